@@ -1,0 +1,76 @@
+#pragma once
+
+#include <json/json.h>
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <string>
+
+class DeviceCredential;
+
+namespace Velkaro {
+
+// One JSON request to the service's API server: identification headers, the
+// API key, the device's or user's credentials, optionally through the system
+// proxy. Used by one thread at a time; cancel() may come from any thread.
+class ServerInfo
+{
+public:
+    // Results of request() besides the HTTP status.
+    enum Result
+    {
+        ResultNoHandle = 0,
+        ResultNoAnswer = -1,
+        ResultWrongProtocol = -2,
+        ResultProxyAuthentication = -3,
+    };
+
+    ServerInfo();
+    virtual ~ServerInfo();
+
+    ServerInfo(const ServerInfo&) = delete;
+    ServerInfo& operator=(const ServerInfo&) = delete;
+
+    void setApiKey(const std::string& key);
+    void setCredential(DeviceCredential* credential);
+    DeviceCredential* credential() const { return m_credential; }
+    // Stores both and switches the proxy on.
+    void setProxyCredentials(const std::string& user, const std::string& password);
+    void setTaskTime(int64_t milliseconds);
+    void setTimeout(int seconds);
+    void addHeader(const std::string& name, const std::string& value);
+
+    // Aborts the running request and every later one until resetCancel().
+    void cancel();
+    bool isCanceled() const { return m_canceled.load(); }
+    // Called when the owning task starts again.
+    void resetCancel() { m_canceled.store(false); }
+
+    int lastCurlCode() const { return m_lastCurlCode; }
+
+    // POST (or GET with noBody) of the request object; returns the HTTP status
+    // or a Result. The response is written only for a 2xx answer with a body.
+    // A non-zero task time is written into the request as "task_time".
+    int request(const std::string& url, Json::Value& request, Json::Value& response,
+                bool noBody);
+
+protected:
+    bool useProxy() const { return m_useProxy; }
+    const std::string& proxyUser() const { return m_proxyUser; }
+    const std::string& proxyPassword() const { return m_proxyPassword; }
+
+private:
+    DeviceCredential* m_credential = nullptr;
+    std::atomic<bool> m_canceled{false};
+    bool m_useProxy = false;
+    std::string m_proxyUser;
+    std::string m_proxyPassword;
+    std::string m_apiKey;
+    int64_t m_taskTime = 0;
+    int m_timeout = 0;
+    std::map<std::string, std::string> m_headers;
+    int m_lastCurlCode = 0;
+};
+
+} // namespace Velkaro
