@@ -7,10 +7,10 @@ packages=(
     # toolchain
     build-essential cmake ninja-build pkg-config git
     # libraries
-    qtbase5-dev qtbase5-dev-tools libqt5sql5-sqlite libqt5svg5-dev qttools5-dev-tools
+    qtbase5-dev qtbase5-dev-tools libqt5sql5-sqlite libqt5svg5-dev qttools5-dev-tools qttools5-dev
     libcurl4-openssl-dev libssl-dev libmicrohttpd-dev libjsoncpp-dev liburiparser-dev
     libboost-locale-dev libboost-regex-dev libboost-filesystem-dev libboost-system-dev
-    libboost-date-time-dev zlib1g-dev libcpp-httplib-dev
+    libboost-date-time-dev zlib1g-dev
     # fonts placed beside the program
     fonts-roboto-unhinted fonts-nanum fonts-noto-cjk
     # tests and their real peers

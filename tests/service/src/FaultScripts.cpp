@@ -1,0 +1,172 @@
+#include "FaultScripts.h"
+
+#include "JsonText.h"
+
+#include <cctype>
+
+namespace ParceloraService {
+
+namespace {
+
+// Long enough for any hold a test needs; short enough that a typo is caught.
+constexpr int MaxDelayMs = 10 * 60 * 1000;
+
+bool optionalBool(const Json::Value& spec, const char* name, bool& out, std::string& error)
+{
+    if (!spec.isMember(name))
+        return true;
+    if (!spec[name].isBool()) {
+        error = std::string("\"") + name + "\" must be a boolean";
+        return false;
+    }
+    out = spec[name].asBool();
+    return true;
+}
+
+// A header name is an HTTP token; a value holds no line breaks or NULs, so a
+// script can never split the answer.
+bool validHeader(const std::string& name, const std::string& value)
+{
+    static const std::string tokenExtras = "!#$%&'*+-.^_`|~";
+    if (name.empty())
+        return false;
+    for (unsigned char c : name) {
+        if (!std::isalnum(c) && tokenExtras.find(static_cast<char>(c)) == std::string::npos)
+            return false;
+    }
+    return value.find_first_of(std::string("\r\n\0", 3)) == std::string::npos;
+}
+
+} // namespace
+
+bool FaultScripts::parseStep(const Json::Value& spec, Step& step, std::string& error)
+{
+    if (!spec.isObject()) {
+        error = "each response must be an object";
+        return false;
+    }
+    HttpResponse& r = step.response;
+    r.status = 200;
+    if (spec.isMember("status")) {
+        const Json::Value& s = spec["status"];
+        if (!s.isInt() || s.asInt() < 100 || s.asInt() > 599) {
+            error = "\"status\" must be an integer from 100 to 599";
+            return false;
+        }
+        r.status = s.asInt();
+    }
+    if (spec.isMember("body") && spec.isMember("raw_body")) {
+        error = "\"body\" and \"raw_body\" exclude each other";
+        return false;
+    }
+    if (spec.isMember("body")) {
+        r.body = JsonText::compact(spec["body"]);
+        r.contentType = "application/json";
+    } else if (spec.isMember("raw_body")) {
+        if (!spec["raw_body"].isString()) {
+            error = "\"raw_body\" must be a string";
+            return false;
+        }
+        r.body = spec["raw_body"].asString();
+        r.contentType = "text/plain; charset=utf-8";
+    }
+    if (spec.isMember("headers")) {
+        const Json::Value& h = spec["headers"];
+        if (!h.isObject()) {
+            error = "\"headers\" must be an object";
+            return false;
+        }
+        for (const auto& name : h.getMemberNames()) {
+            if (!h[name].isString() || !validHeader(name, h[name].asString())) {
+                error = "headers must be names mapped to single-line strings";
+                return false;
+            }
+            r.headers.emplace_back(name, h[name].asString());
+        }
+    }
+    if (spec.isMember("delay_ms")) {
+        const Json::Value& d = spec["delay_ms"];
+        if (!d.isInt() || d.asInt() < 0 || d.asInt() > MaxDelayMs) {
+            error = "\"delay_ms\" must be an integer from 0 to " + std::to_string(MaxDelayMs);
+            return false;
+        }
+        step.delayMs = d.asInt();
+    }
+    if (!optionalBool(spec, "drop", r.drop, error) || !optionalBool(spec, "pass", step.pass, error))
+        return false;
+    return true;
+}
+
+bool FaultScripts::install(const Json::Value& spec, std::string& error)
+{
+    if (!spec.isObject()) {
+        error = "the script must be an object";
+        return false;
+    }
+    const Json::Value& path = spec["path"];
+    if (!path.isString() || path.asString().empty() || path.asString()[0] != '/') {
+        error = "\"path\" must be a string starting with \"/\"";
+        return false;
+    }
+    std::string method;
+    if (spec.isMember("method")) {
+        if (!spec["method"].isString()) {
+            error = "\"method\" must be a string";
+            return false;
+        }
+        method = spec["method"].asString();
+    }
+    const Json::Value& responses = spec["responses"];
+    if (!responses.isArray()) {
+        error = "\"responses\" must be an array";
+        return false;
+    }
+    Script script;
+    if (!optionalBool(spec, "repeat_last", script.repeatLast, error))
+        return false;
+    for (const auto& item : responses) {
+        Step step;
+        if (!parseStep(item, step, error))
+            return false;
+        script.steps.push_back(std::move(step));
+    }
+
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Key key(path.asString(), method);
+    if (script.steps.empty())
+        m_scripts.erase(key);
+    else
+        m_scripts[key] = std::move(script);
+    return true;
+}
+
+std::optional<FaultScripts::Step> FaultScripts::takeFrom(const Key& key)
+{
+    auto it = m_scripts.find(key);
+    if (it == m_scripts.end())
+        return std::nullopt;
+    Script& script = it->second;
+    Step step = script.steps.front();
+    if (script.steps.size() > 1 || !script.repeatLast)
+        script.steps.pop_front();
+    if (script.steps.empty())
+        m_scripts.erase(it);
+    return step;
+}
+
+std::optional<FaultScripts::Step> FaultScripts::take(const std::string& method,
+                                                     const std::string& path)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (auto step = takeFrom(Key(path, method)))
+        return step;
+    return takeFrom(Key(path, std::string()));
+}
+
+void FaultScripts::clear()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_scripts.clear();
+}
+
+} // namespace ParceloraService

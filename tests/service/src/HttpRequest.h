@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+namespace ParceloraService {
+
+// One request as it came off the wire, before any routing.
+struct HttpRequest
+{
+    std::string method;
+    // As sent, percent-encoding kept, without the query.
+    std::string path;
+    // The raw text after "?", empty when there is none.
+    std::string query;
+    // Lower-case names; repeated headers are joined with ", ".
+    std::map<std::string, std::string> headers;
+    std::string body;
+    // Milliseconds since the epoch when the request was complete.
+    std::int64_t timeMs = 0;
+
+    bool hasHeader(const std::string& lowerName) const;
+    std::string header(const std::string& lowerName) const;
+};
+
+} // namespace ParceloraService

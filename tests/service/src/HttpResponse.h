@@ -1,0 +1,30 @@
+#pragma once
+
+#include <json/value.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace ParceloraService {
+
+// What the server sends back, or that it sends nothing and closes the
+// connection (drop).
+struct HttpResponse
+{
+    int status = 200;
+    std::string body;
+    // Left out of the answer when empty.
+    std::string contentType;
+    std::vector<std::pair<std::string, std::string>> headers;
+    bool drop = false;
+
+    static HttpResponse json(int status, const Json::Value& body);
+    static HttpResponse text(int status, std::string body);
+    // The small JSON error body every refusal carries: {"error": code, "message": ...}.
+    static HttpResponse error(int status, const std::string& code,
+                              const std::string& message = std::string());
+    static HttpResponse dropped();
+};
+
+} // namespace ParceloraService

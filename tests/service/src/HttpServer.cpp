@@ -1,0 +1,178 @@
+#include "HttpServer.h"
+
+#include <arpa/inet.h>
+#include <microhttpd.h>
+#include <netinet/in.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstring>
+
+namespace ParceloraService {
+
+namespace {
+
+// One request in progress; created when its request line arrives and freed
+// when libmicrohttpd is done with it.
+struct Exchange
+{
+    std::string uri;
+    bool headersSeen = false;
+    bool tooLarge = false;
+    std::string body;
+};
+
+struct ResponseFree
+{
+    void operator()(MHD_Response* r) const { MHD_destroy_response(r); }
+};
+using ResponsePtr = std::unique_ptr<MHD_Response, ResponseFree>;
+
+MHD_Result collectHeader(void* cls, enum MHD_ValueKind, const char* key, const char* value)
+{
+    auto* headers = static_cast<std::map<std::string, std::string>*>(cls);
+    if (!key)
+        return MHD_YES;
+    std::string name(key);
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::string v = value ? value : "";
+    auto it = headers->find(name);
+    if (it == headers->end())
+        headers->emplace(name, v);
+    else
+        it->second += ", " + v;
+    return MHD_YES;
+}
+
+std::int64_t nowMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+MHD_Result send(MHD_Connection* connection, const HttpResponse& answer)
+{
+    if (answer.drop)
+        return MHD_NO;
+    ResponsePtr response(MHD_create_response_from_buffer(
+        answer.body.size(), const_cast<char*>(answer.body.data()), MHD_RESPMEM_MUST_COPY));
+    if (!response)
+        return MHD_NO;
+    if (!answer.contentType.empty())
+        MHD_add_response_header(response.get(), MHD_HTTP_HEADER_CONTENT_TYPE,
+                                answer.contentType.c_str());
+    for (const auto& [name, value] : answer.headers)
+        MHD_add_response_header(response.get(), name.c_str(), value.c_str());
+    return MHD_queue_response(connection, static_cast<unsigned>(answer.status), response.get());
+}
+
+void* onUri(void*, const char* uri, MHD_Connection*)
+{
+    auto exchange = std::make_unique<Exchange>();
+    exchange->uri = uri ? uri : "";
+    return exchange.release();
+}
+
+void onCompleted(void*, MHD_Connection*, void** context, enum MHD_RequestTerminationCode)
+{
+    std::unique_ptr<Exchange> exchange(static_cast<Exchange*>(*context));
+    *context = nullptr;
+}
+
+MHD_Result onAccess(void* cls, MHD_Connection* connection, const char* url, const char* method,
+                    const char*, const char* uploadData, size_t* uploadDataSize, void** context)
+{
+    const auto& handler = *static_cast<const HttpServer::Handler*>(cls);
+    if (!*context) {
+        // No request line was reported to onUri; fall back to the parsed path.
+        auto exchange = std::make_unique<Exchange>();
+        exchange->uri = url ? url : "";
+        *context = exchange.release();
+    }
+    auto* exchange = static_cast<Exchange*>(*context);
+
+    if (!exchange->headersSeen) {
+        exchange->headersSeen = true;
+        return MHD_YES;
+    }
+    if (*uploadDataSize != 0) {
+        if (exchange->body.size() + *uploadDataSize > HttpServer::MaxBodyBytes)
+            exchange->tooLarge = true;
+        if (!exchange->tooLarge)
+            exchange->body.append(uploadData, *uploadDataSize);
+        *uploadDataSize = 0;
+        return MHD_YES;
+    }
+
+    if (exchange->tooLarge)
+        return send(connection, HttpResponse::error(413, "body_too_large"));
+
+    HttpRequest request;
+    request.method = method ? method : "";
+    size_t mark = exchange->uri.find('?');
+    request.path = exchange->uri.substr(0, mark);
+    if (mark != std::string::npos)
+        request.query = exchange->uri.substr(mark + 1);
+    MHD_get_connection_values(connection, MHD_HEADER_KIND, &collectHeader, &request.headers);
+    request.body = std::move(exchange->body);
+    request.timeMs = nowMs();
+
+    HttpResponse answer;
+    try {
+        answer = handler(request);
+    } catch (const std::exception& e) {
+        answer = HttpResponse::error(500, "internal_error", e.what());
+    }
+    return send(connection, answer);
+}
+
+} // namespace
+
+void HttpServer::DaemonStop::operator()(MHD_Daemon* daemon) const
+{
+    MHD_stop_daemon(daemon);
+}
+
+HttpServer::HttpServer(Handler handler) : m_handler(std::move(handler)) {}
+
+HttpServer::~HttpServer()
+{
+    stop();
+}
+
+bool HttpServer::start(std::uint16_t port, std::string& error)
+{
+    sockaddr_in address;
+    std::memset(&address, 0, sizeof(address));
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+
+    unsigned flags =
+        MHD_USE_THREAD_PER_CONNECTION | MHD_USE_POLL_INTERNAL_THREAD | MHD_USE_ERROR_LOG;
+    m_daemon.reset(MHD_start_daemon(
+        flags, port, nullptr, nullptr, &onAccess, &m_handler, MHD_OPTION_SOCK_ADDR,
+        reinterpret_cast<const sockaddr*>(&address), MHD_OPTION_URI_LOG_CALLBACK, &onUri, nullptr,
+        MHD_OPTION_NOTIFY_COMPLETED, &onCompleted, nullptr, MHD_OPTION_END));
+    if (!m_daemon) {
+        error = "cannot listen on 127.0.0.1:" + std::to_string(port);
+        return false;
+    }
+    const MHD_DaemonInfo* info = MHD_get_daemon_info(m_daemon.get(), MHD_DAEMON_INFO_BIND_PORT);
+    if (!info || info->port == 0) {
+        m_daemon.reset();
+        error = "cannot learn the listening port";
+        return false;
+    }
+    m_port = info->port;
+    return true;
+}
+
+void HttpServer::stop()
+{
+    m_daemon.reset();
+}
+
+} // namespace ParceloraService

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "HttpRequest.h"
+#include "HttpResponse.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+struct MHD_Daemon;
+
+namespace ParceloraService {
+
+// An HTTP/1.1 server on 127.0.0.1 with a thread per connection, so any number
+// of requests can be held open at once (delays, long polls) without holding up
+// the others.
+class HttpServer
+{
+public:
+    using Handler = std::function<HttpResponse(const HttpRequest&)>;
+
+    // Larger request bodies are refused with 413.
+    static constexpr size_t MaxBodyBytes = 64 * 1024 * 1024;
+
+    explicit HttpServer(Handler handler);
+    ~HttpServer();
+
+    HttpServer(const HttpServer&) = delete;
+    HttpServer& operator=(const HttpServer&) = delete;
+
+    // Listens on 127.0.0.1:port (0 picks a free port). False, with a reason,
+    // when the port cannot be had.
+    bool start(std::uint16_t port, std::string& error);
+    std::uint16_t port() const { return m_port; }
+    // Closes every connection and waits for their threads; handlers that are
+    // still running must have been released first.
+    void stop();
+
+private:
+    struct DaemonStop
+    {
+        void operator()(MHD_Daemon* daemon) const;
+    };
+
+    Handler m_handler;
+    std::unique_ptr<MHD_Daemon, DaemonStop> m_daemon;
+    std::uint16_t m_port = 0;
+};
+
+} // namespace ParceloraService

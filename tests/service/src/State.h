@@ -1,0 +1,77 @@
+#pragma once
+
+#include <json/value.h>
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <string>
+
+namespace ParceloraService {
+
+// What the service knows: registered devices with their passwords and reported
+// profiles, user accounts, and issued access tokens. Every handler thread goes
+// through here, so each operation takes the one lock.
+class State
+{
+public:
+    struct Device
+    {
+        std::string id;
+        std::string password;
+        // The members of the last "device/create" or "device/update" body.
+        Json::Value profile{Json::objectValue};
+    };
+
+    struct Token
+    {
+        std::string value;
+        std::string deviceId;
+        // Empty for a device token.
+        std::string userId;
+        std::int64_t expiresMs = 0;
+    };
+
+    // How long an issued token stays valid.
+    static constexpr std::int64_t TokenLifetimeMs = 3600 * 1000;
+
+    State();
+
+    // Registers a device under a fresh id and password.
+    Device registerDevice(const Json::Value& profile);
+    // Creates or replaces a device with a known id and password.
+    void putDevice(const std::string& id, const std::string& password);
+    bool deviceMatches(const std::string& id, const std::string& password) const;
+    bool updateProfile(const std::string& deviceId, const Json::Value& profile);
+
+    void putUser(const std::string& id, const std::string& password);
+    bool userMatches(const std::string& id, const std::string& password) const;
+
+    Token issueToken(const std::string& deviceId, const std::string& userId);
+    // The token when it exists and has not expired.
+    std::optional<Token> validToken(const std::string& value) const;
+    bool revokeToken(const std::string& value);
+    // Expires every token now; returns how many were still valid.
+    int expireAllTokens();
+    // Expires one token now; false when it is unknown.
+    bool expireToken(const std::string& value);
+
+    void clear();
+    // {"devices": {id: {...}}, "users": {id: {...}}, "tokens": {token: {...}}}
+    Json::Value toJson() const;
+
+    static std::int64_t nowMs();
+
+private:
+    std::string randomHex(size_t digits);
+
+    mutable std::mutex m_mutex;
+    std::mt19937_64 m_random;
+    std::map<std::string, Device> m_devices;
+    std::map<std::string, std::string> m_users;
+    std::map<std::string, Token> m_tokens;
+};
+
+} // namespace ParceloraService

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <map>
+#include <string>
+
+namespace ParceloraService {
+
+class UrlCodec
+{
+public:
+    // Decodes %XX escapes; a "%" not followed by two hex digits stays as it is.
+    // With plusIsSpace (query strings), "+" becomes a space.
+    static std::string decode(const std::string& text, bool plusIsSpace);
+    // "a=1&b=x%20y" -> {a: 1, b: "x y"}; a later repeat of a name wins.
+    static std::map<std::string, std::string> parseQuery(const std::string& query);
+};
+
+} // namespace ParceloraService

@@ -1,0 +1,85 @@
+// parcelora-testservice: plays the service for the test suites on 127.0.0.1.
+// Prints its base URL once it is ready and runs until SIGTERM or SIGINT.
+
+#include "HttpServer.h"
+#include "ServiceDouble.h"
+
+#include <signal.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+namespace {
+
+struct Options
+{
+    unsigned port = 0;
+    std::string apiKey = ParceloraService::ServiceDouble::DefaultApiKey;
+};
+
+int usage(const std::string& problem)
+{
+    std::cerr << "parcelora-testservice: " << problem << "\n"
+              << "usage: parcelora-testservice [--port N] [--api-key KEY]\n";
+    return 2;
+}
+
+bool parsePort(const std::string& text, unsigned& port)
+{
+    if (text.empty() || text.size() > 5 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    unsigned long value = std::stoul(text);
+    if (value > 65535)
+        return false;
+    port = static_cast<unsigned>(value);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (i + 1 >= argc || (arg != "--port" && arg != "--api-key"))
+            return usage("unexpected argument: " + arg);
+        std::string value = argv[++i];
+        if (arg == "--port" && !parsePort(value, options.port))
+            return usage("not a port number: " + value);
+        if (arg == "--api-key") {
+            if (value.empty())
+                return usage("the API key must not be empty");
+            options.apiKey = value;
+        }
+    }
+
+    // The signals are taken by sigwait below; blocking them before any thread
+    // starts keeps the server's threads from receiving them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+
+    ParceloraService::ServiceDouble service(options.apiKey);
+    ParceloraService::HttpServer server([&service](const ParceloraService::HttpRequest& request) {
+        return service.handle(request);
+    });
+    std::string error;
+    if (!server.start(static_cast<std::uint16_t>(options.port), error)) {
+        std::cerr << "parcelora-testservice: " << error << "\n";
+        return 1;
+    }
+    std::cout << "http://127.0.0.1:" << server.port() << std::endl;
+
+    int received = 0;
+    while (sigwait(&stopSignals, &received) != 0) {
+    }
+    service.shutdown();
+    server.stop();
+    return 0;
+}

@@ -1,0 +1,186 @@
+#include "TestService.h"
+
+#include "TestEnvironment.h"
+
+#include <curl/curl.h>
+#include <json/reader.h>
+#include <json/writer.h>
+
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+namespace ParceloraTest {
+
+namespace {
+
+constexpr const char* ReadyPrefix = "http://127.0.0.1:";
+
+struct CurlFree
+{
+    void operator()(CURL* c) const { curl_easy_cleanup(c); }
+    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+    void operator()(char* s) const { curl_free(s); }
+};
+
+size_t collect(char* data, size_t size, size_t count, void* sink)
+{
+    static_cast<std::string*>(sink)->append(data, size * count);
+    return size * count;
+}
+
+std::string urlEncode(CURL* curl, const std::string& text)
+{
+    std::unique_ptr<char, CurlFree> escaped(
+        curl_easy_escape(curl, text.data(), static_cast<int>(text.size())));
+    return escaped ? std::string(escaped.get()) : std::string();
+}
+
+} // namespace
+
+TestService::TestService(const std::vector<std::string>& extraArgs,
+                         const ChildProcess::Env& extraEnv)
+{
+    static std::once_flag curlInit;
+    std::call_once(curlInit, [] { curl_global_init(CURL_GLOBAL_ALL); });
+
+    for (size_t i = 0; i + 1 < extraArgs.size(); ++i) {
+        if (extraArgs[i] == "--api-key")
+            m_apiKey = extraArgs[i + 1];
+    }
+    m_process = std::make_unique<ChildProcess>(TestEnvironment::binDir() + "/parcelora-testservice",
+                                               extraArgs, extraEnv);
+    auto line =
+        m_process->waitForLine([](const std::string& l) { return l.rfind(ReadyPrefix, 0) == 0; });
+    if (!line)
+        throw std::runtime_error("parcelora-testservice did not start: " + m_process->stderrText());
+    m_baseUrl = *line;
+}
+
+TestService::~TestService() = default;
+
+Json::Value TestService::control(const std::string& method, const std::string& path,
+                                 const Json::Value& body)
+{
+    size_t start = path.find_first_not_of('/');
+    std::string relative = start == std::string::npos ? std::string() : path.substr(start);
+    if (relative.rfind("control/", 0) != 0)
+        relative = "control/" + relative;
+    const std::string url = m_baseUrl + "/" + relative;
+
+    std::unique_ptr<CURL, CurlFree> curl(curl_easy_init());
+    if (!curl)
+        throw std::runtime_error("curl_easy_init failed");
+    std::string payload;
+    std::unique_ptr<curl_slist, CurlFree> headers;
+    if (!body.isNull()) {
+        Json::StreamWriterBuilder writer;
+        writer["indentation"] = "";
+        payload = Json::writeString(writer, body);
+        headers.reset(curl_slist_append(nullptr, "Content-Type: application/json"));
+        curl_easy_setopt(curl.get(), CURLOPT_HTTPHEADER, headers.get());
+        curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDS, payload.c_str());
+        curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDSIZE, static_cast<long>(payload.size()));
+    } else if (method == "POST") {
+        curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDS, "");
+    }
+    std::string answer;
+    curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl.get(), CURLOPT_CUSTOMREQUEST, method.c_str());
+    curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT, 60L);
+    curl_easy_setopt(curl.get(), CURLOPT_NOPROXY, "*");
+    curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, &collect);
+    curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &answer);
+    CURLcode rc = curl_easy_perform(curl.get());
+    if (rc != CURLE_OK)
+        throw std::runtime_error("control " + method + " " + path + ": " + curl_easy_strerror(rc));
+    long status = 0;
+    curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
+    if (status != 200)
+        throw std::runtime_error("control " + method + " " + path + " answered " +
+                                 std::to_string(status) + ": " + answer);
+
+    Json::Value parsed;
+    if (!answer.empty()) {
+        Json::CharReaderBuilder reader;
+        std::string errors;
+        std::unique_ptr<Json::CharReader> r(reader.newCharReader());
+        if (!r->parse(answer.data(), answer.data() + answer.size(), &parsed, &errors))
+            throw std::runtime_error("control " + path + " answered no JSON: " + answer);
+    }
+    return parsed;
+}
+
+void TestService::script(const std::string& path, const Json::Value& responses,
+                         const std::string& method, bool repeatLast)
+{
+    Json::Value spec(Json::objectValue);
+    spec["path"] = path;
+    if (!method.empty())
+        spec["method"] = method;
+    spec["responses"] = responses;
+    spec["repeat_last"] = repeatLast;
+    control("POST", "script", spec);
+}
+
+Json::Value TestService::requests(const std::string& path)
+{
+    std::string query;
+    if (!path.empty()) {
+        std::unique_ptr<CURL, CurlFree> curl(curl_easy_init());
+        query = "?path=" + urlEncode(curl.get(), path);
+    }
+    return control("GET", "requests" + query);
+}
+
+bool TestService::waitForRequests(const std::string& path, size_t count,
+                                  std::chrono::milliseconds timeout)
+{
+    // The double records a request when it has arrived whole; asking again at
+    // a short interval only bounds how soon that is seen.
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (requests(path).size() < count) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+void TestService::reset()
+{
+    control("POST", "reset");
+}
+
+void TestService::addUser(const std::string& userId, const std::string& password)
+{
+    Json::Value body(Json::objectValue);
+    body["user_id"] = userId;
+    body["password"] = password;
+    control("POST", "users", body);
+}
+
+void TestService::addDevice(const std::string& deviceId, const std::string& password)
+{
+    Json::Value body(Json::objectValue);
+    body["device_id"] = deviceId;
+    body["password"] = password;
+    control("POST", "devices", body);
+}
+
+void TestService::expireTokens(const std::string& token)
+{
+    Json::Value body(Json::objectValue);
+    if (!token.empty())
+        body["token"] = token;
+    control("POST", "tokens/expire", body);
+}
+
+Json::Value TestService::state()
+{
+    return control("GET", "state");
+}
+
+} // namespace ParceloraTest

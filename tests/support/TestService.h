@@ -1,0 +1,62 @@
+#pragma once
+
+#include "ChildProcess.h"
+
+#include <json/value.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ParceloraTest {
+
+// Starts the service double (parcelora-testservice) on a free loopback port for
+// the lifetime of the object and drives its control endpoint. Control calls
+// that the double refuses throw std::runtime_error, which fails the test.
+class TestService
+{
+public:
+    static constexpr const char* DefaultApiKey = "5f0c3e9a7d2b4c18a6e1f47b9d03c2e8";
+
+    explicit TestService(const std::vector<std::string>& extraArgs = {},
+                         const ChildProcess::Env& extraEnv = {});
+    ~TestService();
+
+    TestService(const TestService&) = delete;
+    TestService& operator=(const TestService&) = delete;
+
+    // "http://127.0.0.1:PORT", no trailing slash.
+    const std::string& baseUrl() const { return m_baseUrl; }
+    std::string apiUrl() const { return m_baseUrl + "/api/v1/"; }
+    std::string pushUrl() const { return m_baseUrl + "/push/v1/"; }
+    const std::string& apiKey() const { return m_apiKey; }
+
+    // Queues scripted answers for a path (see tests/service/README.md).
+    void script(const std::string& path, const Json::Value& responses,
+                const std::string& method = std::string(), bool repeatLast = false);
+    // The recorded requests to a path, or all of them.
+    Json::Value requests(const std::string& path = std::string());
+    // Waits until at least count requests to the path (all paths when empty)
+    // have been recorded; false when the time-out passed first.
+    bool waitForRequests(const std::string& path, size_t count,
+                         std::chrono::milliseconds timeout = std::chrono::seconds(30));
+    void reset();
+    void addUser(const std::string& userId, const std::string& password);
+    void addDevice(const std::string& deviceId, const std::string& password);
+    // Expires every token, or only the given one.
+    void expireTokens(const std::string& token = std::string());
+    Json::Value state();
+
+    // Any control call: method, a path below "/control/" (with or without that
+    // prefix) and a JSON body (null sends none). Returns the parsed answer.
+    Json::Value control(const std::string& method, const std::string& path,
+                        const Json::Value& body = Json::Value());
+
+private:
+    std::unique_ptr<ChildProcess> m_process;
+    std::string m_baseUrl;
+    std::string m_apiKey = DefaultApiKey;
+};
+
+} // namespace ParceloraTest
