@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QDateTime>
+
+// The history stores times as the unsigned 32-bit seconds since
+// 1970-01-01 00:00 UTC of a date-time.
+class EpochSeconds
+{
+public:
+    static quint32 of(const QDateTime& time);
+    static QDateTime toDateTime(quint32 seconds);
+};

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "HistoryInfo.h"
+#include "Send24Info.h"
+#include "TransFileStateList.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariantList>
+
+#include <memory>
+
+// The access object of the transfer history: MAIN (one row per finished
+// transfer), FILE (its files), SEND24 (its key and link) and RECVSHAREDEV
+// (which devices received which share link). Rows of these tables are never
+// deleted: hiding takes the place of deletion. Stateless; GUI thread only.
+class HistoryDao
+{
+public:
+    static HistoryDao* instance();
+    static void deleteInstance();
+
+    // Writing a finished transfer and changing it afterwards.
+    // The new entry's ID, or -1 when nothing was stored. The MAIN, FILE and
+    // SEND24 rows of an entry are written together or not at all.
+    int writeHistory(const HistoryInfo& info);
+    int insertMain(const HistoryInfo& info);
+    bool existsAtTime(const QString& peerDev, quint32 time);
+    bool insertFiles(int mainId, const HistoryInfo& info);
+    bool insertSend24(int mainId, const HistoryInfo& info);
+    bool updateComment(int mainId, const QString& comment);
+    bool setReceivedByKey(const QString& key, bool received, const QDateTime& now);
+    void hideHistory(int id);
+    void hideShareLinkHistory();
+    void hideHistoryOfPeer(const QString& peerDev);
+
+    // Share links and the devices they reached.
+    QDateTime send24ExpireTime(const QString& key);
+    bool refreshSend24ExpireTime(int mainId, const QDateTime& expireTime);
+    bool setSend24Refreshed(int mainId, bool refreshed);
+    void updateCommentAndExpireTime(int mainId, const QString& comment,
+                                    const QDateTime& expireTime);
+    bool recvShareDevExists(const QString& devId, int mainId);
+    bool showRecvShareDev(const QString& devId, int mainId);
+    int addRecvShareDev(const QString& devId, const QString& key, const QDateTime& now);
+    void hideRecvShareDev(const QString& devId, int mainId);
+    void hideRecvShareDevsOf(const QString& devId);
+
+    // Reading entries back. Only visible entries (HIDE 0) are returned or
+    // counted, except where noted.
+    HistoryInfo readHistory(const QSqlQuery& query, int id, const Send24Info& send24);
+    Send24Info send24Info(int mainId);
+    TransFileStateList fileList(int mainId);
+    QList<HistoryInfo> historyList(const QString& sql, const QVariantList& values);
+    HistoryInfo historyById(int id);
+    HistoryInfo latestShareLink();
+    HistoryInfo latestOfDevice(const QString& devId);
+    HistoryInfo historyByKeyAndPeer(const QString& key, const QString& peerDev,
+                                    const QDateTime& now);
+    HistoryInfo latestResumable(const QString& peerDev, const QDateTime& now);
+    int resumableCount(const QString& peerDev, const QDateTime& now);
+    int incompleteShareLinkCount(const QDateTime& now);
+    // Hidden entries included.
+    int mainIdByKey(const QString& key, const QDateTime& now);
+    bool isShareLinkKey(const QString& key, const QDateTime& now);
+    QList<HistoryInfo> shareLinkPage(const QDateTime& before, int limit);
+    QList<HistoryInfo> devicePage(const QString& devId, const QDateTime& before, int limit);
+
+private:
+    HistoryDao() = default;
+
+    HistoryInfo singleHistory(const QString& sql, const QVariantList& values);
+    int firstInt(const QString& sql, const QVariantList& values, int fallback);
+
+    static std::unique_ptr<HistoryDao> s_instance;
+};

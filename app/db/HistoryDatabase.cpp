@@ -1,0 +1,270 @@
+#include "HistoryDatabase.h"
+
+#include "CachePath.h"
+
+#include <QDir>
+#include <QSqlRecord>
+#include <QStringList>
+
+namespace {
+
+const char* const kCreateMain =
+    "CREATE TABLE %1 (ID         INTEGER PRIMARY KEY,TYPE       INTEGER NOT NULL,TIME       "
+    "INTEGER NOT NULL,RESULT     INTEGER NOT NULL,RECEIVED   INTEGER,EXPENDED   "
+    "INTEGER,FILECOUNT  INTEGER,TRANSCOUNT INTEGER,FILESIZE   INTEGER,TRANSSIZE  "
+    "INTEGER,PEERDEV    TEXT,RECVPATH   TEXT,THUMB      BLOB,COMMENT    TEXT,HIDE       "
+    "INTEGER)";
+
+const char* const kCreateFile =
+    "CREATE TABLE %1 (ID         INTEGER PRIMARY KEY,NAME       TEXT    NOT NULL,PATH       "
+    "TEXT    NOT NULL,FILESIZE   INTEGER NOT NULL,TRANSSIZE  INTEGER NOT NULL,RESULT     "
+    "INTEGER NOT NULL,MAINID     INTEGER NOT NULL,FOREIGN KEY(MAINID) REFERENCES MAIN(ID))";
+
+const char* const kCreateSend24 =
+    "CREATE TABLE %1 (ID         INTEGER PRIMARY KEY,KEY        TEXT    NOT NULL,URL        "
+    "TEXT    NOT NULL,EXPTIME    INTEGER NOT NULL,REFRESHED  INTEGER NOT NULL,MAINID     "
+    "INTEGER NOT NULL,FOREIGN KEY(MAINID) REFERENCES MAIN(ID))";
+
+const char* const kCreatePeerDev =
+    "CREATE TABLE %1 (DEVID              TEXT PRIMARY KEY,DEVNAME            TEXT,PROFILE     "
+    "       TEXT,OSTYPE             TEXT,HASPUSHID          INTEGER,LASTEXPOSEDTIME    INTEGER "
+    "NOT NULL DEFAULT 0,LASTUPDATETIME     INTEGER,LASTCOMMENT        TEXT,HIDDEN             "
+    "INTEGER NOT NULL DEFAULT 0,TYPE               INTEGER NOT NULL DEFAULT 0,CREATETIME      "
+    "   INTEGER NOT NULL DEFAULT 0,SHRELINKKEY        TEXT,THUMB              BLOB)";
+
+const char* const kCreateNotification =
+    "CREATE TABLE %1 (ID             INTEGER PRIMARY KEY,KEY            TEXT    NOT "
+    "NULL,PROFILE        TEXT    NOT NULL,PEERDEV        TEXT    NOT NULL,SENTTIME       "
+    "INTEGER NOT NULL,EXPIRESTIME    INTEGER NOT NULL,FILECOUNT      INTEGER NOT "
+    "NULL,FILESIZE       INTEGER NOT NULL,TIME           INTEGER NOT NULL,COMMENT        "
+    "TEXT,THUMB          BLOB)";
+
+const char* const kCreateRecvShareDev =
+    "CREATE TABLE %1 (ID             INTEGER PRIMARY KEY,DEVID          TEXT    NOT "
+    "NULL,HIDE           INTEGER,MAINID         INTEGER NOT NULL,FOREIGN KEY(MAINID) "
+    "REFERENCES MAIN(ID))";
+
+// Columns that later versions added, in the order they are checked. Older
+// files get them with these defaults: -1 makes counts and sizes of old
+// entries read as "not recorded", 0 makes old entries visible, not received
+// and not refreshed.
+struct AddedColumn
+{
+    const char* table;
+    const char* column;
+    const char* type;
+    const char* defaultValue;
+};
+
+const AddedColumn kAddedColumns[] = {
+    {"MAIN", "EXPENDED", "INTEGER", "0"},
+    {"MAIN", "RECEIVED", "INTEGER", "0"},
+    {"MAIN", "THUMB", "BLOB", ""},
+    {"MAIN", "FILECOUNT", "INTEGER", "-1"},
+    {"MAIN", "TRANSCOUNT", "INTEGER", "-1"},
+    {"MAIN", "FILESIZE", "INTEGER", "-1"},
+    {"MAIN", "TRANSSIZE", "INTEGER", "-1"},
+    {"PEERDEVTABLENAME", "LASTEXPOSEDTIME", "INTEGER", "0"},
+    {"PEERDEVTABLENAME", "LASTCOMMENT", "TEXT", ""},
+    {"PEERDEVTABLENAME", "HIDDEN", "INTEGER", "0"},
+    {"NOTIFICATION", "TIME", "INTEGER", "0"},
+    {"SEND24", "REFRESHED", "INTEGER", "0"},
+    {"PEERDEVTABLENAME", "TYPE", "INTEGER", "0"},
+    {"PEERDEVTABLENAME", "CREATETIME", "INTEGER", "0"},
+    {"PEERDEVTABLENAME", "SHRELINKKEY", "TEXT", ""},
+    {"MAIN", "HIDE", "INTEGER", "0"},
+};
+
+QVariant boundValue(const QVariant& value)
+{
+    // A null QString would bind as NULL; the history stores absent texts as
+    // empty ones, and several text columns refuse NULL.
+    if (value.userType() == QMetaType::QString && value.toString().isNull())
+        return QVariant(QString(QLatin1String("")));
+    return value;
+}
+
+} // namespace
+
+std::unique_ptr<HistoryDatabase> HistoryDatabase::s_instance;
+
+HistoryDatabase* HistoryDatabase::instance()
+{
+    if (!s_instance)
+        s_instance.reset(new HistoryDatabase());
+    return s_instance.get();
+}
+
+void HistoryDatabase::deleteInstance()
+{
+    if (!s_instance)
+        return;
+    const bool registered = s_instance->m_db.isValid();
+    s_instance->m_db.close();
+    s_instance.reset();
+    // Only once the last handle is gone can the connection be unregistered.
+    if (registered)
+        QSqlDatabase::removeDatabase(QLatin1String(QSqlDatabase::defaultConnection));
+}
+
+HistoryDatabase::HistoryDatabase() = default;
+
+HistoryDatabase::~HistoryDatabase() = default;
+
+void HistoryDatabase::init()
+{
+    init(databasePath());
+}
+
+void HistoryDatabase::init(const QString& filePath)
+{
+    if (!open(filePath))
+        return;
+    createTables();
+    upgradeTables();
+    dropObsoleteTables();
+}
+
+bool HistoryDatabase::open()
+{
+    return open(databasePath());
+}
+
+bool HistoryDatabase::open(const QString& filePath)
+{
+    const QString name = QLatin1String(QSqlDatabase::defaultConnection);
+    if (m_db.isOpen())
+        m_db.close();
+    if (!m_db.isValid()) {
+        m_db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false)
+                                            : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
+    }
+    m_db.setDatabaseName(filePath);
+    return m_db.open();
+}
+
+QString HistoryDatabase::databasePath() const
+{
+    const QString folder = CachePath::instance()->getPath() + QStringLiteral("/history");
+    QDir().mkpath(folder);
+    return folder + QStringLiteral("/history.DB");
+}
+
+void HistoryDatabase::createTables()
+{
+    if (!isUsable())
+        return;
+    execute(QStringLiteral("PRAGMA foreign_keys = ON;"));
+
+    const std::pair<const char*, const char*> tables[] = {
+        {kMainTable, kCreateMain},
+        {kFileTable, kCreateFile},
+        {kSend24Table, kCreateSend24},
+        {kPeerDevTable, kCreatePeerDev},
+        {kNotificationTable, kCreateNotification},
+        {kRecvShareDevTable, kCreateRecvShareDev},
+    };
+    for (const auto& table : tables) {
+        const QString name = QString::fromLatin1(table.first);
+        if (m_db.tables(QSql::Tables).contains(name))
+            continue;
+        if (!execute(QString::fromLatin1(table.second).arg(name)))
+            return;
+    }
+}
+
+void HistoryDatabase::upgradeTables()
+{
+    for (const AddedColumn& added : kAddedColumns) {
+        addColumnIfMissing(QString::fromLatin1(added.table), QString::fromLatin1(added.column),
+                           QString::fromLatin1(added.type),
+                           QString::fromLatin1(added.defaultValue));
+    }
+}
+
+void HistoryDatabase::addColumnIfMissing(const QString& table, const QString& column,
+                                         const QString& type, const QString& defaultValue)
+{
+    if (!isUsable() || m_db.record(table).contains(column))
+        return;
+    if (defaultValue.isEmpty()) {
+        execute(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(table, column, type));
+    } else {
+        execute(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3 DEFAULT %4")
+                    .arg(table, column, type, defaultValue));
+    }
+}
+
+void HistoryDatabase::dropObsoleteTables()
+{
+    const QString obsolete = QString::fromLatin1(kObsoleteTable);
+    if (isUsable() && m_db.tables(QSql::Tables).contains(obsolete))
+        execute(QStringLiteral("DROP TABLE %1").arg(obsolete));
+}
+
+QSqlQuery HistoryDatabase::select(const QString& sql, const QVariantList& values)
+{
+    if (!isUsable())
+        return QSqlQuery(m_db);
+    QSqlQuery query(m_db);
+    query.setForwardOnly(true);
+    run(query, sql, values);
+    return query;
+}
+
+bool HistoryDatabase::update(const QString& sql, const QVariantList& values)
+{
+    return isUsable() && execute(sql, values);
+}
+
+bool HistoryDatabase::remove(const QString& sql, const QVariantList& values)
+{
+    return isUsable() && execute(sql, values);
+}
+
+int HistoryDatabase::insert(const QString& sql, const QVariantList& values)
+{
+    if (!isUsable())
+        return -1;
+    QSqlQuery query(m_db);
+    if (!run(query, sql, values))
+        return -1;
+    bool ok = false;
+    const int id = query.lastInsertId().toInt(&ok);
+    return ok ? id : -1;
+}
+
+bool HistoryDatabase::transaction()
+{
+    return isUsable() && m_db.transaction();
+}
+
+bool HistoryDatabase::commit()
+{
+    return isUsable() && m_db.commit();
+}
+
+bool HistoryDatabase::rollback()
+{
+    return isUsable() && m_db.rollback();
+}
+
+bool HistoryDatabase::isUsable() const
+{
+    return m_db.isValid() && m_db.isOpen();
+}
+
+bool HistoryDatabase::run(QSqlQuery& query, const QString& sql, const QVariantList& values)
+{
+    if (!query.prepare(sql))
+        return false;
+    for (const QVariant& value : values)
+        query.addBindValue(boundValue(value));
+    return query.exec();
+}
+
+bool HistoryDatabase::execute(const QString& sql, const QVariantList& values)
+{
+    QSqlQuery query(m_db);
+    return run(query, sql, values);
+}

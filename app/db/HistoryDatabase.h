@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariantList>
+
+#include <memory>
+
+// The one connection to "history.DB": it creates and upgrades the schema at
+// start-up and runs every statement of the history access objects. Values
+// always travel as bound parameters (positional "?"), never inside the
+// statement text; only the fixed table names are part of it. GUI thread only.
+class HistoryDatabase
+{
+public:
+    static HistoryDatabase* instance();
+    static void deleteInstance();
+    ~HistoryDatabase();
+
+    HistoryDatabase(const HistoryDatabase&) = delete;
+    HistoryDatabase& operator=(const HistoryDatabase&) = delete;
+
+    // Opens the file at databasePath() (or the given file) and, when that
+    // worked, creates missing tables, adds missing columns and drops the
+    // obsolete table.
+    void init();
+    void init(const QString& filePath);
+
+    bool open();
+    bool open(const QString& filePath);
+    // The data folder followed by "/history/history.DB"; the folder is
+    // created when missing.
+    QString databasePath() const;
+
+    void createTables();
+    void upgradeTables();
+    void dropObsoleteTables();
+    void addColumnIfMissing(const QString& table, const QString& column, const QString& type,
+                            const QString& defaultValue);
+
+    QString mainTable() const { return QString::fromLatin1(kMainTable); }
+    QString fileTable() const { return QString::fromLatin1(kFileTable); }
+    QString send24Table() const { return QString::fromLatin1(kSend24Table); }
+    QString notificationTable() const { return QString::fromLatin1(kNotificationTable); }
+    QString peerDevTable() const { return QString::fromLatin1(kPeerDevTable); }
+    QString recvShareDevTable() const { return QString::fromLatin1(kRecvShareDevTable); }
+
+    // The statement helpers. Each binds values to the statement's "?" in
+    // order; a null QString binds as an empty text, a null QByteArray as
+    // NULL. Without an open connection nothing runs and each gives its
+    // failure value: a query that yields no row, false, -1.
+    QSqlQuery select(const QString& sql, const QVariantList& values = {});
+    bool update(const QString& sql, const QVariantList& values = {});
+    bool remove(const QString& sql, const QVariantList& values = {});
+    // The new row's ID, or -1 when the statement failed.
+    int insert(const QString& sql, const QVariantList& values = {});
+
+    // Statements that form one unit (an entry with its files) run inside a
+    // transaction so that no reader and no crash ever sees a part of them.
+    bool transaction();
+    bool commit();
+    bool rollback();
+
+private:
+    HistoryDatabase();
+
+    bool isUsable() const;
+    bool run(QSqlQuery& query, const QString& sql, const QVariantList& values);
+    bool execute(const QString& sql, const QVariantList& values = {});
+
+    static constexpr const char* kMainTable = "MAIN";
+    static constexpr const char* kFileTable = "FILE";
+    static constexpr const char* kSend24Table = "SEND24";
+    static constexpr const char* kObsoleteTable = "REMOVEDTDEVTOSEND";
+    static constexpr const char* kNotificationTable = "NOTIFICATION";
+    static constexpr const char* kPeerDevTable = "PEERDEVTABLENAME";
+    static constexpr const char* kRecvShareDevTable = "RECVSHAREDEV";
+
+    QSqlDatabase m_db;
+
+    static std::unique_ptr<HistoryDatabase> s_instance;
+};

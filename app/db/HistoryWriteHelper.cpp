@@ -1,0 +1,70 @@
+#include "HistoryWriteHelper.h"
+
+#include "GlobalConfig.h"
+#include "HistoryDao.h"
+#include "ParamDownload.h"
+#include "Send24Info.h"
+#include "TransInfoGroup.h"
+
+#include <velkaro/BaseTask.h>
+
+#include <typeinfo>
+
+std::unique_ptr<HistoryWriteHelper> HistoryWriteHelper::s_instance;
+
+HistoryWriteHelper* HistoryWriteHelper::instance()
+{
+    if (!s_instance)
+        s_instance.reset(new HistoryWriteHelper());
+    return s_instance.get();
+}
+
+void HistoryWriteHelper::deleteInstance()
+{
+    s_instance.reset();
+}
+
+int HistoryWriteHelper::write(const TransInfoGroup& record)
+{
+    return HistoryDao::instance()->writeHistory(makeHistoryInfo(record));
+}
+
+HistoryInfo HistoryWriteHelper::makeHistoryInfo(const TransInfoGroup& record)
+{
+    const int result = resultCode(record.status(), record.isUserCanceled());
+    const QString recvPath = recvPathOf(record);
+    const Send24Info send24(record.key(), record.link(), record.expireTime(), false);
+
+    HistoryInfo info(record.type(), result, record.files(), record.time(), send24);
+    if (record.isPeerDevIdSet())
+        info.setPeerDev(record.peerDevId());
+    if (record.isCommentSet())
+        info.setComment(record.comment());
+    if (!recvPath.isEmpty())
+        info.setRecvPath(recvPath);
+    if (record.isThumbnailSet())
+        info.setThumb(record.thumbnail());
+    return info;
+}
+
+int HistoryWriteHelper::resultCode(int status, bool userCanceled) const
+{
+    switch (status) {
+    case Velkaro::BaseTask::FINISHED_ERROR:
+        return 1;
+    case Velkaro::BaseTask::FINISHED_CANCEL:
+        return userCanceled ? 3 : 2;
+    default:
+        return 0;
+    }
+}
+
+QString HistoryWriteHelper::recvPathOf(const TransInfoGroup& record) const
+{
+    // Exactly a key download: the link-sharing request derives from it but
+    // does not save into the configured folder.
+    const ParamBase* param = record.param();
+    if (param == nullptr || typeid(*param) != typeid(ParamDownload))
+        return QString();
+    return GlobalConfig::instance()->getRecvPath();
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <chrono>
+
+// Every fixed pause and time limit of the application, with its production
+// value. Tests shorten all of them at once, as for the core library: in-process
+// with AppDelays::setDivisor, in child processes with the environment variable
+// PARCELORA_TIME_DIVISOR (a whole number, read at the first use). A divisor of
+// 1 is production behaviour.
+class AppDelays
+{
+public:
+    using ms = std::chrono::milliseconds;
+
+    // How long a second instance waits for the first one's local server to
+    // accept it, and then for its message to be written.
+    static constexpr ms IpcConnectWait{3000};
+    static constexpr ms IpcWriteWait{3000};
+    // How long the first instance waits for a connected client's message.
+    static constexpr ms IpcReadWait{1000};
+
+    // The production value divided by the current divisor (at least 1 ms).
+    static ms scaled(ms production);
+    // The same in whole milliseconds, as Qt's waits take them.
+    static int scaledMsecs(ms production);
+
+    static void setDivisor(int divisor);
+    static int divisor();
+};

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QApplication>
+#include <QFont>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace Platform {
+class InstanceLock;
+}
+
+// The program's application object: it holds the single-instance lock, sets
+// the organisation and application names and the version, loads the font
+// files beside the program and the translation catalogue of the system
+// language, and carries the application-wide quit flag.
+class SingleAppInstance : public QApplication
+{
+    Q_OBJECT
+
+public:
+    static constexpr const char* InstanceKey = "parcelora";
+
+    // QApplication's own argument processing updates `argc`; both must stay
+    // valid for the object's life.
+    SingleAppInstance(int& argc, char** argv);
+    ~SingleAppInstance() override;
+
+    // Takes the single-instance lock; true when this process is the first
+    // instance. The lock is held until the object is destroyed.
+    bool isFirstInstance();
+
+    // Sets the quit flag and asks the event loop to end.
+    static void quitApplication();
+    static bool isQuitting();
+    // A font of the default family (Roboto when its files loaded, else empty).
+    static QFont defaultFont();
+
+    // The font files loaded from the "font" folder beside the program, in
+    // this order.
+    static QStringList fontFileNames();
+
+private:
+    void setApplicationInfo();
+    void loadFonts();
+    void installTranslation();
+    static QString translationPath();
+
+    std::unique_ptr<Platform::InstanceLock> m_instanceLock;
+    bool m_quitting = false;
+
+    static SingleAppInstance* s_app;
+    static QString s_defaultFontFamily;
+};

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <platform/SystemEnvironment.h>
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+// Decides whether a folder may serve as the receive folder: it must exist, be
+// writable, and not belong to the operating system.
+class WritablePathChecker
+{
+public:
+    // Builds the protected-folder list on first use.
+    static WritablePathChecker* instance();
+    static void deleteInstance();
+    virtual ~WritablePathChecker() = default;
+
+    bool isWritable(const QString& path) const;
+
+private:
+    WritablePathChecker();
+    static bool matchesProtectedPath(const QString& path, const Platform::ProtectedFolder& entry);
+
+    QList<Platform::ProtectedFolder> m_protected;
+
+    static std::unique_ptr<WritablePathChecker> s_instance;
+};

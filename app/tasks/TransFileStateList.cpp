@@ -1,0 +1,82 @@
+#include "TransFileStateList.h"
+
+bool TransFileStateList::contains(const TransFileState& state) const
+{
+    return m_index.contains(state.id());
+}
+
+int TransFileStateList::indexOf(const TransFileState& state) const
+{
+    return m_index.value(state.id(), -1);
+}
+
+void TransFileStateList::append(const TransFileState& state)
+{
+    m_index.insert(state.id(), m_list.count());
+    m_list.append(state);
+}
+
+void TransFileStateList::removeAt(int i)
+{
+    if (i < 0 || i >= m_list.count())
+        return;
+    const QString id = m_list.at(i).id();
+    m_list.removeAt(i);
+    for (auto it = m_index.begin(); it != m_index.end(); ++it) {
+        if (it.value() > i)
+            --it.value();
+    }
+    // The index names the newest entry of each id. When that entry is the one
+    // removed, an older entry with the same id (if any) becomes the newest.
+    auto indexed = m_index.find(id);
+    if (indexed == m_index.end() || indexed.value() != i)
+        return;
+    for (int older = i - 1; older >= 0; --older) {
+        if (m_list.at(older).id() == id) {
+            indexed.value() = older;
+            return;
+        }
+    }
+    m_index.erase(indexed);
+}
+
+void TransFileStateList::replace(const TransFileState& state)
+{
+    const auto indexed = m_index.constFind(state.id());
+    if (indexed != m_index.constEnd())
+        m_list[indexed.value()] = state;
+}
+
+qint64 TransFileStateList::totalSize() const
+{
+    qint64 sum = 0;
+    for (const TransFileState& state : m_list)
+        sum += state.fileSize();
+    return sum;
+}
+
+qint64 TransFileStateList::transSize() const
+{
+    qint64 sum = 0;
+    for (const TransFileState& state : m_list)
+        sum += state.transSize();
+    return sum;
+}
+
+int TransFileStateList::doneCount() const
+{
+    int done = 0;
+    for (const TransFileState& state : m_list) {
+        switch (state.state()) {
+        case TransFileState::Server:
+        case TransFileState::DirectActive:
+        case TransFileState::DirectPassive:
+        case TransFileState::Done:
+            ++done;
+            break;
+        default:
+            break;
+        }
+    }
+    return done;
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "platform/RegistryStore.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace Platform {
+
+// Starting the program when the user logs on. The Run value of the registry
+// store is the record the program (and the context-menu extension) reads;
+// the XDG autostart entry beside it is what a Linux desktop acts on.
+class BootEntry
+{
+public:
+    static const char* const RunKey;
+
+    // `valueName` names the Run value, `desktopFileName` the autostart entry.
+    // The registry root and the autostart folder come from the environment
+    // ($XDG_CONFIG_HOME/autostart, else ~/.config/autostart).
+    BootEntry(const QString& valueName, const QString& desktopFileName);
+    BootEntry(const QString& valueName, const QString& desktopFileName,
+              const RegistryStore& registry, const QString& autostartFolder);
+
+    static QString defaultAutostartFolder();
+
+    // True when the Run value exists with non-empty text.
+    bool isEnabled() const;
+    // The Run value's text: the program in double quotes, a blank, then the
+    // arguments separated by blanks.
+    QString runCommand() const;
+    // Writes the Run value and the autostart entry.
+    bool enable(const QString& program, const QStringList& arguments);
+    // Removes both; removing what does not exist succeeds.
+    bool disable();
+
+    QString desktopFilePath() const;
+    // The Exec line of a desktop entry, quoted as the desktop-entry rules ask.
+    static QString desktopExec(const QString& program, const QStringList& arguments);
+
+private:
+    QString m_valueName;
+    QString m_desktopFileName;
+    RegistryStore m_registry;
+    QString m_autostartFolder;
+};
+
+} // namespace Platform

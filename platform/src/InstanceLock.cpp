@@ -1,0 +1,60 @@
+#include "platform/InstanceLock.h"
+
+#include "platform/UserRuntimeDir.h"
+
+#include <QFile>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace Platform {
+
+InstanceLock::InstanceLock(const QString& name)
+    : m_path(UserRuntimeDir::entryPath(name + QStringLiteral(".lock")))
+{
+}
+
+InstanceLock::~InstanceLock()
+{
+    unlock();
+}
+
+bool InstanceLock::tryLock()
+{
+    if (m_fd >= 0)
+        return true;
+    if (m_path.isEmpty())
+        return false;
+    // Close-on-exec: programs this one starts must not inherit the lock.
+    const int fd = ::open(QFile::encodeName(m_path).constData(),
+                          O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return false;
+    int rc;
+    do {
+        rc = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+        ::close(fd);
+        return false;
+    }
+    ::fchmod(fd, 0600);
+    m_fd = fd;
+    return true;
+}
+
+void InstanceLock::unlock()
+{
+    if (m_fd < 0)
+        return;
+    // The file stays: removing it would let a third process lock a new file
+    // while a second one still waits on the old one.
+    ::close(m_fd);
+    m_fd = -1;
+}
+
+} // namespace Platform

@@ -1,0 +1,175 @@
+#include "HistoryDbTest.h"
+
+#include "CachePath.h"
+#include "HistoryDao.h"
+#include "HistoryDatabase.h"
+#include "NotificationDao.h"
+#include "PeerDevDao.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlRecord>
+#include <QStringList>
+
+namespace {
+
+QStringList columnsOf(const QString& table)
+{
+    const QSqlRecord record = QSqlDatabase::database().record(table);
+    QStringList names;
+    for (int i = 0; i < record.count(); ++i)
+        names.append(record.fieldName(i));
+    return names;
+}
+
+QStringList tables()
+{
+    QStringList names = QSqlDatabase::database().tables(QSql::Tables);
+    names.sort();
+    return names;
+}
+
+const QStringList kAllTables = {"FILE",         "MAIN",  "NOTIFICATION", "PEERDEVTABLENAME",
+                                "RECVSHAREDEV", "SEND24"};
+
+} // namespace
+
+TEST_F(HistoryDbTest, CreatesTheSchemaFromNothingInTheDataFolder)
+{
+    // The default location: the data folder, which does not exist yet.
+    HistoryDatabase::deleteInstance();
+    const QString expectedFolder = CachePath::instance()->getPath() + QStringLiteral("/history");
+    ASSERT_FALSE(QFileInfo::exists(expectedFolder));
+
+    HistoryDatabase::instance()->init();
+
+    EXPECT_EQ(HistoryDatabase::instance()->databasePath(), expectedFolder + "/history.DB");
+    EXPECT_TRUE(QFileInfo(expectedFolder + "/history.DB").isFile());
+    EXPECT_EQ(tables(), kAllTables);
+    EXPECT_EQ(columnsOf("MAIN"),
+              QStringList({"ID", "TYPE", "TIME", "RESULT", "RECEIVED", "EXPENDED", "FILECOUNT",
+                           "TRANSCOUNT", "FILESIZE", "TRANSSIZE", "PEERDEV", "RECVPATH", "THUMB",
+                           "COMMENT", "HIDE"}));
+    EXPECT_EQ(columnsOf("PEERDEVTABLENAME"),
+              QStringList({"DEVID", "DEVNAME", "PROFILE", "OSTYPE", "HASPUSHID", "LASTEXPOSEDTIME",
+                           "LASTUPDATETIME", "LASTCOMMENT", "HIDDEN", "TYPE", "CREATETIME",
+                           "SHRELINKKEY", "THUMB"}));
+    // Created tables carry every later column already: the checks add nothing.
+    const QString schema = scalar("SELECT group_concat(sql, ';') FROM sqlite_master").toString();
+    HistoryDatabase::instance()->upgradeTables();
+    EXPECT_EQ(scalar("SELECT group_concat(sql, ';') FROM sqlite_master").toString(), schema);
+}
+
+TEST_F(HistoryDbTest, MigratesAnOldFileOnceAndReadsOldRowsAsNotRecorded)
+{
+    HistoryDatabase::deleteInstance();
+    const QString old = folder() + "/old.DB";
+    runSqlite3(old, R"(
+        CREATE TABLE MAIN (ID INTEGER PRIMARY KEY, TYPE INTEGER NOT NULL, TIME INTEGER NOT NULL,
+                           RESULT INTEGER NOT NULL, PEERDEV TEXT, RECVPATH TEXT, COMMENT TEXT);
+        CREATE TABLE FILE (ID INTEGER PRIMARY KEY, NAME TEXT NOT NULL, PATH TEXT NOT NULL,
+                           FILESIZE INTEGER NOT NULL, TRANSSIZE INTEGER NOT NULL,
+                           RESULT INTEGER NOT NULL, MAINID INTEGER NOT NULL);
+        CREATE TABLE SEND24 (ID INTEGER PRIMARY KEY, KEY TEXT NOT NULL, URL TEXT NOT NULL,
+                             EXPTIME INTEGER NOT NULL, MAINID INTEGER NOT NULL);
+        CREATE TABLE PEERDEVTABLENAME (DEVID TEXT PRIMARY KEY, DEVNAME TEXT, PROFILE TEXT,
+                                       OSTYPE TEXT, HASPUSHID INTEGER, LASTUPDATETIME INTEGER,
+                                       THUMB BLOB);
+        CREATE TABLE NOTIFICATION (ID INTEGER PRIMARY KEY, KEY TEXT NOT NULL,
+                                   PROFILE TEXT NOT NULL, PEERDEV TEXT NOT NULL,
+                                   SENTTIME INTEGER NOT NULL, EXPIRESTIME INTEGER NOT NULL,
+                                   FILECOUNT INTEGER NOT NULL, FILESIZE INTEGER NOT NULL,
+                                   COMMENT TEXT, THUMB BLOB);
+        CREATE TABLE REMOVEDTDEVTOSEND (DEVID TEXT);
+        INSERT INTO REMOVEDTDEVTOSEND VALUES ('gone');
+        INSERT INTO MAIN VALUES (7, 0, 1700000000, 0, 'dev-a', '', 'old entry');
+        INSERT INTO FILE VALUES (1, 'a.txt', '/x/a.txt', 10, 10, 5, 7);
+        INSERT INTO SEND24 VALUES (1, '123456', '', 1700086400, 7);
+        INSERT INTO PEERDEVTABLENAME VALUES ('dev-a', 'Desk', 'Ann', 'Windows', 1, 0, NULL);
+        INSERT INTO NOTIFICATION VALUES (1, '654321', 'Ann', 'dev-a', 1700000000, 1700086400,
+                                         2, 20, 'hello', NULL);
+    )");
+
+    HistoryDatabase::instance()->init(old);
+
+    EXPECT_EQ(tables(), kAllTables); // the obsolete table is gone, RECVSHAREDEV is new
+    for (const char* column : {"EXPENDED", "RECEIVED", "THUMB", "FILECOUNT", "TRANSCOUNT",
+                               "FILESIZE", "TRANSSIZE", "HIDE"})
+        EXPECT_TRUE(columnsOf("MAIN").contains(column)) << column;
+    for (const char* column :
+         {"LASTEXPOSEDTIME", "LASTCOMMENT", "HIDDEN", "TYPE", "CREATETIME", "SHRELINKKEY"})
+        EXPECT_TRUE(columnsOf("PEERDEVTABLENAME").contains(column)) << column;
+
+    const HistoryInfo entry = HistoryDao::instance()->historyById(7);
+    ASSERT_TRUE(entry.isValid()); // HIDE reads 0: visible
+    EXPECT_EQ(entry.countInfo().fileCount(), -1);
+    EXPECT_EQ(entry.countInfo().transCount(), -1);
+    EXPECT_EQ(entry.countInfo().fileSize(), -1);
+    EXPECT_EQ(entry.countInfo().transSize(), -1);
+    EXPECT_FALSE(entry.isReceived());
+    EXPECT_EQ(entry.comment(), "old entry");
+    EXPECT_EQ(entry.send24Info().key(), "123456");
+    EXPECT_FALSE(entry.send24Info().isRefreshed());
+    EXPECT_EQ(HistoryDao::instance()->fileList(7).count(), 1);
+
+    PeerDevDao* devices = PeerDevDao::instance();
+    EXPECT_TRUE(devices->device("dev-a").isValid());
+    EXPECT_EQ(devices->type("dev-a"), 0);
+    EXPECT_EQ(devices->createTime("dev-a"), at(0));
+    EXPECT_EQ(NotificationDao::instance()->byId(1).time(), at(0));
+
+    // A second start finds nothing to do.
+    HistoryDatabase::deleteInstance();
+    const std::string before = runSqlite3(old, ".dump");
+    HistoryDatabase::instance()->init(old);
+    HistoryDatabase::deleteInstance();
+    EXPECT_EQ(runSqlite3(old, ".dump"), before);
+    HistoryDatabase::instance()->init(dbPath()); // TearDown closes a connection
+}
+
+TEST_F(HistoryDbTest, TableNamedMainInOtherCaseStopsCreationThatStart)
+{
+    HistoryDatabase::deleteInstance();
+    const QString odd = folder() + "/odd.DB";
+    runSqlite3(odd, "CREATE TABLE Main (X INTEGER);");
+
+    HistoryDatabase::instance()->init(odd);
+
+    EXPECT_EQ(tables(), QStringList({"Main"}));
+}
+
+TEST_F(HistoryDbTest, EveryHelperGivesItsFailureValueWhenTheFileCannotBeOpened)
+{
+    HistoryDatabase::deleteInstance();
+    HistoryDatabase* db = HistoryDatabase::instance();
+    db->init(folder() + "/missing/folder/history.DB");
+
+    EXPECT_FALSE(db->select("SELECT 1").next());
+    EXPECT_FALSE(db->update("UPDATE MAIN SET HIDE=1"));
+    EXPECT_FALSE(db->remove("DELETE FROM NOTIFICATION"));
+    EXPECT_EQ(db->insert("INSERT INTO MAIN (TYPE, TIME, RESULT) VALUES(0, 0, 0)"), -1);
+    EXPECT_FALSE(db->transaction());
+
+    Entry entry;
+    entry.peer = "dev";
+    EXPECT_EQ(addEntry(entry), -1);
+    EXPECT_FALSE(HistoryDao::instance()->historyById(1).isValid());
+    EXPECT_EQ(HistoryDao::instance()->mainIdByKey("123456", now()), -1);
+    EXPECT_EQ(NotificationDao::instance()->count(), 0);
+    EXPECT_FALSE(PeerDevDao::instance()->updateDevice(PeerDevInfo("dev")));
+    EXPECT_TRUE(PeerDevDao::instance()->recentDevices().isEmpty());
+}
+
+TEST_F(HistoryDbTest, ForeignKeysRefuseRowsOfAMissingEntry)
+{
+    HistoryDatabase* db = HistoryDatabase::instance();
+    EXPECT_EQ(db->insert("INSERT INTO FILE (NAME, PATH, FILESIZE, TRANSSIZE, RESULT, MAINID) "
+                         "VALUES(?, ?, 1, 1, 5, 999)",
+                         {"a", "/a"}),
+              -1);
+    EXPECT_EQ(
+        db->insert("INSERT INTO RECVSHAREDEV (DEVID, HIDE, MAINID) VALUES(?, 0, 999)", {"dev"}),
+        -1);
+    EXPECT_EQ(rowCount("FILE") + rowCount("RECVSHAREDEV"), 0);
+}

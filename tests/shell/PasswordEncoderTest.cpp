@@ -1,0 +1,60 @@
+#include "PasswordEncoder.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct StoredForm
+{
+    QString password;
+    QString stored;
+};
+
+class PasswordEncoderForms : public ::testing::TestWithParam<StoredForm>
+{
+};
+
+} // namespace
+
+// ASCII passwords keep the stored form they always had: one scrambled byte per
+// character.
+TEST_P(PasswordEncoderForms, EncodesToTheKnownStoredFormAndBack)
+{
+    PasswordEncoder* encoder = PasswordEncoder::instance();
+    EXPECT_EQ(encoder->encode(GetParam().password), GetParam().stored);
+    EXPECT_EQ(encoder->decode(GetParam().stored), GetParam().password);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ascii, PasswordEncoderForms,
+                         ::testing::Values(StoredForm{"", ""}, StoredForm{"a", "/A=="},
+                                           StoredForm{"secret123", "7vn46PzspqSm"},
+                                           StoredForm{"P@ss w0rd!", "zdzo6bnvp+TxtQ=="},
+                                           StoredForm{"비밀", "diUfcSkY"}));
+
+TEST(PasswordEncoder, EveryCharacterSurvivesTheRoundTrip)
+{
+    PasswordEncoder* encoder = PasswordEncoder::instance();
+    for (const QString& password :
+         {QString("pässwörd"), QString("비밀번호"), QString("パスワード"), QString("пароль"),
+          QString::fromUtf8("key \xF0\x9F\x94\x91 emoji"), QString(300, QChar('x')),
+          QString("tab\tand\nnewline")}) {
+        const QString stored = encoder->encode(password);
+        EXPECT_NE(stored, password);
+        EXPECT_EQ(encoder->decode(stored), password) << password.toStdString();
+    }
+}
+
+TEST(PasswordEncoder, ReadsTheOneBytePerCharacterFormOfLatin1Passwords)
+{
+    PasswordEncoder* encoder = PasswordEncoder::instance();
+    EXPECT_EQ(encoder->decode("dA=="), QString::fromLatin1("\xe9"));
+    EXPECT_EQ(encoder->decode("7Xjo6e5u5fI="), QString("pässwörd"));
+}
+
+TEST(PasswordEncoder, DecodesDamagedTextLeniently)
+{
+    PasswordEncoder* encoder = PasswordEncoder::instance();
+    EXPECT_EQ(encoder->decode("7vn4*6Pzs\npqSm"), QString("secret123"));
+    EXPECT_EQ(encoder->decode("7vn46PzspqSm===="), QString("secret123"));
+    EXPECT_EQ(encoder->decode("!!!"), QString());
+}
