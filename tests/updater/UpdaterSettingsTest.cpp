@@ -1,0 +1,137 @@
+// What the updater reads before it goes to the network: its configuration,
+// the update document, the installer's file name and folder, its delay.
+#include "GlobalConfig.h"
+#include "InstallerFile.h"
+#include "UpdateDocument.h"
+#include "UpdaterDelays.h"
+#include "UpdaterTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+
+using namespace Updater;
+using namespace UpdaterTest;
+
+namespace {
+
+class UpdaterSettingsTest : public UpdaterFixture
+{
+};
+
+TEST_F(UpdaterSettingsTest, UpdateUrlComesFromTheMainProgramsConfigFile)
+{
+    EXPECT_EQ(GlobalConfig::instance()->updateUrl(),
+              "https://update.parcelora.example/desktop/windows/version.php")
+        << "before load";
+
+    QString configFolder = QFileInfo(GlobalConfig::configFilePath()).path();
+    QDir(configFolder).removeRecursively();
+    GlobalConfig::instance()->load();
+    EXPECT_EQ(GlobalConfig::instance()->updateUrl(),
+              "https://update.parcelora.example/desktop/windows/version.php");
+    EXPECT_TRUE(configFolder.endsWith("/Tolquin/Parcelora/config")) << configFolder.toStdString();
+    EXPECT_TRUE(configFolder.startsWith(qEnvironmentVariable("XDG_DATA_HOME")));
+    struct stat info;
+    ASSERT_EQ(::stat(QFile::encodeName(configFolder).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    GlobalConfig::deleteInstance();
+    EXPECT_FALSE(QFile::exists(GlobalConfig::configFilePath())) << "load writes nothing";
+
+    useUpdateUrl("http://127.0.0.1:9/check.php?channel=beta&x=1");
+    EXPECT_EQ(GlobalConfig::instance()->updateUrl(),
+              "http://127.0.0.1:9/check.php?channel=beta&x=1");
+}
+
+TEST_F(UpdaterSettingsTest, LocationIsTheFirstLocationElement)
+{
+    struct Case
+    {
+        const char* what;
+        QString body;
+        QString location;
+    };
+    const std::vector<Case> cases = {
+        {"plain", updateDocument("https://dl.example/setup.exe"), "https://dl.example/setup.exe"},
+        {"nested deeper",
+         "<a><b><Location>http://x/one</Location></b><Location>http://x/two</Location></a>",
+         "http://x/one"},
+        {"name is case-sensitive", "<a><location>http://x/l</location></a>", ""},
+        {"missing", "<Update><Version>1</Version></Update>", ""},
+        {"not XML", "<html><body>Not found</body>", ""},
+        {"plain text", "Location: http://x/y", ""},
+        {"broken before the element", "<a><b></a><Location>http://x</Location>", ""},
+        {"child element: text before it", "<Location>http://x/<b>y</b></Location>", "http://x/"},
+        {"entities", "<Location>http://x/?a=1&amp;b=2</Location>", "http://x/?a=1&b=2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(readLocation(c.body), c.location);
+    }
+    EXPECT_EQ(readXmlElement(updateDocument("x"), "NeedToBeUpdated"), "yes");
+}
+
+TEST_F(UpdaterSettingsTest, InstallerNameCannotLeaveTheInstallFolder)
+{
+    struct Case
+    {
+        QString location;
+        QString name;
+    };
+    const std::vector<Case> cases = {
+        {"https://dl.example/desktop/Parcelora-3.5.18.exe", "Parcelora-3.5.18.exe"},
+        {"https://dl.example/get?file=setup.exe", "get?file=setup.exe"},
+        {"https://dl.example/desktop/", ""},
+        {"https://dl.example", "dl.example"},
+        {"https://dl.example/desktop/..", ""},
+        {"https://dl.example/desktop/.", ""},
+        {"../x", "x"},
+        {"/etc/cron.d/job", "job"},
+        {"https://dl.example/..\\..\\evil.exe", ""},
+        {"https://dl.example/%2E%2E", "%2E%2E"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.location.toStdString());
+        EXPECT_EQ(InstallerFile::nameFromLocation(c.location), c.name);
+    }
+}
+
+TEST_F(UpdaterSettingsTest, InstallFolderIsPrivateToTheUser)
+{
+    QString base = QDir::tempPath() + "/.parcelora";
+    QDir(base).removeRecursively();
+    QString folder = InstallerFile::installFolder();
+    EXPECT_EQ(folder, QDir::tempPath() + "/.parcelora/install");
+    struct stat info;
+    ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+    // A folder of ours that others could write to is closed again.
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
+    EXPECT_EQ(InstallerFile::installFolder(), folder);
+    ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+    // A link in its place is not followed.
+    QDir(folder).removeRecursively();
+    QString elsewhere = QDir::tempPath() + "/elsewhere";
+    QDir().mkpath(elsewhere);
+    ASSERT_TRUE(QFile::link(elsewhere, folder));
+    EXPECT_EQ(InstallerFile::installFolder(), "");
+    QFile::remove(folder);
+}
+
+TEST_F(UpdaterSettingsTest, StartDelayIsShortenedByTheDivisor)
+{
+    UpdaterDelays::setDivisor(1);
+    EXPECT_EQ(UpdaterDelays::startDelay(), 1000);
+    UpdaterDelays::setDivisor(4);
+    EXPECT_EQ(UpdaterDelays::startDelay(), 250);
+    UpdaterDelays::setDivisor(100000);
+    EXPECT_EQ(UpdaterDelays::startDelay(), 1);
+}
+
+} // namespace

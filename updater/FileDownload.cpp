@@ -1,0 +1,88 @@
+#include "FileDownload.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+
+namespace Updater {
+
+FileDownload::FileDownload(const QUrl& url, const QString& path, QObject* parent)
+    : QObject(parent), m_url(url), m_path(path)
+{
+}
+
+FileDownload::~FileDownload() = default;
+
+bool FileDownload::download()
+{
+    m_result = false;
+    m_done = false;
+    m_reply = nullptr;
+    m_manager.reset();
+    m_request.reset();
+    m_manager = std::make_unique<QNetworkAccessManager>();
+    m_request = std::make_unique<QNetworkRequest>(m_url);
+
+    m_reply = m_manager->get(*m_request);
+    connect(m_reply, SIGNAL(error(QNetworkReply::NetworkError)), this,
+            SLOT(error(QNetworkReply::NetworkError)));
+    connect(m_reply, SIGNAL(downloadProgress(qint64, qint64)), this,
+            SLOT(downloadProgress(qint64, qint64)));
+    connect(m_manager.get(), SIGNAL(finished(QNetworkReply*)), this,
+            SLOT(finished(QNetworkReply*)));
+    QEventLoop loop;
+    connect(this, SIGNAL(quit()), &loop, SLOT(quit()));
+    if (!m_done)
+        loop.exec();
+    return m_result;
+}
+
+void FileDownload::finished(QNetworkReply* reply)
+{
+    QByteArray body = reply->readAll();
+    // An error page, a redirect or a body cut short is never saved: it would
+    // be started as the installer.
+    if (isComplete(reply, body))
+        m_result = save(body);
+    m_done = true;
+    emit quit();
+}
+
+bool FileDownload::isComplete(QNetworkReply* reply, const QByteArray& body) const
+{
+    if (reply->error() != QNetworkReply::NoError)
+        return false;
+    if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200)
+        return false;
+    QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    return !length.isValid() || length.toLongLong() == body.size();
+}
+
+bool FileDownload::save(const QByteArray& body)
+{
+    QFile file(m_path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    bool written = file.write(body) == body.size() && file.flush();
+    file.close();
+    // The installer is started directly, so it must be executable.
+    if (!written || !file.setPermissions(file.permissions() | QFile::ExeOwner | QFile::ExeUser)) {
+        file.remove();
+        return false;
+    }
+    return true;
+}
+
+void FileDownload::downloadProgress(qint64 received, qint64 total)
+{
+    emit sendSigProgress(received, total);
+}
+
+void FileDownload::error(QNetworkReply::NetworkError)
+{
+    m_done = true;
+    emit quit();
+}
+
+} // namespace Updater

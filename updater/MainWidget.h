@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QWidget>
+
+class QProgressBar;
+
+namespace Updater {
+
+// The updater's window: asks for the installer's location, downloads it with
+// a progress bar, starts it and closes.
+class MainWidget : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit MainWidget(QWidget* parent = nullptr);
+
+public slots:
+    void start();
+    void recvSigProgress(qint64 received, qint64 total);
+
+private:
+    void downloadAndRun(const QString& location);
+    void showError();
+
+    QProgressBar* m_progressBar = nullptr;
+};
+
+} // namespace Updater

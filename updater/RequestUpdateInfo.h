@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QNetworkReply>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class QNetworkAccessManager;
+
+namespace Updater {
+
+// One GET of the update document, waited for in a local event loop so the
+// window keeps painting.
+class RequestUpdateInfo : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit RequestUpdateInfo(QObject* parent = nullptr);
+    ~RequestUpdateInfo() override;
+
+    // The answer's body up to its first zero byte; empty when nothing arrived.
+    QString request();
+
+signals:
+    void quit();
+
+public slots:
+    void finished(QNetworkReply* reply);
+    void error(QNetworkReply::NetworkError code);
+
+private:
+    std::unique_ptr<QNetworkAccessManager> m_manager;
+    QString m_body;
+    bool m_done = false;
+};
+
+} // namespace Updater

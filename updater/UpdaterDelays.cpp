@@ -1,0 +1,32 @@
+#include "UpdaterDelays.h"
+
+#include <QByteArray>
+#include <QtGlobal>
+
+namespace Updater {
+
+namespace {
+int g_divisor = 0;
+} // namespace
+
+int UpdaterDelays::startDelay()
+{
+    return qMax(1, StartDelayMs / divisor());
+}
+
+void UpdaterDelays::setDivisor(int divisor)
+{
+    g_divisor = qMax(1, divisor);
+}
+
+int UpdaterDelays::divisor()
+{
+    if (g_divisor == 0) {
+        bool ok = false;
+        int fromEnv = qEnvironmentVariableIntValue("PARCELORA_TIME_DIVISOR", &ok);
+        g_divisor = ok && fromEnv > 0 ? fromEnv : 1;
+    }
+    return g_divisor;
+}
+
+} // namespace Updater
