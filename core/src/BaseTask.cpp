@@ -1,5 +1,6 @@
 #include "velkaro/BaseTask.h"
 
+#include "velkaro/BaseInfo.h"
 #include "velkaro/Delays.h"
 #include "velkaro/ServiceDefaults.h"
 
@@ -311,6 +312,16 @@ int BaseTask::post(const std::string& url)
 int BaseTask::postForResponse(const std::string& url, Json::Value& response)
 {
     Json::Value request(Json::objectValue);
+    return requestWithRetry(url, request, response);
+}
+
+int BaseTask::requestWithInfo(const std::string& url, Json::Value& request,
+                              const std::vector<const BaseInfo*>& infos, Json::Value& response)
+{
+    for (const BaseInfo* info : infos) {
+        if (info)
+            info->toJson(request);
+    }
     return requestWithRetry(url, request, response);
 }
 

@@ -92,6 +92,8 @@ int ServerInfo::request(const std::string& url, Json::Value& request, Json::Valu
         curl_easy_setopt(h, CURLOPT_TIMEOUT, static_cast<long>(m_timeout));
     if (m_useProxy)
         applyProxy(h, url, m_proxyUser, m_proxyPassword);
+    else
+        useDirectConnection(h);
 
     DeviceCredential::Snapshot cred;
     if (m_credential)

@@ -14,10 +14,13 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 class DeviceCredential;
 
 namespace Velkaro {
+
+class BaseInfo;
 
 // Descriptive strings of this client; when not empty they replace the
 // corresponding facts in the device description sent to the service.
@@ -123,6 +126,9 @@ protected:
     int requestWithRetry(const std::string& url, Json::Value& request, Json::Value& response);
     int post(const std::string& url);
     int postForResponse(const std::string& url, Json::Value& response);
+    // requestWithRetry with the facts of each info object added to the request.
+    int requestWithInfo(const std::string& url, Json::Value& request,
+                        const std::vector<const BaseInfo*>& infos, Json::Value& response);
 
     void postEvent(int type, int code, const void* param = nullptr);
     // True when no event waits for delivery (progress can be dropped then).

@@ -21,6 +21,42 @@ public:
     // running flag again.
     static constexpr ms EventRound{5000};
 
+    // File transports: a failed try is repeated within this window, after a
+    // short pause for the first tries and a long one later.
+    static constexpr ms TransferRetryWindow{10000};
+    static constexpr ms TransferRetryPause{200};
+    static constexpr ms TransferRetryLongPause{1000};
+    // How long a transport waits for a connection, and how long a connection
+    // may stay below the minimum speed before it is dropped (whole seconds).
+    static constexpr ms TransferConnectTimeout{10000};
+    static constexpr ms TransferLowSpeedTime{10000};
+    // The step in which a file callback waits to hold its speed limit.
+    static constexpr ms SpeedLimitStep{100};
+
+    // Local HTTP server: idle connections are closed after this (whole
+    // seconds); a peer that moves no byte for the stall time (plus the extra
+    // per 200 registrations) is given up.
+    static constexpr ms LocalServerConnectionTimeout{10000};
+    static constexpr ms LocalServerStall{15000};
+    static constexpr ms LocalServerStallPer200{1000};
+    static constexpr ms LocalServerWaitSlack{1000};
+
+    // Push listener: a long poll is given up after the base time plus a random
+    // part of the spread (whole seconds, at least one); after a failed poll the
+    // listener pauses for the base pause plus a random part of its spread.
+    static constexpr ms PushPollTimeout{60000};
+    static constexpr ms PushPollTimeoutSpread{30000};
+    static constexpr ms PushErrorPause{5000};
+    static constexpr ms PushErrorPauseSpread{10000};
+
+    // Transfer tasks: how long a hybrid upload keeps waiting for the direct
+    // route after the server route succeeded, and how often the race looks
+    // at the direct route; the pause before a refused rename of a received
+    // file is tried again.
+    static constexpr ms HybridDirectGrace{3000};
+    static constexpr ms HybridRaceRound{1000};
+    static constexpr ms RenameRetryPause{500};
+
     // The production value divided by the current divisor (at least 1 ms).
     static ms scaled(ms production);
 

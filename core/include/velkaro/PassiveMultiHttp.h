@@ -1,0 +1,16 @@
+#pragma once
+
+#include "velkaro/HttpServer.h"
+#include "velkaro/MultiTransfer.h"
+
+namespace Velkaro {
+
+// Registers every queued file with the local HTTP server at once and waits
+// for the peer to fetch or deliver all of them.
+class PassiveMultiHttp : public MultiTransfer, public HttpServer
+{
+public:
+    bool transferAll(unsigned int parallelNumber) override;
+};
+
+} // namespace Velkaro

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace Velkaro {
+
+// A file descriptor opened from a wide path. Wide paths are turned into UTF-8
+// (TextCodec) for the system calls; offsets and sizes are 64-bit. The
+// descriptor is closed with the object. Not thread-safe: callers that share
+// one serialise access themselves.
+class WideFile
+{
+public:
+    enum class Mode
+    {
+        Read,
+        // Opens or creates for writing and keeps the contents.
+        Write,
+        // Opens or creates for writing and empties the file.
+        WriteTruncate,
+    };
+
+    WideFile() = default;
+    ~WideFile();
+    WideFile(WideFile&& other) noexcept;
+    WideFile& operator=(WideFile&& other) noexcept;
+    WideFile(const WideFile&) = delete;
+    WideFile& operator=(const WideFile&) = delete;
+
+    bool open(const std::wstring& path, Mode mode);
+    void close();
+    bool isOpen() const { return m_fd >= 0; }
+
+    // Absolute position; false when the descriptor cannot seek there.
+    bool seek(std::uint64_t offset);
+    // Up to length bytes; the count read, 0 at the end, -1 on failure.
+    std::int64_t read(char* buffer, std::size_t length);
+    // All length bytes, or -1 when any of them could not be written.
+    std::int64_t write(const char* data, std::size_t length);
+
+    static std::string nativePath(const std::wstring& path);
+    static bool exists(const std::wstring& path);
+    // The size of an existing file; false when it cannot be read.
+    static bool sizeOf(const std::wstring& path, std::uint64_t& size);
+
+private:
+    int m_fd = -1;
+};
+
+} // namespace Velkaro

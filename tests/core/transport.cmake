@@ -1,0 +1,31 @@
+# The core's proxy discovery, local HTTP server and HTTP transports, tested
+# against real peers on loopback: nginx, tinyproxy and the curl program.
+find_package(CURL REQUIRED)
+add_library(parcelora_transport_testpeers STATIC ${CMAKE_CURRENT_LIST_DIR}/transport_TestPeers.cpp)
+target_link_libraries(parcelora_transport_testpeers
+    PUBLIC parcelora_testsupport velkaro_core CURL::libcurl)
+
+parcelora_add_gtest(core_proxy_test
+    SOURCES
+        ${CMAKE_CURRENT_LIST_DIR}/proxy_util_test.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/proxy_hostaddress_test.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/proxy_tinyproxy_test.cpp
+    LIBS parcelora_transport_testpeers
+    LABELS core)
+
+parcelora_add_gtest(core_transport_server_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/transport_server_test.cpp
+    LIBS parcelora_transport_testpeers
+    LABELS core)
+
+parcelora_add_gtest(core_transport_active_test
+    SOURCES
+        ${CMAKE_CURRENT_LIST_DIR}/transport_active_test.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/transport_filecallback_test.cpp
+    LIBS parcelora_transport_testpeers
+    LABELS core)
+
+parcelora_add_gtest(core_transport_parallel_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/transport_parallel_test.cpp
+    LIBS parcelora_transport_testpeers
+    LABELS core)

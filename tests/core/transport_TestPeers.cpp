@@ -1,0 +1,305 @@
+#include "transport_TestPeers.h"
+
+#include "TestEnvironment.h"
+
+#include "velkaro/Log.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <random>
+#include <stdexcept>
+#include <thread>
+
+namespace TransportTest {
+
+using ParceloraTest::ChildProcess;
+using ParceloraTest::TestEnvironment;
+
+bool waitForPort(int port, std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(static_cast<uint16_t>(port));
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const bool up = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0;
+        ::close(fd);
+        if (up)
+            return true;
+        // The server is still starting; look again shortly.
+        std::this_thread::sleep_for(10ms);
+    }
+    return false;
+}
+
+std::string patternBytes(std::size_t size, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::string bytes(size, '\0');
+    for (char& c : bytes)
+        c = static_cast<char>(random() & 0xFF);
+    return bytes;
+}
+
+NginxServer::NginxServer(const std::string& root, const std::string& extra, int port,
+                         const std::string& listenSuffix)
+    : m_dir(TestEnvironment::makeTempDir("nginx")),
+      m_port(port ? port : TestEnvironment::freeLoopbackPort())
+{
+    const std::string d = m_dir;
+    std::string conf;
+    if (::geteuid() == 0)
+        conf += "user root;\n";
+    conf += "worker_processes 1;\n"
+            "pid " +
+            d +
+            "/nginx.pid;\n"
+            "error_log " +
+            d +
+            "/error.log info;\n"
+            "events { worker_connections 256; }\n"
+            "http {\n"
+            "  access_log " +
+            d +
+            "/access.log;\n"
+            "  client_body_temp_path " +
+            d +
+            "/body;\n"
+            "  proxy_temp_path " +
+            d +
+            "/proxy;\n"
+            "  fastcgi_temp_path " +
+            d +
+            "/fastcgi;\n"
+            "  uwsgi_temp_path " +
+            d +
+            "/uwsgi;\n"
+            "  scgi_temp_path " +
+            d +
+            "/scgi;\n"
+            "  default_type application/octet-stream;\n"
+            "  server {\n"
+            "    listen 127.0.0.1:" +
+            std::to_string(m_port) + listenSuffix +
+            ";\n"
+            "    root " +
+            root +
+            ";\n"
+            "    client_max_body_size 0;\n"
+            "    location / { dav_methods PUT; create_full_put_path on; }\n" +
+            extra +
+            "  }\n"
+            "}\n";
+    ParceloraTest::writeFile(d + "/nginx.conf", conf);
+    m_process = std::make_unique<ChildProcess>(
+        "/usr/sbin/nginx",
+        std::vector<std::string>{"-p", d, "-c", d + "/nginx.conf", "-g", "daemon off;"});
+    if (!waitForPort(m_port))
+        throw std::runtime_error("nginx did not start: " + m_process->stderrText() +
+                                 ParceloraTest::readFile(d + "/error.log"));
+}
+
+NginxServer::~NginxServer() = default;
+
+std::string NginxServer::url(const std::string& path) const
+{
+    return "http://127.0.0.1:" + std::to_string(m_port) + path;
+}
+
+std::string NginxServer::accessLog() const
+{
+    return ParceloraTest::readFile(m_dir + "/access.log");
+}
+
+bool NginxServer::waitForLog(const std::string& fragment, std::chrono::milliseconds timeout) const
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        if (accessLog().find(fragment) != std::string::npos)
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(10ms);
+    }
+}
+
+TinyProxy::TinyProxy(const std::string& extraConfig)
+    : m_dir(TestEnvironment::makeTempDir("tinyproxy")), m_port(TestEnvironment::freeLoopbackPort())
+{
+    const std::string conf = "Port " + std::to_string(m_port) +
+                             "\n"
+                             "Listen 127.0.0.1\n"
+                             "Timeout 60\n"
+                             "Allow 127.0.0.1\n"
+                             "LogLevel Connect\n"
+                             "LogFile \"" +
+                             m_dir + "/tinyproxy.log\"\n" + extraConfig;
+    ParceloraTest::writeFile(m_dir + "/tinyproxy.conf", conf);
+    m_process = std::make_unique<ChildProcess>(
+        "tinyproxy", std::vector<std::string>{"-d", "-c", m_dir + "/tinyproxy.conf"});
+    if (!waitForPort(m_port))
+        throw std::runtime_error("tinyproxy did not start: " + m_process->stderrText());
+}
+
+std::string TinyProxy::log() const
+{
+    return ParceloraTest::readFile(m_dir + "/tinyproxy.log");
+}
+
+LogCapture::LogCapture()
+{
+    Velkaro::installLogHooks(
+        [this](int, const char* text) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_lines.emplace_back(text ? text : "");
+            m_cond.notify_all();
+        },
+        {});
+}
+
+LogCapture::~LogCapture()
+{
+    Velkaro::installLogHooks({}, {});
+}
+
+std::vector<std::string> LogCapture::lines() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_lines;
+}
+
+std::size_t LogCapture::count(const std::string& fragment) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::size_t n = 0;
+    for (const auto& line : m_lines) {
+        if (line.find(fragment) != std::string::npos)
+            ++n;
+    }
+    return n;
+}
+
+bool LogCapture::waitFor(const std::string& fragment, std::size_t n,
+                         std::chrono::milliseconds timeout) const
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_cond.wait_for(lock, timeout, [&] {
+        std::size_t found = 0;
+        for (const auto& line : m_lines) {
+            if (line.find(fragment) != std::string::npos)
+                ++found;
+        }
+        return found >= n;
+    });
+}
+
+Velkaro::Transfer::EventFunction EventLog::function()
+{
+    return [this](const std::string& url, std::uint64_t offset, std::uint64_t size,
+                  Velkaro::Transfer::EventType type) {
+        Event event{url, offset, size, type};
+        if (onEvent)
+            onEvent(event);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (type == Velkaro::Transfer::EventStart) {
+            ++m_started;
+            m_maxRunning = std::max(m_maxRunning, ++m_running);
+        } else if (type == Velkaro::Transfer::EventEnd) {
+            --m_running;
+        }
+        m_events.push_back(event);
+        m_cond.notify_all();
+    };
+}
+
+std::vector<EventLog::Event> EventLog::events() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_events;
+}
+
+std::vector<EventLog::Event> EventLog::eventsOf(const std::string& url) const
+{
+    std::vector<Event> result;
+    for (const auto& event : events()) {
+        if (event.url == url)
+            result.push_back(event);
+    }
+    return result;
+}
+
+int EventLog::maxConcurrent() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_maxRunning;
+}
+
+int EventLog::started() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_started;
+}
+
+bool EventLog::waitFor(const std::function<bool(const std::vector<Event>&)>& condition,
+                       std::chrono::milliseconds timeout) const
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_cond.wait_for(lock, timeout, [&] { return condition(m_events); });
+}
+
+Velkaro::Writer MemorySink::writer()
+{
+    return [this](const char* data, std::uint64_t offset, std::uint32_t length) -> int {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_cond.wait(lock, [&] { return !m_closed; });
+        if (offset + length > m_data.size())
+            return -1;
+        m_data.replace(offset, length, data, length);
+        m_written += length;
+        m_cond.notify_all();
+        return static_cast<int>(length);
+    };
+}
+
+std::string MemorySink::data() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_data;
+}
+
+std::uint64_t MemorySink::written() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_written;
+}
+
+void MemorySink::close(bool closed)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_closed = closed;
+    m_cond.notify_all();
+}
+
+bool MemorySink::waitForWrite(std::chrono::milliseconds timeout) const
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_cond.wait_for(lock, timeout, [&] { return m_written > 0; });
+}
+
+} // namespace TransportTest
+
+#include <curl/curl.h>
+
+namespace {
+// libcurl's global set-up is the task runtime's job in the program; tests that
+// drive transports without a task do it once here.
+struct CurlGlobal
+{
+    CurlGlobal() { curl_global_init(CURL_GLOBAL_ALL); }
+} g_curlGlobal;
+} // namespace

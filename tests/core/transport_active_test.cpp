@@ -1,0 +1,452 @@
+#include "transport_TestPeers.h"
+
+#include "TestEnvironment.h"
+
+#include "velkaro/ActiveHttp.h"
+#include "velkaro/Delays.h"
+#include "velkaro/HttpServer.h"
+#include "velkaro/PassiveHttp.h"
+#include "velkaro/TlsSettings.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <future>
+#include <thread>
+
+using namespace Velkaro;
+using namespace TransportTest;
+using ParceloraTest::ChildProcess;
+using ParceloraTest::TestEnvironment;
+
+namespace {
+
+std::wstring wide(const std::string& path)
+{
+    return std::wstring(path.begin(), path.end());
+}
+
+bool exists(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+// Answers every connection with the same fixed bytes, for answers that no
+// ordinary server gives.
+class ScriptedServer
+{
+public:
+    explicit ScriptedServer(std::string reply) : m_reply(std::move(reply))
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(addr);
+        if (::bind(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 ||
+            ::listen(m_fd, 8) != 0 ||
+            ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&addr), &length) != 0)
+            throw std::runtime_error("cannot listen");
+        m_port = ntohs(addr.sin_port);
+        m_thread = std::thread([this] { serve(); });
+    }
+    ~ScriptedServer()
+    {
+        ::shutdown(m_fd, SHUT_RDWR);
+        m_thread.join();
+        ::close(m_fd);
+    }
+    std::string url(const std::string& path) const
+    {
+        return "http://127.0.0.1:" + std::to_string(m_port) + path;
+    }
+    int connections() const { return m_connections; }
+
+private:
+    void serve()
+    {
+        for (;;) {
+            int client = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0)
+                return;
+            ++m_connections;
+            std::string request;
+            char buffer[4096];
+            while (request.find("\r\n\r\n") == std::string::npos) {
+                ssize_t n = ::recv(client, buffer, sizeof(buffer), 0);
+                if (n <= 0)
+                    break;
+                request.append(buffer, static_cast<size_t>(n));
+            }
+            (void)!::send(client, m_reply.data(), m_reply.size(), MSG_NOSIGNAL);
+            ::shutdown(client, SHUT_WR);
+            while (::recv(client, buffer, sizeof(buffer), 0) > 0) {
+            }
+            ::close(client);
+        }
+    }
+
+    std::string m_reply;
+    int m_fd = -1;
+    int m_port = 0;
+    std::atomic<int> m_connections{0};
+    std::thread m_thread;
+};
+
+class ActiveTransport : public ::testing::Test
+{
+protected:
+    // Transfers that are to succeed run with production time limits, so a
+    // busy machine cannot fail them; tests of failures shorten the limits.
+    void SetUp() override
+    {
+        m_www = TestEnvironment::makeTempDir("www");
+        m_dir = TestEnvironment::makeTempDir("local");
+        m_content = patternBytes(3 * 1024 * 1024 + 17, 11);
+        ParceloraTest::writeFile(m_www + "/file.bin", m_content);
+    }
+    void TearDown() override { Delays::setDivisor(1); }
+
+    std::string local(const std::string& name) const { return m_dir + "/" + name; }
+
+    std::string m_www;
+    std::string m_dir;
+    std::string m_content;
+    LogCapture m_log;
+};
+
+TEST_F(ActiveTransport, FullAndResumedGetFromNginx)
+{
+    NginxServer nginx(m_www);
+    const std::string url = nginx.url("/file.bin");
+
+    ActiveHttp full;
+    EventLog events;
+    full.setEventHandler(events.function());
+    ASSERT_TRUE(full.receiveToFile(url, m_content.size(), wide(local("full.bin")), 0));
+    EXPECT_TRUE(ParceloraTest::readFile(local("full.bin")) == m_content);
+    auto seen = events.events();
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_EQ(seen.front().type, Transfer::EventStart);
+    EXPECT_EQ(seen.front().offset, 0u);
+    EXPECT_EQ(seen.back().type, Transfer::EventEnd);
+    EXPECT_EQ(seen.back().offset, m_content.size());
+    std::uint64_t last = 0;
+    for (const auto& event : seen) {
+        if (event.type != Transfer::EventProgress)
+            continue;
+        EXPECT_GE(event.offset, last);
+        EXPECT_LE(event.offset, m_content.size());
+        last = event.offset;
+    }
+    EXPECT_FALSE(full.hasNetworkError());
+    EXPECT_FALSE(full.hasFileError());
+
+    // The first part is already there: only the rest is asked for.
+    const std::uint64_t have = 1234567;
+    ParceloraTest::writeFile(local("resumed.bin"), m_content.substr(0, have));
+    ActiveHttp resumed;
+    EventLog resumedEvents;
+    resumed.setEventHandler(resumedEvents.function());
+    ASSERT_TRUE(resumed.receiveToFile(url, m_content.size(), wide(local("resumed.bin")), have));
+    EXPECT_TRUE(ParceloraTest::readFile(local("resumed.bin")) == m_content);
+    EXPECT_EQ(resumedEvents.events().front().offset, have);
+    EXPECT_TRUE(nginx.waitForLog("\"GET /file.bin HTTP/1.1\" 206 " +
+                                 std::to_string(m_content.size() - have)));
+}
+
+TEST_F(ActiveTransport, AServerThatIgnoresRangesDoesNotCorruptAResumedFile)
+{
+    NginxServer nginx(m_www, "    location /norange/ { alias " + m_www + "/; max_ranges 0; }\n");
+    // What the file holds so far is not even right: it is all rewritten.
+    const std::uint64_t have = 100000;
+    ParceloraTest::writeFile(local("file.bin"), std::string(have, 'x'));
+
+    ActiveHttp transport;
+    EXPECT_TRUE(transport.receiveToFile(nginx.url("/norange/file.bin"), m_content.size(),
+                                        wide(local("file.bin")), have));
+    EXPECT_TRUE(ParceloraTest::readFile(local("file.bin")) == m_content);
+    EXPECT_EQ(m_log.count("range ignored, restart from 0"), 1u);
+}
+
+TEST_F(ActiveTransport, AnswersThatDoNotFitTheFileAreNeverWritten)
+{
+    Delays::setDivisor(20);
+    // A 206 for another range than the one asked for.
+    const std::string wrongRange = "HTTP/1.1 206 Partial Content\r\n"
+                                   "Content-Range: bytes 0-99/1000\r\n"
+                                   "Content-Length: 100\r\n\r\n" +
+                                   std::string(100, 'w');
+    ScriptedServer scripted(wrongRange);
+    MemorySink sink(1000);
+    ActiveHttp ranged;
+    EXPECT_FALSE(ranged.receive(scripted.url("/f"), 1000, sink.writer(), 500));
+    EXPECT_EQ(sink.written(), 0u);
+    EXPECT_EQ(scripted.connections(), 1);
+    EXPECT_FALSE(ranged.hasFileError());
+
+    // A body longer than the file: the file never grows past its size.
+    NginxServer nginx(m_www);
+    const std::uint64_t declared = m_content.size() - 10;
+    ActiveHttp overLong;
+    EventLog events;
+    overLong.setEventHandler(events.function());
+    EXPECT_FALSE(
+        overLong.receiveToFile(nginx.url("/file.bin"), declared, wide(local("short.bin")), 0));
+    EXPECT_LE(ParceloraTest::readFile(local("short.bin")).size(), declared);
+    EXPECT_FALSE(overLong.hasFileError());
+    for (const auto& event : events.events())
+        EXPECT_LE(event.offset, declared);
+
+    // An error page is not file data.
+    ActiveHttp missing;
+    EXPECT_FALSE(
+        missing.receiveToFile(nginx.url("/missing.bin"), 100, wide(local("missing.bin")), 0));
+    EXPECT_FALSE(exists(local("missing.bin")));
+    EXPECT_FALSE(missing.hasNetworkError());
+}
+
+TEST_F(ActiveTransport, PutToNginxAndResumedPutToTheLocalServer)
+{
+    NginxServer nginx(m_www);
+    ParceloraTest::writeFile(local("up.bin"), m_content);
+
+    ActiveHttp created;
+    ASSERT_TRUE(created.sendFromFile(wide(local("up.bin")), 0, nginx.url("/in/up.bin")));
+    EXPECT_TRUE(ParceloraTest::readFile(m_www + "/in/up.bin") == m_content);
+    // Replacing it answers 204: also a success.
+    ActiveHttp replaced;
+    ASSERT_TRUE(replaced.sendFromFile(wide(local("up.bin")), 0, nginx.url("/in/up.bin")));
+    EXPECT_TRUE(nginx.waitForLog("\"PUT /in/up.bin HTTP/1.1\" 204"));
+
+    // nginx cannot take a part of a file; that is a failure, not a success.
+    Delays::setDivisor(20);
+    ActiveHttp partial;
+    EXPECT_FALSE(partial.sendFromFile(wide(local("up.bin")), 5000, nginx.url("/in/part.bin")));
+    EXPECT_FALSE(exists(m_www + "/in/part.bin"));
+    Delays::setDivisor(1);
+
+    // The local server of a peer takes the rest of a file it partly holds.
+    const int port = TestEnvironment::freeLoopbackPort();
+    HttpServer::setPorts({port});
+    HttpServer::start();
+    const std::string target = local("peer.bin");
+    const std::uint64_t have = 2000000;
+    ParceloraTest::writeFile(target, m_content.substr(0, have));
+    const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/t/resume/up.bin";
+    PassiveHttp receiver;
+    auto receiving = std::async(std::launch::async, [&] {
+        return receiver.receiveToFile(url, m_content.size(), wide(target), have);
+    });
+    // Until the receiver has registered, the sender's tries get 404 and are
+    // repeated within its retry window.
+    ActiveHttp sender;
+    EXPECT_TRUE(sender.sendFromFile(wide(local("up.bin")), have, url));
+    EXPECT_TRUE(receiving.get());
+    EXPECT_TRUE(ParceloraTest::readFile(target) == m_content);
+    EXPECT_EQ(m_log.count("requestPut start: " + std::to_string(have)), 1u);
+    HttpServer::stop();
+    HttpServer::setPorts({});
+}
+
+TEST_F(ActiveTransport, AnInterruptedDownloadResumesToTheSameBytes)
+{
+    NginxServer nginx(m_www);
+    const std::string url = nginx.url("/file.bin");
+    const std::string target = local("interrupted.bin");
+
+    ActiveHttp first;
+    first.setSpeedLimit(1024 * 1024);
+    EventLog events;
+    events.onEvent = [&first](const EventLog::Event& event) {
+        if (event.type == Transfer::EventProgress && event.offset >= 512 * 1024)
+            first.cancel();
+    };
+    first.setEventHandler(events.function());
+    EXPECT_FALSE(first.receiveToFile(url, m_content.size(), wide(target), 0));
+    const auto end = events.events().back();
+    ASSERT_EQ(end.type, Transfer::EventEnd);
+    ASSERT_LT(end.offset, m_content.size());
+    const std::string partial = ParceloraTest::readFile(target);
+    // What was reported is what was written, and it is the file's beginning.
+    ASSERT_EQ(partial.size(), end.offset);
+    EXPECT_TRUE(partial == m_content.substr(0, partial.size()));
+
+    ActiveHttp second;
+    ASSERT_TRUE(second.receiveToFile(url, m_content.size(), wide(target), partial.size()));
+    EXPECT_TRUE(ParceloraTest::readFile(target) == m_content);
+}
+
+TEST_F(ActiveTransport, RetriesUntilTheServerComesUp)
+{
+    const int port = TestEnvironment::freeLoopbackPort();
+    const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/file.bin";
+    ActiveHttp transport;
+    auto receiving = std::async(std::launch::async, [&] {
+        return transport.receiveToFile(url, m_content.size(), wide(local("late.bin")), 0);
+    });
+    ASSERT_TRUE(m_log.waitFor("file transfer failed (7)", 3));
+    NginxServer nginx(m_www, {}, port);
+    EXPECT_TRUE(receiving.get());
+    EXPECT_FALSE(transport.hasNetworkError());
+    EXPECT_TRUE(ParceloraTest::readFile(local("late.bin")) == m_content);
+}
+
+TEST_F(ActiveTransport, ClassifiesNetworkAndFileErrors)
+{
+    Delays::setDivisor(20);
+    const std::string refused =
+        "http://127.0.0.1:" + std::to_string(TestEnvironment::freeLoopbackPort()) + "/f";
+    ActiveHttp unreachable;
+    EXPECT_FALSE(unreachable.receiveToFile(refused, 10, wide(local("never.bin")), 0));
+    EXPECT_TRUE(unreachable.hasNetworkError());
+    EXPECT_FALSE(unreachable.hasFileError());
+    EXPECT_GE(m_log.count("file transfer failed (7)"), 2u);
+
+    NginxServer nginx(m_www);
+    const std::size_t before = m_log.count("file transfer failed");
+    ActiveHttp full;
+    auto failingWriter = [](const char*, std::uint64_t, std::uint32_t) { return -1; };
+    EXPECT_FALSE(full.receive(nginx.url("/file.bin"), m_content.size(), failingWriter, 0));
+    EXPECT_TRUE(full.hasFileError());
+    EXPECT_FALSE(full.hasNetworkError());
+    EXPECT_EQ(m_log.count("file transfer failed"), before + 1);
+
+    // A source that ends before its size cannot complete the upload.
+    ActiveHttp shortSource;
+    auto emptyReader = [](char*, std::uint64_t, std::uint32_t) { return 0; };
+    EXPECT_FALSE(shortSource.send(emptyReader, 0, 1000, nginx.url("/in/short.bin")));
+    EXPECT_TRUE(shortSource.hasFileError());
+
+    ActiveHttp missingSource;
+    EventLog events;
+    missingSource.setEventHandler(events.function());
+    EXPECT_FALSE(
+        missingSource.sendFromFile(wide(local("nothing-here.bin")), 0, nginx.url("/in/x.bin")));
+    EXPECT_TRUE(events.events().empty());
+}
+
+TEST_F(ActiveTransport, OnlyHttpAndHttpsUrlsAreFetched)
+{
+    const std::string secret = local("secret.txt");
+    ParceloraTest::writeFile(secret, "not for peers");
+    const std::vector<std::string> urls = {"file://" + secret, "ftp://127.0.0.1/x",
+                                           "gopher://127.0.0.1/", "dict://127.0.0.1/", "no-scheme"};
+    for (const std::string& url : urls) {
+        SCOPED_TRACE(url);
+        MemorySink sink(100);
+        EventLog events;
+        ActiveHttp transport;
+        transport.setEventHandler(events.function());
+        EXPECT_FALSE(transport.receive(url, 13, sink.writer(), 0));
+        EXPECT_EQ(sink.written(), 0u);
+        EXPECT_TRUE(events.events().empty());
+    }
+}
+
+TEST_F(ActiveTransport, AnEmptyPathCountsBytesWithoutAFile)
+{
+    NginxServer nginx(m_www);
+    ActiveHttp transport;
+    EventLog events;
+    transport.setEventHandler(events.function());
+    ASSERT_TRUE(transport.receiveToFile(nginx.url("/file.bin"), m_content.size(), L"", 0));
+    EXPECT_EQ(events.events().back().offset, m_content.size());
+}
+
+TEST_F(ActiveTransport, OffsetsBeyondFourGigabytesTravelInFull)
+{
+    const std::uint64_t size = 5ull * 1024 * 1024 * 1024 + 3;
+    const std::uint64_t offset = size - 70000;
+    auto pattern = [](std::uint64_t at) { return static_cast<char>((at * 31 + 7) & 0xFF); };
+    const int port = TestEnvironment::freeLoopbackPort();
+    HttpServer::setPorts({port});
+    HttpServer::start();
+    const std::string base = "http://127.0.0.1:" + std::to_string(port);
+
+    // GET with a Range past 4 GiB from the local server.
+    std::atomic<std::uint64_t> lowestRead{UINT64_MAX};
+    HttpServer::registerSend(
+        [&](char* buffer, std::uint64_t at, std::uint32_t length) {
+            lowestRead = std::min<std::uint64_t>(lowestRead, at);
+            for (std::uint32_t i = 0; i < length; ++i)
+                buffer[i] = pattern(at + i);
+            return static_cast<int>(length);
+        },
+        0, size, base + "/t/big/get", {}, nullptr);
+    std::atomic<bool> matches{true};
+    auto checkingWriter = [&](const char* data, std::uint64_t at, std::uint32_t length) {
+        for (std::uint32_t i = 0; i < length; ++i) {
+            if (data[i] != pattern(at + i))
+                matches = false;
+        }
+        return static_cast<int>(length);
+    };
+    ActiveHttp receiver;
+    EXPECT_TRUE(receiver.receive(base + "/t/big/get", size, checkingWriter, offset));
+    EXPECT_TRUE(matches);
+    EXPECT_EQ(lowestRead, offset);
+    HttpServer::waitAll({base + "/t/big/get"});
+
+    // PUT with a Content-Range past 4 GiB to the local server.
+    std::atomic<std::uint64_t> lowestWrite{UINT64_MAX};
+    auto putWriter = [&](const char* data, std::uint64_t at, std::uint32_t length) {
+        lowestWrite = std::min<std::uint64_t>(lowestWrite, at);
+        return checkingWriter(data, at, length);
+    };
+    PassiveHttp passive;
+    auto receiving = std::async(std::launch::async, [&] {
+        return passive.receive(base + "/t/big/put", size, putWriter, offset);
+    });
+    ActiveHttp sender;
+    EXPECT_TRUE(sender.send(
+        [&](char* buffer, std::uint64_t at, std::uint32_t length) {
+            for (std::uint32_t i = 0; i < length; ++i)
+                buffer[i] = pattern(at + i);
+            return static_cast<int>(length);
+        },
+        offset, size, base + "/t/big/put"));
+    EXPECT_TRUE(receiving.get());
+    EXPECT_TRUE(matches);
+    EXPECT_EQ(lowestWrite, offset);
+    EXPECT_EQ(m_log.count("requestPut start: " + std::to_string(offset)), 1u);
+    HttpServer::stop();
+    HttpServer::setPorts({});
+}
+
+TEST_F(ActiveTransport, TlsPeersAreVerified)
+{
+    const std::string certDir = TestEnvironment::makeTempDir("tls");
+    auto made = ChildProcess::run(
+        "openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout",
+                    certDir + "/key.pem", "-out", certDir + "/cert.pem", "-days", "2", "-subj",
+                    "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    NginxServer nginx(m_www,
+                      "    ssl_certificate " + certDir + "/cert.pem;\n" +
+                          "    ssl_certificate_key " + certDir + "/key.pem;\n",
+                      0, " ssl");
+    const std::string url = "https://127.0.0.1:" + std::to_string(nginx.port()) + "/file.bin";
+
+    Delays::setDivisor(20);
+    ActiveHttp untrusted;
+    EXPECT_FALSE(untrusted.receiveToFile(url, m_content.size(), wide(local("tls1.bin")), 0));
+    EXPECT_FALSE(exists(local("tls1.bin")));
+
+    Delays::setDivisor(1);
+    TlsSettings::setCaFile(certDir + "/cert.pem");
+    ActiveHttp trusted;
+    EXPECT_TRUE(trusted.receiveToFile(url, m_content.size(), wide(local("tls2.bin")), 0));
+    TlsSettings::setCaFile({});
+    EXPECT_TRUE(ParceloraTest::readFile(local("tls2.bin")) == m_content);
+}
+
+} // namespace
