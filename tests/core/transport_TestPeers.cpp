@@ -18,25 +18,6 @@ namespace TransportTest {
 using ParceloraTest::ChildProcess;
 using ParceloraTest::TestEnvironment;
 
-bool waitForPort(int port, std::chrono::milliseconds timeout)
-{
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-        int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_port = htons(static_cast<uint16_t>(port));
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        const bool up = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0;
-        ::close(fd);
-        if (up)
-            return true;
-        // The server is still starting; look again shortly.
-        std::this_thread::sleep_for(10ms);
-    }
-    return false;
-}
-
 std::string patternBytes(std::size_t size, unsigned seed)
 {
     std::mt19937 random(seed);
@@ -44,88 +25,6 @@ std::string patternBytes(std::size_t size, unsigned seed)
     for (char& c : bytes)
         c = static_cast<char>(random() & 0xFF);
     return bytes;
-}
-
-NginxServer::NginxServer(const std::string& root, const std::string& extra, int port,
-                         const std::string& listenSuffix)
-    : m_dir(TestEnvironment::makeTempDir("nginx")),
-      m_port(port ? port : TestEnvironment::freeLoopbackPort())
-{
-    const std::string d = m_dir;
-    std::string conf;
-    if (::geteuid() == 0)
-        conf += "user root;\n";
-    conf += "worker_processes 1;\n"
-            "pid " +
-            d +
-            "/nginx.pid;\n"
-            "error_log " +
-            d +
-            "/error.log info;\n"
-            "events { worker_connections 256; }\n"
-            "http {\n"
-            "  access_log " +
-            d +
-            "/access.log;\n"
-            "  client_body_temp_path " +
-            d +
-            "/body;\n"
-            "  proxy_temp_path " +
-            d +
-            "/proxy;\n"
-            "  fastcgi_temp_path " +
-            d +
-            "/fastcgi;\n"
-            "  uwsgi_temp_path " +
-            d +
-            "/uwsgi;\n"
-            "  scgi_temp_path " +
-            d +
-            "/scgi;\n"
-            "  default_type application/octet-stream;\n"
-            "  server {\n"
-            "    listen 127.0.0.1:" +
-            std::to_string(m_port) + listenSuffix +
-            ";\n"
-            "    root " +
-            root +
-            ";\n"
-            "    client_max_body_size 0;\n"
-            "    location / { dav_methods PUT; create_full_put_path on; }\n" +
-            extra +
-            "  }\n"
-            "}\n";
-    ParceloraTest::writeFile(d + "/nginx.conf", conf);
-    m_process = std::make_unique<ChildProcess>(
-        "/usr/sbin/nginx",
-        std::vector<std::string>{"-p", d, "-c", d + "/nginx.conf", "-g", "daemon off;"});
-    if (!waitForPort(m_port))
-        throw std::runtime_error("nginx did not start: " + m_process->stderrText() +
-                                 ParceloraTest::readFile(d + "/error.log"));
-}
-
-NginxServer::~NginxServer() = default;
-
-std::string NginxServer::url(const std::string& path) const
-{
-    return "http://127.0.0.1:" + std::to_string(m_port) + path;
-}
-
-std::string NginxServer::accessLog() const
-{
-    return ParceloraTest::readFile(m_dir + "/access.log");
-}
-
-bool NginxServer::waitForLog(const std::string& fragment, std::chrono::milliseconds timeout) const
-{
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        if (accessLog().find(fragment) != std::string::npos)
-            return true;
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(10ms);
-    }
 }
 
 TinyProxy::TinyProxy(const std::string& extraConfig)

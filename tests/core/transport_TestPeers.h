@@ -1,6 +1,8 @@
 #pragma once
 
 #include "ChildProcess.h"
+#include "NginxServer.h"
+#include "TestEnvironment.h"
 
 #include "velkaro/Transfer.h"
 
@@ -18,32 +20,12 @@ namespace TransportTest {
 
 using namespace std::chrono_literals;
 
-// Waits until something accepts TCP connections on 127.0.0.1:port.
-bool waitForPort(int port, std::chrono::milliseconds timeout = 30s);
-
 // Reproducible bytes for test files.
 std::string patternBytes(std::size_t size, unsigned seed);
 
-// nginx on 127.0.0.1 with its own configuration in a temp folder. "/" serves
-// root and accepts PUT (its dav module); extra goes into the server block.
-class NginxServer
-{
-public:
-    explicit NginxServer(const std::string& root, const std::string& extra = {}, int port = 0,
-                         const std::string& listenSuffix = {});
-    ~NginxServer();
-
-    int port() const { return m_port; }
-    std::string url(const std::string& path) const;
-    std::string accessLog() const;
-    // nginx writes a request's log line after answering it.
-    bool waitForLog(const std::string& fragment, std::chrono::milliseconds timeout = 30s) const;
-
-private:
-    std::string m_dir;
-    int m_port;
-    std::unique_ptr<ParceloraTest::ChildProcess> m_process;
-};
+// nginx and the port wait are shared with the other suites.
+using ParceloraTest::NginxServer;
+using ParceloraTest::waitForPort;
 
 // tinyproxy on 127.0.0.1, in the foreground, with its own configuration.
 class TinyProxy

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -49,8 +50,8 @@ void TestEnvironment::setUp()
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     // A proxy configured on the machine must not reroute loopback test traffic;
     // the proxy tests set these themselves.
-    for (const char* name : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY",
-                             "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"})
+    for (const char* name : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy",
+                             "ALL_PROXY", "no_proxy", "NO_PROXY"})
         ::unsetenv(name);
 }
 
@@ -92,6 +93,28 @@ int TestEnvironment::freeLoopbackPort()
     int port = ntohs(addr.sin_port);
     ::close(fd);
     return port;
+}
+
+bool waitForPort(int port, std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return false;
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        addr.sin_port = htons(static_cast<uint16_t>(port));
+        const bool up = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0;
+        ::close(fd);
+        if (up)
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        // The server is still starting; look again shortly.
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 }
 
 std::string readFile(const std::string& path)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 
 namespace ParceloraTest {
@@ -29,6 +30,9 @@ public:
     // tinyproxy) that must be told their port up front.
     static int freeLoopbackPort();
 };
+
+// Waits until something accepts TCP connections on 127.0.0.1:port.
+bool waitForPort(int port, std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
 // Whole-file helpers used throughout the suites.
 std::string readFile(const std::string& path);

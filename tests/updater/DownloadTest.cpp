@@ -1,7 +1,7 @@
 // The two requests of the updater against real HTTP servers on loopback.
 #include "FileDownload.h"
 #include "GlobalConfig.h"
-#include "NginxServer.h"
+#include "UpdateServer.h"
 #include "RawHttpServer.h"
 #include "RequestUpdateInfo.h"
 #include "TestEnvironment.h"
@@ -45,7 +45,7 @@ protected:
         return bytes;
     }
 
-    NginxServer m_nginx;
+    UpdateServer m_nginx;
     QString m_target;
 };
 

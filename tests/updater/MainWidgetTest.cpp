@@ -1,6 +1,6 @@
 // The updater's window from start to end: document, download, installer.
 #include "MainWidget.h"
-#include "NginxServer.h"
+#include "UpdateServer.h"
 #include "TestEnvironment.h"
 #include "UpdaterTestSupport.h"
 
@@ -48,7 +48,7 @@ protected:
         return widget.findChild<QProgressBar*>();
     }
 
-    NginxServer m_nginx;
+    UpdateServer m_nginx;
 };
 
 TEST_F(MainWidgetTest, ShowsTheWindowThenInstallsAndCloses)
