@@ -7,7 +7,9 @@ bin="$build/bin"
 
 work=$(mktemp -d)
 service_pid=
+sender_pid=
 cleanup() {
+    [ -n "$sender_pid" ] && kill "$sender_pid" 2>/dev/null || true
     [ -n "$service_pid" ] && kill "$service_pid" 2>/dev/null || true
     wait 2>/dev/null || true
     rm -rf "$work"
@@ -30,8 +32,49 @@ done
 [ -n "$base" ] || { echo "the service did not start" >&2; exit 1; }
 echo "service stand-in listening at $base"
 
-cli=("$bin/parcelora-cli" --api-url "$base/api/v1/" --push-url "$base/push/v1/" --data-dir "$work/cli")
+api=(--api-url "$base/api/v1/" --push-url "$base/push/v1/")
+cli=("$bin/parcelora-cli" "${api[@]}" --data-dir "$work/cli")
 
 echo
 echo '$ parcelora-cli request echo '"'"'{"hello":"world"}'"'"
 "${cli[@]}" request echo '{"hello":"world"}'
+
+# The main job: one process sends a folder by key, another receives it.
+sample="$work/Holiday"
+mkdir -p "$sample/photos" "$sample/empty folder"
+printf 'Packing list\n- towels\n' > "$sample/list.txt"
+head -c 300000 /dev/urandom > "$sample/photos/beach.jpg"
+head -c 50000 /dev/urandom > "$sample/photos/sunset.jpg"
+printf 'Bonjour, été 2024\n' > "$sample/Crème brûlée – récit.txt"
+inbox="$work/inbox"
+
+echo
+echo "\$ parcelora-cli --data-dir sender send $sample"
+"$bin/parcelora-cli" "${api[@]}" --data-dir "$work/sender" send "$sample" \
+    > "$work/send.out" 2> "$work/send.err" &
+sender_pid=$!
+key=
+for _ in $(seq 1 300); do
+    key=$(sed -n 's/^KEY \([0-9]\{6\}\)$/\1/p' "$work/send.out" 2>/dev/null | head -n 1)
+    [ -n "$key" ] && break
+    if ! kill -0 "$sender_pid" 2>/dev/null; then
+        cat "$work/send.out" "$work/send.err" >&2
+        exit 1
+    fi
+    sleep 0.1
+done
+[ -n "$key" ] || { echo "the sender got no key" >&2; exit 1; }
+echo "KEY $key"
+
+echo
+echo "\$ parcelora-cli --data-dir receiver receive $key --dir $inbox"
+"$bin/parcelora-cli" "${api[@]}" --data-dir "$work/receiver" receive "$key" --dir "$inbox"
+wait "$sender_pid"
+sender_pid=
+echo "sender finished"
+
+echo
+echo "\$ diff -r $sample $inbox/Holiday"
+diff -r "$sample" "$inbox/Holiday"
+echo "the received folder matches the sent one:"
+(cd "$inbox" && find Holiday | sort)

@@ -183,4 +183,42 @@ Json::Value TestService::state()
     return control("GET", "state");
 }
 
+Json::Value TestService::transfers()
+{
+    return control("GET", "transfers");
+}
+
+Json::Value TestService::transfer(const std::string& key, const std::string& channel)
+{
+    return transfers()["keys"][key]["channels"][channel];
+}
+
+bool TestService::waitForTransfers(const std::function<bool(const Json::Value&)>& condition,
+                                   std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition(transfers())) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+void TestService::expireKeys(const std::string& key)
+{
+    Json::Value body(Json::objectValue);
+    if (!key.empty())
+        body["key"] = key;
+    control("POST", "keys/expire", body);
+}
+
+Json::Value TestService::setTransferPolicy(const Json::Value& changes, const std::string& key)
+{
+    Json::Value body = changes.isObject() ? changes : Json::Value(Json::objectValue);
+    if (!key.empty())
+        body["key"] = key;
+    return control("POST", "transfer-policy", body);
+}
+
 } // namespace ParceloraTest

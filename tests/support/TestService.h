@@ -5,6 +5,7 @@
 #include <json/value.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +31,9 @@ public:
     const std::string& baseUrl() const { return m_baseUrl; }
     std::string apiUrl() const { return m_baseUrl + "/api/v1/"; }
     std::string pushUrl() const { return m_baseUrl + "/push/v1/"; }
+    // The double's transfer server, as keys name it ("server"); the state
+    // URLs are this plus "send" or "recv".
+    std::string transferUrl() const { return m_baseUrl + "/transfer/ts1/"; }
     const std::string& apiKey() const { return m_apiKey; }
 
     // Queues scripted answers for a path (see tests/service/README.md).
@@ -47,6 +51,24 @@ public:
     // Expires every token, or only the given one.
     void expireTokens(const std::string& token = std::string());
     Json::Value state();
+
+    // Keys and transfers (see "Keys and transfers" in tests/service/README.md).
+    // {"keys": {...}, "default_policy": {...}}.
+    Json::Value transfers();
+    // The transfer of a key on a channel ("primary" or "direct"); null while
+    // nobody has exchanged on it.
+    Json::Value transfer(const std::string& key, const std::string& channel = "primary");
+    // Waits until the condition holds for transfers(); false when the
+    // time-out passed first.
+    bool waitForTransfers(const std::function<bool(const Json::Value&)>& condition,
+                          std::chrono::milliseconds timeout = std::chrono::seconds(30));
+    // Expires every live key, or only the given one, now.
+    void expireKeys(const std::string& key = std::string());
+    // Changes the policy of a key, or the default one when key is empty, with
+    // the members of changes ("route", "passive_side", "parallel",
+    // "parallel_number", "no_retry"). Returns the resulting policy.
+    Json::Value setTransferPolicy(const Json::Value& changes,
+                                  const std::string& key = std::string());
 
     // Any control call: method, a path below "/control/" (with or without that
     // prefix) and a JSON body (null sends none). Returns the parsed answer.

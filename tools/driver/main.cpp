@@ -1,4 +1,5 @@
 #include "DriverContext.h"
+#include "commands/AccountCommands.h"
 #include "commands/Commands.h"
 
 #include <cstdio>
@@ -10,7 +11,19 @@ const char* kUsage =
     "usage: parcelora-cli [--api-url URL] [--push-url URL] [--api-key KEY]\n"
     "                     [--data-dir DIR] [--ca-file FILE] [--verbose] COMMAND [ARGS]\n"
     "commands:\n"
-    "  request PATH [JSON]   send one REST request and print the status and answer\n";
+    "  key delete|push|query|reply ...  delete, push, look up or answer a key\n"
+    "  devices mine|friends|nearby ...  list the account's, named or nearby devices\n"
+    "  nearby publish|close  make this device visible nearby, or no longer\n"
+    "  listen                print each push notification until interrupted\n"
+    "  request PATH [JSON]   send one REST request and print the status and answer\n"
+    "  send [--mode direct|upload|hybrid] PATH...   send files by key; prints KEY <key>\n"
+    "  receive KEY [--dir DIR]   receive the files of a key into DIR\n"
+    "  register              register or authenticate this device; prints DEVICE <id>\n"
+    "  login USER PASSWORD   log the user in on this device\n"
+    "  logout                log the user out; the device stays registered\n"
+    "  update-device         report the device; prints whether an update is needed\n"
+    "  account register USER PASSWORD [NAME] | update [--password P] [--name N] | unregister\n"
+    "  picture upload FILE   upload the device's picture (JPEG)\n";
 } // namespace
 
 int main(int argc, char** argv)
@@ -30,6 +43,18 @@ int main(int argc, char** argv)
     using Command = std::function<int(DriverContext&, const std::vector<std::string>&)>;
     const std::map<std::string, Command> commands = {
         {"request", requestCommand},
+        {"key", keyCommand},
+        {"devices", devicesCommand},
+        {"nearby", nearbyCommand},
+        {"listen", listenCommand},
+        {"send", sendCommand},
+        {"receive", receiveCommand},
+        {"register", registerCommand},
+        {"login", loginCommand},
+        {"logout", logoutCommand},
+        {"update-device", updateDeviceCommand},
+        {"account", accountCommand},
+        {"picture", pictureCommand},
     };
     auto it = commands.find(rest[0]);
     if (it == commands.end()) {

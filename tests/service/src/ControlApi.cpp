@@ -47,6 +47,8 @@ void ControlApi::addRoutes(Router& router)
         m_scripts.clear();
         m_log.clear();
         m_state.clear();
+        for (const auto& step : m_resetSteps)
+            step();
         return ok();
     });
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+#include <vector>
+
 namespace ParceloraService {
 
 class FaultScripts;
@@ -18,11 +21,15 @@ public:
     }
 
     void addRoutes(Router& router);
+    // Run by "/control/reset" for parts of the service that keep state outside
+    // State.
+    void addResetStep(std::function<void()> step) { m_resetSteps.push_back(std::move(step)); }
 
 private:
     State& m_state;
     FaultScripts& m_scripts;
     RequestLog& m_log;
+    std::vector<std::function<void()>> m_resetSteps;
 };
 
 } // namespace ParceloraService

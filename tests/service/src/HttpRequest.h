@@ -1,7 +1,10 @@
 #pragma once
 
+#include "BodySink.h"
+
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 
 namespace ParceloraService {
@@ -17,6 +20,9 @@ struct HttpRequest
     // Lower-case names; repeated headers are joined with ", ".
     std::map<std::string, std::string> headers;
     std::string body;
+    // Set when the body went to a sink instead (see HttpServer::setSinkOpener);
+    // body is empty then.
+    std::shared_ptr<BodySink> sink;
     // Milliseconds since the epoch when the request was complete.
     std::int64_t timeMs = 0;
 

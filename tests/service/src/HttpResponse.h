@@ -1,7 +1,10 @@
 #pragma once
 
+#include "FileBody.h"
+
 #include <json/value.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +21,8 @@ struct HttpResponse
     std::string contentType;
     std::vector<std::pair<std::string, std::string>> headers;
     bool drop = false;
+    // When set, the body is this part of a file, sent from the disk.
+    std::shared_ptr<FileBody> file;
 
     static HttpResponse json(int status, const Json::Value& body);
     static HttpResponse text(int status, std::string body);

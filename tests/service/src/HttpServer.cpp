@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <microhttpd.h>
 #include <netinet/in.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -21,6 +22,8 @@ struct Exchange
     bool headersSeen = false;
     bool tooLarge = false;
     std::string body;
+    std::shared_ptr<BodySink> sink;
+    bool sinkFull = false;
 };
 
 struct ResponseFree
@@ -56,8 +59,17 @@ MHD_Result send(MHD_Connection* connection, const HttpResponse& answer)
 {
     if (answer.drop)
         return MHD_NO;
-    ResponsePtr response(MHD_create_response_from_buffer(
-        answer.body.size(), const_cast<char*>(answer.body.data()), MHD_RESPMEM_MUST_COPY));
+    ResponsePtr response;
+    if (answer.file && answer.file->length() > 0) {
+        int fd = answer.file->release();
+        response.reset(MHD_create_response_from_fd_at_offset64(answer.file->length(), fd,
+                                                               answer.file->offset()));
+        if (!response)
+            ::close(fd);
+    } else {
+        response.reset(MHD_create_response_from_buffer(
+            answer.body.size(), const_cast<char*>(answer.body.data()), MHD_RESPMEM_MUST_COPY));
+    }
     if (!response)
         return MHD_NO;
     if (!answer.contentType.empty())
@@ -66,6 +78,19 @@ MHD_Result send(MHD_Connection* connection, const HttpResponse& answer)
     for (const auto& [name, value] : answer.headers)
         MHD_add_response_header(response.get(), name.c_str(), value.c_str());
     return MHD_queue_response(connection, static_cast<unsigned>(answer.status), response.get());
+}
+
+HttpRequest headOf(MHD_Connection* connection, const char* method, const std::string& uri)
+{
+    HttpRequest request;
+    request.method = method ? method : "";
+    size_t mark = uri.find('?');
+    request.path = uri.substr(0, mark);
+    if (mark != std::string::npos)
+        request.query = uri.substr(mark + 1);
+    MHD_get_connection_values(connection, MHD_HEADER_KIND, &collectHeader, &request.headers);
+    request.timeMs = nowMs();
+    return request;
 }
 
 void* onUri(void*, const char* uri, MHD_Connection*)
@@ -84,7 +109,7 @@ void onCompleted(void*, MHD_Connection*, void** context, enum MHD_RequestTermina
 MHD_Result onAccess(void* cls, MHD_Connection* connection, const char* url, const char* method,
                     const char*, const char* uploadData, size_t* uploadDataSize, void** context)
 {
-    const auto& handler = *static_cast<const HttpServer::Handler*>(cls);
+    const auto& callbacks = *static_cast<const HttpServer::Callbacks*>(cls);
     if (!*context) {
         // No request line was reported to onUri; fall back to the parsed path.
         auto exchange = std::make_unique<Exchange>();
@@ -95,6 +120,25 @@ MHD_Result onAccess(void* cls, MHD_Connection* connection, const char* url, cons
 
     if (!exchange->headersSeen) {
         exchange->headersSeen = true;
+        if (callbacks.opener) {
+            try {
+                exchange->sink = callbacks.opener(headOf(connection, method, exchange->uri));
+            } catch (const std::exception&) {
+                // The handler answers a body-less request in its own way.
+                exchange->sink.reset();
+            }
+        }
+        return MHD_YES;
+    }
+    if (*uploadDataSize != 0 && exchange->sink) {
+        if (!exchange->sinkFull) {
+            try {
+                exchange->sinkFull = !exchange->sink->write(uploadData, *uploadDataSize);
+            } catch (const std::exception&) {
+                exchange->sinkFull = true;
+            }
+        }
+        *uploadDataSize = 0;
         return MHD_YES;
     }
     if (*uploadDataSize != 0) {
@@ -109,19 +153,14 @@ MHD_Result onAccess(void* cls, MHD_Connection* connection, const char* url, cons
     if (exchange->tooLarge)
         return send(connection, HttpResponse::error(413, "body_too_large"));
 
-    HttpRequest request;
-    request.method = method ? method : "";
-    size_t mark = exchange->uri.find('?');
-    request.path = exchange->uri.substr(0, mark);
-    if (mark != std::string::npos)
-        request.query = exchange->uri.substr(mark + 1);
-    MHD_get_connection_values(connection, MHD_HEADER_KIND, &collectHeader, &request.headers);
+    HttpRequest request = headOf(connection, method, exchange->uri);
     request.body = std::move(exchange->body);
+    request.sink = std::move(exchange->sink);
     request.timeMs = nowMs();
 
     HttpResponse answer;
     try {
-        answer = handler(request);
+        answer = callbacks.handler(request);
     } catch (const std::exception& e) {
         answer = HttpResponse::error(500, "internal_error", e.what());
     }
@@ -135,7 +174,10 @@ void HttpServer::DaemonStop::operator()(MHD_Daemon* daemon) const
     MHD_stop_daemon(daemon);
 }
 
-HttpServer::HttpServer(Handler handler) : m_handler(std::move(handler)) {}
+HttpServer::HttpServer(Handler handler)
+{
+    m_callbacks.handler = std::move(handler);
+}
 
 HttpServer::~HttpServer()
 {
@@ -153,7 +195,7 @@ bool HttpServer::start(std::uint16_t port, std::string& error)
     unsigned flags =
         MHD_USE_THREAD_PER_CONNECTION | MHD_USE_POLL_INTERNAL_THREAD | MHD_USE_ERROR_LOG;
     m_daemon.reset(MHD_start_daemon(
-        flags, port, nullptr, nullptr, &onAccess, &m_handler, MHD_OPTION_SOCK_ADDR,
+        flags, port, nullptr, nullptr, &onAccess, &m_callbacks, MHD_OPTION_SOCK_ADDR,
         reinterpret_cast<const sockaddr*>(&address), MHD_OPTION_URI_LOG_CALLBACK, &onUri, nullptr,
         MHD_OPTION_NOTIFY_COMPLETED, &onCompleted, nullptr, MHD_OPTION_END));
     if (!m_daemon) {

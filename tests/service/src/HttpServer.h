@@ -19,6 +19,10 @@ class HttpServer
 {
 public:
     using Handler = std::function<HttpResponse(const HttpRequest&)>;
+    // Asked once the headers of a request are in (the request has no body
+    // yet); a sink returned here takes the body instead of memory, and the
+    // handler then gets the request with that sink.
+    using SinkOpener = std::function<std::shared_ptr<BodySink>(const HttpRequest& head)>;
 
     // Larger request bodies are refused with 413.
     static constexpr size_t MaxBodyBytes = 64 * 1024 * 1024;
@@ -36,6 +40,15 @@ public:
     // Closes every connection and waits for their threads; handlers that are
     // still running must have been released first.
     void stop();
+    // Before start.
+    void setSinkOpener(SinkOpener opener) { m_callbacks.opener = std::move(opener); }
+
+    // What the library's callbacks reach.
+    struct Callbacks
+    {
+        Handler handler;
+        SinkOpener opener;
+    };
 
 private:
     struct DaemonStop
@@ -43,7 +56,7 @@ private:
         void operator()(MHD_Daemon* daemon) const;
     };
 
-    Handler m_handler;
+    Callbacks m_callbacks;
     std::unique_ptr<MHD_Daemon, DaemonStop> m_daemon;
     std::uint16_t m_port = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "AuthorizationHeader.h"
 #include "JsonText.h"
+#include "ScriptedBody.h"
 
 #include <chrono>
 
@@ -17,20 +18,73 @@ bool startsWith(const std::string& s, const char* prefix)
 } // namespace
 
 ServiceDouble::ServiceDouble(std::string apiKey)
-    : m_apiKey(std::move(apiKey)), m_control(m_state, m_scripts, m_log), m_auth(m_state)
+    : m_apiKey(std::move(apiKey)), m_control(m_state, m_scripts, m_log), m_auth(m_state),
+      m_account(m_state, m_pictures)
 {
     m_control.addRoutes(m_router);
     m_auth.addRoutes(m_router);
     m_echo.addRoutes(m_router);
+    m_account.addRoutes(m_router);
+    m_control.addResetStep([this] { m_pictures.clear(); });
+    m_pushServer.addRoutes(m_router);
+    m_deviceLists.addRoutes(m_router);
+    m_nearbyApi.addRoutes(m_router);
+    m_control.addResetStep([this] {
+        m_pushChannels.clear();
+        m_nearby.clear();
+    });
+    m_keyApi.addRoutes(m_router);
+    m_transferServer.addRoutes(m_router);
+    m_transferControl.addRoutes(m_router);
+    m_control.addResetStep([this] { m_transfers.clear(); });
+    m_keyPushApi.addRoutes(m_router);
+    m_control.addResetStep([this] { m_pushedKeys.clear(); });
+    // A finished download is news for the sender's push channel, once.
+    m_transfers.setReceiveCompleteHook(
+        [this](const std::string& key, const std::string& sender, const std::string& receiver) {
+            if (m_pushedKeys.markReceived(key, receiver))
+                m_pushChannels.notify(
+                    sender, PushChannels::Notification{key, "peer_recv_completed", receiver});
+        });
 }
 
 void ServiceDouble::shutdown()
 {
     m_shutdown.trigger();
+    m_pushChannels.shutdown();
+    m_transfers.shutdown();
+}
+
+std::shared_ptr<BodySink> ServiceDouble::openBody(const HttpRequest& head)
+{
+    if (head.method != "PUT" || !RelayApi::owns(head.path))
+        return nullptr;
+    // Recorded and scripted when its headers are in, as the body is not kept.
+    m_log.record(head);
+    if (auto step = m_scripts.take(head.method, head.path)) {
+        if (!step->pass)
+            return std::make_shared<ScriptedBody>(std::move(*step));
+        if (step->delayMs > 0 && !m_shutdown.sleepFor(std::chrono::milliseconds(step->delayMs)))
+            return std::make_shared<ScriptedBody>(FaultScripts::Step{HttpResponse::dropped()});
+    }
+    return m_relayApi.openUpload(head);
+}
+
+HttpResponse ServiceDouble::handleStreamed(const HttpRequest& request)
+{
+    if (auto* scripted = dynamic_cast<ScriptedBody*>(request.sink.get())) {
+        const FaultScripts::Step& step = scripted->step();
+        if (step.delayMs > 0 && !m_shutdown.sleepFor(std::chrono::milliseconds(step.delayMs)))
+            return HttpResponse::dropped();
+        return step.response;
+    }
+    return m_relayApi.handle(request);
 }
 
 HttpResponse ServiceDouble::handle(const HttpRequest& request)
 {
+    if (request.sink)
+        return handleStreamed(request);
     if (startsWith(request.path, ControlPrefix))
         return dispatch(request);
 
@@ -41,6 +95,14 @@ HttpResponse ServiceDouble::handle(const HttpRequest& request)
         if (!step->pass)
             return step->response;
     }
+    // The picture storage takes raw bytes, not JSON, and no API key.
+    if (startsWith(request.path, PictureStore::Prefix))
+        return m_pictures.handle(request);
+    // Relayed files and thumbnails are raw bytes without credentials too.
+    if (RelayApi::owns(request.path))
+        return m_relayApi.handle(request);
+    if (ThumbnailApi::owns(request.path))
+        return m_thumbnailApi.handle(request);
     return dispatch(request);
 }
 

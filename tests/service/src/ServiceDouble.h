@@ -1,15 +1,32 @@
 #pragma once
 
+#include "AccountApi.h"
 #include "AuthApi.h"
 #include "ControlApi.h"
+#include "DeviceDirectory.h"
+#include "DeviceListApi.h"
 #include "EchoApi.h"
+#include "KeyPushApi.h"
 #include "FaultScripts.h"
 #include "HttpRequest.h"
 #include "HttpResponse.h"
+#include "KeyApi.h"
+#include "NearbyApi.h"
+#include "NearbyRegistry.h"
+#include "PictureStore.h"
+#include "PushChannels.h"
+#include "PushServerApi.h"
+#include "PushedKeys.h"
+#include "RelayApi.h"
+#include "RelayStore.h"
 #include "RequestLog.h"
 #include "Router.h"
 #include "ShutdownSignal.h"
 #include "State.h"
+#include "ThumbnailApi.h"
+#include "TransferControlApi.h"
+#include "TransferServer.h"
+#include "TransferStore.h"
 
 #include <optional>
 #include <string>
@@ -33,9 +50,13 @@ public:
     HttpResponse handle(const HttpRequest& request);
     // Releases every request held open, so the server can stop.
     void shutdown();
+    // Where the body of a request goes when it must not be held in memory
+    // (PUTs of relayed files); null for every other request.
+    std::shared_ptr<BodySink> openBody(const HttpRequest& head);
 
 private:
     HttpResponse dispatch(const HttpRequest& request);
+    HttpResponse handleStreamed(const HttpRequest& request);
     std::optional<Caller> identify(const HttpRequest& request, Access access) const;
 
     std::string m_apiKey;
@@ -47,6 +68,23 @@ private:
     ControlApi m_control;
     AuthApi m_auth;
     EchoApi m_echo;
+    PictureStore m_pictures;
+    AccountApi m_account;
+    PushChannels m_pushChannels;
+    PushServerApi m_pushServer{m_pushChannels};
+    NearbyRegistry m_nearby;
+    DeviceDirectory m_deviceDirectory{m_state, m_pictures};
+    DeviceListApi m_deviceLists{m_deviceDirectory};
+    NearbyApi m_nearbyApi{m_nearby, m_deviceDirectory};
+    RelayStore m_relayStore;
+    TransferStore m_transfers{m_relayStore};
+    KeyApi m_keyApi{m_transfers};
+    TransferServer m_transferServer{m_transfers};
+    RelayApi m_relayApi{m_relayStore};
+    ThumbnailApi m_thumbnailApi{m_transfers};
+    TransferControlApi m_transferControl{m_transfers};
+    PushedKeys m_pushedKeys;
+    KeyPushApi m_keyPushApi{m_transfers, m_pushedKeys, m_pushChannels, m_deviceDirectory};
 };
 
 } // namespace ParceloraService

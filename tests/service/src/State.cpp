@@ -1,5 +1,6 @@
 #include "State.h"
 
+#include <cctype>
 #include <chrono>
 
 namespace ParceloraService {
@@ -76,6 +77,64 @@ bool State::userMatches(const std::string& id, const std::string& password) cons
     return it != m_users.end() && it->second == password;
 }
 
+namespace {
+
+std::string lowerCase(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+} // namespace
+
+State::NewUser State::createUser(const std::string& id, const std::string& password,
+                                 const std::string& name)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_users.count(id) != 0)
+        return NewUser::IdTaken;
+    if (id.find('@') != std::string::npos) {
+        const std::string mailbox = lowerCase(id);
+        for (const auto& [existing, unused] : m_users) {
+            if (lowerCase(existing) == mailbox)
+                return NewUser::EmailTaken;
+        }
+    }
+    m_users[id] = password;
+    if (!name.empty())
+        m_userNames[id] = name;
+    return NewUser::Created;
+}
+
+bool State::updateUser(const std::string& id, const std::string& password, const std::string& name)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_users.find(id);
+    if (it == m_users.end())
+        return false;
+    if (!password.empty())
+        it->second = password;
+    if (!name.empty())
+        m_userNames[id] = name;
+    return true;
+}
+
+bool State::removeUser(const std::string& id)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_users.erase(id) == 0)
+        return false;
+    m_userNames.erase(id);
+    for (auto it = m_tokens.begin(); it != m_tokens.end();) {
+        if (it->second.userId == id)
+            it = m_tokens.erase(it);
+        else
+            ++it;
+    }
+    return true;
+}
+
 State::Token State::issueToken(const std::string& deviceId, const std::string& userId)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -134,6 +193,7 @@ void State::clear()
     std::lock_guard<std::mutex> lock(m_mutex);
     m_devices.clear();
     m_users.clear();
+    m_userNames.clear();
     m_tokens.clear();
 }
 
@@ -153,6 +213,9 @@ Json::Value State::toJson() const
     for (const auto& [id, password] : m_users) {
         Json::Value v(Json::objectValue);
         v["password"] = password;
+        auto name = m_userNames.find(id);
+        if (name != m_userNames.end())
+            v["user_name"] = name->second;
         users[id] = v;
     }
     Json::Value tokens(Json::objectValue);

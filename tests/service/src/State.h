@@ -49,6 +49,22 @@ public:
     void putUser(const std::string& id, const std::string& password);
     bool userMatches(const std::string& id, const std::string& password) const;
 
+    // Accounts that users create themselves. An id with "@" is an e-mail
+    // address, and one that differs from an existing id only in letter case
+    // names the same mailbox.
+    enum class NewUser
+    {
+        Created,
+        IdTaken,
+        EmailTaken
+    };
+    NewUser createUser(const std::string& id, const std::string& password, const std::string& name);
+    // Replaces the password and/or the name (an empty one stays); false when
+    // the user is unknown.
+    bool updateUser(const std::string& id, const std::string& password, const std::string& name);
+    // Deletes the account and every token issued to it; false when unknown.
+    bool removeUser(const std::string& id);
+
     Token issueToken(const std::string& deviceId, const std::string& userId);
     // The token when it exists and has not expired.
     std::optional<Token> validToken(const std::string& value) const;
@@ -71,6 +87,8 @@ private:
     std::mt19937_64 m_random;
     std::map<std::string, Device> m_devices;
     std::map<std::string, std::string> m_users;
+    // User id to the name given at registration or update.
+    std::map<std::string, std::string> m_userNames;
     std::map<std::string, Token> m_tokens;
 };
 

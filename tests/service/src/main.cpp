@@ -69,6 +69,8 @@ int main(int argc, char** argv)
     ParceloraService::HttpServer server([&service](const ParceloraService::HttpRequest& request) {
         return service.handle(request);
     });
+    server.setSinkOpener(
+        [&service](const ParceloraService::HttpRequest& head) { return service.openBody(head); });
     std::string error;
     if (!server.start(static_cast<std::uint16_t>(options.port), error)) {
         std::cerr << "parcelora-testservice: " << error << "\n";

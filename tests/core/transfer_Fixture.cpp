@@ -1,0 +1,162 @@
+#include "transfer_Fixture.h"
+
+#include "velkaro/Delays.h"
+#include "velkaro/HttpServer.h"
+#include "velkaro/TextCodec.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+namespace fs = std::filesystem;
+
+namespace TransferTest {
+
+TaskProbe::TaskProbe(Velkaro::TransferTask& task) : m_task(task)
+{
+    auto record = m_listener.hook();
+    m_task.listener = [this, record](int type, int code, const void* param) {
+        record(type, code, param);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_seen.push_back(code);
+        m_cond.notify_all();
+    };
+}
+
+int TaskProbe::finish(std::chrono::seconds timeout)
+{
+    if (!m_listener.waitFinished(timeout))
+        return 0;
+    m_task.join();
+    return m_listener.entries().back().code;
+}
+
+bool TaskProbe::waitFor(int code, std::chrono::seconds timeout)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_cond.wait_for(lock, timeout, [&] {
+        return std::find(m_seen.begin(), m_seen.end(), code) != m_seen.end();
+    });
+}
+
+bool TaskProbe::posted(int code) const
+{
+    const auto all = codes();
+    return std::find(all.begin(), all.end(), code) != all.end();
+}
+
+std::wstring TaskProbe::key() const
+{
+    return boost::any_cast<std::wstring>(m_task.getValue(Velkaro::TransferTask::VALUE_KEY));
+}
+
+void TransferFixture::SetUp()
+{
+    Velkaro::Delays::setDivisor(10);
+    Velkaro::BaseTask::setApiKey(ParceloraTest::TestService::DefaultApiKey);
+    Velkaro::HttpServer::setPorts({ParceloraTest::TestEnvironment::freeLoopbackPort()});
+    service = std::make_unique<ParceloraTest::TestService>();
+    sendOption = std::make_unique<SendOption>(service->apiUrl());
+    work = ParceloraTest::TestEnvironment::makeTempDir("transfer");
+    receiveOption =
+        std::make_unique<ReceiveOption>(service->apiUrl(), Velkaro::fromUtf8(work + "/inbox"));
+}
+
+void TransferFixture::TearDown()
+{
+    service.reset();
+    Velkaro::Delays::setDivisor(1);
+}
+
+std::unique_ptr<Velkaro::UploadTask>
+TransferFixture::makeSender(const std::vector<std::wstring>& paths, int mode)
+{
+    auto task = std::make_unique<Velkaro::UploadTask>(paths, mode, std::wstring());
+    task->setCredential(&senderCredential);
+    task->setOption(sendOption.get());
+    return task;
+}
+
+std::unique_ptr<Velkaro::DownloadTask> TransferFixture::makeReceiver(const std::wstring& key,
+                                                                     const std::string& folder)
+{
+    auto task = std::make_unique<Velkaro::DownloadTask>(key, Velkaro::fromUtf8(folder));
+    task->setCredential(&receiverCredential);
+    task->setOption(receiveOption.get());
+    return task;
+}
+
+void TransferFixture::setPolicy(const Json::Value& members)
+{
+    service->control("POST", "transfer-policy", members);
+}
+
+std::map<std::string, std::string> treeContents(const std::string& root)
+{
+    std::map<std::string, std::string> files;
+    if (!fs::exists(root))
+        return files;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (entry.is_regular_file())
+            files[fs::relative(entry.path(), root).string()] =
+                ParceloraTest::readFile(entry.path().string());
+    }
+    return files;
+}
+
+std::vector<std::string> treeEntries(const std::string& root)
+{
+    std::vector<std::string> entries;
+    if (!fs::exists(root))
+        return entries;
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        entries.push_back(fs::relative(entry.path(), root).string());
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+std::vector<std::string> temporaryFiles(const std::string& root)
+{
+    std::vector<std::string> found;
+    for (const std::string& entry : treeEntries(root)) {
+        if (entry.size() >= 10 && entry.compare(entry.size() - 10, 10, ".parcelora") == 0)
+            found.push_back(entry);
+    }
+    return found;
+}
+
+void makeFile(const std::string& path, const std::string& bytes, long mtime)
+{
+    fs::create_directories(fs::path(path).parent_path());
+    ParceloraTest::writeFile(path, bytes);
+    if (mtime > 0) {
+        struct timespec times[2];
+        times[0].tv_sec = mtime;
+        times[0].tv_nsec = 0;
+        times[1] = times[0];
+        ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+    }
+}
+
+long modificationTime(const std::string& path)
+{
+    struct stat facts;
+    if (::stat(path.c_str(), &facts) != 0)
+        return -1;
+    return static_cast<long>(facts.st_mtime);
+}
+
+std::string patternBytes(std::size_t size, unsigned seed)
+{
+    std::string bytes(size, '\0');
+    std::minstd_rand generator(seed);
+    for (char& c : bytes)
+        c = static_cast<char>(generator() & 0xff);
+    return bytes;
+}
+
+} // namespace TransferTest

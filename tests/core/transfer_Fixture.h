@@ -1,0 +1,126 @@
+#pragma once
+
+#include "RecordingListener.h"
+#include "TestEnvironment.h"
+#include "TestService.h"
+
+#include "velkaro/DeviceCredential.h"
+#include "velkaro/DownloadTask.h"
+#include "velkaro/UploadTask.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace TransferTest {
+
+using namespace std::chrono_literals;
+
+class SendOption : public Velkaro::UploadTask::Option
+{
+public:
+    explicit SendOption(std::string url) : m_url(std::move(url)) {}
+    std::string apiUrl() const override { return m_url; }
+    std::string pushId() const override { return {}; }
+    std::wstring profileName() const override { return L"sender"; }
+    bool parallelTransfer() const override { return parallel; }
+    int timeout() const override { return 0; }
+    int secure() const override { return 0; }
+    std::string region() const override { return {}; }
+    bool watch() const override { return true; }
+
+    bool parallel = true;
+
+private:
+    std::string m_url;
+};
+
+class ReceiveOption : public Velkaro::DownloadTask::Option
+{
+public:
+    ReceiveOption(std::string url, std::wstring folder)
+        : m_url(std::move(url)), m_folder(std::move(folder))
+    {
+    }
+    std::string apiUrl() const override { return m_url; }
+    std::string pushId() const override { return {}; }
+    std::wstring profileName() const override { return L"receiver"; }
+    bool parallelTransfer() const override { return parallel; }
+    bool renameOnConflict() const override { return rename; }
+    bool skipIdentical() const override { return skip; }
+    bool keepFileTime() const override { return keepTime; }
+    std::wstring downloadFolder() const override { return m_folder; }
+
+    bool parallel = true;
+    bool rename = true;
+    bool skip = true;
+    bool keepTime = true;
+
+private:
+    std::string m_url;
+    std::wstring m_folder;
+};
+
+// Runs one task and keeps what it reported.
+class TaskProbe
+{
+public:
+    explicit TaskProbe(Velkaro::TransferTask& task);
+
+    void start() { m_task.start(); }
+    // Waits for FINISHED and joins; returns the FINISHED code (0 on time-out).
+    int finish(std::chrono::seconds timeout = 120s);
+    // Waits until the task posted this code.
+    bool waitFor(int code, std::chrono::seconds timeout = 60s);
+    std::vector<int> codes() const { return m_listener.codes(); }
+    bool posted(int code) const;
+    std::wstring key() const;
+
+private:
+    Velkaro::TransferTask& m_task;
+    RecordingListener m_listener;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_cond;
+    std::vector<int> m_seen;
+};
+
+// A running service double, short delays and a private local server port.
+class TransferFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    std::unique_ptr<Velkaro::UploadTask> makeSender(const std::vector<std::wstring>& paths,
+                                                    int mode = Velkaro::TransferTask::MODE_DIRECT);
+    std::unique_ptr<Velkaro::DownloadTask> makeReceiver(const std::wstring& key,
+                                                        const std::string& folder);
+    // The double's default transfer policy for every key of the test.
+    void setPolicy(const Json::Value& members);
+
+    std::unique_ptr<ParceloraTest::TestService> service;
+    DeviceCredential senderCredential;
+    DeviceCredential receiverCredential;
+    std::unique_ptr<SendOption> sendOption;
+    std::unique_ptr<ReceiveOption> receiveOption;
+    std::string work;
+};
+
+// Every regular file below root, by relative path, with its bytes.
+std::map<std::string, std::string> treeContents(const std::string& root);
+// Relative paths of every entry (files and folders) below root.
+std::vector<std::string> treeEntries(const std::string& root);
+// Files below root whose name ends in ".parcelora".
+std::vector<std::string> temporaryFiles(const std::string& root);
+void makeFile(const std::string& path, const std::string& bytes, long mtime = 0);
+long modificationTime(const std::string& path);
+std::string patternBytes(std::size_t size, unsigned seed);
+
+} // namespace TransferTest

@@ -1,0 +1,213 @@
+// Sending and receiving across processes with the command-line driver: the
+// whole job by key, a receiver killed in the middle of a file that resumes
+// from its temporary file, and a receiver whose disk fills up.
+#include "transfer_Fixture.h"
+
+#include "ChildProcess.h"
+
+#include "velkaro/TextCodec.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+
+using namespace TransferTest;
+using ParceloraTest::ChildProcess;
+using ParceloraTest::TestEnvironment;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using Velkaro::TransferTask;
+using Velkaro::UploadTask;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class TransferDriverTest : public TransferFixture
+{
+protected:
+    std::vector<std::string> driverArgs(const std::string& dataDir,
+                                        const std::vector<std::string>& command) const
+    {
+        std::vector<std::string> args = {"--api-url", service->apiUrl(), "--data-dir", dataDir};
+        args.insert(args.end(), command.begin(), command.end());
+        return args;
+    }
+
+    static ChildProcess::Env driverEnv()
+    {
+        return {{"PARCELORA_TIME_DIVISOR", "10"},
+                {"PARCELORA_HTTP_PORTS", std::to_string(TestEnvironment::freeLoopbackPort())}};
+    }
+
+    static std::string driver() { return TestEnvironment::binDir() + "/parcelora-cli"; }
+
+    // A sender task of this process whose one item is held in its middle
+    // until open() is called.
+    struct HeldSender
+    {
+        std::string bytes;
+        std::uint64_t gate;
+        std::mutex mutex;
+        std::condition_variable cond;
+        bool opened = false;
+
+        void open()
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            opened = true;
+            cond.notify_all();
+        }
+
+        Velkaro::Reader reader()
+        {
+            return [this](char* buffer, std::uint64_t offset, std::uint32_t length) -> int {
+                std::unique_lock<std::mutex> lock(mutex);
+                cond.wait_for(lock, 60s, [&] { return opened || offset < gate; });
+                if (offset >= bytes.size())
+                    return 0;
+                std::uint64_t end = std::min<std::uint64_t>(bytes.size(), offset + length);
+                if (!opened)
+                    end = std::min(end, gate);
+                std::copy(bytes.begin() + offset, bytes.begin() + end, buffer);
+                return static_cast<int>(end - offset);
+            };
+        }
+    };
+
+    std::unique_ptr<UploadTask> makeHeldSender(HeldSender& held, const std::wstring& name)
+    {
+        std::vector<UploadTask::Stream> streams(1);
+        streams[0].name = name;
+        streams[0].size = held.bytes.size();
+        streams[0].reader = held.reader();
+        auto task = std::make_unique<UploadTask>(std::vector<std::wstring>(), streams,
+                                                 TransferTask::MODE_DIRECT, std::wstring());
+        task->setCredential(&senderCredential);
+        task->setOption(sendOption.get());
+        return task;
+    }
+
+    static bool waitForFileSize(const std::string& path, std::uint64_t n)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            std::error_code error;
+            if (fs::file_size(path, error) >= n && !error)
+                return true;
+            std::this_thread::yield();
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+TEST_F(TransferDriverTest, SendsAFolderByKeyToAnotherProcess)
+{
+    const std::string sample = work + "/sample";
+    makeFile(sample + "/readme.txt", "hello\n");
+    makeFile(sample + "/photos/p1.jpg", patternBytes(200000, 7));
+    makeFile(sample + "/\xC3\xA9t\xC3\xA9 \xE5\x86\x99\xE7\x9C\x9F.txt", "summer");
+    fs::create_directories(sample + "/empty");
+
+    ChildProcess sender(driver(), driverArgs(work + "/sender-data", {"send", sample}), driverEnv());
+    auto keyLine =
+        sender.waitForLine([](const std::string& line) { return line.rfind("KEY ", 0) == 0; });
+    ASSERT_TRUE(keyLine) << sender.stderrText();
+    const std::string key = keyLine->substr(4);
+    ASSERT_EQ(key.size(), 6u);
+
+    const std::string inbox = work + "/inbox";
+    auto received = ChildProcess::run(
+        driver(), driverArgs(work + "/receiver-data", {"receive", key, "--dir", inbox}),
+        driverEnv());
+    EXPECT_EQ(received.exitCode, 0) << received.err;
+    EXPECT_EQ(sender.waitForExit(), 0) << sender.stderrText();
+
+    EXPECT_EQ(treeContents(inbox + "/sample"), treeContents(sample));
+    EXPECT_TRUE(fs::exists(inbox + "/sample/empty/.empty"));
+    EXPECT_THAT(temporaryFiles(inbox), IsEmpty());
+    // Each side keeps the device the service registered for it.
+    EXPECT_TRUE(fs::exists(work + "/sender-data/credential.json"));
+    EXPECT_TRUE(fs::exists(work + "/receiver-data/credential.json"));
+
+    auto wrong = ChildProcess::run(
+        driver(), driverArgs(work + "/receiver-data", {"receive", "999999", "--dir", inbox}),
+        driverEnv());
+    EXPECT_NE(wrong.exitCode, 0);
+    EXPECT_THAT(wrong.out, HasSubstr("ERROR_NO_EXIST_KEY"));
+}
+
+TEST_F(TransferDriverTest, KilledReceiverResumesFromItsTemporaryFile)
+{
+    constexpr std::uint64_t Held = 1 << 20;
+    HeldSender held;
+    held.bytes = patternBytes(3 << 20, 9);
+    held.gate = Held;
+    auto sender = makeHeldSender(held, L"movie.bin");
+    TaskProbe sending(*sender);
+    sending.start();
+    ASSERT_TRUE(sending.waitFor(TransferTask::PREPARING_UPDATED_KEY));
+    const std::string key = Velkaro::toUtf8(sending.key());
+
+    const std::string inbox = work + "/inbox";
+    const std::string data = work + "/receiver-data";
+    {
+        ChildProcess first(driver(), driverArgs(data, {"receive", key, "--dir", inbox}),
+                           driverEnv());
+        ASSERT_TRUE(waitForFileSize(inbox + "/movie.bin.parcelora", Held)) << first.stderrText();
+        first.signal(SIGKILL);
+        ASSERT_TRUE(first.waitForExit());
+    }
+    EXPECT_EQ(fs::file_size(inbox + "/movie.bin.parcelora"), Held);
+    held.open();
+
+    auto second = ChildProcess::run(driver(), driverArgs(data, {"receive", key, "--dir", inbox}),
+                                    driverEnv());
+    EXPECT_EQ(second.exitCode, 0) << second.err;
+    EXPECT_EQ(sending.finish(), TransferTask::FINISHED_SUCCESS);
+
+    EXPECT_EQ(ParceloraTest::readFile(inbox + "/movie.bin"), held.bytes);
+    EXPECT_THAT(temporaryFiles(inbox), IsEmpty());
+    // The second receiver told the server what it already held.
+    bool reportedHeld = false;
+    for (const Json::Value& request : service->requests("/transfer/ts1/recv")) {
+        Json::Value body;
+        Json::Reader().parse(request["body"].asString(), body);
+        if (body["state"].asString() == "transfer" && body["file"].isArray() &&
+            body["file"].size() == 1 && body["file"][0]["size"].asUInt64() == Held)
+            reportedHeld = true;
+    }
+    EXPECT_TRUE(reportedHeld);
+}
+
+TEST_F(TransferDriverTest, FullDiskIsReported)
+{
+    if (ChildProcess::run("unshare", {"--mount", "true"}).exitCode != 0)
+        GTEST_SKIP() << "no private mount namespace here";
+
+    HeldSender held;
+    held.bytes = patternBytes(2 << 20, 11);
+    held.gate = held.bytes.size();
+    auto sender = makeHeldSender(held, L"large.bin");
+    TaskProbe sending(*sender);
+    sending.start();
+    ASSERT_TRUE(sending.waitFor(TransferTask::PREPARING_UPDATED_KEY));
+
+    // The receiver sees a 1 MiB volume as its download folder.
+    const std::string small = work + "/small";
+    fs::create_directories(small);
+    std::vector<std::string> args = {
+        "--mount", "sh",    "-c", "mount -t tmpfs -o size=1m tmpfs \"$0\" && exec \"$@\"",
+        small,     driver()};
+    for (const std::string& arg : driverArgs(
+             work + "/receiver-data", {"receive", Velkaro::toUtf8(sending.key()), "--dir", small}))
+        args.push_back(arg);
+    auto received = ChildProcess::run("unshare", args, driverEnv());
+    EXPECT_NE(received.exitCode, 0);
+    EXPECT_THAT(received.out, HasSubstr("ERROR_FILE_NO_DISK_SPACE")) << received.err;
+    EXPECT_EQ(sending.finish(), TransferTask::FINISHED_ERROR);
+}

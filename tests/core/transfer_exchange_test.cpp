@@ -1,0 +1,238 @@
+// One side's state exchange with a transfer server, against scripted answers
+// of the service double: what the request carries and how an answer is read.
+#include "TestEnvironment.h"
+#include "TestService.h"
+
+#include "velkaro/ActiveHttp.h"
+#include "velkaro/ActiveMultiHttp.h"
+#include "velkaro/Delays.h"
+#include "velkaro/PassiveHttp.h"
+#include "velkaro/PassiveMultiHttp.h"
+#include "velkaro/TransferInfo.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using namespace Velkaro;
+using ParceloraTest::TestService;
+
+namespace {
+
+class TransferExchangeTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Delays::setDivisor(10);
+        credential.setDevice("dev-1", "secret-1");
+        credential.setAccessToken("token-never-sent");
+    }
+    void TearDown() override { Delays::setDivisor(1); }
+
+    // Scripts one answer body for the next exchange at path.
+    void answer(const Json::Value& body, const std::string& path = "/ts/send")
+    {
+        Json::Value list(Json::arrayValue);
+        Json::Value entry(Json::objectValue);
+        entry["body"] = body;
+        list.append(entry);
+        service.script(path, list);
+    }
+
+    Json::Value lastRequest(const std::string& path = "/ts/send")
+    {
+        const Json::Value all = service.requests(path);
+        Json::Value body;
+        Json::Reader().parse(all[all.size() - 1]["body"].asString(), body);
+        return body;
+    }
+
+    std::string url(const std::string& path = "/ts/send") { return service.baseUrl() + path; }
+
+    TestService service;
+    DeviceCredential credential;
+};
+
+Json::Value fileAnswer(const std::string& name, std::uint64_t size, const Json::Value& sent,
+                       const std::string& fileUrl)
+{
+    Json::Value file(Json::objectValue);
+    file["name"] = name;
+    file["size"] = Json::UInt64(size);
+    file["time"] = 7;
+    file["url"] = fileUrl;
+    if (!sent.isNull())
+        file["sent"] = sent;
+    return file;
+}
+
+} // namespace
+
+TEST_F(TransferExchangeTest, RequestCarriesOnlyWhatThereIs)
+{
+    TransferInfo info(false);
+    info.setTaskCredential(&credential);
+    Json::Value reply(Json::objectValue);
+    reply["state"] = "query";
+    answer(reply);
+    EXPECT_EQ(info.exchangeState(url(), L"", "query", {}), "query");
+
+    Json::Value sent = lastRequest();
+    EXPECT_EQ(sent["state"], "query");
+    EXPECT_TRUE(sent["parallel_transfer"].asBool());
+    EXPECT_FALSE(sent.isMember("key"));
+    EXPECT_FALSE(sent.isMember("file"));
+    EXPECT_FALSE(sent.isMember("black_list"));
+    EXPECT_FALSE(sent.isMember("mode"));
+    EXPECT_TRUE(sent.isMember("listen_port"));
+
+    // The device alone authorises, never the token; no API key goes along.
+    const Json::Value recorded = service.requests("/ts/send");
+    const Json::Value& headers = recorded[recorded.size() - 1]["headers"];
+    EXPECT_EQ(headers["authorization"].asString(), "Basic ZGV2LTE6c2VjcmV0LTE");
+    EXPECT_FALSE(headers.isMember("velkaro-key"));
+
+    TransferInfo direct(true);
+    direct.setTaskCredential(&credential);
+    direct.addToBlackList("http://10.1.2.3:8080/parcelora/x");
+    direct.addToBlackList("http://host.example/y");
+    direct.addToBlackList("not a url");
+    answer(reply);
+    direct.exchangeState(url(), L"042917", "transfer",
+                         {{L"Photos/\u00e9t\u00e9.jpg", 12, 34}, {L"", 0, 0}});
+    sent = lastRequest();
+    EXPECT_EQ(sent["key"], "042917");
+    EXPECT_EQ(sent["mode"], "direct");
+    ASSERT_EQ(sent["file"].size(), 2u);
+    EXPECT_EQ(sent["file"][0]["name"], "Photos/\xC3\xA9t\xC3\xA9.jpg");
+    EXPECT_EQ(sent["file"][0]["size"].asUInt64(), 12u);
+    EXPECT_EQ(sent["file"][0]["time"].asInt(), 34);
+    EXPECT_FALSE(sent["file"][1].isMember("name"));
+    ASSERT_EQ(sent["black_list"].size(), 2u);
+    EXPECT_EQ(sent["black_list"][0], "10.1.2.3:8080");
+    EXPECT_EQ(sent["black_list"][1], "host.example");
+}
+
+TEST_F(TransferExchangeTest, AnswerSelectsFilesTransportAndRelay)
+{
+    TransferInfo info(false);
+    info.setTaskCredential(&credential);
+    Json::Value reply(Json::objectValue);
+    reply["state"] = "transfer";
+    reply["passive"] = false;
+    reply["parallel_transfer"] = true;
+    reply["parallel_number"] = 3;
+    reply["peer_device_id"] = "peer-9";
+    reply["file"].append(fileAnswer("a", 10, -1, "http://{SERVER_IP}/relay/t/0"));
+    reply["file"].append(fileAnswer("b", 10, Json::Value(), "http://{SERVER_IP}/relay/t/1"));
+    reply["file"].append(fileAnswer("c", 10, 4, "http://{SERVER_IP}/relay/t/2"));
+    answer(reply);
+    ASSERT_EQ(info.exchangeState(url(), L"1", "transfer", {}), "transfer");
+
+    const auto files = info.files();
+    ASSERT_EQ(files.size(), 3u);
+    const std::string host = service.baseUrl().substr(7);
+    EXPECT_EQ(files[0].url, "http://" + host + "/relay/t/0");
+    EXPECT_EQ(files[0].sent, 0u);
+    EXPECT_EQ(files[1].sent, 0u);
+    EXPECT_EQ(files[2].sent, 4u);
+    EXPECT_TRUE(info.isServerRelay());
+    EXPECT_EQ(info.parallelNumber(), 3);
+    EXPECT_EQ(info.peerDeviceId(), "peer-9");
+    EXPECT_NE(dynamic_cast<ActiveMultiHttp*>(info.transport()), nullptr);
+
+    // A file is complete only once this record saw it end.
+    reply["file"][1]["sent"] = 10;
+    reply.removeMember("parallel_transfer");
+    reply.removeMember("peer_device_id");
+    answer(reply);
+    info.exchangeState(url(), L"1", "transfer", {});
+    EXPECT_FALSE(info.files()[1].isComplete());
+    info.markFileDone(info.files()[1].url);
+    EXPECT_TRUE(info.files()[1].isComplete());
+    // Without "parallel_transfer" the next transport is a single stream.
+    EXPECT_NE(dynamic_cast<ActiveHttp*>(info.transport()), nullptr);
+    EXPECT_EQ(info.peerDeviceId(), "peer-9");
+
+    reply["passive"] = true;
+    answer(reply);
+    info.exchangeState(url(), L"1", "transfer", {});
+    EXPECT_NE(dynamic_cast<PassiveHttp*>(info.transport()), nullptr);
+    reply["parallel_transfer"] = true;
+    answer(reply);
+    info.exchangeState(url(), L"1", "transfer", {});
+    EXPECT_NE(dynamic_cast<PassiveMultiHttp*>(info.transport()), nullptr);
+
+    Json::Value done(Json::objectValue);
+    done["state"] = "complete";
+    answer(done);
+    EXPECT_EQ(info.exchangeState(url(), L"1", "complete", {}), "complete");
+    EXPECT_NE(info.transport(), nullptr);
+    // Files survive an answer without a list; their done marks too.
+    EXPECT_TRUE(info.files()[1].isComplete());
+}
+
+TEST_F(TransferExchangeTest, PeerFailedOnlyWhenFailAnswersAnotherState)
+{
+    struct Case
+    {
+        const char* sent;
+        const char* answered;
+        bool peerFailed;
+    };
+    for (const Case& c : {Case{"fail", "fail", false}, Case{"complete", "fail", true},
+                          Case{"transfer", "fail", true}, Case{"transfer", "cancel", false}}) {
+        TransferInfo info(false);
+        info.setTaskCredential(&credential);
+        Json::Value reply(Json::objectValue);
+        reply["state"] = c.answered;
+        answer(reply);
+        EXPECT_EQ(info.exchangeState(url(), L"1", c.sent, {}), c.answered);
+        EXPECT_EQ(info.isPeerFailed(), c.peerFailed) << c.sent << " -> " << c.answered;
+    }
+}
+
+TEST_F(TransferExchangeTest, NoUsableAnswerCountsAsFail)
+{
+    TransferInfo info(false);
+    info.setTaskCredential(&credential);
+    Json::Value list(Json::arrayValue);
+    Json::Value refused(Json::objectValue);
+    refused["status"] = 503;
+    list.append(refused);
+    service.script("/ts/send", list, "", true);
+    EXPECT_EQ(info.exchangeState(url(), L"1", "transfer", {}), "fail");
+    // Three tries, then the answer "fail"; the peer is not blamed.
+    EXPECT_EQ(service.requests("/ts/send").size(), 3u);
+    EXPECT_FALSE(info.isPeerFailed());
+}
+
+TEST_F(TransferExchangeTest, CanceledRecordStillSaysCancel)
+{
+    TransferInfo info(false);
+    info.setTaskCredential(&credential);
+    info.cancel();
+    // Any other exchange of a canceled record is given up at once...
+    EXPECT_EQ(info.exchangeState(url(), L"1", "transfer", {}), "fail");
+    EXPECT_EQ(service.requests("/ts/send").size(), 0u);
+    // ...but the server always hears the cancel.
+    Json::Value reply(Json::objectValue);
+    reply["state"] = "cancel";
+    answer(reply);
+    EXPECT_EQ(info.exchangeState(url(), L"1", "cancel", {}), "cancel");
+    EXPECT_EQ(lastRequest()["state"], "cancel");
+    EXPECT_FALSE(info.isCanceled());
+}
+
+TEST(TransferAddress, HostAndPort)
+{
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"http://127.0.0.1:8123/transfer/ts1/send", "127.0.0.1:8123"},
+        {"https://relay.example/x", "relay.example"},
+        {"http://[::1]:9000/x", "[::1]:9000"},
+        {"http://[::1]/x", "[::1]"},
+        {"no host at all", ""},
+    };
+    for (const auto& [url, expected] : cases)
+        EXPECT_EQ(TransferInfo::hostAndPort(url), expected) << url;
+}

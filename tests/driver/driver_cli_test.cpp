@@ -1,0 +1,245 @@
+// parcelora-cli run as a child process against the service double: what it
+// prints, what it keeps in its data folder, and what the double saw.
+
+#include "ChildProcess.h"
+#include "TestEnvironment.h"
+#include "TestService.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <json/reader.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <csignal>
+#include <memory>
+#include <sstream>
+#include <thread>
+
+using ParceloraTest::ChildProcess;
+using ParceloraTest::TestEnvironment;
+using ParceloraTest::TestService;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+namespace {
+
+Json::Value parseJson(const std::string& text)
+{
+    Json::CharReaderBuilder builder;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    Json::Value value;
+    std::string errors;
+    EXPECT_TRUE(reader->parse(text.data(), text.data() + text.size(), &value, &errors))
+        << errors << "\n"
+        << text;
+    return value;
+}
+
+// The rest of the first line of out that starts with "PREFIX ".
+std::string valueAfter(const std::string& out, const std::string& prefix)
+{
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind(prefix + " ", 0) == 0)
+            return line.substr(prefix.size() + 1);
+    }
+    return std::string();
+}
+
+int modeOf(const std::string& path)
+{
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0)
+        return -1;
+    return static_cast<int>(st.st_mode & 0777);
+}
+
+class DriverCli : public ::testing::Test
+{
+protected:
+    std::vector<std::string> withGlobals(const std::vector<std::string>& args) const
+    {
+        std::vector<std::string> all = {"--api-url", service.apiUrl(), "--data-dir", dataDir};
+        all.insert(all.end(), args.begin(), args.end());
+        return all;
+    }
+
+    ChildProcess::Result cli(const std::vector<std::string>& args)
+    {
+        return ChildProcess::run(program(), withGlobals(args), env());
+    }
+
+    static std::string program() { return TestEnvironment::binDir() + "/parcelora-cli"; }
+    static ChildProcess::Env env() { return {{"PARCELORA_TIME_DIVISOR", "100"}}; }
+
+    Json::Value storedCredential() const
+    {
+        return parseJson(ParceloraTest::readFile(credentialFile()));
+    }
+    std::string credentialFile() const { return dataDir + "/credential.json"; }
+
+    // The users the double holds tokens for.
+    std::vector<std::string> tokenUsers()
+    {
+        std::vector<std::string> users;
+        const Json::Value tokens = service.state()["tokens"];
+        for (const auto& name : tokens.getMemberNames()) {
+            if (tokens[name]["user_id"].isString())
+                users.push_back(tokens[name]["user_id"].asString());
+        }
+        return users;
+    }
+
+    TestService service;
+    // Inside the private tree but not yet there: the driver creates it.
+    std::string dataDir = TestEnvironment::makeTempDir("cli") + "/data";
+};
+
+TEST_F(DriverCli, RequestPrintsTheStatusAndTheAnswer)
+{
+    const auto result = cli({"request", "echo", R"({"probe": "x y"})"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    ASSERT_EQ(result.out.rfind("STATUS 200\n", 0), 0u) << result.out;
+    const Json::Value answer = parseJson(result.out.substr(result.out.find('\n') + 1));
+    EXPECT_EQ(answer["auth"], "none");
+    EXPECT_EQ(answer["request"]["probe"], "x y");
+
+    const auto missing = cli({"request", "no/such/path"});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_EQ(missing.out.rfind("STATUS 404\n", 0), 0u) << missing.out;
+}
+
+TEST_F(DriverCli, RegisterKeepsTheDeviceForTheNextRun)
+{
+    const auto first = cli({"register"});
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    const std::string deviceId = valueAfter(first.out, "DEVICE");
+    ASSERT_FALSE(deviceId.empty()) << first.out;
+    EXPECT_TRUE(service.state()["devices"].isMember(deviceId));
+    EXPECT_EQ(storedCredential()["device_id"], deviceId);
+    EXPECT_FALSE(storedCredential()["device_password"].asString().empty());
+    // Secrets are for the owner alone.
+    EXPECT_EQ(modeOf(dataDir), 0700);
+    EXPECT_EQ(modeOf(credentialFile()), 0600);
+
+    const auto second = cli({"register"});
+    ASSERT_EQ(second.exitCode, 0) << second.err;
+    EXPECT_EQ(valueAfter(second.out, "DEVICE"), deviceId);
+    EXPECT_EQ(service.requests("/api/v1/device/create").size(), 1u);
+    EXPECT_EQ(service.requests("/api/v1/auth/device").size(), 2u);
+
+    // The stored registration also authorises a raw request.
+    const auto echo = cli({"request", "echo"});
+    EXPECT_EQ(parseJson(echo.out.substr(echo.out.find('\n') + 1))["device_id"], deviceId);
+}
+
+TEST_F(DriverCli, RegisterStoresTheDeviceAsSoonAsItIsRegistered)
+{
+    // The run cannot finish: its device report is held.
+    service.script("/api/v1/device/update", parseJson(R"([{"delay_ms": 600000}])"));
+    ChildProcess run(program(), withGlobals({"register"}), env());
+    ASSERT_TRUE(service.waitForRequests("/api/v1/device/update", 1));
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (modeOf(credentialFile()) < 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(modeOf(credentialFile()), 0600);
+    EXPECT_TRUE(service.state()["devices"].isMember(storedCredential()["device_id"].asString()));
+    EXPECT_FALSE(run.waitForExit(std::chrono::milliseconds(0)).has_value());
+
+    // Interrupted, it gives up the held request and ends.
+    run.signal(SIGINT);
+    EXPECT_EQ(run.waitForExit(), 1);
+}
+
+TEST_F(DriverCli, LoginAndLogoutChangeTheStoredUser)
+{
+    service.addUser("ann", "pw-ann-1");
+    ASSERT_EQ(cli({"register"}).exitCode, 0);
+
+    const auto wrong = cli({"login", "ann", "pw-wrong"});
+    EXPECT_EQ(wrong.exitCode, 1);
+    EXPECT_THAT(wrong.err, HasSubstr("event 518 ERROR_SERVER_AUTHENTICATION"));
+    EXPECT_EQ(storedCredential()["user_id"], "");
+    EXPECT_TRUE(tokenUsers().empty());
+
+    const auto login = cli({"--verbose", "login", "ann", "pw-ann-1"});
+    EXPECT_EQ(login.exitCode, 0) << login.err;
+    EXPECT_THAT(login.out, HasSubstr("LOGGED_IN ann\n"));
+    EXPECT_EQ(storedCredential()["user_id"], "ann");
+    EXPECT_EQ(tokenUsers(), std::vector<std::string>{"ann"});
+    // The log lines of --verbose show the requests but never the password.
+    EXPECT_THAT(login.err, HasSubstr("auth/user"));
+    EXPECT_THAT(login.err, Not(HasSubstr("pw-ann-1")));
+
+    const auto logout = cli({"logout"});
+    EXPECT_EQ(logout.exitCode, 0) << logout.err;
+    EXPECT_THAT(logout.out, HasSubstr("LOGGED_OUT\n"));
+    EXPECT_EQ(service.requests("/api/v1/auth/logout").size(), 1u);
+    EXPECT_EQ(storedCredential()["user_id"], "");
+    EXPECT_EQ(storedCredential()["user_password"], "");
+    EXPECT_EQ(modeOf(credentialFile()), 0600);
+
+    // Later runs act for the device alone: nobody logs the user in again.
+    // (Tokens live in a run's memory only; the one the log-in run got stays
+    // issued until it expires.)
+    EXPECT_EQ(cli({"update-device"}).exitCode, 0);
+    EXPECT_EQ(tokenUsers(), std::vector<std::string>{"ann"});
+    EXPECT_EQ(service.requests("/api/v1/auth/user").size(), 2u);
+}
+
+TEST_F(DriverCli, AccountAndPictureCommandsRunTheirTasks)
+{
+    const auto created = cli({"account", "register", "ann@example.com", "pw-ann-1", "Ann"});
+    EXPECT_EQ(created.exitCode, 0) << created.err;
+    EXPECT_THAT(created.out, HasSubstr("REGISTERED ann@example.com\n"));
+    EXPECT_EQ(service.state()["users"]["ann@example.com"]["user_name"], "Ann");
+
+    const auto taken = cli({"account", "register", "ann@example.com", "pw-ann-1"});
+    EXPECT_EQ(taken.exitCode, 1);
+    EXPECT_THAT(taken.err, HasSubstr("event 522 ERROR_EXIST_USER_ID"));
+
+    const auto notLoggedIn = cli({"account", "update", "--name", "Ann B"});
+    EXPECT_EQ(notLoggedIn.exitCode, 1);
+    EXPECT_THAT(notLoggedIn.err, HasSubstr("event 517 ERROR_REQUIRED_LOGIN"));
+
+    ASSERT_EQ(cli({"login", "ann@example.com", "pw-ann-1"}).exitCode, 0);
+    const auto changed = cli({"account", "update", "--password", "pw-ann-2", "--name", "Ann B"});
+    EXPECT_EQ(changed.exitCode, 0) << changed.err;
+    EXPECT_EQ(storedCredential()["user_password"], "pw-ann-2");
+    EXPECT_EQ(service.state()["users"]["ann@example.com"]["password"], "pw-ann-2");
+
+    const std::string picture = TestEnvironment::makeTempDir("pic") + "/me.jpg";
+    static const char jpegish[] = "\xFF\xD8\xFF\xE0 not quite a JPEG \x00\x01\xFF\xD9";
+    const std::string bytes(jpegish, sizeof(jpegish) - 1);
+    ParceloraTest::writeFile(picture, bytes);
+    const auto uploaded = cli({"picture", "upload", picture});
+    EXPECT_EQ(uploaded.exitCode, 0) << uploaded.err;
+    EXPECT_THAT(uploaded.out, HasSubstr("UPLOADED\n"));
+    const std::string deviceId = storedCredential()["device_id"].asString();
+    EXPECT_EQ(service.control("GET", "pictures")[deviceId]["size"].asUInt64(), bytes.size());
+    EXPECT_EQ(cli({"picture", "upload", picture + ".missing"}).exitCode, 1);
+
+    const auto update = cli({"update-device"});
+    EXPECT_EQ(update.exitCode, 0) << update.err;
+    EXPECT_THAT(update.out, HasSubstr("NEED_UPDATE no\n"));
+
+    const auto removed = cli({"account", "unregister"});
+    EXPECT_EQ(removed.exitCode, 0) << removed.err;
+    EXPECT_THAT(removed.out, HasSubstr("UNREGISTERED\n"));
+    EXPECT_FALSE(service.state()["users"].isMember("ann@example.com"));
+    EXPECT_EQ(storedCredential()["user_id"], "");
+
+    for (const std::vector<std::string>& bad : {std::vector<std::string>{"login", "ann"},
+                                                {"account", "update"},
+                                                {"account", "delete"},
+                                                {"picture", "download", picture},
+                                                {"register", "extra"}}) {
+        SCOPED_TRACE(bad[0] + " " + bad[1]);
+        EXPECT_EQ(cli(bad).exitCode, 2);
+    }
+}
+
+} // namespace

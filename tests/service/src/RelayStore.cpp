@@ -1,0 +1,161 @@
+#include "RelayStore.h"
+
+#include "State.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <vector>
+
+namespace ParceloraService {
+
+static_assert(sizeof(off_t) >= 8, "relayed files need 64-bit offsets");
+
+RelayStore::RelayStore() = default;
+
+RelayStore::~RelayStore()
+{
+    clear();
+    if (!m_folder.empty())
+        ::rmdir(m_folder.c_str());
+}
+
+bool RelayStore::ensureFolder()
+{
+    if (!m_folder.empty())
+        return true;
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/parcelora-relay-XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (!::mkdtemp(buffer.data()))
+        return false;
+    m_folder = buffer.data();
+    return true;
+}
+
+void RelayStore::close(File& file)
+{
+    if (file.fd >= 0)
+        ::close(file.fd);
+    file.fd = -1;
+    if (!file.path.empty())
+        ::unlink(file.path.c_str());
+}
+
+bool RelayStore::prepare(const std::string& token, std::size_t index, std::uint64_t size)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Name name{token, index};
+    auto it = m_files.find(name);
+    if (it != m_files.end() && it->second.size == size && it->second.fd >= 0)
+        return true;
+    if (!ensureFolder())
+        return false;
+    File file;
+    if (it != m_files.end()) {
+        file = it->second;
+        ::close(file.fd);
+        file.fd = -1;
+    } else {
+        file.path = m_folder + "/" + token + "-" + std::to_string(index);
+    }
+    file.fd = ::open(file.path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    file.size = size;
+    file.held = 0;
+    file.generation = ++m_generations;
+    bool ok = file.fd >= 0;
+    m_files[name] = file;
+    return ok;
+}
+
+RelayStore::FileState RelayStore::state(const std::string& token, std::size_t index) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    FileState out;
+    auto it = m_files.find(Name{token, index});
+    if (it == m_files.end())
+        return out;
+    out.known = true;
+    out.size = it->second.size;
+    out.held = it->second.held;
+    out.generation = it->second.generation;
+    out.sealed = m_sealed.count(token) != 0;
+    return out;
+}
+
+bool RelayStore::write(const std::string& token, std::size_t index, std::uint64_t generation,
+                       std::uint64_t offset, const char* data, std::size_t length)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_files.find(Name{token, index});
+    if (it == m_files.end() || m_sealed.count(token) != 0)
+        return false;
+    File& file = it->second;
+    if (file.generation != generation || file.fd < 0 || offset > file.held || length > file.size ||
+        offset > file.size - length)
+        return false;
+    std::size_t done = 0;
+    while (done < length) {
+        ssize_t n =
+            ::pwrite(file.fd, data + done, length - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    if (offset + done > file.held)
+        file.held = offset + done;
+    m_lastWrite[token] = State::nowMs();
+    return done == length;
+}
+
+int RelayStore::openForReading(const std::string& token, std::size_t index) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_files.find(Name{token, index});
+    if (it == m_files.end() || it->second.fd < 0)
+        return -1;
+    return ::open(it->second.path.c_str(), O_RDONLY | O_CLOEXEC);
+}
+
+void RelayStore::seal(const std::string& token)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_sealed.insert(token);
+}
+
+std::int64_t RelayStore::lastWriteMs(const std::string& token) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_lastWrite.find(token);
+    return it == m_lastWrite.end() ? 0 : it->second;
+}
+
+void RelayStore::drop(const std::string& token)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (auto it = m_files.lower_bound(Name{token, 0});
+         it != m_files.end() && it->first.first == token;) {
+        close(it->second);
+        it = m_files.erase(it);
+    }
+    m_sealed.erase(token);
+    m_lastWrite.erase(token);
+}
+
+void RelayStore::clear()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (auto& [name, file] : m_files)
+        close(file);
+    m_files.clear();
+    m_sealed.clear();
+    m_lastWrite.clear();
+}
+
+} // namespace ParceloraService

@@ -1,0 +1,10 @@
+#include "ScriptedBody.h"
+
+namespace ParceloraService {
+
+bool ScriptedBody::write(const char*, std::size_t)
+{
+    return true;
+}
+
+} // namespace ParceloraService
