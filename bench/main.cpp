@@ -38,7 +38,28 @@ namespace {
 constexpr std::uint64_t BigSize = 1ull << 30;
 constexpr int SmallCount = 10000;
 constexpr std::size_t SmallSize = 4096;
+constexpr int Repetitions = 3;
 constexpr const char* ApiKey = "5f0c3e9a7d2b4c18a6e1f47b9d03c2e8";
+
+// The file address of the last relayed transfer, read from the core's log of
+// the transfer server's answers, for curl to fetch from the same relay.
+std::mutex g_relayMutex;
+std::string g_relayUrl;
+
+void noteRelayUrl(const char* text)
+{
+    const std::string line = text;
+    const std::string marker = "\"url\":\"http://{SERVER_IP}";
+    const std::size_t at = line.find(marker);
+    if (line.rfind("[RES] http://", 0) != 0 || at == std::string::npos)
+        return;
+    const std::size_t hostStart = 13;
+    const std::string host = line.substr(hostStart, line.find('/', hostStart) - hostStart);
+    const std::size_t pathStart = at + marker.size();
+    const std::string path = line.substr(pathStart, line.find('"', pathStart) - pathStart);
+    std::lock_guard<std::mutex> lock(g_relayMutex);
+    g_relayUrl = "http://" + host + path;
+}
 
 double secondsSince(Clock::time_point start)
 {
@@ -75,7 +96,7 @@ void writePattern(const fs::path& path, std::uint64_t size, unsigned seed)
     fs::create_directories(path.parent_path());
     std::ofstream out(path, std::ios::binary);
     std::minstd_rand generator(seed);
-    std::vector<char> block(1 << 20);
+    std::vector<char> block(static_cast<std::size_t>(std::min<std::uint64_t>(size, 1 << 20)));
     for (std::uint64_t done = 0; done < size;) {
         for (char& c : block)
             c = static_cast<char>(generator());
@@ -92,8 +113,8 @@ bool sameContents(const fs::path& a, const fs::path& b)
         return false;
     std::ifstream x(a, std::ios::binary);
     std::ifstream y(b, std::ios::binary);
-    std::vector<char> p(1 << 20);
-    std::vector<char> q(1 << 20);
+    static std::vector<char> p(1 << 20);
+    static std::vector<char> q(1 << 20);
     while (x && y) {
         x.read(p.data(), static_cast<std::streamsize>(p.size()));
         y.read(q.data(), static_cast<std::streamsize>(q.size()));
@@ -201,9 +222,14 @@ private:
     void startNginx();
     void startService();
     void setRoute(const std::string& route);
+    // How many state exchanges of senders the double has seen.
+    std::size_t sendExchanges();
     double curlGet(const std::vector<std::string>& paths, const fs::path& into);
+    // Sends source by key and receives it into inbox; the receiving time.
+    // For an upload key also the upload time and, when asked, the time curl
+    // takes to fetch the (one) file from the same relay.
     double send(const std::wstring& source, const fs::path& inbox, int mode, double* upload,
-                bool* ok);
+                double* relayCurl, bool* ok);
 
     fs::path m_work;
     std::string m_bin;
@@ -249,6 +275,19 @@ void Bench::startService()
         throw std::runtime_error("the service double did not start");
 }
 
+std::size_t Bench::sendExchanges()
+{
+    BenchProcess requests("curl", {"-s", m_base + "/control/requests?path=/transfer/ts1/send"});
+    std::string text;
+    for (std::string line = requests.readLine(); !line.empty(); line = requests.readLine())
+        text += line;
+    std::size_t count = 0;
+    for (std::size_t at = text.find("\"path\""); at != std::string::npos;
+         at = text.find("\"path\"", at + 1))
+        ++count;
+    return count;
+}
+
 void Bench::setRoute(const std::string& route)
 {
     BenchProcess::run("curl", {"-s", "-X", "POST", "-d", "{\"route\": \"" + route + "\"}",
@@ -273,22 +312,39 @@ double Bench::curlGet(const std::vector<std::string>& paths, const fs::path& int
 }
 
 double Bench::send(const std::wstring& source, const fs::path& inbox, int mode, double* upload,
-                   bool* ok)
+                   double* relayCurl, bool* ok)
 {
     const Options options(m_base + "/api/v1/");
     Velkaro::UploadTask sender({source}, mode, std::wstring());
     sender.setCredential(&m_senderCredential);
     sender.setOption(static_cast<const Velkaro::UploadTask::Option*>(&options));
+    const std::size_t exchangesBefore = sendExchanges();
     const auto sendStart = Clock::now();
     Run sending(sender);
     sending.waitForKey();
     const std::wstring key =
         boost::any_cast<std::wstring>(sender.getValue(TransferTask::VALUE_KEY));
     int sent = 0;
+    // A person types the key while the sender waits for them: the receiver
+    // starts once the sender's first exchange arrived.
+    while (mode != TransferTask::MODE_UPLOAD && sendExchanges() == exchangesBefore)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     if (mode == TransferTask::MODE_UPLOAD) {
         // The store holds every byte before anyone receives.
         sent = sending.finish();
         *upload = secondsSince(sendStart);
+        if (relayCurl) {
+            std::string url;
+            {
+                std::lock_guard<std::mutex> lock(g_relayMutex);
+                url = g_relayUrl;
+            }
+            const fs::path copy = inbox.parent_path() / "relay-curl.bin";
+            const auto curlStart = Clock::now();
+            BenchProcess::run("curl", {"-s", "-f", "-o", copy.string(), url});
+            *relayCurl = secondsSince(curlStart);
+            fs::remove(copy);
+        }
     }
 
     Velkaro::DownloadTask receiver(key, Velkaro::fromUtf8(inbox.string()));
@@ -307,6 +363,8 @@ double Bench::send(const std::wstring& source, const fs::path& inbox, int mode, 
 int Bench::main()
 {
     Velkaro::BaseTask::setApiKey(ApiKey);
+    Velkaro::BaseTask::setLogHandlers([](int, const char* text) { noteRelayUrl(text); },
+                                      [](int, const wchar_t*) {});
     Velkaro::HttpServer::setPorts({freePort()});
     const fs::path data = m_work / "data";
     std::printf("preparing %s ...\n", data.c_str());
@@ -329,17 +387,37 @@ int Bench::main()
         for (const bool big : {true, false}) {
             Result result;
             result.what = std::string(big ? "1 GiB file" : "10000 x 4 KiB") + ", " + route;
-            const fs::path round = m_work / ("round" + std::to_string(++m_round));
-            result.curl =
-                curlGet(big ? std::vector<std::string>{"big.bin"} : smallPaths, round / "curl");
+            result.ok = true;
             double upload = 0;
-            result.ours = send(Velkaro::fromUtf8((data / (big ? "big.bin" : "small")).string()),
-                               round / "ours", mode, &upload, &result.ok);
-            result.ok = result.ok && (big ? sameContents(data / "big.bin", round / "ours/big.bin")
-                                          : sameTree(data / "small", round / "ours/small"));
+            double relayCurl = 0;
+            // The machine may be shared: each side keeps its best of a few
+            // runs, taken in turns.
+            for (int run = 0; run < Repetitions; ++run) {
+                const fs::path round = m_work / ("round" + std::to_string(++m_round));
+                const double curl =
+                    curlGet(big ? std::vector<std::string>{"big.bin"} : smallPaths, round / "curl");
+                double runUpload = 0;
+                double runRelayCurl = 0;
+                bool ok = false;
+                const double ours =
+                    send(Velkaro::fromUtf8((data / (big ? "big.bin" : "small")).string()),
+                         round / "ours", mode, &runUpload,
+                         big && mode == TransferTask::MODE_UPLOAD ? &runRelayCurl : nullptr, &ok);
+                ok = ok && (big ? sameContents(data / "big.bin", round / "ours/big.bin")
+                                : sameTree(data / "small", round / "ours/small"));
+                result.ok = result.ok && ok;
+                result.curl = run == 0 ? curl : std::min(result.curl, curl);
+                result.ours = run == 0 ? ours : std::min(result.ours, ours);
+                upload = run == 0 ? runUpload : std::min(upload, runUpload);
+                relayCurl = run == 0 ? runRelayCurl : std::min(relayCurl, runRelayCurl);
+                fs::remove_all(round);
+            }
             if (mode == TransferTask::MODE_UPLOAD)
                 std::printf("  (%s: upload to the relay took %.2f s)\n", result.what.c_str(),
                             upload);
+            if (relayCurl > 0)
+                std::printf("  (%s: curl fetching it from the same relay: %.1f MiB/s, %.2f s)\n",
+                            result.what.c_str(), 1024.0 / relayCurl, relayCurl);
             results.push_back(result);
             const double units = big ? static_cast<double>(BigSize) / (1 << 20) : SmallCount;
             const char* unit = big ? "MiB/s" : "files/s";
@@ -349,7 +427,6 @@ int Bench::main()
                 unit, result.curl, 100.0 * result.curl / result.ours,
                 result.ok ? "identical" : "MISMATCH OR FAILURE");
             std::fflush(stdout);
-            fs::remove_all(round);
         }
     }
     bool allOk = true;

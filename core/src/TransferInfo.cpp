@@ -103,6 +103,13 @@ std::vector<TransferInfo::RemoteFile> TransferInfo::files() const
     return m_remoteFiles;
 }
 
+void TransferInfo::setAnsweredFiles(const std::vector<RemoteFile>& files)
+{
+    std::lock_guard<std::mutex> lock(m_filesMutex);
+    m_remoteFiles = files;
+    m_answeredFiles = !files.empty();
+}
+
 void TransferInfo::markFileDone(const std::string& url)
 {
     std::lock_guard<std::mutex> lock(m_filesMutex);

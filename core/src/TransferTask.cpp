@@ -366,7 +366,7 @@ bool TransferTask::runTransport(TransferInfo& info)
             break;
         }
     }
-    if (multi) {
+    if (multi && !isCanceled() && !info.isCanceled()) {
         ok = multi->transferAll(static_cast<unsigned int>(std::max(1, info.parallelNumber())));
         if (!isCanceled() && !ok && multi->hasNetworkError()) {
             for (const TransferInfo::RemoteFile& remote : remoteFiles)

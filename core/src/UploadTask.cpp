@@ -324,6 +324,7 @@ int UploadTask::requestKey()
         request["secure"] = m_secure;
 
     Json::Value list(Json::arrayValue);
+    bool missing = false;
     {
         std::lock_guard<std::mutex> lock(filesMutex());
         for (FileState* file : fileStates) {
@@ -333,8 +334,8 @@ int UploadTask::requestKey()
             if (!file->reader) {
                 if (!WideFile::exists(file->path) || !WideFile::sizeOf(file->path, size)) {
                     logStringW(L"no such file: " + file->path + L"\n");
-                    postEvent(ERROR, ERROR_NO_EXIST_FILE, nullptr);
-                    return 0;
+                    missing = true;
+                    break;
                 }
                 // Sizes are reported as they are now; the transfer reads
                 // the file again.
@@ -343,6 +344,11 @@ int UploadTask::requestKey()
             item["size"] = Json::UInt64(size);
             list.append(item);
         }
+    }
+    // Posted without the file list locked: a listener may read the list.
+    if (missing) {
+        postEvent(ERROR, ERROR_NO_EXIST_FILE, nullptr);
+        return 0;
     }
     request["file"] = list;
 

@@ -35,6 +35,11 @@ struct Route
     bool parallel;
 };
 
+void PrintTo(const Route& route, std::ostream* out)
+{
+    *out << route.name;
+}
+
 // A reader of pattern bytes that holds every read at or past `gate` until
 // the test opens it, so that a transfer is certainly in the middle of a file.
 class GatedSource
@@ -89,6 +94,22 @@ bool waitForFileSize(const std::string& path, std::uint64_t n)
     return false;
 }
 
+// Waits until the double has seen the sender's first exchange (on the direct
+// channel when asked).
+bool waitForSenderExchange(ParceloraTest::TestService& service, bool directChannel)
+{
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        for (const Json::Value& request : service.requests("/transfer/ts1/send")) {
+            if (!directChannel || request["body"].asString().find("\"mode\":\"direct\"") !=
+                                      std::string::npos)
+                return true;
+        }
+        std::this_thread::yield();
+    }
+    return false;
+}
+
 class TransferRoutes : public TransferFixture, public ::testing::WithParamInterface<Route>
 {
 };
@@ -120,6 +141,9 @@ TEST_P(TransferRoutes, FolderTreeArrivesWholeWithItsTimes)
     ASSERT_TRUE(sending.waitFor(TransferTask::PREPARING_UPDATED_KEY));
     const std::wstring key = sending.key();
     ASSERT_EQ(key.size(), 6u);
+    // The receiver comes once the sender waits on the channel it will use,
+    // as a person typing the key would.
+    ASSERT_TRUE(waitForSenderExchange(*service, route.mode == TransferTask::MODE_HYBRID));
 
     const std::string inbox = work + "/inbox";
     auto receiver = makeReceiver(key, inbox);
@@ -150,7 +174,13 @@ TEST_P(TransferRoutes, FolderTreeArrivesWholeWithItsTimes)
               route.mode == TransferTask::MODE_UPLOAD ? std::string("relay") : route.route)
         << channels.toStyledString();
     EXPECT_EQ(used["phase"].asString(), "complete") << channels.toStyledString();
-    EXPECT_EQ(used["receivers"].size(), 1u);
+    ASSERT_EQ(used["receivers"].size(), 1u);
+    // Both sides moved the files in parallel parts when they were allowed to.
+    EXPECT_EQ(used["sender"]["parallel_transfer"].asBool(), route.parallel)
+        << channels.toStyledString();
+    for (const Json::Value& receiverSide : used["receivers"])
+        EXPECT_EQ(receiverSide["parallel_transfer"].asBool(), route.parallel)
+            << channels.toStyledString();
 }
 
 INSTANTIATE_TEST_SUITE_P(

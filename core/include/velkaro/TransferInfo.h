@@ -112,6 +112,10 @@ protected:
     int requestWithRetry(const std::string& url, Json::Value& request, Json::Value& response);
     // Replaces the transport (null drops it).
     void setTransport(std::unique_ptr<Transfer> transport);
+    // For records that learn their files another way than by an exchange.
+    void setAnsweredFiles(const std::vector<RemoteFile>& files);
+    void clearAnsweredFiles() { m_answeredFiles = false; }
+    DeviceCredential* taskCredential() const { return m_taskCredential; }
 
 private:
     void readAnswer(const std::string& url, const char* state, const Json::Value& answer);

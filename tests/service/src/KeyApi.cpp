@@ -116,8 +116,13 @@ void KeyApi::addRoutes(Router& router)
 
     router.add("POST", "/api/v1/key/search/{key}", Access::Bearer, [this](const ApiRequest& req) {
         auto key = m_transfers.findKey(req.params.at("key"));
-        if (!key)
+        if (!key) {
+            if (m_searchFallback) {
+                if (auto answer = m_searchFallback(req))
+                    return *answer;
+            }
             return noSuchKey();
+        }
         Json::Value out = keyAnswer(*key, origin(req));
         out["device_id"] = key->deviceId;
         out["is_link_sharing"] = false;

@@ -1,5 +1,11 @@
 #pragma once
 
+#include "ApiRequest.h"
+#include "HttpResponse.h"
+
+#include <functional>
+#include <optional>
+
 namespace ParceloraService {
 
 class Router;
@@ -14,8 +20,14 @@ public:
 
     void addRoutes(Router& router);
 
+    // Asked by "key/search" for a key that no transfer has (the partner's
+    // link-sharing keys); nothing means the key is unknown.
+    using SearchFallback = std::function<std::optional<HttpResponse>(const ApiRequest&)>;
+    void setSearchFallback(SearchFallback fallback) { m_searchFallback = std::move(fallback); }
+
 private:
     TransferStore& m_transfers;
+    SearchFallback m_searchFallback;
 };
 
 } // namespace ParceloraService

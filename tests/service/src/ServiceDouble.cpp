@@ -39,6 +39,10 @@ ServiceDouble::ServiceDouble(std::string apiKey)
     m_control.addResetStep([this] { m_transfers.clear(); });
     m_keyPushApi.addRoutes(m_router);
     m_control.addResetStep([this] { m_pushedKeys.clear(); });
+    m_linkSharingApi.addRoutes(m_router);
+    m_keyApi.setSearchFallback(
+        [this](const ApiRequest& req) { return m_linkSharingApi.searchKey(req); });
+    m_control.addResetStep([this] { m_linkSharing.clear(); });
     // A finished download is news for the sender's push channel, once.
     m_transfers.setReceiveCompleteHook(
         [this](const std::string& key, const std::string& sender, const std::string& receiver) {

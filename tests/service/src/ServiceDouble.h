@@ -11,6 +11,8 @@
 #include "HttpRequest.h"
 #include "HttpResponse.h"
 #include "KeyApi.h"
+#include "LinkSharingApi.h"
+#include "LinkSharingStore.h"
 #include "NearbyApi.h"
 #include "NearbyRegistry.h"
 #include "PictureStore.h"
@@ -85,6 +87,8 @@ private:
     TransferControlApi m_transferControl{m_transfers};
     PushedKeys m_pushedKeys;
     KeyPushApi m_keyPushApi{m_transfers, m_pushedKeys, m_pushChannels, m_deviceDirectory};
+    LinkSharingStore m_linkSharing;
+    LinkSharingApi m_linkSharingApi{m_linkSharing};
 };
 
 } // namespace ParceloraService
