@@ -33,7 +33,7 @@ int registerAccount(DriverContext& context, const std::vector<std::string>& args
     const int finished = session.run(task);
     if (finished == Velkaro::BaseTask::FINISHED_SUCCESS)
         std::printf("REGISTERED %s\n", args[0].c_str());
-    return StoredCredentialRun::exitCode(finished);
+    return exitCodeOf(finished);
 }
 
 // Changes the logged-in account's password and/or name. Prints "UPDATED".
@@ -58,7 +58,7 @@ int updateAccount(DriverContext& context, const std::vector<std::string>& args)
     const int finished = session.run(task);
     if (finished == Velkaro::BaseTask::FINISHED_SUCCESS)
         std::printf("UPDATED\n");
-    return StoredCredentialRun::exitCode(finished);
+    return exitCodeOf(finished);
 }
 
 // Deletes the logged-in account. Prints "UNREGISTERED".
@@ -71,7 +71,7 @@ int unregisterAccount(DriverContext& context, const std::vector<std::string>& ar
     const int finished = session.run(task);
     if (finished == Velkaro::BaseTask::FINISHED_SUCCESS)
         std::printf("UNREGISTERED\n");
-    return StoredCredentialRun::exitCode(finished);
+    return exitCodeOf(finished);
 }
 
 } // namespace

@@ -25,5 +25,5 @@ int pictureCommand(DriverContext& context, const std::vector<std::string>& args)
     const int finished = session.run(task);
     if (finished == Velkaro::BaseTask::FINISHED_SUCCESS)
         std::printf("UPLOADED\n");
-    return StoredCredentialRun::exitCode(finished);
+    return exitCodeOf(finished);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TaskRunner.h"
+#include "StoredCredentialRun.h"
 
 #include "velkaro/PushListenerTask.h"
 
@@ -22,11 +22,7 @@ private:
     const DriverContext& m_context;
 };
 
-// Runs an authenticated task with the credential of the data folder and
-// stores the credential again when the task changed it (a new registration,
-// a forgotten user). Returns the FINISHED code.
+// Runs a service task with the credential of the data folder (see
+// StoredCredentialRun) and the option above. Returns the FINISHED code.
 int runServiceTask(DriverContext& context, Velkaro::BaseTask& task,
                    const TaskRunner::EventHandler& extra = {});
-
-// 0 for a task that finished well, 1 otherwise.
-int exitCodeOf(int finishedCode);

@@ -33,7 +33,7 @@ int registerCommand(DriverContext& context, const std::vector<std::string>& args
     const std::string deviceId = session.credential().deviceId();
     if (!deviceId.empty())
         std::printf("DEVICE %s\n", deviceId.c_str());
-    return StoredCredentialRun::exitCode(finished);
+    return exitCodeOf(finished);
 }
 
 // login USER PASSWORD: prints "LOGGED_IN <user>"; the user is kept with the
@@ -47,7 +47,7 @@ int loginCommand(DriverContext& context, const std::vector<std::string>& args)
     const int finished = session.run(task);
     if (finished == Velkaro::BaseTask::FINISHED_SUCCESS)
         std::printf("LOGGED_IN %s\n", args[0].c_str());
-    return StoredCredentialRun::exitCode(finished);
+    return exitCodeOf(finished);
 }
 
 // logout: prints "LOGGED_OUT"; the device stays registered.
@@ -60,7 +60,7 @@ int logoutCommand(DriverContext& context, const std::vector<std::string>& args)
     const int finished = session.run(task);
     if (finished == Velkaro::BaseTask::FINISHED_SUCCESS)
         std::printf("LOGGED_OUT\n");
-    return StoredCredentialRun::exitCode(finished);
+    return exitCodeOf(finished);
 }
 
 // update-device: reports the device's profile; prints whether the client must
@@ -72,7 +72,7 @@ int updateDeviceCommand(DriverContext& context, const std::vector<std::string>& 
     StoredCredentialRun session(context);
     Velkaro::UpdateDeviceTask task;
     bool needUpdate = false;
-    const int finished = session.run(task, [&needUpdate](int type, int code, const void*) {
+    const int finished = session.run(task, nullptr, [&needUpdate](int type, int code, const void*) {
         if (type == Velkaro::BaseTask::ERROR &&
             code == Velkaro::UpdateDeviceTask::ERROR_NEED_UPDATE)
             needUpdate = true;
@@ -86,5 +86,5 @@ int updateDeviceCommand(DriverContext& context, const std::vector<std::string>& 
         std::printf("REQUIRED_VERSION %s\n", version->c_str());
         std::printf("UPDATE_MESSAGE %s\n", message->c_str());
     }
-    return StoredCredentialRun::exitCode(finished);
+    return exitCodeOf(finished);
 }

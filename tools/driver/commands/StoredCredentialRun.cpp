@@ -18,10 +18,12 @@ void StoredCredentialRun::save()
                      m_context.credentials().path().c_str());
 }
 
-int StoredCredentialRun::run(Velkaro::AuthBaseTask& task, const TaskRunner::EventHandler& extra)
+int StoredCredentialRun::run(Velkaro::BaseTask& task, const Velkaro::BaseTask::Option* option,
+                             const TaskRunner::EventHandler& extra)
 {
+    const DeviceCredential::Snapshot before = m_credential.snapshot();
     task.setCredential(&m_credential);
-    task.setOption(&m_context);
+    task.setOption(option ? option : &m_context);
     const int finished = TaskRunner::run(task, [&](int type, int code, const void* param) {
         if (type == Velkaro::BaseTask::PREPARING &&
             code == Velkaro::AuthBaseTask::PREPARING_UPDATED_DEVICE_ID)
@@ -29,11 +31,14 @@ int StoredCredentialRun::run(Velkaro::AuthBaseTask& task, const TaskRunner::Even
         if (extra)
             extra(type, code, param);
     });
-    save();
+    const DeviceCredential::Snapshot after = m_credential.snapshot();
+    if (after.deviceId != before.deviceId || after.devicePassword != before.devicePassword ||
+        after.userId != before.userId || after.userPassword != before.userPassword)
+        save();
     return finished;
 }
 
-int StoredCredentialRun::exitCode(int finishedCode)
+int exitCodeOf(int finishedCode)
 {
     return finishedCode == Velkaro::BaseTask::FINISHED_SUCCESS ? 0 : 1;
 }

@@ -4,25 +4,22 @@
 
 #include "velkaro/DeviceCredential.h"
 
-namespace Velkaro {
-class AuthBaseTask;
-}
 class DriverContext;
 
-// Runs an authenticated task with the credential kept in the data folder: the
-// record is loaded first, saved the moment the device gets a new registration
-// (so a run that is cut short does not lose it) and saved again at the end,
-// when log-in, log-out or a password change may have altered the user.
+// Runs a task with the credential kept in the data folder: the record is
+// loaded first, saved the moment the device gets a new registration (so a run
+// that is cut short does not lose it) and saved again at the end when log-in,
+// log-out or a password change altered it.
 class StoredCredentialRun
 {
 public:
     explicit StoredCredentialRun(DriverContext& context);
 
-    // Returns the task's FINISHED code.
-    int run(Velkaro::AuthBaseTask& task, const TaskRunner::EventHandler& extra = {});
+    // Returns the task's FINISHED code. Without an option the driver's own
+    // addresses serve.
+    int run(Velkaro::BaseTask& task, const Velkaro::BaseTask::Option* option = nullptr,
+            const TaskRunner::EventHandler& extra = {});
     DeviceCredential& credential() { return m_credential; }
-
-    static int exitCode(int finishedCode);
 
 private:
     void save();
@@ -30,3 +27,6 @@ private:
     DriverContext& m_context;
     DeviceCredential m_credential;
 };
+
+// 0 for a task that finished well, 1 otherwise.
+int exitCodeOf(int finishedCode);
