@@ -125,33 +125,33 @@ bool jsonParse(const std::string& text, Json::Value& out)
     return true;
 }
 
-Json::Value jsonMaskedForLog(const Json::Value& value)
+Json::Value jsonMaskedForLog(const Json::Value& value, const std::set<std::string>& more)
 {
     if (value.isObject()) {
         Json::Value copy(Json::objectValue);
         for (const auto& name : value.getMemberNames()) {
-            if (isSecretMember(name) && !value[name].isNull())
+            if ((isSecretMember(name) || more.count(name)) && !value[name].isNull())
                 copy[name] = "***";
             else
-                copy[name] = jsonMaskedForLog(value[name]);
+                copy[name] = jsonMaskedForLog(value[name], more);
         }
         return copy;
     }
     if (value.isArray()) {
         Json::Value copy(Json::arrayValue);
         for (const auto& item : value)
-            copy.append(jsonMaskedForLog(item));
+            copy.append(jsonMaskedForLog(item, more));
         return copy;
     }
     return value;
 }
 
-std::string maskedBodyForLog(const std::string& body)
+std::string maskedBodyForLog(const std::string& body, const std::set<std::string>& more)
 {
     Json::Value parsed;
     if (body.empty() || !jsonParse(body, parsed) || !(parsed.isObject() || parsed.isArray()))
         return body;
-    std::string text = jsonToCompactText(jsonMaskedForLog(parsed));
+    std::string text = jsonToCompactText(jsonMaskedForLog(parsed, more));
     text.pop_back();
     return text;
 }

@@ -71,6 +71,11 @@ void ServerInfo::addHeader(const std::string& name, const std::string& value)
     m_headers[name] = value;
 }
 
+void ServerInfo::maskInLog(const std::string& member)
+{
+    m_logMasked.insert(member);
+}
+
 void ServerInfo::cancel()
 {
     m_canceled.store(true);
@@ -144,7 +149,8 @@ int ServerInfo::request(const std::string& url, Json::Value& request, Json::Valu
     // The token never reaches the log; the device id tells requests apart.
     const std::string who =
         (!cred.deviceId.empty() && !cred.devicePassword.empty()) ? cred.deviceId : std::string();
-    std::string loggedBody = hasMembers ? jsonToCompactText(jsonMaskedForLog(request)) : "";
+    std::string loggedBody =
+        hasMembers ? jsonToCompactText(jsonMaskedForLog(request, m_logMasked)) : "";
     if (!loggedBody.empty())
         loggedBody.pop_back();
     logFormat(boost::format("[REQ] %1% [%3%] => %2%\n") % url % loggedBody % who);
@@ -160,7 +166,8 @@ int ServerInfo::request(const std::string& url, Json::Value& request, Json::Valu
         for (char& c : lower)
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         if (lower.find("proxy") != std::string::npos &&
-            (lower.find("407") != std::string::npos || lower.find("resolve") != std::string::npos)) {
+            (lower.find("407") != std::string::npos ||
+             lower.find("resolve") != std::string::npos)) {
             logText("proxy auth required\n");
             return ResultProxyAuthentication;
         }
@@ -170,7 +177,8 @@ int ServerInfo::request(const std::string& url, Json::Value& request, Json::Valu
 
     long status = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
-    logFormat(boost::format("[RES] %1% (%3%) => %2%\n") % url % maskedBodyForLog(answer) % status);
+    logFormat(boost::format("[RES] %1% (%3%) => %2%\n") % url %
+              maskedBodyForLog(answer, m_logMasked) % status);
 
     int result = static_cast<int>(status);
     if (status >= 200 && status <= 299 && !answer.empty()) {

@@ -123,6 +123,12 @@ TEST(Json, LogCopiesMaskSecretsAtAnyDepth)
         EXPECT_EQ(text.find(secret), std::string::npos) << secret;
     EXPECT_NE(text.find("\"id\":\"dev\""), std::string::npos);
 
+    // A caller can hide further members, here a partner's device id.
+    const std::string partner =
+        maskedBodyForLog(R"({"device_id":"share-9","list":[{"device_id":"x"}],"id":"k"})",
+                         {"device_id"});
+    EXPECT_EQ(partner, R"({"device_id":"***","id":"k","list":[{"device_id":"***"}]})");
+
     EXPECT_EQ(maskedBodyForLog("not json password=1"), "not json password=1");
     EXPECT_EQ(maskedBodyForLog(R"({"password":"x"})"), R"({"password":"***"})");
 }

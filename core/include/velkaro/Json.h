@@ -3,6 +3,7 @@
 #include <json/json.h>
 
 #include <cstdint>
+#include <set>
 #include <string>
 
 namespace Velkaro {
@@ -31,11 +32,11 @@ std::string jsonToCompactText(const Json::Value& value);
 bool jsonParse(const std::string& text, Json::Value& out);
 
 // A copy fit for a log line: the values of secret members ("password",
-// "access_token", "refresh_token", "authz_key"), at any depth, replaced by
-// "***".
-Json::Value jsonMaskedForLog(const Json::Value& value);
+// "access_token", "refresh_token", "authz_key", and any further names the
+// caller adds), at any depth, replaced by "***".
+Json::Value jsonMaskedForLog(const Json::Value& value, const std::set<std::string>& more = {});
 // The same for a body that may or may not be JSON; text that is not JSON is
 // returned as it is.
-std::string maskedBodyForLog(const std::string& body);
+std::string maskedBodyForLog(const std::string& body, const std::set<std::string>& more = {});
 
 } // namespace Velkaro

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 
 class DeviceCredential;
@@ -40,6 +41,9 @@ public:
     void setTaskTime(int64_t milliseconds);
     void setTimeout(int seconds);
     void addHeader(const std::string& name, const std::string& value);
+    // Members whose values this client's log lines hide besides the usual
+    // secrets (for example values that authorise a partner's download).
+    void maskInLog(const std::string& member);
 
     // Aborts the running request and every later one until resetCancel().
     void cancel();
@@ -52,8 +56,7 @@ public:
     // POST (or GET with noBody) of the request object; returns the HTTP status
     // or a Result. The response is written only for a 2xx answer with a body.
     // A non-zero task time is written into the request as "task_time".
-    int request(const std::string& url, Json::Value& request, Json::Value& response,
-                bool noBody);
+    int request(const std::string& url, Json::Value& request, Json::Value& response, bool noBody);
 
 protected:
     bool useProxy() const { return m_useProxy; }
@@ -70,6 +73,7 @@ private:
     int64_t m_taskTime = 0;
     int m_timeout = 0;
     std::map<std::string, std::string> m_headers;
+    std::set<std::string> m_logMasked;
     int m_lastCurlCode = 0;
 };
 
