@@ -26,6 +26,8 @@ DownloadLinkSharingTask::DownloadLinkSharingTask(const std::wstring& key,
     : DownloadTask(&lsInfo, key, destinationFolder)
 {
     skipIdentical = false;
+    // The sharer's device id authorises the partner download with the key.
+    serverInfo().maskInLog("device_id");
 }
 
 DownloadLinkSharingTask::~DownloadLinkSharingTask()

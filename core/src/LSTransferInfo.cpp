@@ -44,7 +44,12 @@ bool is(const char* state, const char* word)
 
 } // namespace
 
-DownloadLinkSharingTask::LSTransferInfo::LSTransferInfo() : TransferInfo(false) {}
+DownloadLinkSharingTask::LSTransferInfo::LSTransferInfo() : TransferInfo(false)
+{
+    // What the partner hands out identifies and authorises this download.
+    maskInLog("uid");
+    maskInLog("device_id");
+}
 
 void DownloadLinkSharingTask::LSTransferInfo::setup(const std::string& authorization,
                                                     const Option* option,
