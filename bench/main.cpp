@@ -221,7 +221,7 @@ public:
 private:
     void startNginx();
     void startService();
-    void setRoute(const std::string& route);
+    void resetService();
     // How many state exchanges of senders the double has seen.
     std::size_t sendExchanges();
     double curlGet(const std::vector<std::string>& paths, const fs::path& into);
@@ -288,10 +288,14 @@ std::size_t Bench::sendExchanges()
     return count;
 }
 
-void Bench::setRoute(const std::string& route)
+void Bench::resetService()
 {
-    BenchProcess::run("curl", {"-s", "-X", "POST", "-d", "{\"route\": \"" + route + "\"}",
-                               m_base + "/control/transfer-policy"});
+    // The relay keeps what it stored until the service forgets it.
+    BenchProcess::run("curl", {"-s", "-X", "POST", m_base + "/control/reset"});
+    for (DeviceCredential* credential : {&m_senderCredential, &m_receiverCredential}) {
+        credential->setDevice(std::string(), std::string());
+        credential->clearAccessToken();
+    }
 }
 
 double Bench::curlGet(const std::vector<std::string>& paths, const fs::path& into)
@@ -383,7 +387,6 @@ int Bench::main()
     std::vector<Result> results;
     for (const std::string route : {"direct", "relay"}) {
         const int mode = route == "direct" ? TransferTask::MODE_DIRECT : TransferTask::MODE_UPLOAD;
-        setRoute("direct");
         for (const bool big : {true, false}) {
             Result result;
             result.what = std::string(big ? "1 GiB file" : "10000 x 4 KiB") + ", " + route;
@@ -393,6 +396,7 @@ int Bench::main()
             // The machine may be shared: each side keeps its best of a few
             // runs, taken in turns.
             for (int run = 0; run < Repetitions; ++run) {
+                resetService();
                 const fs::path round = m_work / ("round" + std::to_string(++m_round));
                 const double curl =
                     curlGet(big ? std::vector<std::string>{"big.bin"} : smallPaths, round / "curl");

@@ -392,6 +392,8 @@ int DownloadTask::requestKey()
     std::string encoded = urlEncodeW(key);
     boost::algorithm::replace_all(encoded, "+", "%20");
     Json::Value answer;
+    // For a share link the answer's device id authorises the partner download.
+    serverInfo().maskInLog("device_id");
     const int status = postForResponse(makeUrlWithArg("key/search", encoded), answer);
     if (status != 200) {
         if (status == 404)

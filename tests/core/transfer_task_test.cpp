@@ -101,8 +101,8 @@ bool waitForSenderExchange(ParceloraTest::TestService& service, bool directChann
     const auto deadline = std::chrono::steady_clock::now() + 60s;
     while (std::chrono::steady_clock::now() < deadline) {
         for (const Json::Value& request : service.requests("/transfer/ts1/send")) {
-            if (!directChannel || request["body"].asString().find("\"mode\":\"direct\"") !=
-                                      std::string::npos)
+            if (!directChannel ||
+                request["body"].asString().find("\"mode\":\"direct\"") != std::string::npos)
                 return true;
         }
         std::this_thread::yield();
@@ -460,7 +460,8 @@ TEST_F(TransferTaskTest, SendSideNamesThumbnailAndMissingFiles)
     EXPECT_EQ(sending.finish(), TransferTask::FINISHED_CANCEL);
 
     std::vector<std::wstring> names;
-    for (const TransferTask::FileState* file : boost::any_cast<std::vector<TransferTask::FileState*>>(
+    for (const TransferTask::FileState* file :
+         boost::any_cast<std::vector<TransferTask::FileState*>>(
              sender.getValue(TransferTask::VALUE_FILE_STATES)))
         names.push_back(file->name);
     EXPECT_THAT(names, ElementsAre(L"Photos/x.jpg", L"Photos/x-1.jpg", L"Blank/.empty"));

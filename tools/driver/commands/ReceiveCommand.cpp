@@ -107,14 +107,10 @@ int receiveCommand(DriverContext& context, const std::vector<std::string>& args)
         folder = std::filesystem::current_path(error).string();
     }
 
-    DeviceCredential credential;
-    context.credentials().load(credential);
     ReceiveOption option(context, Velkaro::fromUtf8(folder));
     KeyDownloadTask task(Velkaro::fromUtf8(key), std::wstring());
-    task.setCredential(&credential);
-    task.setOption(&option);
-    SendReceiveSupport support(context, credential);
-    const int result = support.run(task);
+    SendReceiveSupport support(context);
+    const int result = support.run(task, &option);
     if (result == 0 || !task.isLinkSharingKey())
         return result;
 
@@ -122,8 +118,7 @@ int receiveCommand(DriverContext& context, const std::vector<std::string>& args)
     if (!partnerUrl.empty())
         Velkaro::DownloadLinkSharingTask::setPartnerUrl(partnerUrl);
     Velkaro::DownloadLinkSharingTask linkTask(Velkaro::fromUtf8(key), std::wstring());
-    linkTask.setCredential(&credential);
-    linkTask.setOption(&option);
-    SendReceiveSupport linkSupport(context, credential);
-    return linkSupport.run(linkTask);
+    // Loads the credential the first run stored.
+    SendReceiveSupport linkSupport(context);
+    return linkSupport.run(linkTask, &option);
 }

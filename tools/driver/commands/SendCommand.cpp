@@ -59,14 +59,10 @@ int sendCommand(DriverContext& context, const std::vector<std::string>& args)
         return 2;
     }
 
-    DeviceCredential credential;
-    context.credentials().load(credential);
     SendOption option(context);
     Velkaro::UploadTask task(paths, mode, std::wstring());
-    task.setCredential(&credential);
-    task.setOption(&option);
-    SendReceiveSupport support(context, credential);
-    return support.run(task, [&task] {
+    SendReceiveSupport support(context);
+    return support.run(task, &option, [&task] {
         const auto key =
             boost::any_cast<std::wstring>(task.getValue(Velkaro::TransferTask::VALUE_KEY));
         std::printf("KEY %s\n", Velkaro::toUtf8(key).c_str());

@@ -1,18 +1,12 @@
 #include "SendReceiveSupport.h"
 
-#include "DriverContext.h"
-#include "TaskRunner.h"
-
 #include "velkaro/TextCodec.h"
 
 #include <cstdio>
 
 using Velkaro::TransferTask;
 
-SendReceiveSupport::SendReceiveSupport(DriverContext& context, DeviceCredential& credential)
-    : m_context(context), m_credential(credential)
-{
-}
+SendReceiveSupport::SendReceiveSupport(DriverContext& context) : m_run(context) {}
 
 void SendReceiveSupport::showProgress(TransferTask& task, int code, const void* param)
 {
@@ -47,18 +41,16 @@ void SendReceiveSupport::showProgress(TransferTask& task, int code, const void* 
     }
 }
 
-int SendReceiveSupport::run(TransferTask& task, const std::function<void()>& onKey)
+int SendReceiveSupport::run(TransferTask& task, const Velkaro::BaseTask::Option* option,
+                            const std::function<void()>& onKey)
 {
     int firstError = 0;
-    const int finished = TaskRunner::run(task, [&](int type, int code, const void* param) {
+    const int finished = m_run.run(task, option, [&](int type, int code, const void* param) {
         if (type == TransferTask::TRANSFERRING) {
             showProgress(task, code, param);
         } else if (type == TransferTask::ERROR) {
             if (firstError == 0)
                 firstError = code;
-        } else if (code == TransferTask::PREPARING_UPDATED_DEVICE_ID) {
-            // The service gave this device its identity: later runs use it.
-            m_context.credentials().save(m_credential);
         } else if (code == TransferTask::PREPARING_UPDATED_KEY && onKey) {
             onKey();
         }
