@@ -368,6 +368,15 @@ bool allDone(const std::vector<std::shared_ptr<Entry>>& entries)
     return true;
 }
 
+bool anyCanceled(const std::vector<std::shared_ptr<Entry>>& entries)
+{
+    for (const auto& entry : entries) {
+        if (canceled(*entry))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 void HttpServer::start()
@@ -435,6 +444,11 @@ std::vector<int> HttpServer::ports()
     State& s = state();
     std::lock_guard<std::mutex> lock(s.portsMutex);
     return s.ports.empty() ? defaultPorts() : s.ports;
+}
+
+void HttpServer::wakeWaits()
+{
+    wakeWaiters();
 }
 
 std::string HttpServer::pathOf(const std::string& url)
@@ -521,7 +535,7 @@ bool HttpServer::waitAll(const std::list<std::string>& urls)
         std::lock_guard<std::mutex> lock(s.waitMutex);
         seenGeneration = s.generation;
     }
-    if (!allDone(entries)) {
+    if (!allDone(entries) && !anyCanceled(entries)) {
         using Clock = std::chrono::steady_clock;
         const auto stall =
             Delays::scaled(Delays::LocalServerStall +
@@ -531,12 +545,16 @@ bool HttpServer::waitAll(const std::list<std::string>& urls)
         for (;;) {
             const auto t0 = Clock::now();
             {
-                // A wake-up that came since the last look ends the wait at once.
+                // A wake-up that came since the last look ends the wait at
+                // once; a cancel wakes it too, so nobody waits out the stall
+                // time for a peer that is no longer wanted.
                 std::unique_lock<std::mutex> lock(s.waitMutex);
-                s.wake.wait_for(lock, round, [&] { return s.generation != seenGeneration; });
+                s.wake.wait_for(lock, round, [&] {
+                    return s.generation != seenGeneration || anyCanceled(entries);
+                });
                 seenGeneration = s.generation;
             }
-            if (allDone(entries))
+            if (allDone(entries) || anyCanceled(entries))
                 break;
             const std::uint64_t reached = sum(entries, false);
             if (t0 + stall < Clock::now() && reached == last)

@@ -26,4 +26,10 @@ bool PassiveHttp::send(Reader reader, std::uint64_t offset, std::uint64_t size,
     return waitAll({url});
 }
 
+void PassiveHttp::cancel()
+{
+    Transfer::cancel();
+    wakeWaits();
+}
+
 } // namespace Velkaro

@@ -17,4 +17,10 @@ bool PassiveMultiHttp::transferAll(unsigned int)
     return waitAll(urls);
 }
 
+void PassiveMultiHttp::cancel()
+{
+    MultiTransfer::cancel();
+    wakeWaits();
+}
+
 } // namespace Velkaro

@@ -6,6 +6,7 @@
 #include "velkaro/Delays.h"
 #include "velkaro/HttpServer.h"
 #include "velkaro/PassiveHttp.h"
+#include "velkaro/PassiveMultiHttp.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -242,6 +243,44 @@ TEST_F(LocalServer, WaitAllGivesUpOnAPeerThatNeverComes)
     HttpServer::registerReceive(url("/t/lonely"), 10, sink.writer(), 0, {}, nullptr);
     EXPECT_FALSE(HttpServer::waitAll({url("/t/lonely")}));
     EXPECT_EQ(curl({"-o", "/dev/null", "-w", "%{http_code}", url("/t/lonely")}).out, "404");
+}
+
+TEST_F(LocalServer, ACancelEndsTheWaitForAPeerThatNeverComes)
+{
+    // The production stall time (about 16 s): only the cancel can end these
+    // waits within the 10 s given below. The cancel may come before or while
+    // the transport waits; either way it must return canceled.
+    Delays::setDivisor(1);
+    const std::string bytes = patternBytes(1000, 9);
+    MemorySink sink(bytes.size());
+
+    PassiveHttp single;
+    auto receiving = std::async(std::launch::async, [&] {
+        return single.receive(url("/t/cancel/put.bin"), bytes.size(), sink.writer(), 0);
+    });
+    single.cancel();
+    ASSERT_EQ(receiving.wait_for(10s), std::future_status::ready);
+    EXPECT_FALSE(receiving.get());
+    EXPECT_TRUE(single.isCanceled());
+
+    PassiveMultiHttp multi;
+    multi.send(memoryReader(bytes), 0, bytes.size(), url("/t/cancel/get.bin"));
+    multi.receive(url("/t/cancel/put2.bin"), bytes.size(), sink.writer(), 0);
+    auto waiting = std::async(std::launch::async, [&] { return multi.transferAll(2); });
+    multi.cancel();
+    ASSERT_EQ(waiting.wait_for(10s), std::future_status::ready);
+    EXPECT_FALSE(waiting.get());
+    EXPECT_TRUE(multi.isCanceled());
+
+    // The registrations are gone with the wait.
+    EXPECT_EQ(curl({"-o", "/dev/null", "-w", "%{http_code}", url("/t/cancel/get.bin")}).out, "404");
+    for (const char* path : {"/t/cancel/put.bin", "/t/cancel/put2.bin"})
+        EXPECT_EQ(curl({"-o", "/dev/null", "-w", "%{http_code}", "-X", "PUT", "--data-binary", "x",
+                        url(path)})
+                      .out,
+                  "404")
+            << path;
+    EXPECT_EQ(sink.written(), 0u);
 }
 
 TEST_F(LocalServer, PassiveTransportsServeAndReceiveFiles)

@@ -17,7 +17,7 @@ const char* kUsage =
     "  listen                print each push notification until interrupted\n"
     "  request PATH [JSON]   send one REST request and print the status and answer\n"
     "  send [--mode direct|upload|hybrid] PATH...   send files by key; prints KEY <key>\n"
-    "  receive KEY [--dir DIR]   receive the files of a key into DIR\n"
+    "  receive KEY [--dir DIR] [--partner-url URL]   receive the files of a key into DIR\n"
     "  register              register or authenticate this device; prints DEVICE <id>\n"
     "  login USER PASSWORD   log the user in on this device\n"
     "  logout                log the user out; the device stays registered\n"

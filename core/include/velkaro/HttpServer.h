@@ -64,8 +64,14 @@ public:
                              std::shared_ptr<const std::atomic<bool>> cancel);
 
     // Waits until the peer is done with all the given registrations (or
-    // stalls), removes them and says whether all their bytes arrived.
+    // stalls, or one of them is canceled), removes them and says whether all
+    // their bytes arrived.
     static bool waitAll(const std::list<std::string>& urls);
+
+protected:
+    // Makes every waitAll look at its registrations again at once; a
+    // transport calls it after raising its cancel flag.
+    static void wakeWaits();
 
 private:
     static std::shared_ptr<Entry> registerEntry(const std::string& url);

@@ -14,6 +14,8 @@ public:
                  std::uint64_t offset) override;
     bool send(Reader reader, std::uint64_t offset, std::uint64_t size,
               const std::string& url) override;
+    // Also ends a wait for a peer that has not come (or stalls) at once.
+    void cancel() override;
 };
 
 } // namespace Velkaro

@@ -11,6 +11,8 @@ class PassiveMultiHttp : public MultiTransfer, public HttpServer
 {
 public:
     bool transferAll(unsigned int parallelNumber) override;
+    // Also ends a wait for a peer that has not come (or stalls) at once.
+    void cancel() override;
 };
 
 } // namespace Velkaro

@@ -14,6 +14,24 @@ namespace ParceloraService {
 
 static_assert(sizeof(off_t) >= 8, "relayed files need 64-bit offsets");
 
+namespace {
+
+// A descriptor for the span of one call.
+struct Descriptor
+{
+    explicit Descriptor(int value) : fd(value) {}
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int fd;
+};
+
+} // namespace
+
 RelayStore::RelayStore() = default;
 
 RelayStore::~RelayStore()
@@ -37,11 +55,9 @@ bool RelayStore::ensureFolder()
     return true;
 }
 
-void RelayStore::close(File& file)
+void RelayStore::remove(File& file)
 {
-    if (file.fd >= 0)
-        ::close(file.fd);
-    file.fd = -1;
+    file.created = false;
     if (!file.path.empty())
         ::unlink(file.path.c_str());
 }
@@ -51,25 +67,24 @@ bool RelayStore::prepare(const std::string& token, std::size_t index, std::uint6
     std::lock_guard<std::mutex> lock(m_mutex);
     Name name{token, index};
     auto it = m_files.find(name);
-    if (it != m_files.end() && it->second.size == size && it->second.fd >= 0)
+    if (it != m_files.end() && it->second.size == size && it->second.created)
         return true;
     if (!ensureFolder())
         return false;
     File file;
-    if (it != m_files.end()) {
+    if (it != m_files.end())
         file = it->second;
-        ::close(file.fd);
-        file.fd = -1;
-    } else {
+    else
         file.path = m_folder + "/" + token + "-" + std::to_string(index);
-    }
-    file.fd = ::open(file.path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // Created (or emptied) and closed again: writes open it for their piece.
+    const Descriptor emptied(
+        ::open(file.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    file.created = emptied.fd >= 0;
     file.size = size;
     file.held = 0;
     file.generation = ++m_generations;
-    bool ok = file.fd >= 0;
     m_files[name] = file;
-    return ok;
+    return file.created;
 }
 
 RelayStore::FileState RelayStore::state(const std::string& token, std::size_t index) const
@@ -95,13 +110,16 @@ bool RelayStore::write(const std::string& token, std::size_t index, std::uint64_
     if (it == m_files.end() || m_sealed.count(token) != 0)
         return false;
     File& file = it->second;
-    if (file.generation != generation || file.fd < 0 || offset > file.held || length > file.size ||
-        offset > file.size - length)
+    if (file.generation != generation || !file.created || offset > file.held ||
+        length > file.size || offset > file.size - length)
+        return false;
+    // Opened per piece and closed at once (see the class comment).
+    const Descriptor out(::open(file.path.c_str(), O_WRONLY | O_CLOEXEC));
+    if (out.fd < 0)
         return false;
     std::size_t done = 0;
     while (done < length) {
-        ssize_t n =
-            ::pwrite(file.fd, data + done, length - done, static_cast<off_t>(offset + done));
+        ssize_t n = ::pwrite(out.fd, data + done, length - done, static_cast<off_t>(offset + done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -118,7 +136,7 @@ int RelayStore::openForReading(const std::string& token, std::size_t index) cons
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     auto it = m_files.find(Name{token, index});
-    if (it == m_files.end() || it->second.fd < 0)
+    if (it == m_files.end() || !it->second.created)
         return -1;
     return ::open(it->second.path.c_str(), O_RDONLY | O_CLOEXEC);
 }
@@ -141,7 +159,7 @@ void RelayStore::drop(const std::string& token)
     std::lock_guard<std::mutex> lock(m_mutex);
     for (auto it = m_files.lower_bound(Name{token, 0});
          it != m_files.end() && it->first.first == token;) {
-        close(it->second);
+        remove(it->second);
         it = m_files.erase(it);
     }
     m_sealed.erase(token);
@@ -152,7 +170,7 @@ void RelayStore::clear()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     for (auto& [name, file] : m_files)
-        close(file);
+        remove(file);
     m_files.clear();
     m_sealed.clear();
     m_lastWrite.clear();

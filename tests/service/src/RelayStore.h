@@ -12,7 +12,8 @@ namespace ParceloraService {
 // kept on disk in a temporary folder of the double (files may be larger than
 // memory and than 4 GiB). Each file is named by its transfer's token and its
 // index; held is how far it is filled without a gap, so an upload that broke
-// off resumes from there.
+// off resumes from there. No descriptor stays open between requests: a relay
+// holding tens of thousands of files must not run out of them.
 class RelayStore
 {
 public:
@@ -55,7 +56,8 @@ private:
     struct File
     {
         std::string path;
-        int fd = -1;
+        // The file exists on disk.
+        bool created = false;
         std::uint64_t size = 0;
         std::uint64_t held = 0;
         std::uint64_t generation = 0;
@@ -63,7 +65,7 @@ private:
     using Name = std::pair<std::string, std::size_t>;
 
     bool ensureFolder();
-    static void close(File& file);
+    static void remove(File& file);
 
     mutable std::mutex m_mutex;
     std::string m_folder;

@@ -357,8 +357,13 @@ bool TransferSession::parallelFor(const Side& me, const Context& context) const
         return false;
     if (m_route == Route::Relay)
         return me.wantParallel;
+    // A side whose peer has not come yet is answered its own wish: the client
+    // sends the answer back as its next wish, so a "false" here would hold
+    // the whole transfer to one stream once the peer asks for parallel too.
     const Side* receiver = boundReceiver();
-    return m_sender.wantParallel && receiver && receiver->wantParallel;
+    if (!m_sender.joined || !receiver || !receiver->joined)
+        return me.wantParallel;
+    return m_sender.wantParallel && receiver->wantParallel;
 }
 
 Json::Value TransferSession::plainAnswer(const std::string& state, const TransferPolicy& policy,

@@ -5,6 +5,7 @@
 #include "ServiceDouble.h"
 
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <cstdlib>
 #include <iostream>
@@ -16,12 +17,14 @@ struct Options
 {
     unsigned port = 0;
     std::string apiKey = ParceloraService::ServiceDouble::DefaultApiKey;
+    // Tests only: a lower limit of open descriptors (0: leave it).
+    unsigned long maxOpenFiles = 0;
 };
 
 int usage(const std::string& problem)
 {
     std::cerr << "parcelora-testservice: " << problem << "\n"
-              << "usage: parcelora-testservice [--port N] [--api-key KEY]\n";
+              << "usage: parcelora-testservice [--port N] [--api-key KEY] [--max-open-files N]\n";
     return 2;
 }
 
@@ -37,6 +40,26 @@ bool parsePort(const std::string& text, unsigned& port)
     return true;
 }
 
+bool parseCount(const std::string& text, unsigned long& count)
+{
+    if (text.empty() || text.size() > 9 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    count = std::stoul(text);
+    return count > 0;
+}
+
+bool lowerOpenFiles(unsigned long count)
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return false;
+    if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur <= count)
+        return true;
+    limit.rlim_cur = static_cast<rlim_t>(count);
+    return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -44,16 +67,23 @@ int main(int argc, char** argv)
     Options options;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
-        if (i + 1 >= argc || (arg != "--port" && arg != "--api-key"))
+        if (i + 1 >= argc || (arg != "--port" && arg != "--api-key" && arg != "--max-open-files"))
             return usage("unexpected argument: " + arg);
         std::string value = argv[++i];
         if (arg == "--port" && !parsePort(value, options.port))
             return usage("not a port number: " + value);
+        if (arg == "--max-open-files" && !parseCount(value, options.maxOpenFiles))
+            return usage("not a positive count: " + value);
         if (arg == "--api-key") {
             if (value.empty())
                 return usage("the API key must not be empty");
             options.apiKey = value;
         }
+    }
+
+    if (options.maxOpenFiles != 0 && !lowerOpenFiles(options.maxOpenFiles)) {
+        std::cerr << "parcelora-testservice: cannot lower the limit of open files\n";
+        return 1;
     }
 
     // The signals are taken by sigwait below; blocking them before any thread

@@ -104,6 +104,11 @@ constexpr int ReceiverPort = 18000;
 class TransferServiceTest : public ::testing::Test
 {
 protected:
+    explicit TransferServiceTest(const std::vector<std::string>& serviceArgs = {})
+        : service(serviceArgs)
+    {
+    }
+
     void SetUp() override
     {
         service.addDevice("snd", "p-snd");
@@ -514,6 +519,47 @@ TEST_F(TransferServiceTest, DirectRoutePairsBothSidesOnTheSameFilesAndOffsets)
     }
 }
 
+TEST_F(TransferServiceTest, AReceiverThatQueriesBeforeTheSenderCameKeepsItsParallelWish)
+{
+    // The client sends each answer's "parallel_transfer" back as its next
+    // wish, so the query answer decides what the receiver asks for later.
+    struct Case
+    {
+        bool policyParallel;
+        bool receiverWish;
+    };
+    const std::vector<FileSpec> files = {{"a", 10}, {"b", 20}};
+    for (const Case& c : std::vector<Case>{{true, true}, {false, true}, {true, false}}) {
+        SCOPED_TRACE(std::string(c.policyParallel ? "parallel" : "single") + " policy, receiver " +
+                     (c.receiverWish ? "wants" : "does not want") + " parallel");
+        const std::string key = createKey("direct", files);
+        Json::Value changes(Json::objectValue);
+        changes["parallel"] = c.policyParallel;
+        service.setTransferPolicy(changes, key);
+        const bool expected = c.policyParallel && c.receiverWish;
+
+        Json::Value query =
+            exchange("recv", "rcv", stateRequest(key, "query", ReceiverPort, {}, c.receiverWish));
+        ASSERT_EQ(query["state"], "query");
+        EXPECT_EQ(query["parallel_transfer"].asBool(), expected);
+
+        auto sender =
+            exchangeLater("send", "snd", stateRequest(key, "transfer", SenderPort, files, true));
+        ASSERT_TRUE(waitExchanges(key, "sender", 1));
+        Json::Value receiver = exchange(
+            "recv", "rcv",
+            stateRequest(key, "transfer", ReceiverPort, {}, query["parallel_transfer"].asBool()));
+        Json::Value senderAnswer = sender.get();
+        ASSERT_EQ(receiver["state"], "transfer");
+        ASSERT_EQ(senderAnswer["state"], "transfer");
+        EXPECT_EQ(receiver["parallel_transfer"].asBool(), expected);
+        EXPECT_EQ(senderAnswer["parallel_transfer"].asBool(), expected);
+        Json::Value t = service.transfer(key);
+        EXPECT_EQ(t["sender"]["parallel_transfer"].asBool(), true);
+        EXPECT_EQ(t["receivers"]["rcv"]["parallel_transfer"].asBool(), expected);
+    }
+}
+
 TEST_F(TransferServiceTest, ARoundThatOneSideFailedIsFollowedByAnotherForBoth)
 {
     const std::vector<FileSpec> files = {{"a", 100}, {"b", 200}};
@@ -714,6 +760,49 @@ TEST_F(TransferServiceTest, RelayedBodiesLargerThanMemoryLimitsAreStreamedToDisk
     Reply tail = get(url, "bytes=" + std::to_string(size - 5000) + "-");
     ASSERT_EQ(tail.status, 206);
     EXPECT_EQ(tail.body, body.substr(size - 5000));
+}
+
+// The double may hold far fewer descriptors than the relay stores files.
+class TransferServiceFewDescriptors : public TransferServiceTest
+{
+protected:
+    static constexpr int MaxOpenFiles = 64;
+    TransferServiceFewDescriptors()
+        : TransferServiceTest({"--max-open-files", std::to_string(MaxOpenFiles)})
+    {
+    }
+};
+
+TEST_F(TransferServiceFewDescriptors, RelayedFilesHoldNoDescriptorBetweenRequests)
+{
+    // Two uploads one after the other, each of more files than the limit.
+    const int count = 3 * MaxOpenFiles;
+    std::vector<FileSpec> files;
+    for (int i = 0; i < count; ++i)
+        files.push_back({"f" + std::to_string(i), 5});
+    for (int upload = 0; upload < 2; ++upload) {
+        SCOPED_TRACE("upload " + std::to_string(upload));
+        const std::string key = createKey("upload", files);
+        Json::Value answer =
+            exchange("send", "snd", stateRequest(key, "transfer", SenderPort, files));
+        ASSERT_EQ(answer["state"], "transfer");
+        ASSERT_EQ(answer["file"].size(), files.size());
+        for (int i = 0; i < count; ++i) {
+            Reply r = put(relayUrl(answer["file"][i]["url"].asString()),
+                          "p" + std::to_string(10000 + i).substr(1));
+            ASSERT_EQ(r.status, 200) << i << ": " << r.body;
+        }
+        EXPECT_EQ(
+            exchange("send", "snd", stateRequest(key, "complete", SenderPort, files))["state"],
+            "complete");
+        Json::Value fetch = exchange("recv", "rcv", stateRequest(key, "transfer", ReceiverPort));
+        ASSERT_EQ(fetch["state"], "transfer");
+        for (int i : {0, count / 2, count - 1}) {
+            EXPECT_EQ(get(relayUrl(fetch["file"][i]["url"].asString())).body,
+                      "p" + std::to_string(10000 + i).substr(1))
+                << i;
+        }
+    }
 }
 
 TEST_F(TransferServiceTest, StoreTransfersLetTheSenderUploadAloneAndAnyReceiverFetch)
