@@ -103,4 +103,26 @@ LoopbackHttp::Reply LoopbackHttp::call(const std::string& method, const std::str
     return reply;
 }
 
+std::string base64(const std::string& bytes, bool padded)
+{
+    static const char alphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    unsigned bits = 0;
+    int count = 0;
+    for (unsigned char c : bytes) {
+        bits = (bits << 8) | c;
+        count += 8;
+        while (count >= 6) {
+            count -= 6;
+            out.push_back(alphabet[(bits >> count) & 0x3F]);
+        }
+    }
+    if (count > 0)
+        out.push_back(alphabet[(bits << (6 - count)) & 0x3F]);
+    while (padded && out.size() % 4 != 0)
+        out.push_back('=');
+    return out;
+}
+
 } // namespace ParceloraTest

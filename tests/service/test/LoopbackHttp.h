@@ -35,4 +35,8 @@ public:
                       const std::atomic<bool>* cancel = nullptr);
 };
 
+// Base64 as the client writes it (no "=" padding unless asked for), written
+// here without the client's code so the double is checked independently.
+std::string base64(const std::string& bytes, bool padded = false);
+
 } // namespace ParceloraTest

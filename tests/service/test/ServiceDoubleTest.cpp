@@ -22,28 +22,6 @@ using Reply = LoopbackHttp::Reply;
 
 namespace {
 
-std::string base64(const std::string& bytes, bool padded)
-{
-    static const char alphabet[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    unsigned bits = 0;
-    int count = 0;
-    for (unsigned char c : bytes) {
-        bits = (bits << 8) | c;
-        count += 8;
-        while (count >= 6) {
-            count -= 6;
-            out.push_back(alphabet[(bits >> count) & 0x3F]);
-        }
-    }
-    if (count > 0)
-        out.push_back(alphabet[(bits << (6 - count)) & 0x3F]);
-    while (padded && out.size() % 4 != 0)
-        out.push_back('=');
-    return out;
-}
-
 std::string basicHeader(const std::string& id, const std::string& password, bool padded = false)
 {
     return "Authorization: Basic " + base64(id + ":" + password, padded);

@@ -17,26 +17,6 @@ using Reply = LoopbackHttp::Reply;
 
 namespace {
 
-std::string base64(const std::string& bytes)
-{
-    static const char alphabet[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    unsigned bits = 0;
-    int count = 0;
-    for (unsigned char c : bytes) {
-        bits = (bits << 8) | c;
-        count += 8;
-        while (count >= 6) {
-            count -= 6;
-            out.push_back(alphabet[(bits >> count) & 0x3F]);
-        }
-    }
-    if (count > 0)
-        out.push_back(alphabet[(bits << (6 - count)) & 0x3F]);
-    return out;
-}
-
 struct FileSpec
 {
     std::string name;
