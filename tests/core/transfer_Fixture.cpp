@@ -1,4 +1,5 @@
 #include "transfer_Fixture.h"
+#include <thread>
 
 #include "velkaro/Delays.h"
 #include "velkaro/HttpServer.h"
@@ -157,6 +158,20 @@ std::string patternBytes(std::size_t size, unsigned seed)
     for (char& c : bytes)
         c = static_cast<char>(generator() & 0xff);
     return bytes;
+}
+
+// Waits (on the file itself) until the file holds at least n bytes.
+bool waitForFileSize(const std::string& path, std::uint64_t n)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::error_code error;
+        if (fs::file_size(path, error) >= n && !error)
+            return true;
+        // The transfer runs on other threads; look again shortly.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
 }
 
 } // namespace TransferTest

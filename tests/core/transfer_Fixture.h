@@ -6,12 +6,15 @@
 
 #include "velkaro/DeviceCredential.h"
 #include "velkaro/DownloadTask.h"
+#include "velkaro/FileCallback.h"
 #include "velkaro/UploadTask.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -122,5 +125,50 @@ std::vector<std::string> temporaryFiles(const std::string& root);
 void makeFile(const std::string& path, const std::string& bytes, long mtime = 0);
 long modificationTime(const std::string& path);
 std::string patternBytes(std::size_t size, unsigned seed);
+
+// A reader of pattern bytes that holds every read at or past `gate` until
+// the test opens it, so that a transfer is certainly in the middle of a file.
+class GatedSource
+{
+public:
+    GatedSource(std::string bytes, std::uint64_t gate) : m_bytes(std::move(bytes)), m_gate(gate) {}
+
+    Velkaro::Reader reader()
+    {
+        return [this](char* buffer, std::uint64_t offset, std::uint32_t length) -> int {
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_cond.wait_for(lock, std::chrono::seconds(60),
+                                [&] { return m_open || offset < m_gate; });
+            }
+            if (offset >= m_bytes.size())
+                return 0;
+            std::uint64_t end = std::min<std::uint64_t>(m_bytes.size(), offset + length);
+            if (!m_open)
+                end = std::min(end, m_gate);
+            std::copy(m_bytes.begin() + offset, m_bytes.begin() + end, buffer);
+            return static_cast<int>(end - offset);
+        };
+    }
+
+    void open()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_open = true;
+        m_cond.notify_all();
+    }
+
+    const std::string& bytes() const { return m_bytes; }
+
+private:
+    std::string m_bytes;
+    std::uint64_t m_gate;
+    std::mutex m_mutex;
+    std::condition_variable m_cond;
+    bool m_open = false;
+};
+
+// Waits (on the file itself) until the file holds at least n bytes.
+bool waitForFileSize(const std::string& path, std::uint64_t n);
 
 } // namespace TransferTest

@@ -44,62 +44,17 @@ protected:
 
     static std::string driver() { return TestEnvironment::binDir() + "/parcelora-cli"; }
 
-    // A sender task of this process whose one item is held in its middle
-    // until open() is called.
-    struct HeldSender
-    {
-        std::string bytes;
-        std::uint64_t gate;
-        std::mutex mutex;
-        std::condition_variable cond;
-        bool opened = false;
-
-        void open()
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            opened = true;
-            cond.notify_all();
-        }
-
-        Velkaro::Reader reader()
-        {
-            return [this](char* buffer, std::uint64_t offset, std::uint32_t length) -> int {
-                std::unique_lock<std::mutex> lock(mutex);
-                cond.wait_for(lock, 60s, [&] { return opened || offset < gate; });
-                if (offset >= bytes.size())
-                    return 0;
-                std::uint64_t end = std::min<std::uint64_t>(bytes.size(), offset + length);
-                if (!opened)
-                    end = std::min(end, gate);
-                std::copy(bytes.begin() + offset, bytes.begin() + end, buffer);
-                return static_cast<int>(end - offset);
-            };
-        }
-    };
-
-    std::unique_ptr<UploadTask> makeHeldSender(HeldSender& held, const std::wstring& name)
+    std::unique_ptr<UploadTask> makeHeldSender(GatedSource& held, const std::wstring& name)
     {
         std::vector<UploadTask::Stream> streams(1);
         streams[0].name = name;
-        streams[0].size = held.bytes.size();
+        streams[0].size = held.bytes().size();
         streams[0].reader = held.reader();
         auto task = std::make_unique<UploadTask>(std::vector<std::wstring>(), streams,
                                                  TransferTask::MODE_DIRECT, std::wstring());
         task->setCredential(&senderCredential);
         task->setOption(sendOption.get());
         return task;
-    }
-
-    static bool waitForFileSize(const std::string& path, std::uint64_t n)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + 60s;
-        while (std::chrono::steady_clock::now() < deadline) {
-            std::error_code error;
-            if (fs::file_size(path, error) >= n && !error)
-                return true;
-            std::this_thread::yield();
-        }
-        return false;
     }
 };
 
@@ -144,9 +99,7 @@ TEST_F(TransferDriverTest, SendsAFolderByKeyToAnotherProcess)
 TEST_F(TransferDriverTest, KilledReceiverResumesFromItsTemporaryFile)
 {
     constexpr std::uint64_t Held = 1 << 20;
-    HeldSender held;
-    held.bytes = patternBytes(3 << 20, 9);
-    held.gate = Held;
+    GatedSource held(patternBytes(3 << 20, 9), Held);
     auto sender = makeHeldSender(held, L"movie.bin");
     TaskProbe sending(*sender);
     sending.start();
@@ -170,7 +123,7 @@ TEST_F(TransferDriverTest, KilledReceiverResumesFromItsTemporaryFile)
     EXPECT_EQ(second.exitCode, 0) << second.err;
     EXPECT_EQ(sending.finish(), TransferTask::FINISHED_SUCCESS);
 
-    EXPECT_EQ(ParceloraTest::readFile(inbox + "/movie.bin"), held.bytes);
+    EXPECT_EQ(ParceloraTest::readFile(inbox + "/movie.bin"), held.bytes());
     EXPECT_THAT(temporaryFiles(inbox), IsEmpty());
     // The second receiver told the server what it already held.
     bool reportedHeld = false;
@@ -189,9 +142,8 @@ TEST_F(TransferDriverTest, FullDiskIsReported)
     if (ChildProcess::run("unshare", {"--mount", "true"}).exitCode != 0)
         GTEST_SKIP() << "no private mount namespace here";
 
-    HeldSender held;
-    held.bytes = patternBytes(2 << 20, 11);
-    held.gate = held.bytes.size();
+    const std::string large = patternBytes(2 << 20, 11);
+    GatedSource held(large, large.size());
     auto sender = makeHeldSender(held, L"large.bin");
     TaskProbe sending(*sender);
     sending.start();

@@ -40,60 +40,6 @@ void PrintTo(const Route& route, std::ostream* out)
     *out << route.name;
 }
 
-// A reader of pattern bytes that holds every read at or past `gate` until
-// the test opens it, so that a transfer is certainly in the middle of a file.
-class GatedSource
-{
-public:
-    GatedSource(std::string bytes, std::uint64_t gate) : m_bytes(std::move(bytes)), m_gate(gate) {}
-
-    Velkaro::Reader reader()
-    {
-        return [this](char* buffer, std::uint64_t offset, std::uint32_t length) -> int {
-            {
-                std::unique_lock<std::mutex> lock(m_mutex);
-                m_cond.wait_for(lock, 60s, [&] { return m_open || offset < m_gate; });
-            }
-            if (offset >= m_bytes.size())
-                return 0;
-            std::uint64_t end = std::min<std::uint64_t>(m_bytes.size(), offset + length);
-            if (!m_open)
-                end = std::min(end, m_gate);
-            std::copy(m_bytes.begin() + offset, m_bytes.begin() + end, buffer);
-            return static_cast<int>(end - offset);
-        };
-    }
-
-    void open()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_open = true;
-        m_cond.notify_all();
-    }
-
-    const std::string& bytes() const { return m_bytes; }
-
-private:
-    std::string m_bytes;
-    std::uint64_t m_gate;
-    std::mutex m_mutex;
-    std::condition_variable m_cond;
-    bool m_open = false;
-};
-
-// Waits (on the file itself) until the file holds at least n bytes.
-bool waitForFileSize(const std::string& path, std::uint64_t n)
-{
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (std::chrono::steady_clock::now() < deadline) {
-        std::error_code error;
-        if (fs::file_size(path, error) >= n && !error)
-            return true;
-        std::this_thread::yield();
-    }
-    return false;
-}
-
 // Waits until the double has seen the sender's first exchange (on the direct
 // channel when asked).
 bool waitForSenderExchange(ParceloraTest::TestService& service, bool directChannel)
