@@ -116,13 +116,13 @@ Json::Value TestService::control(const std::string& method, const std::string& p
 void TestService::script(const std::string& path, const Json::Value& responses,
                          const std::string& method, bool repeatLast)
 {
-    Json::Value spec(Json::objectValue);
-    spec["path"] = path;
+    Json::Value entry(Json::objectValue);
+    entry["path"] = path;
     if (!method.empty())
-        spec["method"] = method;
-    spec["responses"] = responses;
-    spec["repeat_last"] = repeatLast;
-    control("POST", "script", spec);
+        entry["method"] = method;
+    entry["responses"] = responses;
+    entry["repeat_last"] = repeatLast;
+    control("POST", "script", entry);
 }
 
 Json::Value TestService::requests(const std::string& path)

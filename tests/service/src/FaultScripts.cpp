@@ -11,15 +11,15 @@ namespace {
 // Long enough for any hold a test needs; short enough that a typo is caught.
 constexpr int MaxDelayMs = 10 * 60 * 1000;
 
-bool optionalBool(const Json::Value& spec, const char* name, bool& out, std::string& error)
+bool optionalBool(const Json::Value& entry, const char* name, bool& out, std::string& error)
 {
-    if (!spec.isMember(name))
+    if (!entry.isMember(name))
         return true;
-    if (!spec[name].isBool()) {
+    if (!entry[name].isBool()) {
         error = std::string("\"") + name + "\" must be a boolean";
         return false;
     }
-    out = spec[name].asBool();
+    out = entry[name].asBool();
     return true;
 }
 
@@ -39,39 +39,39 @@ bool validHeader(const std::string& name, const std::string& value)
 
 } // namespace
 
-bool FaultScripts::parseStep(const Json::Value& spec, Step& step, std::string& error)
+bool FaultScripts::parseStep(const Json::Value& entry, Step& step, std::string& error)
 {
-    if (!spec.isObject()) {
+    if (!entry.isObject()) {
         error = "each response must be an object";
         return false;
     }
     HttpResponse& r = step.response;
     r.status = 200;
-    if (spec.isMember("status")) {
-        const Json::Value& s = spec["status"];
+    if (entry.isMember("status")) {
+        const Json::Value& s = entry["status"];
         if (!s.isInt() || s.asInt() < 100 || s.asInt() > 599) {
             error = "\"status\" must be an integer from 100 to 599";
             return false;
         }
         r.status = s.asInt();
     }
-    if (spec.isMember("body") && spec.isMember("raw_body")) {
+    if (entry.isMember("body") && entry.isMember("raw_body")) {
         error = "\"body\" and \"raw_body\" exclude each other";
         return false;
     }
-    if (spec.isMember("body")) {
-        r.body = JsonText::compact(spec["body"]);
+    if (entry.isMember("body")) {
+        r.body = JsonText::compact(entry["body"]);
         r.contentType = "application/json";
-    } else if (spec.isMember("raw_body")) {
-        if (!spec["raw_body"].isString()) {
+    } else if (entry.isMember("raw_body")) {
+        if (!entry["raw_body"].isString()) {
             error = "\"raw_body\" must be a string";
             return false;
         }
-        r.body = spec["raw_body"].asString();
+        r.body = entry["raw_body"].asString();
         r.contentType = "text/plain; charset=utf-8";
     }
-    if (spec.isMember("headers")) {
-        const Json::Value& h = spec["headers"];
+    if (entry.isMember("headers")) {
+        const Json::Value& h = entry["headers"];
         if (!h.isObject()) {
             error = "\"headers\" must be an object";
             return false;
@@ -84,45 +84,45 @@ bool FaultScripts::parseStep(const Json::Value& spec, Step& step, std::string& e
             r.headers.emplace_back(name, h[name].asString());
         }
     }
-    if (spec.isMember("delay_ms")) {
-        const Json::Value& d = spec["delay_ms"];
+    if (entry.isMember("delay_ms")) {
+        const Json::Value& d = entry["delay_ms"];
         if (!d.isInt() || d.asInt() < 0 || d.asInt() > MaxDelayMs) {
             error = "\"delay_ms\" must be an integer from 0 to " + std::to_string(MaxDelayMs);
             return false;
         }
         step.delayMs = d.asInt();
     }
-    if (!optionalBool(spec, "drop", r.drop, error) || !optionalBool(spec, "pass", step.pass, error))
+    if (!optionalBool(entry, "drop", r.drop, error) || !optionalBool(entry, "pass", step.pass, error))
         return false;
     return true;
 }
 
-bool FaultScripts::install(const Json::Value& spec, std::string& error)
+bool FaultScripts::install(const Json::Value& entry, std::string& error)
 {
-    if (!spec.isObject()) {
+    if (!entry.isObject()) {
         error = "the script must be an object";
         return false;
     }
-    const Json::Value& path = spec["path"];
+    const Json::Value& path = entry["path"];
     if (!path.isString() || path.asString().empty() || path.asString()[0] != '/') {
         error = "\"path\" must be a string starting with \"/\"";
         return false;
     }
     std::string method;
-    if (spec.isMember("method")) {
-        if (!spec["method"].isString()) {
+    if (entry.isMember("method")) {
+        if (!entry["method"].isString()) {
             error = "\"method\" must be a string";
             return false;
         }
-        method = spec["method"].asString();
+        method = entry["method"].asString();
     }
-    const Json::Value& responses = spec["responses"];
+    const Json::Value& responses = entry["responses"];
     if (!responses.isArray()) {
         error = "\"responses\" must be an array";
         return false;
     }
     Script script;
-    if (!optionalBool(spec, "repeat_last", script.repeatLast, error))
+    if (!optionalBool(entry, "repeat_last", script.repeatLast, error))
         return false;
     for (const auto& item : responses) {
         Step step;

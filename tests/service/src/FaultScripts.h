@@ -29,7 +29,7 @@ public:
     // Installs a script from its JSON description (see README.md); replaces an
     // earlier script for the same path and method. False, with a reason, when
     // the description is invalid; nothing is changed then.
-    bool install(const Json::Value& spec, std::string& error);
+    bool install(const Json::Value& entry, std::string& error);
     // The next step for this request, consumed unless it is a repeating last one.
     std::optional<Step> take(const std::string& method, const std::string& path);
     void clear();
@@ -43,7 +43,7 @@ private:
     // (path, method); an empty method matches every method.
     using Key = std::pair<std::string, std::string>;
 
-    static bool parseStep(const Json::Value& spec, Step& step, std::string& error);
+    static bool parseStep(const Json::Value& entry, Step& step, std::string& error);
     std::optional<Step> takeFrom(const Key& key);
 
     std::mutex m_mutex;
