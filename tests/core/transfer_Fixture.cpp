@@ -28,6 +28,12 @@ TaskProbe::TaskProbe(Velkaro::TransferTask& task) : m_task(task)
     };
 }
 
+TaskProbe::~TaskProbe()
+{
+    m_task.cancel();
+    m_task.join();
+}
+
 int TaskProbe::finish(std::chrono::seconds timeout)
 {
     if (!m_listener.waitFinished(timeout))

@@ -76,6 +76,9 @@ class TaskProbe
 {
 public:
     explicit TaskProbe(Velkaro::TransferTask& task);
+    // Stops a task a test left running, which would otherwise deliver into
+    // this probe after it is gone.
+    ~TaskProbe();
 
     void start() { m_task.start(); }
     // Waits for FINISHED and joins; returns the FINISHED code (0 on time-out).

@@ -27,6 +27,22 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
         argv.push_back(a.data());
     argv.push_back(nullptr);
 
+    // Between fork and exec the child may only make async-signal-safe calls:
+    // another thread can hold the allocator's lock at the fork, and setenv in
+    // the child would then hang. So the environment is built here.
+    std::vector<std::string> envStore;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string text(*entry);
+        if (extraEnv.count(text.substr(0, text.find('='))) == 0)
+            envStore.push_back(text);
+    }
+    for (const auto& [name, value] : extraEnv)
+        envStore.push_back(name + "=" + value);
+    std::vector<char*> envp;
+    for (auto& e : envStore)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+
     m_pid = ::fork();
     if (m_pid < 0)
         throw std::runtime_error("fork failed");
@@ -34,11 +50,9 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
         ::dup2(in[0], 0);
         ::dup2(out[1], 1);
         ::dup2(err[1], 2);
-        for (const auto& [name, value] : extraEnv)
-            ::setenv(name.c_str(), value.c_str(), 1);
         if (!workDir.empty() && ::chdir(workDir.c_str()) != 0)
             ::_exit(126);
-        ::execvp(program.c_str(), argv.data());
+        ::execvpe(program.c_str(), argv.data(), envp.data());
         const char* msg = "exec failed\n";
         (void)!::write(2, msg, std::strlen(msg));
         ::_exit(127);
