@@ -37,17 +37,8 @@ int FileCallback::read(char* buffer, std::uint64_t offset, std::uint32_t length)
     bool opened = false;
     {
         std::lock_guard<std::mutex> lock(m_file->mutex);
-        if (!m_file->file.isOpen()) {
-            if (!m_file->file.open(m_path, WideFile::Mode::Read))
-                return -1;
-            m_file->opened = opened = true;
-            m_file->position = 0;
-        }
-        if (offset != m_file->position) {
-            if (!m_file->file.seek(offset))
-                return -1;
-            m_file->position = offset;
-        }
+        if (!openAt(WideFile::Mode::Read, offset, opened))
+            return -1;
         n = m_file->file.read(buffer, wanted);
         if (n > 0)
             m_file->position += static_cast<std::uint64_t>(n);
@@ -70,21 +61,12 @@ int FileCallback::write(const char* data, std::uint64_t offset, std::uint32_t le
             m_file->position = offset + count;
             n = static_cast<std::int64_t>(count);
         } else {
-            if (!m_file->file.isOpen()) {
-                // Only the first open of a transfer that starts at 0 drops
-                // what an earlier attempt left; a reopen keeps the contents.
-                const bool truncate = offset == 0 && !m_file->opened;
-                if (!m_file->file.open(m_path, truncate ? WideFile::Mode::WriteTruncate
-                                                        : WideFile::Mode::Write))
-                    return -1;
-                m_file->opened = opened = true;
-                m_file->position = 0;
-            }
-            if (offset != m_file->position) {
-                if (!m_file->file.seek(offset))
-                    return -1;
-                m_file->position = offset;
-            }
+            // Only the first open of a transfer that starts at 0 drops what
+            // an earlier attempt left; a reopen keeps the contents.
+            const bool truncate = offset == 0 && !m_file->opened;
+            if (!openAt(truncate ? WideFile::Mode::WriteTruncate : WideFile::Mode::Write, offset,
+                        opened))
+                return -1;
             n = m_file->file.write(data, count);
             if (n > 0)
                 m_file->position += static_cast<std::uint64_t>(n);
@@ -94,6 +76,22 @@ int FileCallback::write(const char* data, std::uint64_t offset, std::uint32_t le
         remember();
     throttle();
     return static_cast<int>(n);
+}
+
+bool FileCallback::openAt(WideFile::Mode mode, std::uint64_t offset, bool& opened)
+{
+    if (!m_file->file.isOpen()) {
+        if (!m_file->file.open(m_path, mode))
+            return false;
+        m_file->opened = opened = true;
+        m_file->position = 0;
+    }
+    if (offset != m_file->position) {
+        if (!m_file->file.seek(offset))
+            return false;
+        m_file->position = offset;
+    }
+    return true;
 }
 
 void FileCallback::remember()
