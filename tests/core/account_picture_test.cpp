@@ -2,6 +2,7 @@
 // picture storage, nginx over TLS, and a bare server that answers without a
 // length.
 
+#include "FixedReplyServer.h"
 #include "TestEnvironment.h"
 #include "TestService.h"
 #include "transport_TestPeers.h"
@@ -41,69 +42,6 @@ std::string toText(const Bytes& bytes)
 {
     return std::string(bytes.begin(), bytes.end());
 }
-
-// A server for one GET that answers 200 with the given body and no length:
-// the end of the body is the end of the connection.
-class UnsizedServer
-{
-public:
-    explicit UnsizedServer(std::string body) : m_body(std::move(body))
-    {
-        m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof(addr);
-        if (m_listen < 0 || ::bind(m_listen, reinterpret_cast<sockaddr*>(&addr), len) != 0 ||
-            ::listen(m_listen, 1) != 0 ||
-            ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
-            throw std::runtime_error("cannot listen");
-        m_port = ntohs(addr.sin_port);
-        m_thread = std::thread([this] { serveOne(); });
-    }
-    ~UnsizedServer()
-    {
-        // Unblocks accept() when the client never came.
-        ::shutdown(m_listen, SHUT_RDWR);
-        m_thread.join();
-        ::close(m_listen);
-    }
-
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/p.jpg"; }
-
-private:
-    void serveOne()
-    {
-        const int fd = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0)
-            return;
-        std::string request;
-        char buffer[4096];
-        while (request.find("\r\n\r\n") == std::string::npos) {
-            const ssize_t n = ::recv(fd, buffer, sizeof(buffer), 0);
-            if (n <= 0)
-                break;
-            request.append(buffer, static_cast<size_t>(n));
-        }
-        const std::string answer = "HTTP/1.1 200 OK\r\nContent-Type: image/jpeg\r\n"
-                                   "Connection: close\r\n\r\n" +
-                                   m_body;
-        size_t done = 0;
-        while (done < answer.size()) {
-            // The client may hang up early; that must not end the process.
-            const ssize_t n = ::send(fd, answer.data() + done, answer.size() - done, MSG_NOSIGNAL);
-            if (n <= 0)
-                break;
-            done += static_cast<size_t>(n);
-        }
-        ::close(fd);
-    }
-
-    std::string m_body;
-    int m_listen = -1;
-    int m_port = 0;
-    std::thread m_thread;
-};
 
 class PictureHelpers : public ::testing::Test
 {
@@ -188,14 +126,15 @@ class PictureSizes : public PictureHelpers, public ::testing::WithParamInterface
 TEST_P(PictureSizes, DownloadsStopAtTheLimit)
 {
     const std::string content = patternBytes(GetParam().size, 5);
-    std::unique_ptr<UnsizedServer> unsized;
+    std::unique_ptr<ParceloraTest::FixedReplyServer> unsized;
     std::string url;
     if (GetParam().announced) {
         url = uploadAddress();
         ASSERT_TRUE(uploadPicture(url, toBytes(content)));
     } else {
-        unsized = std::make_unique<UnsizedServer>(content);
-        url = unsized->url();
+        unsized = std::make_unique<ParceloraTest::FixedReplyServer>(
+            "HTTP/1.1 200 OK\r\nContent-Type: image/jpeg\r\nConnection: close\r\n\r\n" + content);
+        url = unsized->url("/p.jpg");
     }
     TransportTest::LogCapture log;
     Bytes bytes{'o', 'l', 'd'};

@@ -1,5 +1,6 @@
 #include "transport_TestPeers.h"
 
+#include "FixedReplyServer.h"
 #include "TestEnvironment.h"
 
 #include "velkaro/ActiveHttp.h"
@@ -39,67 +40,7 @@ bool exists(const std::string& path)
     return ::stat(path.c_str(), &st) == 0;
 }
 
-// Answers every connection with the same fixed bytes, for answers that no
-// ordinary server gives.
-class ScriptedServer
-{
-public:
-    explicit ScriptedServer(std::string reply) : m_reply(std::move(reply))
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof(addr);
-        if (::bind(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 ||
-            ::listen(m_fd, 8) != 0 ||
-            ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&addr), &length) != 0)
-            throw std::runtime_error("cannot listen");
-        m_port = ntohs(addr.sin_port);
-        m_thread = std::thread([this] { serve(); });
-    }
-    ~ScriptedServer()
-    {
-        ::shutdown(m_fd, SHUT_RDWR);
-        m_thread.join();
-        ::close(m_fd);
-    }
-    std::string url(const std::string& path) const
-    {
-        return "http://127.0.0.1:" + std::to_string(m_port) + path;
-    }
-    int connections() const { return m_connections; }
-
-private:
-    void serve()
-    {
-        for (;;) {
-            int client = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
-            if (client < 0)
-                return;
-            ++m_connections;
-            std::string request;
-            char buffer[4096];
-            while (request.find("\r\n\r\n") == std::string::npos) {
-                ssize_t n = ::recv(client, buffer, sizeof(buffer), 0);
-                if (n <= 0)
-                    break;
-                request.append(buffer, static_cast<size_t>(n));
-            }
-            (void)!::send(client, m_reply.data(), m_reply.size(), MSG_NOSIGNAL);
-            ::shutdown(client, SHUT_WR);
-            while (::recv(client, buffer, sizeof(buffer), 0) > 0) {
-            }
-            ::close(client);
-        }
-    }
-
-    std::string m_reply;
-    int m_fd = -1;
-    int m_port = 0;
-    std::atomic<int> m_connections{0};
-    std::thread m_thread;
-};
+using ScriptedServer = ParceloraTest::FixedReplyServer;
 
 class ActiveTransport : public ::testing::Test
 {
