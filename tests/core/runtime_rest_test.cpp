@@ -113,8 +113,12 @@ TEST_F(RestClient, ResultCodesAndRetries)
     } cases[] = {
         {"json", R"([{"status":200,"body":{"ok":true}}])", 200, 1, {257}},
         {"created", R"([{"status":201,"body":{"ok":true}}])", 201, 1, {259}},
-        {"not json", R"([{"status":200,"raw_body":"hello"},{"status":200,"raw_body":"hello"},
-                         {"status":200,"raw_body":"hello"}])", -2, 3, {514, 259}},
+        {"not json",
+         R"([{"status":200,"raw_body":"hello"},{"status":200,"raw_body":"hello"},
+                         {"status":200,"raw_body":"hello"}])",
+         -2,
+         3,
+         {514, 259}},
         {"proxy", R"([{"status":407},{"status":407},{"status":407}])", -3, 3, {516, 259}},
         {"client error", R"([{"status":404,"body":{"error":"x"}}])", 404, 1, {259}},
         {"unauthorized", R"([{"status":401,"body":{"error":"x"}}])", 401, 1, {259}},
@@ -136,9 +140,9 @@ TEST_F(RestClient, ResultCodesAndRetries)
 TEST_F(RestClient, RefusedConnectionIsNoAnswer)
 {
     EchoTask task("echo", Json::Value(Json::objectValue));
-    UrlOption option("http://127.0.0.1:" +
-                     std::to_string(ParceloraTest::TestEnvironment::freeLoopbackPort()) +
-                     "/api/v1/");
+    UrlOption option(
+        "http://127.0.0.1:" + std::to_string(ParceloraTest::TestEnvironment::freeLoopbackPort()) +
+        "/api/v1/");
     task.setOption(&option);
     RecordingListener events;
     task.listener = events.hook();
@@ -151,7 +155,8 @@ TEST_F(RestClient, RefusedConnectionIsNoAnswer)
 
 TEST_F(RestClient, RetriesSendTheSameTaskTime)
 {
-    service.script("/api/v1/echo", parse(R"([{"status":502},{"status":502},{"status":200,"pass":true}])"));
+    service.script("/api/v1/echo",
+                   parse(R"([{"status":502},{"status":502},{"status":200,"pass":true}])"));
     EchoTask task("echo", parse(R"({"k":"v"})"));
     runEcho(task);
     EXPECT_EQ(task.status, 200);
@@ -250,39 +255,37 @@ TEST_F(RestClient, EmptyRequestIsAPostWithoutBody)
     EXPECT_EQ(service.requests("/api/v1/echo")[2]["method"].asString(), "GET");
 }
 
-TEST_F(RestClient, CancelDuringARequestFinishesAsCanceled)
+TEST_F(RestClient, CancelEndsTheTaskWithoutFurtherTries)
 {
-    service.script("/api/v1/echo", parse(R"([{"status":200,"body":{},"delay_ms":60000}])"));
-    EchoTask task("echo", Json::Value(Json::objectValue));
-    UrlOption option(service.apiUrl());
-    task.setOption(&option);
-    RecordingListener events;
-    task.listener = events.hook();
-    task.start();
-    ASSERT_TRUE(service.waitForRequests("/api/v1/echo", 1));
-    task.cancel();
-    ASSERT_TRUE(events.waitFinished());
-    task.join();
-    EXPECT_THAT(events.codes(), ElementsAre(258));
-    EXPECT_EQ(service.requests("/api/v1/echo").size(), 1u);
-}
-
-TEST_F(RestClient, CancelDuringTheRetryPauseStopsFurtherTries)
-{
-    Delays::setDivisor(1); // real one- and two-second pauses, cut short by the cancel
-    service.script("/api/v1/echo", parse(R"([{"status":503}])"), "", true);
-    EchoTask task("echo", Json::Value(Json::objectValue));
-    UrlOption option(service.apiUrl());
-    task.setOption(&option);
-    RecordingListener events;
-    task.listener = events.hook();
-    task.start();
-    ASSERT_TRUE(service.waitForRequests("/api/v1/echo", 1));
-    task.cancel();
-    ASSERT_TRUE(events.waitFinished());
-    task.join();
-    EXPECT_THAT(events.codes(), ElementsAre(258));
-    EXPECT_EQ(service.requests("/api/v1/echo").size(), 1u);
+    const struct
+    {
+        const char* name;
+        std::string script;
+        bool repeatLast;
+    } cases[] = {
+        // The answer is held back: the cancel aborts the running request.
+        {"during a request", R"([{"status":200,"body":{},"delay_ms":60000}])", false},
+        // Every try fails: the cancel cuts the real one-second pause short.
+        {"during the retry pause", R"([{"status":503}])", true},
+    };
+    Delays::setDivisor(1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        service.reset();
+        service.script("/api/v1/echo", parse(c.script), "", c.repeatLast);
+        EchoTask task("echo", Json::Value(Json::objectValue));
+        UrlOption option(service.apiUrl());
+        task.setOption(&option);
+        RecordingListener events;
+        task.listener = events.hook();
+        task.start();
+        ASSERT_TRUE(service.waitForRequests("/api/v1/echo", 1));
+        task.cancel();
+        ASSERT_TRUE(events.waitFinished());
+        task.join();
+        EXPECT_THAT(events.codes(), ElementsAre(258));
+        EXPECT_EQ(service.requests("/api/v1/echo").size(), 1u);
+    }
 }
 
 TEST_F(RestClient, TwoTasksShareOneCredential)
