@@ -478,36 +478,40 @@ std::shared_ptr<HttpServer::Entry> HttpServer::registerEntry(const std::string& 
     return slot;
 }
 
-void HttpServer::registerReceive(const std::string& url, std::uint64_t size, Writer writer,
-                                 std::uint64_t offset, Transfer::EventFunction event,
-                                 std::shared_ptr<const std::atomic<bool>> cancel)
+void HttpServer::registerTransfer(const std::string& url, Reader reader, Writer writer,
+                                  std::uint64_t offset, std::uint64_t size,
+                                  Transfer::EventFunction event,
+                                  std::shared_ptr<const std::atomic<bool>> cancel)
 {
     State& s = state();
     std::lock_guard<std::mutex> lock(s.mapMutex);
     std::shared_ptr<Entry> entry = registerEntry(url);
     std::lock_guard<std::mutex> guard(entry->guard);
     entry->url = url;
-    entry->writer = std::move(writer);
+    if (reader)
+        entry->reader = std::move(reader);
+    if (writer)
+        entry->writer = std::move(writer);
     entry->start = offset;
     entry->size = size;
     entry->event = std::move(event);
     entry->cancel = std::move(cancel);
 }
 
+void HttpServer::registerReceive(const std::string& url, std::uint64_t size, Writer writer,
+                                 std::uint64_t offset, Transfer::EventFunction event,
+                                 std::shared_ptr<const std::atomic<bool>> cancel)
+{
+    registerTransfer(url, Reader(), std::move(writer), offset, size, std::move(event),
+                     std::move(cancel));
+}
+
 void HttpServer::registerSend(Reader reader, std::uint64_t offset, std::uint64_t size,
                               const std::string& url, Transfer::EventFunction event,
                               std::shared_ptr<const std::atomic<bool>> cancel)
 {
-    State& s = state();
-    std::lock_guard<std::mutex> lock(s.mapMutex);
-    std::shared_ptr<Entry> entry = registerEntry(url);
-    std::lock_guard<std::mutex> guard(entry->guard);
-    entry->url = url;
-    entry->reader = std::move(reader);
-    entry->start = offset;
-    entry->size = size;
-    entry->event = std::move(event);
-    entry->cancel = std::move(cancel);
+    registerTransfer(url, std::move(reader), Writer(), offset, size, std::move(event),
+                     std::move(cancel));
 }
 
 bool HttpServer::waitAll(const std::list<std::string>& urls)

@@ -2,6 +2,7 @@
 #include <platform/UserRuntimeDir.h>
 
 #include "ChildProcess.h"
+#include "ScopedEnv.h"
 #include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 
 using ParceloraTest::ChildProcess;
+using ParceloraTest::ScopedEnv;
 using ParceloraTest::TestEnvironment;
 using Platform::InstanceLock;
 using Platform::UserRuntimeDir;
@@ -25,35 +27,6 @@ mode_t modeOf(const QString& path)
     EXPECT_EQ(::lstat(path.toLocal8Bit().constData(), &st), 0) << path.toStdString();
     return st.st_mode & 07777;
 }
-
-// Sets an environment variable for the life of the object.
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char* name, const char* value) : m_name(name)
-    {
-        const char* old = std::getenv(name);
-        m_had = old != nullptr;
-        if (old)
-            m_old = old;
-        if (value)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedEnv()
-    {
-        if (m_had)
-            ::setenv(m_name, m_old.c_str(), 1);
-        else
-            ::unsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    bool m_had = false;
-    std::string m_old;
-};
 
 std::string holder()
 {

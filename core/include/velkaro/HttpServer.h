@@ -75,6 +75,12 @@ protected:
 
 private:
     static std::shared_ptr<Entry> registerEntry(const std::string& url);
+    // Both registrations: the entry keeps whichever of reader and writer is
+    // given and leaves the other as it was.
+    static void registerTransfer(const std::string& url, Reader reader, Writer writer,
+                                 std::uint64_t offset, std::uint64_t size,
+                                 Transfer::EventFunction event,
+                                 std::shared_ptr<const std::atomic<bool>> cancel);
 };
 
 } // namespace Velkaro
