@@ -6,12 +6,12 @@
 // usage: parcelora-bench [WORK_DIR] [BIN_DIR]
 #include "BenchProcess.h"
 
-#include "velkaro/BaseTask.h"
-#include "velkaro/DeviceCredential.h"
-#include "velkaro/DownloadTask.h"
-#include "velkaro/HttpServer.h"
-#include "velkaro/TextCodec.h"
-#include "velkaro/UploadTask.h"
+#include "velkaro/runtime/BaseTask.h"
+#include "velkaro/rest/DeviceCredential.h"
+#include "velkaro/transfer/DownloadTask.h"
+#include "velkaro/transport/HttpServer.h"
+#include "velkaro/runtime/TextCodec.h"
+#include "velkaro/transfer/UploadTask.h"
 
 #include <netinet/in.h>
 #include <sys/socket.h>

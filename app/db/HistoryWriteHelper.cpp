@@ -6,7 +6,7 @@
 #include "Send24Info.h"
 #include "TransInfoGroup.h"
 
-#include <velkaro/BaseTask.h>
+#include <velkaro/runtime/BaseTask.h>
 
 #include <typeinfo>
 

@@ -2,8 +2,8 @@
 
 #include "RecordingListener.h"
 
-#include "velkaro/AuthBaseTask.h"
-#include "velkaro/DeviceCredential.h"
+#include "velkaro/rest/AuthBaseTask.h"
+#include "velkaro/rest/DeviceCredential.h"
 
 #include <gtest/gtest.h>
 

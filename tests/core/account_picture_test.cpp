@@ -7,10 +7,10 @@
 #include "TestService.h"
 #include "transport_TestPeers.h"
 
-#include "velkaro/PictureTransfer.h"
-#include "velkaro/TextCodec.h"
-#include "velkaro/TlsSettings.h"
-#include "velkaro/WideFile.h"
+#include "velkaro/service/PictureTransfer.h"
+#include "velkaro/runtime/TextCodec.h"
+#include "velkaro/rest/TlsSettings.h"
+#include "velkaro/transport/WideFile.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

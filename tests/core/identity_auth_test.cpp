@@ -1,12 +1,12 @@
 #include "RecordingListener.h"
 #include "TestService.h"
 
-#include "velkaro/AuthBaseTask.h"
-#include "velkaro/Codecs.h"
-#include "velkaro/Delays.h"
-#include "velkaro/DeviceCredential.h"
-#include "velkaro/Json.h"
-#include "velkaro/NetworkFacts.h"
+#include "velkaro/rest/AuthBaseTask.h"
+#include "velkaro/runtime/Codecs.h"
+#include "velkaro/runtime/Delays.h"
+#include "velkaro/rest/DeviceCredential.h"
+#include "velkaro/runtime/Json.h"
+#include "velkaro/rest/NetworkFacts.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

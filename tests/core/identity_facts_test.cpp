@@ -1,15 +1,15 @@
 #include "TestEnvironment.h"
 
-#include "velkaro/BaseTask.h"
-#include "velkaro/Codecs.h"
-#include "velkaro/HostFacts.h"
-#include "velkaro/HttpServer.h"
-#include "velkaro/LocalDeviceInfo.h"
-#include "velkaro/LocationInfo.h"
-#include "velkaro/NetworkFacts.h"
-#include "velkaro/NetworkInfo.h"
-#include "velkaro/NetworkLookup.h"
-#include "velkaro/SystemNetworkFacts.h"
+#include "velkaro/runtime/BaseTask.h"
+#include "velkaro/runtime/Codecs.h"
+#include "velkaro/rest/HostFacts.h"
+#include "velkaro/transport/HttpServer.h"
+#include "velkaro/rest/LocalDeviceInfo.h"
+#include "velkaro/rest/LocationInfo.h"
+#include "velkaro/rest/NetworkFacts.h"
+#include "velkaro/rest/NetworkInfo.h"
+#include "velkaro/rest/NetworkLookup.h"
+#include "velkaro/rest/SystemNetworkFacts.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

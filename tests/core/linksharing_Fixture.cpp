@@ -1,8 +1,8 @@
 #include "linksharing_Fixture.h"
 
-#include "velkaro/BaseTask.h"
-#include "velkaro/Codecs.h"
-#include "velkaro/TextCodec.h"
+#include "velkaro/runtime/BaseTask.h"
+#include "velkaro/runtime/Codecs.h"
+#include "velkaro/runtime/TextCodec.h"
 
 namespace LinkSharingTest {
 

@@ -2,7 +2,7 @@
 
 #include "transfer_Fixture.h"
 
-#include "velkaro/DownloadLinkSharingTask.h"
+#include "velkaro/transfer/DownloadLinkSharingTask.h"
 
 #include <map>
 #include <memory>

@@ -5,8 +5,8 @@
 // leaves nothing behind.
 #include "linksharing_Fixture.h"
 
-#include "velkaro/Json.h"
-#include "velkaro/TextCodec.h"
+#include "velkaro/runtime/Json.h"
+#include "velkaro/runtime/TextCodec.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

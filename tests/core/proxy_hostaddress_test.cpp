@@ -1,4 +1,4 @@
-#include "velkaro/HostAddress.h"
+#include "velkaro/rest/HostAddress.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 
 #include "TestEnvironment.h"
 
-#include "velkaro/ProxySettings.h"
-#include "velkaro/ProxyStep.h"
+#include "velkaro/rest/ProxySettings.h"
+#include "velkaro/rest/ProxyStep.h"
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "velkaro/ChromeUrl.h"
-#include "velkaro/EnvironmentProxySettings.h"
-#include "velkaro/WindowsProxyUtil.h"
+#include "velkaro/rest/ChromeUrl.h"
+#include "velkaro/rest/EnvironmentProxySettings.h"
+#include "velkaro/rest/WindowsProxyUtil.h"
 
 #include <gtest/gtest.h>
 

@@ -3,14 +3,14 @@
 #include "RecordingListener.h"
 #include "TestService.h"
 
-#include "velkaro/AuthBaseTask.h"
-#include "velkaro/BaseTask.h"
-#include "velkaro/CloseNearbyTask.h"
-#include "velkaro/Delays.h"
-#include "velkaro/DeviceCredential.h"
-#include "velkaro/Json.h"
-#include "velkaro/NetworkFacts.h"
-#include "velkaro/PushListenerTask.h"
+#include "velkaro/rest/AuthBaseTask.h"
+#include "velkaro/runtime/BaseTask.h"
+#include "velkaro/service/CloseNearbyTask.h"
+#include "velkaro/runtime/Delays.h"
+#include "velkaro/rest/DeviceCredential.h"
+#include "velkaro/runtime/Json.h"
+#include "velkaro/rest/NetworkFacts.h"
+#include "velkaro/service/PushListenerTask.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include "ChildProcess.h"
 #include "TestEnvironment.h"
 
-#include "velkaro/PublishNearbyTask.h"
-#include "velkaro/PushKeyTask.h"
+#include "velkaro/service/PublishNearbyTask.h"
+#include "velkaro/service/PushKeyTask.h"
 
 #include <algorithm>
 

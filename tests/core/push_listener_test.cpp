@@ -4,8 +4,8 @@
 
 #include "push_Fixture.h"
 
-#include "velkaro/PushKeyTask.h"
-#include "velkaro/PushListenerTask.h"
+#include "velkaro/service/PushKeyTask.h"
+#include "velkaro/service/PushListenerTask.h"
 
 #include <gmock/gmock.h>
 

@@ -3,16 +3,16 @@
 
 #include "push_Fixture.h"
 
-#include "velkaro/CloseNearbyTask.h"
-#include "velkaro/DeleteKeyTask.h"
-#include "velkaro/GetDeviceListTask.h"
-#include "velkaro/PictureTransfer.h"
-#include "velkaro/PublishNearbyTask.h"
-#include "velkaro/PushKeyTask.h"
-#include "velkaro/QueryFriendTask.h"
-#include "velkaro/QueryPushKeyTask.h"
-#include "velkaro/ReplyPushKeyTask.h"
-#include "velkaro/SearchNearbyTask.h"
+#include "velkaro/service/CloseNearbyTask.h"
+#include "velkaro/service/DeleteKeyTask.h"
+#include "velkaro/service/GetDeviceListTask.h"
+#include "velkaro/service/PictureTransfer.h"
+#include "velkaro/service/PublishNearbyTask.h"
+#include "velkaro/service/PushKeyTask.h"
+#include "velkaro/service/QueryFriendTask.h"
+#include "velkaro/service/QueryPushKeyTask.h"
+#include "velkaro/service/ReplyPushKeyTask.h"
+#include "velkaro/service/SearchNearbyTask.h"
 
 #include <gmock/gmock.h>
 

@@ -1,6 +1,6 @@
-#include "velkaro/Codecs.h"
-#include "velkaro/Json.h"
-#include "velkaro/TextCodec.h"
+#include "velkaro/runtime/Codecs.h"
+#include "velkaro/runtime/Json.h"
+#include "velkaro/runtime/TextCodec.h"
 
 #include <gtest/gtest.h>
 

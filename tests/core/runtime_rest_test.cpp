@@ -2,11 +2,11 @@
 #include "TestEnvironment.h"
 #include "TestService.h"
 
-#include "velkaro/BaseTask.h"
-#include "velkaro/Delays.h"
-#include "velkaro/DeviceCredential.h"
-#include "velkaro/Json.h"
-#include "velkaro/ServerInfo.h"
+#include "velkaro/runtime/BaseTask.h"
+#include "velkaro/runtime/Delays.h"
+#include "velkaro/rest/DeviceCredential.h"
+#include "velkaro/runtime/Json.h"
+#include "velkaro/rest/ServerInfo.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

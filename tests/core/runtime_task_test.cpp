@@ -1,7 +1,7 @@
 #include "RecordingListener.h"
 
-#include "velkaro/BaseTask.h"
-#include "velkaro/Delays.h"
+#include "velkaro/runtime/BaseTask.h"
+#include "velkaro/runtime/Delays.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 #include "transfer_Fixture.h"
 #include <thread>
 
-#include "velkaro/Delays.h"
-#include "velkaro/HttpServer.h"
-#include "velkaro/TextCodec.h"
+#include "velkaro/runtime/Delays.h"
+#include "velkaro/transport/HttpServer.h"
+#include "velkaro/runtime/TextCodec.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

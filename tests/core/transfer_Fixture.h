@@ -4,10 +4,10 @@
 #include "TestEnvironment.h"
 #include "TestService.h"
 
-#include "velkaro/DeviceCredential.h"
-#include "velkaro/DownloadTask.h"
-#include "velkaro/FileCallback.h"
-#include "velkaro/UploadTask.h"
+#include "velkaro/rest/DeviceCredential.h"
+#include "velkaro/transfer/DownloadTask.h"
+#include "velkaro/transport/FileCallback.h"
+#include "velkaro/transfer/UploadTask.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 
 #include "ChildProcess.h"
 
-#include "velkaro/TextCodec.h"
+#include "velkaro/runtime/TextCodec.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -3,12 +3,12 @@
 #include "TestEnvironment.h"
 #include "TestService.h"
 
-#include "velkaro/ActiveHttp.h"
-#include "velkaro/ActiveMultiHttp.h"
-#include "velkaro/Delays.h"
-#include "velkaro/PassiveHttp.h"
-#include "velkaro/PassiveMultiHttp.h"
-#include "velkaro/TransferInfo.h"
+#include "velkaro/transport/ActiveHttp.h"
+#include "velkaro/transport/ActiveMultiHttp.h"
+#include "velkaro/runtime/Delays.h"
+#include "velkaro/transport/PassiveHttp.h"
+#include "velkaro/transport/PassiveMultiHttp.h"
+#include "velkaro/transfer/TransferInfo.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // conflicts, wrong and expired keys, cancels and hostile answers.
 #include "transfer_Fixture.h"
 
-#include "velkaro/TextCodec.h"
+#include "velkaro/runtime/TextCodec.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

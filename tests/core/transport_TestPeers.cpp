@@ -2,7 +2,7 @@
 
 #include "TestEnvironment.h"
 
-#include "velkaro/Log.h"
+#include "velkaro/runtime/Log.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

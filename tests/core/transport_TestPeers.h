@@ -4,7 +4,7 @@
 #include "NginxServer.h"
 #include "TestEnvironment.h"
 
-#include "velkaro/Transfer.h"
+#include "velkaro/transport/Transfer.h"
 
 #include <chrono>
 #include <condition_variable>

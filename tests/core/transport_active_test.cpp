@@ -3,11 +3,11 @@
 #include "FixedReplyServer.h"
 #include "TestEnvironment.h"
 
-#include "velkaro/ActiveHttp.h"
-#include "velkaro/Delays.h"
-#include "velkaro/HttpServer.h"
-#include "velkaro/PassiveHttp.h"
-#include "velkaro/TlsSettings.h"
+#include "velkaro/transport/ActiveHttp.h"
+#include "velkaro/runtime/Delays.h"
+#include "velkaro/transport/HttpServer.h"
+#include "velkaro/transport/PassiveHttp.h"
+#include "velkaro/rest/TlsSettings.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

@@ -1,9 +1,9 @@
 #include "TestEnvironment.h"
 
-#include "velkaro/ActiveHttp.h"
-#include "velkaro/Delays.h"
-#include "velkaro/FileCallback.h"
-#include "velkaro/TextCodec.h"
+#include "velkaro/transport/ActiveHttp.h"
+#include "velkaro/runtime/Delays.h"
+#include "velkaro/transport/FileCallback.h"
+#include "velkaro/runtime/TextCodec.h"
 
 #include <fcntl.h>
 #include <unistd.h>

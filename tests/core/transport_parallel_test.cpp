@@ -2,10 +2,10 @@
 
 #include "TestEnvironment.h"
 
-#include "velkaro/ActiveMultiHttp.h"
-#include "velkaro/Delays.h"
-#include "velkaro/HttpServer.h"
-#include "velkaro/PassiveMultiHttp.h"
+#include "velkaro/transport/ActiveMultiHttp.h"
+#include "velkaro/runtime/Delays.h"
+#include "velkaro/transport/HttpServer.h"
+#include "velkaro/transport/PassiveMultiHttp.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 #include "ChildProcess.h"
 #include "TestEnvironment.h"
 
-#include "velkaro/Delays.h"
-#include "velkaro/HttpServer.h"
-#include "velkaro/PassiveHttp.h"
-#include "velkaro/PassiveMultiHttp.h"
+#include "velkaro/runtime/Delays.h"
+#include "velkaro/transport/HttpServer.h"
+#include "velkaro/transport/PassiveHttp.h"
+#include "velkaro/transport/PassiveMultiHttp.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

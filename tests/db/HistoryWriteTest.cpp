@@ -10,7 +10,7 @@
 #include "TestEnvironment.h"
 #include "TransInfoGroup.h"
 
-#include <velkaro/BaseTask.h>
+#include <velkaro/runtime/BaseTask.h>
 
 #include <QFileInfo>
 

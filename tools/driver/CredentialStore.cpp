@@ -1,6 +1,6 @@
 #include "CredentialStore.h"
 
-#include "velkaro/Json.h"
+#include "velkaro/runtime/Json.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

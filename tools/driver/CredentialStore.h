@@ -1,6 +1,6 @@
 #pragma once
 
-#include "velkaro/DeviceCredential.h"
+#include "velkaro/rest/DeviceCredential.h"
 
 #include <string>
 

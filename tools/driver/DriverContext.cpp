@@ -1,7 +1,7 @@
 #include "DriverContext.h"
 
-#include "velkaro/ServiceDefaults.h"
-#include "velkaro/TlsSettings.h"
+#include "velkaro/rest/ServiceDefaults.h"
+#include "velkaro/rest/TlsSettings.h"
 
 #include <cstdlib>
 #include <iostream>

@@ -2,7 +2,7 @@
 
 #include "CredentialStore.h"
 
-#include "velkaro/BaseTask.h"
+#include "velkaro/runtime/BaseTask.h"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "velkaro/BaseTask.h"
+#include "velkaro/runtime/BaseTask.h"
 
 #include <functional>
 

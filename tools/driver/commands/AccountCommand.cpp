@@ -3,10 +3,10 @@
 #include "AccountCommands.h"
 #include "StoredCredentialRun.h"
 
-#include "velkaro/ChangeUserTask.h"
-#include "velkaro/RegisterUserTask.h"
-#include "velkaro/TextCodec.h"
-#include "velkaro/UnregisterUserTask.h"
+#include "velkaro/service/ChangeUserTask.h"
+#include "velkaro/service/RegisterUserTask.h"
+#include "velkaro/runtime/TextCodec.h"
+#include "velkaro/service/UnregisterUserTask.h"
 
 #include <cstdio>
 

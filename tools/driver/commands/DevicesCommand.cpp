@@ -3,10 +3,10 @@
 #include "DriverContext.h"
 #include "ServiceTaskRun.h"
 
-#include "velkaro/GetDeviceListTask.h"
-#include "velkaro/QueryFriendTask.h"
-#include "velkaro/SearchNearbyTask.h"
-#include "velkaro/TextCodec.h"
+#include "velkaro/service/GetDeviceListTask.h"
+#include "velkaro/service/QueryFriendTask.h"
+#include "velkaro/service/SearchNearbyTask.h"
+#include "velkaro/runtime/TextCodec.h"
 
 #include <cstdio>
 #include <memory>

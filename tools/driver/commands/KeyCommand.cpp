@@ -3,12 +3,12 @@
 #include "DriverContext.h"
 #include "ServiceTaskRun.h"
 
-#include "velkaro/DeleteKeyTask.h"
-#include "velkaro/PictureTransfer.h"
-#include "velkaro/PushKeyTask.h"
-#include "velkaro/QueryPushKeyTask.h"
-#include "velkaro/ReplyPushKeyTask.h"
-#include "velkaro/TextCodec.h"
+#include "velkaro/service/DeleteKeyTask.h"
+#include "velkaro/service/PictureTransfer.h"
+#include "velkaro/service/PushKeyTask.h"
+#include "velkaro/service/QueryPushKeyTask.h"
+#include "velkaro/service/ReplyPushKeyTask.h"
+#include "velkaro/runtime/TextCodec.h"
 
 #include <cstdio>
 

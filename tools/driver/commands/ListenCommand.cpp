@@ -3,8 +3,8 @@
 #include "DriverContext.h"
 #include "ServiceTaskRun.h"
 
-#include "velkaro/PushListenerTask.h"
-#include "velkaro/TextCodec.h"
+#include "velkaro/service/PushListenerTask.h"
+#include "velkaro/runtime/TextCodec.h"
 
 #include <cstdio>
 

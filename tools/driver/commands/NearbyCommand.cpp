@@ -3,8 +3,8 @@
 #include "DriverContext.h"
 #include "ServiceTaskRun.h"
 
-#include "velkaro/CloseNearbyTask.h"
-#include "velkaro/PublishNearbyTask.h"
+#include "velkaro/service/CloseNearbyTask.h"
+#include "velkaro/service/PublishNearbyTask.h"
 
 #include <cstdio>
 

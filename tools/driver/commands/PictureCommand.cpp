@@ -3,9 +3,9 @@
 #include "AccountCommands.h"
 #include "StoredCredentialRun.h"
 
-#include "velkaro/PictureTransfer.h"
-#include "velkaro/TextCodec.h"
-#include "velkaro/UpdateDevicePictureTask.h"
+#include "velkaro/service/PictureTransfer.h"
+#include "velkaro/runtime/TextCodec.h"
+#include "velkaro/service/UpdateDevicePictureTask.h"
 
 #include <cstdio>
 

@@ -3,9 +3,9 @@
 #include "DriverContext.h"
 #include "SendReceiveSupport.h"
 
-#include "velkaro/DownloadLinkSharingTask.h"
-#include "velkaro/DownloadTask.h"
-#include "velkaro/TextCodec.h"
+#include "velkaro/transfer/DownloadLinkSharingTask.h"
+#include "velkaro/transfer/DownloadTask.h"
+#include "velkaro/runtime/TextCodec.h"
 
 #include <atomic>
 #include <cstdio>

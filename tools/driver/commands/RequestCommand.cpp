@@ -4,7 +4,7 @@
 #include "RawRequestTask.h"
 #include "TaskRunner.h"
 
-#include "velkaro/Json.h"
+#include "velkaro/runtime/Json.h"
 
 #include <cstdio>
 

@@ -3,8 +3,8 @@
 #include "DriverContext.h"
 #include "SendReceiveSupport.h"
 
-#include "velkaro/TextCodec.h"
-#include "velkaro/UploadTask.h"
+#include "velkaro/runtime/TextCodec.h"
+#include "velkaro/transfer/UploadTask.h"
 
 #include <cstdio>
 

@@ -1,6 +1,6 @@
 #include "SendReceiveSupport.h"
 
-#include "velkaro/TextCodec.h"
+#include "velkaro/runtime/TextCodec.h"
 
 #include <cstdio>
 

@@ -2,7 +2,7 @@
 
 #include "StoredCredentialRun.h"
 
-#include "velkaro/TransferTask.h"
+#include "velkaro/transfer/TransferTask.h"
 
 #include <cstdint>
 #include <functional>

@@ -2,7 +2,7 @@
 
 #include "StoredCredentialRun.h"
 
-#include "velkaro/PushListenerTask.h"
+#include "velkaro/service/PushListenerTask.h"
 
 class DriverContext;
 

@@ -4,9 +4,9 @@
 #include "AccountCommands.h"
 #include "StoredCredentialRun.h"
 
-#include "velkaro/LoginUserTask.h"
-#include "velkaro/LogoutUserTask.h"
-#include "velkaro/UpdateDeviceTask.h"
+#include "velkaro/service/LoginUserTask.h"
+#include "velkaro/service/LogoutUserTask.h"
+#include "velkaro/service/UpdateDeviceTask.h"
 
 #include <cstdio>
 

@@ -2,7 +2,7 @@
 
 #include "DriverContext.h"
 
-#include "velkaro/AuthBaseTask.h"
+#include "velkaro/rest/AuthBaseTask.h"
 
 #include <cstdio>
 

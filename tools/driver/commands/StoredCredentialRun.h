@@ -2,7 +2,7 @@
 
 #include "TaskRunner.h"
 
-#include "velkaro/DeviceCredential.h"
+#include "velkaro/rest/DeviceCredential.h"
 
 class DriverContext;
 

@@ -1,0 +1,118 @@
+#pragma once
+
+#include "velkaro/transfer/TransferTask.h"
+
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace Velkaro {
+
+// Receives the files of a key into the download folder: looks the key up
+// ("key/search") and runs the transfer as the receiving side. Every file is
+// written into a temporary file beside its destination and moved to its
+// final name when complete, so a download that was cut off resumes from the
+// temporary file's length in a later run. An existing file of the same size
+// is taken as received; name conflicts get numbered names.
+//
+// Names come from the transfer server and the peer: they are only ever used
+// below the download folder, whatever they contain.
+class DownloadTask : public TransferTask
+{
+public:
+    enum DownloadCode
+    {
+        ERROR_NO_EXIST_KEY = (ERROR << 8) | 20,
+        ERROR_FILE_NO_DOWNLOAD_PATH = (ERROR << 8) | 21,
+        ERROR_FILE_NO_DISK_SPACE = (ERROR << 8) | 22,
+        ERROR_LINK_SHARING_KEY = (ERROR << 8) | 24,
+    };
+
+    enum DownloadValueKey
+    {
+        VALUE_TERMS_URL = 4096,
+    };
+
+    static constexpr const wchar_t* TemporarySuffix = L".parcelora";
+
+    class Option : public TransferTask::Option
+    {
+    public:
+        virtual bool renameOnConflict() const = 0;
+        virtual bool skipIdentical() const = 0;
+        virtual bool keepFileTime() const = 0;
+        virtual std::wstring downloadFolder() const = 0;
+
+    protected:
+        ~Option() = default;
+    };
+
+    // An empty folder means the option's download folder.
+    DownloadTask(const std::wstring& key, const std::wstring& destinationFolder);
+    // Writes only the named files and those whose whole name matches pattern.
+    DownloadTask(const std::wstring& key, const std::vector<std::wstring>& names,
+                 const std::wstring& pattern);
+    ~DownloadTask() override;
+
+    const char* codeName(int code) const override;
+    boost::any getValue(int key) const override;
+    const void* getValueAddress(int key) const override;
+    void setOption(const BaseTask::Option* option) override;
+
+    // The folder the files go to.
+    std::wstring folder() const;
+
+    // A name from the transfer server made fit for use below a folder: "/"
+    // separated parts with empty, "." and ".." parts left out, backslashes
+    // and control characters replaced by "_", each part at most 255 bytes
+    // long. Never absolute, never empty.
+    static std::wstring safeRelativeName(const std::wstring& name);
+
+protected:
+    // Over a primary record that the caller owns.
+    DownloadTask(TransferInfo* primary, const std::wstring& key,
+                 const std::wstring& destinationFolder);
+
+    int request() override;
+    const char* taskName() const override;
+    int requestKey() override;
+    std::string exchangeState(TransferInfo& info, const char* state) override;
+    bool transferPair(TransferInfo& primary, TransferInfo& direct) override;
+    std::string stateUrl() const override;
+    bool transferFile(Transfer& transport, const std::string& url, FileState& file,
+                      std::uint64_t offset) override;
+    void onFileStart(FileState& file) override;
+    void onFileEnd(FileState& file) override;
+
+    bool ensureDownloadFolder() const;
+    void prepareFiles();
+    bool excluded(const std::wstring& name) const;
+    // A free name: characters that other systems refuse replaced, then
+    // numbered "stem(N).ext" while taken says the name is in use.
+    std::wstring uniqueFileName(const std::wstring& name,
+                                const std::function<bool(const std::wstring&)>& taken) const;
+
+    std::wstring destinationFolder;
+    bool renameOnConflict = true;
+    bool skipIdentical = true;
+    std::wstring optionFolder = L"/tmp";
+    bool keepFileTime = true;
+    std::string termsUrl;
+    std::vector<std::wstring> names;
+    std::wstring pattern;
+
+private:
+    // Puts back existing files that were taken as received, and, after a
+    // cancel, removes the partial files of this run.
+    void cleanUp();
+
+    // Paths and temporary paths given out in this task, so that two entries
+    // of one answer never share a file.
+    std::set<std::wstring> m_reserved;
+    // Files that existed with the right size and were renamed to their
+    // temporary name to stand for the received file.
+    std::set<FileState*> m_adopted;
+};
+
+} // namespace Velkaro

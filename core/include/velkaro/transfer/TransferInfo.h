@@ -1,0 +1,153 @@
+#pragma once
+
+#include "velkaro/rest/DeviceCredential.h"
+#include "velkaro/rest/ServerInfo.h"
+#include "velkaro/transport/Transfer.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace Velkaro {
+
+// One side's conversation with a transfer server about one key: each
+// exchange reports the state this side is in and the files it holds, and the
+// answer says which state both sides are to be in, the URL of every file and
+// how the bytes move (actively or passively, directly or through the relay,
+// in one stream or in parallel parts). The record creates the transport that
+// the answer calls for.
+//
+// Used by one thread at a time; cancel, isCanceled and setSpeedLimit may come
+// from any thread.
+class TransferInfo : public ServerInfo
+{
+public:
+    // The state words both sides and the server use.
+    static constexpr const char* StateQuery = "query";
+    static constexpr const char* StateTransfer = "transfer";
+    static constexpr const char* StateComplete = "complete";
+    static constexpr const char* StateCancel = "cancel";
+    static constexpr const char* StateFail = "fail";
+    static constexpr const char* StateWrongKey = "wrong_key";
+    static constexpr const char* StateNoRequest = "no_request";
+
+    // A file as the last answer described it.
+    struct RemoteFile
+    {
+        std::wstring name;
+        std::uint64_t size = 0;
+        int time = 0;
+        std::string url;
+        // How many bytes the other side already has.
+        std::uint64_t sent = 0;
+        // This record saw the file end complete; later answers keep it.
+        bool done = false;
+
+        bool isComplete() const { return sent >= size && done; }
+    };
+
+    // A file as this side reports it.
+    struct FileEntry
+    {
+        std::wstring name;
+        std::uint64_t size = 0;
+        int time = 0;
+    };
+
+    explicit TransferInfo(bool direct);
+    ~TransferInfo() override;
+
+    // One exchange at url (the server's base URL and "send" or "recv");
+    // returns the answered state, or "fail" when there was no usable answer.
+    virtual std::string exchangeState(const std::string& url, const std::wstring& key,
+                                      const char* state, const std::vector<FileEntry>& files);
+
+    // The exchanges authorise with this credential's device id and password.
+    void setTaskCredential(DeviceCredential* credential) { m_taskCredential = credential; }
+
+    // Aborts the running exchange and the current transport; the record stays
+    // canceled until it sends "cancel" to the server.
+    void cancel();
+    using ServerInfo::isCanceled;
+
+    void setSpeedLimit(std::uint64_t bytesPerSecond);
+    void setParallel(bool parallel) { m_parallelTransfer = parallel; }
+    // Marks the remote file with this URL as seen complete by this record.
+    void markFileDone(const std::string& url);
+    // Remembers the server address of url, so that the next request asks
+    // the server to avoid it.
+    void addToBlackList(const std::string& url);
+
+    Transfer* transport() const { return m_transport.get(); }
+    bool hasTransport() const;
+    // A copy of the files of the last answer that carried any.
+    std::vector<RemoteFile> files() const;
+    // The last exchange's answer carried a file list.
+    bool answeredFiles() const { return m_answeredFiles; }
+    bool isDirect() const { return m_direct; }
+    bool isParallel() const { return m_parallelTransfer; }
+    int parallelNumber() const { return m_parallelNumber; }
+    bool isRetryAllowed() const { return m_retryAllowed; }
+    bool isPassive() const { return m_passive; }
+    bool isServerRelay() const { return m_serverRelay; }
+    bool isPeerFailed() const { return m_peerFailed; }
+    const std::string& peerDeviceId() const { return m_peerDeviceId; }
+    const std::string& networkType() const { return m_networkType; }
+    std::uint64_t durationMs() const { return m_durationMs; }
+    const std::set<std::string>& blackList() const { return m_blackList; }
+
+    // The address part (host, and ":port" when the URL names one) of url;
+    // empty when url does not parse or has no host.
+    static std::string hostAndPort(const std::string& url);
+
+protected:
+    // Sleeps up to n retry seconds; false when the record was canceled.
+    bool sleepSeconds(int n);
+    // Up to three tries, stopping at a 2xx or 4xx answer or a cancel.
+    int requestWithRetry(const std::string& url, Json::Value& request, Json::Value& response);
+    // Replaces the transport (null drops it).
+    void setTransport(std::unique_ptr<Transfer> transport);
+    // For records that learn their files another way than by an exchange.
+    void setAnsweredFiles(const std::vector<RemoteFile>& files);
+    void clearAnsweredFiles() { m_answeredFiles = false; }
+    DeviceCredential* taskCredential() const { return m_taskCredential; }
+
+private:
+    void readAnswer(const std::string& url, const char* state, const Json::Value& answer);
+    std::unique_ptr<Transfer> makeTransport() const;
+
+    mutable std::mutex m_transportMutex;
+    std::unique_ptr<Transfer> m_transport;
+    // Guards remoteFiles: transport threads mark files done while the
+    // record's own thread reads them.
+    mutable std::mutex m_filesMutex;
+    std::vector<RemoteFile> m_remoteFiles;
+    bool m_answeredFiles = false;
+    bool m_direct;
+    bool m_parallelTransfer = true;
+    int m_parallelNumber = 5;
+    bool m_retryAllowed = true;
+    bool m_passive = false;
+    bool m_serverRelay = false;
+    bool m_peerFailed = false;
+    std::set<std::string> m_blackList;
+    std::uint64_t m_speedLimit = 0;
+    std::string m_networkType;
+    std::string m_peerDeviceId;
+    bool m_started = false;
+    std::chrono::steady_clock::time_point m_startTime;
+    std::uint64_t m_durationMs = 0;
+
+    DeviceCredential* m_taskCredential = nullptr;
+    // The exchanges authorise with the device alone: never a user or token.
+    DeviceCredential m_deviceCredential;
+    std::mutex m_sleepMutex;
+    std::condition_variable m_sleepCond;
+};
+
+} // namespace Velkaro

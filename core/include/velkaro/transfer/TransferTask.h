@@ -1,0 +1,170 @@
+#pragma once
+
+#include "velkaro/rest/AuthBaseTask.h"
+#include "velkaro/transport/Transfer.h"
+#include "velkaro/transfer/TransferInfo.h"
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace Velkaro {
+
+// The sequence that sending and receiving share: the subclass obtains the
+// key, then both sides exchange their state with the transfer server named
+// for the key and move the bytes with the transport that its answer selects,
+// round after round until the server says "complete", "cancel" or "fail".
+// Every file has one FileState, reported with each of its events. The local
+// HTTP server runs for the whole task, so the peer can reach this machine.
+class TransferTask : public AuthBaseTask
+{
+public:
+    enum Mode
+    {
+        MODE_UNKNOWN = 0,
+        MODE_DIRECT = 1,
+        MODE_UPLOAD = 2,
+        MODE_HYBRID = 3,
+    };
+
+    enum TransferCode
+    {
+        ERROR_FILE_NETWORK = (ERROR << 8) | 10,
+        ERROR_FILE_WRONG_PROTOCOL = (ERROR << 8) | 11,
+        ERROR_FILE_BY_PEER = (ERROR << 8) | 12,
+        PREPARING_REQUEST_KEY = (PREPARING << 8) | 10,
+        PREPARING_UPDATED_KEY = (PREPARING << 8) | 11,
+        PREPARING_REQUEST_MODE = (PREPARING << 8) | 12,
+        PREPARING_UPDATED_MODE = (PREPARING << 8) | 13,
+        PREPARING_UPDATED_FILE_LIST = (PREPARING << 8) | 14,
+        PREPARING_WAIT_NETWORK = (PREPARING << 8) | 15,
+        TRANSFERRING_ACTIVE = (TRANSFERRING << 8) | 1,
+        TRANSFERRING_PASSIVE = (TRANSFERRING << 8) | 2,
+        TRANSFERRING_SERVER = (TRANSFERRING << 8) | 3,
+        TRANSFERRING_START_NEW_FILE = (TRANSFERRING << 8) | 4,
+        TRANSFERRING_END_FILE = (TRANSFERRING << 8) | 5,
+        TRANSFERRING_RESUME = (TRANSFERRING << 8) | 6,
+        TRANSFERRING_PAUSE = (TRANSFERRING << 8) | 7,
+    };
+
+    // Result keys of getValue and getValueAddress.
+    enum ValueKey
+    {
+        VALUE_KEY = 256,
+        VALUE_FILE_STATES = 257,
+        VALUE_PEER_DEVICE_ID = 258,
+        VALUE_EXPIRES_TIME = 259,
+        VALUE_MODE = 260,
+    };
+
+    // While the direct route of a hybrid transfer moves bytes, the server
+    // route is held to this rate so that it yields.
+    static constexpr std::uint64_t ServerRouteLimitWhileDirect = 102400;
+
+    // One file of the transfer. The object keeps its address for the life of
+    // the task; the application identifies a file by it.
+    struct FileState
+    {
+        // As exchanged with the transfer server: "/"-separated relative path.
+        std::wstring name;
+        // The source when sending, the destination when receiving.
+        std::wstring path;
+        std::uint64_t size = 0;
+        // The highest offset a transport reported; written on transport
+        // threads while the application reads it.
+        std::atomic<std::uint64_t> doneBytes{0};
+        // Not to be written; counts as complete and raises no events.
+        bool skip = false;
+        // Modification time, seconds since 1970.
+        int time = 0;
+        // Set only for an item sent from a reader instead of a file.
+        Reader reader;
+        // The temporary file of a download.
+        std::wstring tempPath;
+        bool started = false;
+        bool ended = false;
+
+        bool isComplete() const { return skip || doneBytes.load() >= size; }
+    };
+
+    class Option : public AuthBaseTask::Option
+    {
+    public:
+        virtual bool parallelTransfer() const = 0;
+
+    protected:
+        ~Option() = default;
+    };
+
+    ~TransferTask() override;
+
+    const char* codeName(int code) const override;
+    boost::any getValue(int key) const override;
+    const void* getValueAddress(int key) const override;
+    void setOption(const BaseTask::Option* option) override;
+    void cancel() override;
+
+    static std::uint64_t roundToLeadingDigit(std::uint64_t value);
+
+protected:
+    TransferTask();
+    // Over a primary record that the caller owns.
+    explicit TransferTask(TransferInfo* primary);
+
+    void run() override;
+    int request() override;
+    void onEvent(int type, int code) override;
+
+    // Creates or looks up the key; the HTTP status (200 = go on).
+    virtual int requestKey() = 0;
+    virtual std::string exchangeState(TransferInfo& info, const char* state);
+    // One whole transfer over one record.
+    virtual bool transfer(TransferInfo& info);
+    // The transfer over both records (hybrid).
+    virtual bool transferPair(TransferInfo& primary, TransferInfo& direct) = 0;
+    virtual std::string stateUrl() const = 0;
+    virtual bool transferFile(Transfer& transport, const std::string& url, FileState& file,
+                              std::uint64_t offset) = 0;
+    // Called with the file list locked, exactly once per file each.
+    virtual void onFileStart(FileState& file);
+    virtual void onFileEnd(FileState& file);
+
+    void onTransferEvent(TransferInfo* info, const std::string& url, std::uint64_t offset,
+                         std::uint64_t size, Transfer::EventType type);
+    bool runTransport(TransferInfo& info);
+    bool allFilesComplete() const;
+
+    // fileStates, fileByUrl and the fields of the FileStates other than
+    // doneBytes are guarded by this lock: transport threads and the two
+    // threads of a hybrid race use them at once. Never held while posting.
+    std::mutex& filesMutex() const { return m_filesMutex; }
+
+    Mode mode = MODE_UNKNOWN;
+    std::wstring key;
+    std::string peerDeviceId;
+    std::string server;
+    int expiresTime = 0;
+    bool parallelTransfer = true;
+    std::vector<FileState*> fileStates;
+    std::map<std::string, FileState*> fileByUrl;
+    TransferInfo ownPrimaryInfo;
+    TransferInfo directInfo;
+    TransferInfo* primaryInfo;
+    std::atomic<bool> fileListPosted{false};
+
+private:
+    void postFileList();
+    // Makes the transfer server hear "cancel" from a canceled record that
+    // has not said so yet; false when the server did not confirm.
+    void confirmCancel(TransferInfo& info);
+    void reportTransfer(int code);
+
+    mutable std::mutex m_filesMutex;
+    // Entries that left the list; the application may still hold them.
+    std::vector<FileState*> m_retiredStates;
+};
+
+} // namespace Velkaro

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "velkaro/transport/OpenFile.h"
+#include "velkaro/transport/Transfer.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace Velkaro {
+
+// Turns a local file into a transport's reader or writer, and holds the
+// owner's speed limit while doing so. Copies share one descriptor.
+class FileCallback
+{
+public:
+    FileCallback(const std::string& url, const std::wstring& path, std::uint64_t size,
+                 Transfer* owner);
+
+    int read(char* buffer, std::uint64_t offset, std::uint32_t length);
+    int write(const char* data, std::uint64_t offset, std::uint32_t length);
+
+    Reader reader() const;
+    Writer writer() const;
+
+private:
+    // With the file's lock held: opens the file in mode when it is not open
+    // and moves to offset. False when either fails.
+    bool openAt(WideFile::Mode mode, std::uint64_t offset, bool& opened);
+    void remember();
+    void throttle();
+
+    std::string m_url;
+    std::wstring m_path;
+    std::uint64_t m_size = 0;
+    std::shared_ptr<Transfer::Shared> m_owner;
+    std::shared_ptr<OpenFile> m_file;
+};
+
+} // namespace Velkaro

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "velkaro/transport/WideFile.h"
+
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+
+namespace Velkaro {
+
+// The descriptor of one transfer's local file, shared by the copies of its
+// file callback and by the transport's open-file table. The transport closes
+// it at the file's end event; a callback that is used after that opens the
+// file again instead of touching a stale descriptor.
+struct OpenFile
+{
+    std::mutex mutex;
+    WideFile file;
+    // Where the next read or write lands without seeking.
+    std::uint64_t position = 0;
+    // The file has been opened once (a later open never empties it).
+    bool opened = false;
+
+    // Speed-limit window: since when, and from which position, the average
+    // rate is measured.
+    bool windowOpen = false;
+    std::uint64_t windowStart = 0;
+    std::chrono::steady_clock::time_point windowTime;
+};
+
+} // namespace Velkaro

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "velkaro/transport/OpenFile.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace Velkaro {
+
+// Copies up to length bytes of the data at offset into buffer: the count
+// copied, 0 at the end, -1 on failure.
+using Reader = std::function<int(char* buffer, std::uint64_t offset, std::uint32_t length)>;
+// Stores length bytes at offset: the count stored, -1 on failure.
+using Writer = std::function<int(const char* data, std::uint64_t offset, std::uint32_t length)>;
+
+// Moves the bytes of files over HTTP for a transfer task, from readers and
+// into writers at explicit byte offsets, so that any file can resume.
+class Transfer
+{
+public:
+    enum EventType
+    {
+        // A file's transfer begins; offset = where it starts.
+        EventStart = 0,
+        // offset = how far it got.
+        EventProgress = 1,
+        // offset = where it stopped (the size when complete).
+        EventEnd = 2,
+    };
+    using EventFunction = std::function<void(const std::string& url, std::uint64_t offset,
+                                             std::uint64_t size, EventType type)>;
+
+    // What the callbacks of this transport reach, possibly from other threads
+    // and after the transport itself is gone: they hold it by shared pointer.
+    struct Shared
+    {
+        std::atomic<bool> canceled{false};
+        std::atomic<std::uint64_t> speedLimit{0};
+        std::mutex fileMutex;
+        std::map<std::string, std::shared_ptr<OpenFile>> openFiles;
+    };
+
+    Transfer();
+    virtual ~Transfer();
+    Transfer(const Transfer&) = delete;
+    Transfer& operator=(const Transfer&) = delete;
+
+    virtual bool receive(const std::string& url, std::uint64_t size, Writer writer,
+                         std::uint64_t offset) = 0;
+    // Writes into the file at path; an empty path stores nothing but counts
+    // the bytes.
+    virtual bool receiveToFile(const std::string& url, std::uint64_t size, const std::wstring& path,
+                               std::uint64_t offset);
+    virtual bool send(Reader reader, std::uint64_t offset, std::uint64_t size,
+                      const std::string& url) = 0;
+    // False without any request when the file does not exist.
+    virtual bool sendFromFile(const std::wstring& path, std::uint64_t offset,
+                              const std::string& url);
+    virtual void cancel();
+    virtual bool hasNetworkError() const { return false; }
+    virtual bool hasFileError() const { return false; }
+    virtual void setSpeedLimit(std::uint64_t bytesPerSecond);
+    // Closes the file of url at its end event, then hands the event on.
+    virtual void notify(const std::string& url, std::uint64_t offset, std::uint64_t size,
+                        EventType type);
+
+    void setEventHandler(EventFunction event) { m_event = std::move(event); }
+    void setProxy(const std::string& user, const std::string& password);
+    void setServerRelay(bool relay) { m_serverRelay = relay; }
+
+    bool isCanceled() const { return m_shared->canceled; }
+    std::uint64_t speedLimit() const { return m_shared->speedLimit; }
+    const std::shared_ptr<Shared>& shared() const { return m_shared; }
+    // The canceled flag, kept alive for whoever holds it.
+    std::shared_ptr<const std::atomic<bool>> cancelFlag() const;
+
+protected:
+    bool useProxy() const { return m_useProxy; }
+    bool isServerRelay() const { return m_serverRelay; }
+    const std::string& proxyUser() const { return m_proxyUser; }
+    const std::string& proxyPassword() const { return m_proxyPassword; }
+
+private:
+    std::shared_ptr<Shared> m_shared;
+    bool m_useProxy = false;
+    std::string m_proxyUser;
+    std::string m_proxyPassword;
+    bool m_serverRelay = false;
+    EventFunction m_event;
+};
+
+} // namespace Velkaro

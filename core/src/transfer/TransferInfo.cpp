@@ -1,0 +1,278 @@
+#include "velkaro/transfer/TransferInfo.h"
+
+#include "velkaro/transport/ActiveHttp.h"
+#include "velkaro/transport/ActiveMultiHttp.h"
+#include "velkaro/runtime/Delays.h"
+#include "velkaro/transport/HttpServer.h"
+#include "velkaro/runtime/Json.h"
+#include "velkaro/rest/NetworkInfo.h"
+#include "velkaro/transport/PassiveHttp.h"
+#include "velkaro/transport/PassiveMultiHttp.h"
+#include "velkaro/runtime/TextCodec.h"
+
+#include <uriparser/Uri.h>
+
+#include <boost/algorithm/string/replace.hpp>
+
+#include <cstring>
+
+namespace Velkaro {
+
+namespace {
+
+constexpr const char* ServerIpPlaceholder = "{SERVER_IP}";
+
+} // namespace
+
+TransferInfo::TransferInfo(bool direct) : m_direct(direct)
+{
+    ServerInfo::setCredential(&m_deviceCredential);
+}
+
+TransferInfo::~TransferInfo() = default;
+
+std::string TransferInfo::hostAndPort(const std::string& url)
+{
+    UriUriA uri;
+    const char* error = nullptr;
+    if (uriParseSingleUriA(&uri, url.c_str(), &error) != URI_SUCCESS)
+        return {};
+    std::string result;
+    if (uri.hostText.first && uri.hostText.afterLast > uri.hostText.first) {
+        const char* from = uri.hostText.first;
+        const char* to = uri.portText.first ? uri.portText.afterLast : uri.hostText.afterLast;
+        // An IPv6 literal keeps its brackets, or the port would read as part
+        // of the address.
+        const bool bracketed = from > url.c_str() && from[-1] == '[';
+        if (bracketed) {
+            --from;
+            if (!uri.portText.first && *to == ']')
+                ++to;
+        }
+        result.assign(from, to);
+    }
+    uriFreeUriMembersA(&uri);
+    return result;
+}
+
+void TransferInfo::cancel()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_sleepMutex);
+        ServerInfo::cancel();
+    }
+    m_sleepCond.notify_all();
+    std::lock_guard<std::mutex> lock(m_transportMutex);
+    if (m_transport)
+        m_transport->cancel();
+}
+
+void TransferInfo::setSpeedLimit(std::uint64_t bytesPerSecond)
+{
+    std::lock_guard<std::mutex> lock(m_transportMutex);
+    m_speedLimit = bytesPerSecond;
+    if (m_transport)
+        m_transport->setSpeedLimit(bytesPerSecond);
+}
+
+bool TransferInfo::hasTransport() const
+{
+    std::lock_guard<std::mutex> lock(m_transportMutex);
+    return m_transport != nullptr;
+}
+
+void TransferInfo::setTransport(std::unique_ptr<Transfer> transport)
+{
+    std::unique_ptr<Transfer> old;
+    {
+        std::lock_guard<std::mutex> lock(m_transportMutex);
+        old = std::move(m_transport);
+        m_transport = std::move(transport);
+        if (m_transport) {
+            m_transport->setSpeedLimit(m_speedLimit);
+            // A cancel that came while the answer was on its way.
+            if (isCanceled())
+                m_transport->cancel();
+        }
+    }
+}
+
+std::vector<TransferInfo::RemoteFile> TransferInfo::files() const
+{
+    std::lock_guard<std::mutex> lock(m_filesMutex);
+    return m_remoteFiles;
+}
+
+void TransferInfo::setAnsweredFiles(const std::vector<RemoteFile>& files)
+{
+    std::lock_guard<std::mutex> lock(m_filesMutex);
+    m_remoteFiles = files;
+    m_answeredFiles = !files.empty();
+}
+
+void TransferInfo::markFileDone(const std::string& url)
+{
+    std::lock_guard<std::mutex> lock(m_filesMutex);
+    for (RemoteFile& file : m_remoteFiles) {
+        if (file.url == url) {
+            file.done = true;
+            return;
+        }
+    }
+}
+
+void TransferInfo::addToBlackList(const std::string& url)
+{
+    const std::string address = hostAndPort(url);
+    if (!address.empty())
+        m_blackList.insert(address);
+}
+
+bool TransferInfo::sleepSeconds(int n)
+{
+    std::unique_lock<std::mutex> lock(m_sleepMutex);
+    const auto until = std::chrono::steady_clock::now() + n * Delays::scaled(Delays::RetrySecond);
+    return !m_sleepCond.wait_until(lock, until, [this] { return isCanceled(); });
+}
+
+int TransferInfo::requestWithRetry(const std::string& url, Json::Value& request,
+                                   Json::Value& response)
+{
+    int status = 0;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (isCanceled() || !sleepSeconds(attempt))
+            break;
+        status = ServerInfo::request(url, request, response, false);
+        if ((status >= 200 && status <= 299) || (status >= 400 && status <= 499))
+            break;
+    }
+    return status;
+}
+
+std::string TransferInfo::exchangeState(const std::string& url, const std::wstring& key,
+                                        const char* state, const std::vector<FileEntry>& files)
+{
+    Json::Value request(Json::objectValue);
+    jsonSetString(request, "key", toUtf8(key));
+    request["state"] = state;
+    request["parallel_transfer"] = m_parallelTransfer;
+    if (m_direct)
+        request["mode"] = "direct";
+    if (!files.empty()) {
+        Json::Value list(Json::arrayValue);
+        for (const FileEntry& entry : files) {
+            Json::Value item(Json::objectValue);
+            jsonSetString(item, "name", toUtf8(entry.name));
+            item["size"] = Json::UInt64(entry.size);
+            item["time"] = entry.time;
+            list.append(item);
+        }
+        request["file"] = list;
+    }
+    if (!m_blackList.empty()) {
+        Json::Value list(Json::arrayValue);
+        for (const std::string& address : m_blackList)
+            list.append(address);
+        request["black_list"] = list;
+    }
+    const NetworkInfo network;
+    network.toJson(request);
+    m_networkType = network.networkType();
+    request["listen_port"] = HttpServer::port();
+
+    if (m_taskCredential) {
+        const DeviceCredential::Snapshot credential = m_taskCredential->snapshot();
+        m_deviceCredential.setDevice(credential.deviceId, credential.devicePassword);
+    }
+
+    m_answeredFiles = false;
+    Json::Value answer;
+    int status;
+    if (std::strcmp(state, StateCancel) == 0) {
+        // The one exchange a canceled record still makes; its answer tells
+        // whether the server took the cancel.
+        {
+            std::lock_guard<std::mutex> lock(m_sleepMutex);
+            resetCancel();
+        }
+        status = ServerInfo::request(url, request, answer, false);
+    } else {
+        status = requestWithRetry(url, request, answer);
+    }
+    if (status != 200)
+        return StateFail;
+    readAnswer(url, state, answer);
+    const std::string result = jsonGetString(answer, "state", "");
+
+    if (result == StateTransfer) {
+        if (!m_started) {
+            m_started = true;
+            m_startTime = std::chrono::steady_clock::now();
+        }
+        setTransport(makeTransport());
+    } else if (result == StateComplete) {
+        if (m_started)
+            m_durationMs =
+                static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                               std::chrono::steady_clock::now() - m_startTime)
+                                               .count());
+    } else if (result == StateCancel || result == StateFail) {
+        setTransport(nullptr);
+    }
+    return result;
+}
+
+void TransferInfo::readAnswer(const std::string& url, const char* state, const Json::Value& answer)
+{
+    const std::string result = jsonGetString(answer, "state", "");
+    m_retryAllowed = !jsonGetBool(answer, "no_retry", false);
+    m_peerDeviceId = jsonGetString(answer, "peer_device_id", m_peerDeviceId.c_str());
+    m_parallelTransfer = jsonGetBool(answer, "parallel_transfer", false);
+    m_parallelNumber = jsonGetInt(answer, "parallel_number", 5);
+    m_peerFailed = std::strcmp(state, StateFail) != 0 && result == StateFail;
+
+    if (!answer.isObject() || !answer.isMember("file") || !answer["file"].isArray())
+        return;
+    const Json::Value& list = answer["file"];
+    m_answeredFiles = !list.empty();
+    std::lock_guard<std::mutex> lock(m_filesMutex);
+    m_remoteFiles.resize(list.size());
+    const std::string address = hostAndPort(url);
+    for (Json::ArrayIndex i = 0; i < list.size(); ++i) {
+        const Json::Value& item = list[i];
+        RemoteFile& file = m_remoteFiles[i];
+        file.name = jsonGetWString(item, "name", L"");
+        file.url = jsonGetString(item, "url", "");
+        if (!address.empty())
+            boost::algorithm::replace_all(file.url, ServerIpPlaceholder, address);
+        file.size = jsonGetUInt64(item, "size", 0);
+        file.time = jsonGetInt(item, "time", 0);
+        const std::int64_t sent = jsonGetInt64(item, "sent", -1);
+        file.sent = sent < 0 ? 0 : static_cast<std::uint64_t>(sent);
+    }
+    if (!list.empty()) {
+        m_passive = jsonGetBool(answer, "passive", false);
+        if (jsonGetString(list[0], "url", "").find(ServerIpPlaceholder) != std::string::npos)
+            m_serverRelay = true;
+    }
+}
+
+std::unique_ptr<Transfer> TransferInfo::makeTransport() const
+{
+    std::unique_ptr<Transfer> transport;
+    if (m_passive && m_parallelTransfer)
+        transport = std::make_unique<PassiveMultiHttp>();
+    else if (m_passive)
+        transport = std::make_unique<PassiveHttp>();
+    else if (m_parallelTransfer)
+        transport = std::make_unique<ActiveMultiHttp>();
+    else
+        transport = std::make_unique<ActiveHttp>();
+    if (useProxy())
+        transport->setProxy(proxyUser(), proxyPassword());
+    if (m_serverRelay)
+        transport->setServerRelay(true);
+    return transport;
+}
+
+} // namespace Velkaro

@@ -1,0 +1,527 @@
+#include "velkaro/transfer/TransferTask.h"
+
+#include "velkaro/transport/HttpServer.h"
+#include "velkaro/runtime/Log.h"
+#include "velkaro/transport/MultiTransfer.h"
+#include "velkaro/rest/NetworkInfo.h"
+#include "velkaro/runtime/TextCodec.h"
+#include "velkaro/transport/WideFile.h"
+
+#include <boost/algorithm/string/case_conv.hpp>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace Velkaro {
+
+namespace {
+
+// Size and modification time of a regular file; false when there is none.
+bool regularFileFacts(const std::wstring& path, std::uint64_t& size, int& time)
+{
+    if (path.empty())
+        return false;
+    const std::string native = WideFile::nativePath(path);
+    struct stat facts;
+    if (native.empty() || ::stat(native.c_str(), &facts) != 0 || !S_ISREG(facts.st_mode))
+        return false;
+    size = static_cast<std::uint64_t>(facts.st_size);
+    time = static_cast<int>(facts.st_mtime);
+    return true;
+}
+
+bool is(const std::string& answer, const char* state)
+{
+    return answer == state;
+}
+
+// The extension of a name without its dot, in lower case; empty when none.
+std::string fileType(const std::wstring& name)
+{
+    const std::string text = toUtf8(name);
+    const std::size_t slash = text.rfind('/');
+    const std::string file = slash == std::string::npos ? text : text.substr(slash + 1);
+    const std::size_t dot = file.rfind('.');
+    if (dot == std::string::npos)
+        return {};
+    return boost::algorithm::to_lower_copy(file.substr(dot + 1));
+}
+
+} // namespace
+
+TransferTask::TransferTask() : ownPrimaryInfo(false), directInfo(true), primaryInfo(&ownPrimaryInfo)
+{
+}
+
+TransferTask::TransferTask(TransferInfo* primary)
+    : ownPrimaryInfo(false), directInfo(true), primaryInfo(primary ? primary : &ownPrimaryInfo)
+{
+}
+
+TransferTask::~TransferTask()
+{
+    stopAndJoin();
+    for (FileState* file : fileStates)
+        delete file;
+    for (FileState* file : m_retiredStates)
+        delete file;
+}
+
+const char* TransferTask::codeName(int code) const
+{
+    switch (code) {
+    case TRANSFERRING:
+        return "TRANSFERRING";
+    case ERROR_FILE_NETWORK:
+        return "ERROR_FILE_NETWORK";
+    case ERROR_FILE_WRONG_PROTOCOL:
+        return "ERROR_FILE_WRONG_PROTOCOL";
+    case ERROR_FILE_BY_PEER:
+        return "ERROR_FILE_BY_PEER";
+    case PREPARING_REQUEST_KEY:
+        return "PREPARING_REQUEST_KEY";
+    case PREPARING_UPDATED_KEY:
+        return "PREPARING_UPDATED_KEY";
+    case PREPARING_REQUEST_MODE:
+        return "PREPARING_REQUEST_MODE";
+    case PREPARING_UPDATED_MODE:
+        return "PREPARING_UPDATED_MODE";
+    case PREPARING_UPDATED_FILE_LIST:
+        return "PREPARING_UPDATED_FILE_LIST";
+    case PREPARING_WAIT_NETWORK:
+        return "PREPARING_WAIT_NETWORK";
+    case TRANSFERRING_ACTIVE:
+        return "TRANSFERRING_ACTIVE";
+    case TRANSFERRING_PASSIVE:
+        return "TRANSFERRING_PASSIVE";
+    case TRANSFERRING_SERVER:
+        return "TRANSFERRING_SERVER";
+    case TRANSFERRING_START_NEW_FILE:
+        return "TRANSFERRING_START_NEW_FILE";
+    case TRANSFERRING_END_FILE:
+        return "TRANSFERRING_END_FILE";
+    case TRANSFERRING_RESUME:
+        return "TRANSFERRING_RESUME";
+    case TRANSFERRING_PAUSE:
+        return "TRANSFERRING_PAUSE";
+    default:
+        return AuthBaseTask::codeName(code);
+    }
+}
+
+boost::any TransferTask::getValue(int valueKey) const
+{
+    switch (valueKey) {
+    case VALUE_KEY:
+        return key;
+    case VALUE_FILE_STATES: {
+        std::lock_guard<std::mutex> lock(m_filesMutex);
+        return fileStates;
+    }
+    case VALUE_PEER_DEVICE_ID:
+        if (!peerDeviceId.empty())
+            return peerDeviceId;
+        if (!directInfo.peerDeviceId().empty())
+            return directInfo.peerDeviceId();
+        return primaryInfo->peerDeviceId();
+    case VALUE_EXPIRES_TIME:
+        return expiresTime;
+    case VALUE_MODE:
+        return mode;
+    default:
+        return AuthBaseTask::getValue(valueKey);
+    }
+}
+
+const void* TransferTask::getValueAddress(int valueKey) const
+{
+    switch (valueKey) {
+    case VALUE_KEY:
+        return &key;
+    case VALUE_FILE_STATES:
+        return &fileStates;
+    case VALUE_PEER_DEVICE_ID:
+        if (!peerDeviceId.empty())
+            return &peerDeviceId;
+        if (!directInfo.peerDeviceId().empty())
+            return &directInfo.peerDeviceId();
+        return &primaryInfo->peerDeviceId();
+    case VALUE_EXPIRES_TIME:
+        return &expiresTime;
+    case VALUE_MODE:
+        return &mode;
+    default:
+        return AuthBaseTask::getValueAddress(valueKey);
+    }
+}
+
+void TransferTask::setOption(const BaseTask::Option* option)
+{
+    AuthBaseTask::setOption(option);
+    if (const auto* own = dynamic_cast<const Option*>(option))
+        parallelTransfer = own->parallelTransfer();
+}
+
+void TransferTask::cancel()
+{
+    if (!isRunning())
+        return;
+    AuthBaseTask::cancel();
+    primaryInfo->cancel();
+    directInfo.cancel();
+}
+
+void TransferTask::run()
+{
+    HttpServer::start();
+    AuthBaseTask::run();
+    HttpServer::stop();
+}
+
+int TransferTask::request()
+{
+    const int status = requestKey();
+    if (status != 200)
+        return status;
+
+    for (TransferInfo* record : {primaryInfo, &directInfo}) {
+        record->setTaskTime(startTime());
+        record->setParallel(parallelTransfer);
+        // The transfer server and the relay are reached the way the API is.
+        if (useProxy())
+            record->setProxyCredentials(proxyUser(), proxyPassword());
+    }
+
+    const NetworkInfo network;
+    bool ok;
+    if (mode == MODE_HYBRID && network.networkType() != "mobile")
+        ok = transferPair(*primaryInfo, directInfo);
+    else
+        ok = transfer(*primaryInfo);
+
+    // A record canceled only by the hybrid race does not make the task
+    // canceled; a cancel the server confirmed (the peer's) does.
+    const bool canceled = directInfo.hasTransport()
+                              ? primaryInfo->isCanceled() && directInfo.isCanceled()
+                              : primaryInfo->isCanceled();
+    if (canceled && !isCanceled())
+        AuthBaseTask::cancel();
+
+    if (primaryInfo->isPeerFailed())
+        postEvent(ERROR, ERROR_FILE_BY_PEER, nullptr);
+    return ok ? 200 : 0;
+}
+
+std::string TransferTask::exchangeState(TransferInfo& info, const char* state)
+{
+    std::vector<TransferInfo::FileEntry> list;
+    {
+        std::lock_guard<std::mutex> lock(m_filesMutex);
+        list.reserve(fileStates.size());
+        for (const FileState* file : fileStates) {
+            TransferInfo::FileEntry entry;
+            entry.name = file->name;
+            if (file->reader) {
+                entry.size = file->size;
+                entry.time = file->time;
+            } else if (!file->tempPath.empty() && !file->isComplete()) {
+                // What a receiver holds already: where the file resumes.
+                regularFileFacts(file->tempPath, entry.size, entry.time);
+            } else {
+                regularFileFacts(file->path, entry.size, entry.time);
+            }
+            if (file->skip)
+                entry.size = file->size;
+            list.push_back(std::move(entry));
+        }
+    }
+
+    postEvent(PREPARING, PREPARING_REQUEST_MODE, nullptr);
+    info.setTaskCredential(&credential());
+    const std::string answer = info.exchangeState(stateUrl(), key, state, list);
+    postEvent(PREPARING, PREPARING_UPDATED_MODE, nullptr);
+
+    if (info.answeredFiles()) {
+        const std::vector<TransferInfo::RemoteFile> remote = info.files();
+        std::lock_guard<std::mutex> lock(m_filesMutex);
+        while (fileStates.size() > remote.size()) {
+            m_retiredStates.push_back(fileStates.back());
+            fileStates.pop_back();
+        }
+        while (fileStates.size() < remote.size())
+            fileStates.push_back(new FileState());
+        for (std::size_t i = 0; i < remote.size(); ++i) {
+            FileState* file = fileStates[i];
+            file->name = remote[i].name;
+            file->size = remote[i].size;
+            file->time = remote[i].time;
+            fileByUrl[remote[i].url] = file;
+        }
+    }
+    return answer;
+}
+
+void TransferTask::postFileList()
+{
+    if (!fileListPosted.exchange(true))
+        postEvent(PREPARING, PREPARING_UPDATED_FILE_LIST, &fileStates);
+}
+
+void TransferTask::confirmCancel(TransferInfo& info)
+{
+    if (is(exchangeState(info, TransferInfo::StateCancel), TransferInfo::StateCancel))
+        info.cancel();
+}
+
+bool TransferTask::transfer(TransferInfo& info)
+{
+    std::string answer = exchangeState(info, TransferInfo::StateTransfer);
+    if (!is(answer, TransferInfo::StateTransfer) && !is(answer, TransferInfo::StateComplete)) {
+        if (info.isCanceled())
+            confirmCancel(info);
+        return false;
+    }
+    postFileList();
+    if (is(answer, TransferInfo::StateComplete))
+        return true;
+
+    for (int round = 0; !info.isCanceled(); ++round) {
+        const bool ok = runTransport(info);
+        const char* next;
+        if (info.isCanceled())
+            next = TransferInfo::StateCancel;
+        else if (!ok || !allFilesComplete())
+            next = TransferInfo::StateFail;
+        else
+            next = TransferInfo::StateComplete;
+        const bool retry = round <= 4 && info.isRetryAllowed();
+        if (retry && next == TransferInfo::StateFail)
+            next = TransferInfo::StateTransfer;
+
+        answer = exchangeState(info, next);
+        if (is(answer, TransferInfo::StateCancel)) {
+            info.cancel();
+            return false;
+        }
+        if (is(answer, TransferInfo::StateComplete))
+            return true;
+        if (is(answer, TransferInfo::StateTransfer) && retry)
+            continue;
+        // A cancel that came while this exchange was under way still
+        // reaches the server, so the peer stops too.
+        if (info.isCanceled() && next != TransferInfo::StateCancel)
+            confirmCancel(info);
+        return false;
+    }
+    // Canceled between an answer and the next round.
+    confirmCancel(info);
+    return false;
+}
+
+bool TransferTask::runTransport(TransferInfo& info)
+{
+    Transfer* transport = info.transport();
+    if (!transport)
+        return false;
+    transport->setEventHandler([this, &info](const std::string& url, std::uint64_t offset,
+                                             std::uint64_t size, Transfer::EventType type) {
+        onTransferEvent(&info, url, offset, size, type);
+    });
+    if (info.isDirect())
+        primaryInfo->setSpeedLimit(ServerRouteLimitWhileDirect);
+
+    auto* multi = dynamic_cast<MultiTransfer*>(transport);
+    const std::vector<TransferInfo::RemoteFile> remoteFiles = info.files();
+    bool ok = true;
+    for (const TransferInfo::RemoteFile& remote : remoteFiles) {
+        if (isCanceled() || info.isCanceled())
+            break;
+        FileState* file = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(m_filesMutex);
+            auto it = fileByUrl.find(remote.url);
+            if (it != fileByUrl.end())
+                file = it->second;
+        }
+        if (!file)
+            continue;
+        if (remote.isComplete()) {
+            logFormatW(boost::wformat(L"skip file: %1%\n") % file->name);
+            continue;
+        }
+        if (file->reader) {
+            logStringW(file->name);
+            logFormat(boost::format(": %1% (stream) ,\n") % remote.url);
+        } else {
+            logStringW(file->path);
+            logFormat(boost::format(": %1%\n") % remote.url);
+        }
+        ok = transferFile(*transport, remote.url, *file, remote.sent);
+        if (!multi && !ok) {
+            if (transport->hasNetworkError())
+                info.addToBlackList(remote.url);
+            break;
+        }
+    }
+    if (multi && !isCanceled() && !info.isCanceled()) {
+        ok = multi->transferAll(static_cast<unsigned int>(std::max(1, info.parallelNumber())));
+        if (!isCanceled() && !ok && multi->hasNetworkError()) {
+            for (const TransferInfo::RemoteFile& remote : remoteFiles)
+                info.addToBlackList(remote.url);
+        }
+    }
+
+    if (info.isDirect())
+        primaryInfo->setSpeedLimit(0);
+    return ok;
+}
+
+bool TransferTask::allFilesComplete() const
+{
+    std::lock_guard<std::mutex> lock(m_filesMutex);
+    return std::all_of(fileStates.begin(), fileStates.end(),
+                       [](const FileState* file) { return file->isComplete(); });
+}
+
+void TransferTask::onFileStart(FileState&) {}
+
+void TransferTask::onFileEnd(FileState&) {}
+
+void TransferTask::onTransferEvent(TransferInfo* info, const std::string& url, std::uint64_t offset,
+                                   std::uint64_t size, Transfer::EventType type)
+{
+    FileState* file = nullptr;
+    int code = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_filesMutex);
+        auto it = fileByUrl.find(url);
+        if (it == fileByUrl.end())
+            return;
+        file = it->second;
+        if (!file->skip) {
+            std::uint64_t done = file->doneBytes.load();
+            while (done < offset && !file->doneBytes.compare_exchange_weak(done, offset)) {
+            }
+        }
+        const bool complete = file->isComplete();
+        if (type == Transfer::EventEnd && complete)
+            info->markFileDone(url);
+        if (file->ended)
+            return;
+        if (type == Transfer::EventStart && !file->started) {
+            onFileStart(*file);
+        } else if (type == Transfer::EventEnd && complete) {
+            onFileEnd(*file);
+            file->ended = true;
+        }
+        switch (type) {
+        case Transfer::EventStart:
+            code = file->started ? TRANSFERRING_RESUME : TRANSFERRING_START_NEW_FILE;
+            file->started = true;
+            break;
+        case Transfer::EventProgress:
+            code = info->isServerRelay() ? TRANSFERRING_SERVER
+                   : info->isPassive()   ? TRANSFERRING_PASSIVE
+                                         : TRANSFERRING_ACTIVE;
+            break;
+        case Transfer::EventEnd:
+            code = offset == size ? TRANSFERRING_END_FILE : TRANSFERRING_PAUSE;
+            break;
+        }
+        if (file->skip)
+            return;
+    }
+    // Progress never queues behind other events; the look at the queue is
+    // only a hint.
+    if (type == Transfer::EventProgress && !eventQueueEmpty())
+        return;
+    postEvent(TRANSFERRING, code, file);
+}
+
+std::uint64_t TransferTask::roundToLeadingDigit(std::uint64_t value)
+{
+    if (value == 0)
+        return 0;
+    const double power = std::pow(10.0, std::floor(std::log10(static_cast<double>(value))));
+    const auto quotient = static_cast<std::uint64_t>(static_cast<double>(value) / power + 0.5);
+    return static_cast<std::uint64_t>(power) * quotient;
+}
+
+void TransferTask::onEvent(int type, int code)
+{
+    if (type == FINISHED)
+        reportTransfer(code);
+    else if (type == ERROR)
+        AuthBaseTask::onEvent(type, code);
+}
+
+void TransferTask::reportTransfer(int code)
+{
+    const char* category = taskName();
+    std::string action = "transfer_success";
+    std::map<std::string, std::string> params;
+    if (code == FINISHED_CANCEL) {
+        action = "transfer_cancel";
+        params["result"] = "cancel";
+    } else if (code == FINISHED_ERROR) {
+        action = "transfer_fail";
+        params["result"] = "fail";
+    } else if (code == FINISHED_SUCCESS) {
+        params["result"] = "success";
+    }
+
+    std::uint64_t total = 0;
+    std::map<std::string, int> types;
+    std::size_t count;
+    {
+        std::lock_guard<std::mutex> lock(m_filesMutex);
+        count = fileStates.size();
+        for (const FileState* file : fileStates) {
+            total += file->size;
+            ++types[fileType(file->name)];
+        }
+    }
+    sendEvent(category, action.c_str(), "transfer_file_number", static_cast<int>(count));
+    params["number"] = std::to_string(count);
+    sendEvent(category, action.c_str(), "transfer_file_size", static_cast<int>(total));
+    params["size"] = std::to_string(total);
+    params["size_round"] = std::to_string(roundToLeadingDigit(total));
+    std::string typeList;
+    for (const auto& [type, number] : types) {
+        sendEvent(category, action.c_str(), ("transfer_file_type_" + type).c_str(), number);
+        if (!typeList.empty())
+            typeList += ",";
+        typeList += type + ":" + std::to_string(number);
+    }
+    params["type"] = typeList;
+
+    const TransferInfo& record = directInfo.hasTransport() ? directInfo : *primaryInfo;
+    if (record.durationMs() != 0) {
+        const std::uint64_t speed = total * 1000 / record.durationMs();
+        sendEvent(category, action.c_str(), "transfer_file_speed", static_cast<int>(speed));
+        params["speed"] = std::to_string(speed);
+        params["speed_round"] = std::to_string(roundToLeadingDigit(speed));
+    }
+    if (record.isServerRelay()) {
+        sendEventNoValue(category, action.c_str(), "transfer_mode_server");
+        params["mode"] = "server";
+    } else if (record.isPassive()) {
+        sendEventNoValue(category, action.c_str(), "transfer_mode_passive");
+        params["mode"] = "passive";
+    } else {
+        sendEventNoValue(category, action.c_str(), "transfer_mode_active");
+        params["mode"] = "active";
+    }
+    if (!record.networkType().empty()) {
+        sendEventNoValue(category, action.c_str(),
+                         ("transfer_network_" + record.networkType()).c_str());
+        params["network"] = record.networkType();
+    }
+    if (!server.empty())
+        sendEventParams(category, params);
+}
+
+} // namespace Velkaro

@@ -1,0 +1,462 @@
+#include "velkaro/transfer/UploadTask.h"
+
+#include "velkaro/runtime/Codecs.h"
+#include "velkaro/runtime/Delays.h"
+#include "velkaro/runtime/Json.h"
+#include "velkaro/runtime/Log.h"
+#include "velkaro/service/PictureTransfer.h"
+#include "velkaro/runtime/TextCodec.h"
+#include "velkaro/transport/WideFile.h"
+
+#include <boost/format.hpp>
+
+#include <algorithm>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <optional>
+#include <set>
+
+namespace Velkaro {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* EmptyFolderMarker = ".empty";
+
+UploadTask::Bytes thumbnailFrom(const std::wstring& path)
+{
+    UploadTask::Bytes bytes;
+    if (!path.empty())
+        readFileBytes(path, bytes);
+    return bytes;
+}
+
+fs::path nativePath(const std::wstring& path)
+{
+    return fs::path(toUtf8(path));
+}
+
+// The text before the last "/" of a path with trailing slashes removed: the
+// part of the collected paths that the names leave out.
+std::string namePrefix(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return {};
+    // "/Photos": the root's separator goes; the name starts with "Photos".
+    return path.substr(0, slash + 1);
+}
+
+// A reader of an item with no bytes.
+int readNothing(char*, std::uint64_t, std::uint32_t)
+{
+    return 0;
+}
+
+} // namespace
+
+UploadTask::UploadTask(const std::vector<std::wstring>& paths, const std::vector<Stream>& streams,
+                       int mode, const Bytes& thumbnail, const std::wstring& key)
+    : m_paths(paths), m_streams(streams), m_thumbnail(thumbnail)
+{
+    this->mode = static_cast<Mode>(mode);
+    this->key = key;
+}
+
+UploadTask::UploadTask(const std::vector<std::wstring>& paths, const std::vector<Stream>& streams,
+                       int mode, const std::wstring& thumbnailPath, const std::wstring& key)
+    : UploadTask(paths, streams, mode, thumbnailFrom(thumbnailPath), key)
+{
+}
+
+UploadTask::UploadTask(const std::vector<std::wstring>& paths, const std::vector<Stream>& streams,
+                       const std::wstring& key, bool upload)
+    : UploadTask(paths, streams, upload ? MODE_UPLOAD : MODE_DIRECT, Bytes(), key)
+{
+}
+
+UploadTask::UploadTask(const std::vector<std::wstring>& paths, int mode, const std::wstring& key)
+    : UploadTask(paths, std::vector<Stream>(), mode, Bytes(), key)
+{
+}
+
+UploadTask::UploadTask(const std::vector<std::wstring>& paths, const std::vector<Stream>& streams,
+                       int mode, const std::wstring& key)
+    : UploadTask(paths, streams, mode, Bytes(), key)
+{
+}
+
+UploadTask::UploadTask(const std::vector<std::wstring>& paths, int mode,
+                       const std::wstring& thumbnailPath, const std::wstring& key)
+    : UploadTask(paths, std::vector<Stream>(), mode, thumbnailFrom(thumbnailPath), key)
+{
+}
+
+UploadTask::UploadTask(const std::vector<std::wstring>& paths, int mode, const Bytes& thumbnail,
+                       const std::wstring& key)
+    : UploadTask(paths, std::vector<Stream>(), mode, thumbnail, key)
+{
+}
+
+UploadTask::~UploadTask()
+{
+    stopAndJoin();
+}
+
+const char* UploadTask::codeName(int code) const
+{
+    switch (code) {
+    case ERROR_NO_REQUEST:
+        return "ERROR_NO_REQUEST";
+    case ERROR_NO_EXIST_FILE:
+        return "ERROR_NO_EXIST_FILE";
+    default:
+        return TransferTask::codeName(code);
+    }
+}
+
+boost::any UploadTask::getValue(int valueKey) const
+{
+    switch (valueKey) {
+    case VALUE_LINK:
+        return m_link;
+    case VALUE_CREATED_TIME:
+        return m_createdTime;
+    case VALUE_VALIDITY:
+        return m_validity;
+    default:
+        return TransferTask::getValue(valueKey);
+    }
+}
+
+const void* UploadTask::getValueAddress(int valueKey) const
+{
+    switch (valueKey) {
+    case VALUE_LINK:
+        return &m_link;
+    case VALUE_CREATED_TIME:
+        return &m_createdTime;
+    case VALUE_VALIDITY:
+        return &m_validity;
+    default:
+        return TransferTask::getValueAddress(valueKey);
+    }
+}
+
+void UploadTask::setOption(const BaseTask::Option* option)
+{
+    TransferTask::setOption(option);
+    if (const auto* own = dynamic_cast<const Option*>(option)) {
+        m_timeout = own->timeout();
+        m_secure = own->secure();
+        m_region = own->region();
+        m_watch = own->watch();
+    }
+}
+
+void UploadTask::join()
+{
+    TransferTask::join();
+    if (m_thumbnailThread.joinable() && m_thumbnailThread.get_id() != std::this_thread::get_id())
+        m_thumbnailThread.join();
+}
+
+const char* UploadTask::taskName() const
+{
+    if (mode == MODE_UPLOAD)
+        return "upload";
+    if (mode == MODE_HYBRID)
+        return "hybrid";
+    return "send";
+}
+
+void UploadTask::onEvent(int type, int code)
+{
+    if (code == FINISHED_CANCEL) {
+        std::lock_guard<std::mutex> lock(filesMutex());
+        // A send canceled before any byte moved is no transfer to report.
+        if (fileStates.empty() || fileStates.front()->doneBytes.load() == 0)
+            return;
+    }
+    TransferTask::onEvent(type, code);
+}
+
+std::string UploadTask::stateUrl() const
+{
+    return server + "send";
+}
+
+void UploadTask::addFolder(const std::wstring& folder)
+{
+    const std::string root = toUtf8(folder);
+    const std::string prefix = namePrefix(root);
+    std::error_code error;
+    if (fs::is_empty(root, error) && !error) {
+        // An empty folder travels as one empty file.
+        std::ofstream(nativePath(folder) / EmptyFolderMarker);
+    }
+
+    std::vector<std::string> collected;
+    std::vector<std::string> emptyFolders;
+    try {
+        for (fs::recursive_directory_iterator it(root), end; it != end; ++it) {
+            const fs::file_status status = it->symlink_status();
+            if (fs::is_regular_file(status)) {
+                collected.push_back(it->path().string());
+            } else if (fs::is_directory(status) && fs::is_empty(it->path())) {
+                emptyFolders.push_back(it->path().string());
+            }
+        }
+    } catch (const fs::filesystem_error& failure) {
+        logFormat(boost::format("%1%\n") % failure.what());
+    }
+
+    std::vector<std::pair<std::wstring, bool>> items;
+    for (const std::string& path : collected)
+        items.emplace_back(fromUtf8(path), true);
+    // Empty folders inside the tree travel the same way as an empty folder
+    // that was chosen itself; where the marker cannot be written, an empty
+    // item of the same name stands in for it.
+    for (const std::string& path : emptyFolders) {
+        const std::string marker = path + "/" + EmptyFolderMarker;
+        std::ofstream(fs::path(marker));
+        items.emplace_back(fromUtf8(marker), WideFile::exists(fromUtf8(marker)));
+    }
+    std::sort(items.begin(), items.end());
+
+    const std::wstring cut = fromUtf8(prefix);
+    std::lock_guard<std::mutex> lock(filesMutex());
+    for (const auto& [path, onDisk] : items) {
+        auto* file = new FileState();
+        file->path = path;
+        file->name = path.compare(0, cut.size(), cut) == 0 ? path.substr(cut.size()) : path;
+        if (!onDisk) {
+            file->path.clear();
+            file->reader = &readNothing;
+        }
+        fileStates.push_back(file);
+    }
+}
+
+void UploadTask::scanPaths()
+{
+    for (const std::wstring& path : m_paths) {
+        std::error_code error;
+        if (fs::is_directory(nativePath(path), error)) {
+            addFolder(path);
+            continue;
+        }
+        auto* file = new FileState();
+        file->path = path;
+        const std::size_t slash = path.find_last_of(L'/');
+        file->name = slash == std::wstring::npos ? path : path.substr(slash + 1);
+        std::lock_guard<std::mutex> lock(filesMutex());
+        fileStates.push_back(file);
+    }
+}
+
+void UploadTask::makeNamesUnique()
+{
+    std::lock_guard<std::mutex> lock(filesMutex());
+    std::set<std::wstring> used;
+    for (FileState* file : fileStates) {
+        const std::wstring& name = file->name;
+        const std::size_t slash = name.rfind(L'/');
+        const std::wstring folder = slash == std::wstring::npos ? L"" : name.substr(0, slash + 1);
+        const std::wstring leaf = slash == std::wstring::npos ? name : name.substr(slash + 1);
+        const std::size_t dot = leaf.rfind(L'.');
+        const std::wstring stem = dot == std::wstring::npos ? leaf : leaf.substr(0, dot);
+        const std::wstring extension = dot == std::wstring::npos ? L"" : leaf.substr(dot);
+        for (int j = 0; j < 100; ++j) {
+            const std::wstring candidate =
+                j == 0 ? name
+                       : folder + (boost::wformat(L"%1%-%2%%3%") % stem % j % extension).str();
+            if (!used.count(candidate)) {
+                file->name = candidate;
+                break;
+            }
+        }
+        used.insert(file->name);
+    }
+}
+
+int UploadTask::requestKey()
+{
+    bool empty;
+    {
+        std::lock_guard<std::mutex> lock(filesMutex());
+        empty = fileStates.empty();
+    }
+    if (empty) {
+        scanPaths();
+        std::lock_guard<std::mutex> lock(filesMutex());
+        for (const Stream& stream : m_streams) {
+            auto* file = new FileState();
+            file->name = stream.name;
+            file->path = stream.path;
+            file->size = stream.size;
+            file->time = stream.time;
+            file->reader = stream.reader;
+            fileStates.push_back(file);
+        }
+    }
+    if (empty)
+        makeNamesUnique();
+
+    Json::Value request(Json::objectValue);
+    jsonSetString(request, "key", toUtf8(key));
+    jsonSetString(request, "region", m_region);
+    request["watch"] = m_watch;
+    if (mode == MODE_UPLOAD)
+        request["mode"] = "upload";
+    else if (mode == MODE_HYBRID)
+        request["mode"] = "hybrid";
+    else if (mode == MODE_DIRECT)
+        request["mode"] = "direct";
+    if (m_timeout > 0 && mode == MODE_UPLOAD)
+        request["timeout"] = m_timeout;
+    if (m_secure > 0)
+        request["secure"] = m_secure;
+
+    Json::Value list(Json::arrayValue);
+    bool missing = false;
+    {
+        std::lock_guard<std::mutex> lock(filesMutex());
+        for (FileState* file : fileStates) {
+            Json::Value item(Json::objectValue);
+            jsonSetString(item, "name", toUtf8(file->name));
+            std::uint64_t size = file->size;
+            if (!file->reader) {
+                if (!WideFile::exists(file->path) || !WideFile::sizeOf(file->path, size)) {
+                    logStringW(L"no such file: " + file->path + L"\n");
+                    missing = true;
+                    break;
+                }
+                // Sizes are reported as they are now; the transfer reads
+                // the file again.
+                file->size = size;
+            }
+            item["size"] = Json::UInt64(size);
+            list.append(item);
+        }
+    }
+    // Posted without the file list locked: a listener may read the list.
+    if (missing) {
+        postEvent(ERROR, ERROR_NO_EXIST_FILE, nullptr);
+        return 0;
+    }
+    request["file"] = list;
+
+    postEvent(PREPARING, PREPARING_REQUEST_KEY, nullptr);
+    Json::Value answer;
+    const std::string url =
+        key.empty() ? makeUrl("key/create") : makeUrlWithArg("key/update", urlEncodeW(key));
+    const int status = requestWithRetry(url, request, answer);
+    if (status != 200)
+        return status;
+
+    key = jsonGetWString(answer, "key", L"");
+    server = jsonGetString(answer, "server", "");
+    m_link = jsonGetString(answer, "link", "");
+    expiresTime = jsonGetInt(answer, "expires_time", 0);
+    m_createdTime = jsonGetInt(answer, "created_time", 0);
+    m_validity = expiresTime - m_createdTime;
+
+    const std::string thumbnailUrl = jsonGetString(answer, "thumbnail_url", "");
+    if (!thumbnailUrl.empty() && !m_thumbnail.empty() && !m_thumbnailThread.joinable()) {
+        m_thumbnailThread = std::thread(
+            [thumbnailUrl, bytes = m_thumbnail] { uploadPicture(thumbnailUrl, bytes); });
+    }
+    postEvent(PREPARING, PREPARING_UPDATED_KEY, &key);
+    return 200;
+}
+
+std::string UploadTask::exchangeState(TransferInfo& info, const char* state)
+{
+    const std::string answer = TransferTask::exchangeState(info, state);
+    if (answer == TransferInfo::StateNoRequest && !info.isDirect())
+        postEvent(ERROR, ERROR_NO_REQUEST, nullptr);
+    return answer;
+}
+
+bool UploadTask::transferFile(Transfer& transport, const std::string& url, FileState& file,
+                              std::uint64_t offset)
+{
+    if (file.reader)
+        return transport.send(file.reader, offset, file.size, url);
+    return transport.sendFromFile(file.path, offset, url);
+}
+
+bool UploadTask::transferPair(TransferInfo& primary, TransferInfo& direct)
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::optional<bool> primaryResult;
+    std::optional<bool> directResult;
+    auto runRoute = [this, &mutex, &changed](TransferInfo& info, std::optional<bool>& result) {
+        const bool ok = transfer(info);
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            result = ok;
+        }
+        changed.notify_all();
+    };
+    auto primaryJob =
+        std::async(std::launch::async, runRoute, std::ref(primary), std::ref(primaryResult));
+    auto directJob =
+        std::async(std::launch::async, runRoute, std::ref(direct), std::ref(directResult));
+
+    using Clock = std::chrono::steady_clock;
+    std::optional<Clock::time_point> successTime;
+    bool result = false;
+    std::unique_lock<std::mutex> lock(mutex);
+    while (!isCanceled()) {
+        if (primaryResult && !successTime && *primaryResult)
+            successTime = Clock::now();
+        if (directResult && *directResult) {
+            // The direct route won: the server route is not needed.
+            lock.unlock();
+            primary.cancel();
+            lock.lock();
+            result = true;
+            break;
+        }
+        if (primaryResult) {
+            if (!direct.hasTransport()) {
+                // No peer answered on the direct route; it gets a grace
+                // period after the server route succeeded, none after it
+                // failed.
+                const auto deadline = successTime
+                                          ? *successTime + Delays::scaled(Delays::HybridDirectGrace)
+                                          : Clock::now();
+                if (Clock::now() >= deadline) {
+                    lock.unlock();
+                    direct.cancel();
+                    lock.lock();
+                    result = *primaryResult;
+                    break;
+                }
+                changed.wait_until(
+                    lock,
+                    std::min(deadline, Clock::now() + Delays::scaled(Delays::HybridRaceRound)));
+                continue;
+            }
+            if (directResult && !*directResult) {
+                result = *primaryResult;
+                break;
+            }
+        }
+        changed.wait_for(lock, Delays::scaled(Delays::HybridRaceRound));
+    }
+    lock.unlock();
+    primaryJob.wait();
+    directJob.wait();
+    return result && !isCanceled();
+}
+
+} // namespace Velkaro

@@ -1,0 +1,120 @@
+#include "velkaro/transport/WideFile.h"
+
+#include "velkaro/runtime/TextCodec.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+namespace Velkaro {
+
+WideFile::~WideFile()
+{
+    close();
+}
+
+WideFile::WideFile(WideFile&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+
+WideFile& WideFile::operator=(WideFile&& other) noexcept
+{
+    if (this != &other) {
+        close();
+        m_fd = std::exchange(other.m_fd, -1);
+    }
+    return *this;
+}
+
+bool WideFile::open(const std::wstring& path, Mode mode)
+{
+    close();
+    int flags = O_CLOEXEC;
+    switch (mode) {
+    case Mode::Read:
+        flags |= O_RDONLY;
+        break;
+    case Mode::Write:
+        flags |= O_WRONLY | O_CREAT;
+        break;
+    case Mode::WriteTruncate:
+        flags |= O_WRONLY | O_CREAT | O_TRUNC;
+        break;
+    }
+    // Received files get ordinary permissions: the umask decides.
+    const std::string native = nativePath(path);
+    if (native.empty())
+        return false;
+    do {
+        m_fd = ::open(native.c_str(), flags, 0666);
+    } while (m_fd < 0 && errno == EINTR);
+    return m_fd >= 0;
+}
+
+void WideFile::close()
+{
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+}
+
+bool WideFile::seek(std::uint64_t offset)
+{
+    if (m_fd < 0 || offset > static_cast<std::uint64_t>(INT64_MAX))
+        return false;
+    return ::lseek(m_fd, static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(offset);
+}
+
+std::int64_t WideFile::read(char* buffer, std::size_t length)
+{
+    if (m_fd < 0)
+        return -1;
+    for (;;) {
+        ssize_t n = ::read(m_fd, buffer, length);
+        if (n < 0 && errno == EINTR)
+            continue;
+        return n;
+    }
+}
+
+std::int64_t WideFile::write(const char* data, std::size_t length)
+{
+    if (m_fd < 0)
+        return -1;
+    std::size_t done = 0;
+    while (done < length) {
+        ssize_t n = ::write(m_fd, data + done, length - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return -1;
+        done += static_cast<std::size_t>(n);
+    }
+    return static_cast<std::int64_t>(done);
+}
+
+std::string WideFile::nativePath(const std::wstring& path)
+{
+    return toUtf8(path);
+}
+
+bool WideFile::exists(const std::wstring& path)
+{
+    struct stat st;
+    const std::string native = nativePath(path);
+    return !native.empty() && ::stat(native.c_str(), &st) == 0;
+}
+
+bool WideFile::sizeOf(const std::wstring& path, std::uint64_t& size)
+{
+    struct stat st;
+    const std::string native = nativePath(path);
+    if (native.empty() || ::stat(native.c_str(), &st) != 0)
+        return false;
+    size = static_cast<std::uint64_t>(st.st_size);
+    return true;
+}
+
+} // namespace Velkaro
