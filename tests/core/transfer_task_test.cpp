@@ -3,6 +3,8 @@
 // conflicts, wrong and expired keys, cancels and hostile answers.
 #include "transfer_Fixture.h"
 
+#include "WaitUntil.h"
+
 #include "velkaro/runtime/TextCodec.h"
 
 #include <gmock/gmock.h>
@@ -44,16 +46,14 @@ void PrintTo(const Route& route, std::ostream* out)
 // channel when asked).
 bool waitForSenderExchange(ParceloraTest::TestService& service, bool directChannel)
 {
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (std::chrono::steady_clock::now() < deadline) {
+    return ParceloraTest::waitUntil([&] {
         for (const Json::Value& request : service.requests("/transfer/ts1/send")) {
             if (!directChannel ||
                 request["body"].asString().find("\"mode\":\"direct\"") != std::string::npos)
                 return true;
         }
-        std::this_thread::yield();
-    }
-    return false;
+        return false;
+    });
 }
 
 class TransferRoutes : public TransferFixture, public ::testing::WithParamInterface<Route>

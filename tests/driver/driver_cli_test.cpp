@@ -4,6 +4,7 @@
 #include "ChildProcess.h"
 #include "TestEnvironment.h"
 #include "TestService.h"
+#include "WaitUntil.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -15,7 +16,6 @@
 #include <csignal>
 #include <memory>
 #include <sstream>
-#include <thread>
 
 using ParceloraTest::ChildProcess;
 using ParceloraTest::TestEnvironment;
@@ -142,9 +142,7 @@ TEST_F(DriverCli, RegisterStoresTheDeviceAsSoonAsItIsRegistered)
     ChildProcess run(program(), withGlobals({"register"}), env());
     ASSERT_TRUE(service.waitForRequests("/api/v1/device/update", 1));
 
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (modeOf(credentialFile()) < 0 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(ParceloraTest::waitUntil([&] { return modeOf(credentialFile()) >= 0; }));
     ASSERT_EQ(modeOf(credentialFile()), 0600);
     EXPECT_TRUE(service.state()["devices"].isMember(storedCredential()["device_id"].asString()));
     EXPECT_FALSE(run.waitForExit(std::chrono::milliseconds(0)).has_value());

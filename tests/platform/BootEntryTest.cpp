@@ -1,5 +1,6 @@
 #include <platform/BootEntry.h>
 
+#include "CaseNames.h"
 #include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -88,6 +89,7 @@ TEST_F(BootEntryTest, FollowsTheEnvironmentByDefault)
 
 struct ExecCase
 {
+    const char* name;
     QString program;
     QStringList arguments;
     QString exec;
@@ -106,10 +108,14 @@ TEST_P(DesktopExecQuoting, QuotesWhatTheDesktopWouldInterpret)
 INSTANTIATE_TEST_SUITE_P(
     Table, DesktopExecQuoting,
     ::testing::Values(
-        ExecCase{"/opt/parcelora/parcelora", {"--tray"}, "/opt/parcelora/parcelora --tray"},
         ExecCase{
-            "/home/ana/My Apps/parcelora", {"--tray"}, "\"/home/ana/My Apps/parcelora\" --tray"},
-        ExecCase{"/home/ana/$HOME/parcelora", {}, "\"/home/ana/\\\\$HOME/parcelora\""},
-        ExecCase{"/a\"b/parcelora", {}, "\"/a\\\\\"b/parcelora\""},
-        ExecCase{"/a\\b/parcelora", {}, "\"/a\\\\\\\\b/parcelora\""},
-        ExecCase{"/100%/parcelora", {"--tray"}, "/100%%/parcelora --tray"}));
+            "Plain", "/opt/parcelora/parcelora", {"--tray"}, "/opt/parcelora/parcelora --tray"},
+        ExecCase{"Blank",
+                 "/home/ana/My Apps/parcelora",
+                 {"--tray"},
+                 "\"/home/ana/My Apps/parcelora\" --tray"},
+        ExecCase{"Dollar", "/home/ana/$HOME/parcelora", {}, "\"/home/ana/\\\\$HOME/parcelora\""},
+        ExecCase{"Quote", "/a\"b/parcelora", {}, "\"/a\\\\\"b/parcelora\""},
+        ExecCase{"Backslash", "/a\\b/parcelora", {}, "\"/a\\\\\\\\b/parcelora\""},
+        ExecCase{"Percent", "/100%/parcelora", {"--tray"}, "/100%%/parcelora --tray"}),
+    ParceloraTest::ByNameMember());

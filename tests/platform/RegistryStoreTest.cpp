@@ -1,5 +1,6 @@
 #include <platform/RegistryStore.h>
 
+#include "CaseNames.h"
 #include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -140,6 +141,7 @@ TEST_F(RegistryStoreTest, ReadsAHandWrittenFile)
 
 struct KeyPartCase
 {
+    const char* name;
     std::string part;
     std::string folder;
 };
@@ -162,17 +164,23 @@ TEST_P(RegistryKeyEscaping, NamesTheFolderAndFindsItAgain)
     EXPECT_EQ(store.readString(Hive::CurrentUser, "Keys\\" + part, "v"), QString("1"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, RegistryKeyEscaping,
-    ::testing::Values(KeyPartCase{"Parcelora", "Parcelora"}, KeyPartCase{"100%", "100%25"},
-                      KeyPartCase{"a/b", "a%2Fb"}, KeyPartCase{"tab\there", "tab%09here"},
-                      KeyPartCase{"line\nfeed\x1f", "line%0Afeed%1F"},
-                      KeyPartCase{".values", "%2Evalues"}, KeyPartCase{"..hidden", "%2E.hidden"},
-                      KeyPartCase{"a.b.", "a.b."}, KeyPartCase{"{6F1A-22}", "{6F1A-22}"},
-                      KeyPartCase{"한글 키", "한글 키"}));
+INSTANTIATE_TEST_SUITE_P(Table, RegistryKeyEscaping,
+                         ::testing::Values(KeyPartCase{"Plain", "Parcelora", "Parcelora"},
+                                           KeyPartCase{"Percent", "100%", "100%25"},
+                                           KeyPartCase{"Slash", "a/b", "a%2Fb"},
+                                           KeyPartCase{"Tab", "tab\there", "tab%09here"},
+                                           KeyPartCase{"ControlBytes", "line\nfeed\x1f",
+                                                       "line%0Afeed%1F"},
+                                           KeyPartCase{"ValuesFileName", ".values", "%2Evalues"},
+                                           KeyPartCase{"LeadingDots", "..hidden", "%2E.hidden"},
+                                           KeyPartCase{"InnerAndTrailingDots", "a.b.", "a.b."},
+                                           KeyPartCase{"Braces", "{6F1A-22}", "{6F1A-22}"},
+                                           KeyPartCase{"Hangul", "한글 키", "한글 키"}),
+                         ParceloraTest::ByNameMember());
 
 struct FieldCase
 {
+    const char* name;
     std::string plain;
     std::string written;
 };
@@ -194,13 +202,15 @@ TEST_P(RegistryFieldEscaping, WritesTheEscapesAndReadsThemBack)
               plain);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, RegistryFieldEscaping,
-                         ::testing::Values(FieldCase{"plain", "plain"},
-                                           FieldCase{"C:\\dir\\", "C:\\\\dir\\\\"},
-                                           FieldCase{"a\tb", "a\\tb"},
-                                           FieldCase{"one\ntwo\r\n", "one\\ntwo\\r\\n"},
-                                           FieldCase{"\\t literal", "\\\\t literal"},
-                                           FieldCase{"%2F stays", "%2F stays"}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, RegistryFieldEscaping,
+    ::testing::Values(FieldCase{"Plain", "plain", "plain"},
+                      FieldCase{"Backslashes", "C:\\dir\\", "C:\\\\dir\\\\"},
+                      FieldCase{"Tab", "a\tb", "a\\tb"},
+                      FieldCase{"LineBreaks", "one\ntwo\r\n", "one\\ntwo\\r\\n"},
+                      FieldCase{"EscapeLookalike", "\\t literal", "\\\\t literal"},
+                      FieldCase{"PercentStays", "%2F stays", "%2F stays"}),
+    ParceloraTest::ByNameMember());
 
 TEST_F(RegistryStoreTest, RefusesKeyPathsThatAreNotKeyNames)
 {

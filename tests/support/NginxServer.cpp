@@ -1,11 +1,11 @@
 #include "NginxServer.h"
 
 #include "TestEnvironment.h"
+#include "WaitUntil.h"
 
 #include <unistd.h>
 
 #include <stdexcept>
-#include <thread>
 
 namespace ParceloraTest {
 
@@ -83,14 +83,7 @@ std::string NginxServer::accessLog() const
 
 bool NginxServer::waitForLog(const std::string& fragment, std::chrono::milliseconds timeout) const
 {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        if (accessLog().find(fragment) != std::string::npos)
-            return true;
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    return waitUntil([&] { return accessLog().find(fragment) != std::string::npos; }, timeout);
 }
 
 } // namespace ParceloraTest

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ChildProcess.h"
+#include "TestDelays.h"
 
 #include <chrono>
 #include <memory>
@@ -26,7 +27,7 @@ public:
     std::string accessLog() const;
     // nginx writes a request's log line after answering it.
     bool waitForLog(const std::string& fragment,
-                    std::chrono::milliseconds timeout = std::chrono::seconds(30)) const;
+                    std::chrono::milliseconds timeout = TestDelays::Deadline) const;
 
 private:
     std::string m_dir;

@@ -1,6 +1,7 @@
 #include "TestService.h"
 
 #include "TestEnvironment.h"
+#include "WaitUntil.h"
 
 #include <curl/curl.h>
 #include <json/reader.h>
@@ -9,7 +10,6 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
-#include <thread>
 
 namespace ParceloraTest {
 
@@ -138,15 +138,8 @@ Json::Value TestService::requests(const std::string& path)
 bool TestService::waitForRequests(const std::string& path, size_t count,
                                   std::chrono::milliseconds timeout)
 {
-    // The double records a request when it has arrived whole; asking again at
-    // a short interval only bounds how soon that is seen.
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (requests(path).size() < count) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
+    // The double records a request when it has arrived whole.
+    return waitUntil([&] { return requests(path).size() >= count; }, timeout);
 }
 
 void TestService::reset()
@@ -196,13 +189,7 @@ Json::Value TestService::transfer(const std::string& key, const std::string& cha
 bool TestService::waitForTransfers(const std::function<bool(const Json::Value&)>& condition,
                                    std::chrono::milliseconds timeout)
 {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition(transfers())) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
+    return waitUntil([&] { return condition(transfers()); }, timeout);
 }
 
 void TestService::expireKeys(const std::string& key)

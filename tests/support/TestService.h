@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ChildProcess.h"
+#include "TestDelays.h"
 
 #include <json/value.h>
 
@@ -44,7 +45,7 @@ public:
     // Waits until at least count requests to the path (all paths when empty)
     // have been recorded; false when the time-out passed first.
     bool waitForRequests(const std::string& path, size_t count,
-                         std::chrono::milliseconds timeout = std::chrono::seconds(30));
+                         std::chrono::milliseconds timeout = TestDelays::Deadline);
     void reset();
     void addUser(const std::string& userId, const std::string& password);
     void addDevice(const std::string& deviceId, const std::string& password);
@@ -61,7 +62,7 @@ public:
     // Waits until the condition holds for transfers(); false when the
     // time-out passed first.
     bool waitForTransfers(const std::function<bool(const Json::Value&)>& condition,
-                          std::chrono::milliseconds timeout = std::chrono::seconds(30));
+                          std::chrono::milliseconds timeout = TestDelays::Deadline);
     // Expires every live key, or only the given one, now.
     void expireKeys(const std::string& key = std::string());
     // Changes the policy of a key, or the default one when key is empty, with

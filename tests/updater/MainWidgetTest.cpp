@@ -1,7 +1,8 @@
 // The updater's window from start to end: document, download, installer.
 #include "MainWidget.h"
-#include "UpdateServer.h"
+#include "TestDelays.h"
 #include "TestEnvironment.h"
+#include "UpdateServer.h"
 #include "UpdaterTestSupport.h"
 
 #include <QDir>
@@ -16,6 +17,9 @@ using namespace UpdaterTest;
 using ::testing::ElementsAre;
 
 namespace {
+
+// The widget works on the event loop, which QTest::qWaitFor keeps turning.
+constexpr int deadlineMs = static_cast<int>(ParceloraTest::TestDelays::Deadline.count());
 
 QString qs(const std::string& text)
 {
@@ -63,7 +67,7 @@ TEST_F(MainWidgetTest, ShowsTheWindowThenInstallsAndCloses)
     widget.show();
     EXPECT_TRUE(installerRun().isEmpty()) << "the work starts after the window is up";
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !installerRun().isEmpty(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !installerRun().isEmpty(); }, deadlineMs));
     QString installed = installFolder() + "/setup.sh";
     EXPECT_THAT(installerRun(), ElementsAre(installed, "/SILENT"));
     EXPECT_FALSE(widget.isVisible());
@@ -79,7 +83,7 @@ TEST_F(MainWidgetTest, HostileNamesStayInTheInstallFolder)
     serveDocument(qs(m_nginx.url("/other/../files/x")));
     MainWidget widget;
     widget.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !installerRun().isEmpty(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !installerRun().isEmpty(); }, deadlineMs));
     EXPECT_THAT(installerRun(), ElementsAre(installFolder() + "/x", "/SILENT"));
     EXPECT_FALSE(QFile::exists(QDir::tempPath() + "/.parcelora/x"));
 }
@@ -111,7 +115,7 @@ TEST_F(MainWidgetTest, FailuresShowTheErrorBox)
         MessageBoxWatcher watcher;
         MainWidget widget;
         widget.show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return watcher.answered() > 0; }, 30000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return watcher.answered() > 0; }, deadlineMs));
         EXPECT_EQ(watcher.answered(), 1);
         EXPECT_EQ(watcher.title(), "Update error");
         EXPECT_EQ(watcher.text(), "Update error");

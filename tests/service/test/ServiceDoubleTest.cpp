@@ -4,6 +4,7 @@
 #include "LoopbackHttp.h"
 #include "TestEnvironment.h"
 #include "TestService.h"
+#include "WaitUntil.h"
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>
@@ -11,11 +12,9 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
-#include <functional>
 #include <future>
 #include <optional>
 #include <set>
-#include <thread>
 
 using namespace ParceloraTest;
 using Reply = LoopbackHttp::Reply;
@@ -30,20 +29,6 @@ std::string basicHeader(const std::string& id, const std::string& password, bool
 std::string bearerHeader(const std::string& token)
 {
     return "Authorization: Bearer " + token;
-}
-
-// Waits for a condition that another thread or process brings about, checking
-// it at a short interval; false when the time-out passed first.
-bool waitUntil(const std::function<bool()>& condition,
-               std::chrono::milliseconds timeout = std::chrono::seconds(30))
-{
-    auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
 }
 
 Json::Value parse(const std::string& text)

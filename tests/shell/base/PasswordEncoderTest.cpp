@@ -1,11 +1,14 @@
 #include "PasswordEncoder.h"
 
+#include "CaseNames.h"
+
 #include <gtest/gtest.h>
 
 namespace {
 
 struct StoredForm
 {
+    const char* name;
     QString password;
     QString stored;
 };
@@ -25,11 +28,13 @@ TEST_P(PasswordEncoderForms, EncodesToTheKnownStoredFormAndBack)
     EXPECT_EQ(encoder->decode(GetParam().stored), GetParam().password);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ascii, PasswordEncoderForms,
-                         ::testing::Values(StoredForm{"", ""}, StoredForm{"a", "/A=="},
-                                           StoredForm{"secret123", "7vn46PzspqSm"},
-                                           StoredForm{"P@ss w0rd!", "zdzo6bnvp+TxtQ=="},
-                                           StoredForm{"비밀", "diUfcSkY"}));
+INSTANTIATE_TEST_SUITE_P(
+    Ascii, PasswordEncoderForms,
+    ::testing::Values(StoredForm{"Empty", "", ""}, StoredForm{"OneLetter", "a", "/A=="},
+                      StoredForm{"LettersAndDigits", "secret123", "7vn46PzspqSm"},
+                      StoredForm{"BlankAndPunctuation", "P@ss w0rd!", "zdzo6bnvp+TxtQ=="},
+                      StoredForm{"Hangul", "비밀", "diUfcSkY"}),
+    ParceloraTest::ByNameMember());
 
 TEST(PasswordEncoder, EveryCharacterSurvivesTheRoundTrip)
 {
