@@ -18,6 +18,7 @@ using ParceloraTest::ChildProcess;
 using ParceloraTest::TestEnvironment;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
 using Velkaro::TransferTask;
 using Velkaro::UploadTask;
 
@@ -81,6 +82,15 @@ TEST_F(TransferDriverTest, SendsAFolderByKeyToAnotherProcess)
         driverEnv());
     EXPECT_EQ(received.exitCode, 0) << received.err;
     EXPECT_EQ(sender.waitForExit(), 0) << sender.stderrText();
+    // Output for people: progress by file name, the result; no event codes.
+    EXPECT_THAT(received.out, HasSubstr("received 4 files ("));
+    EXPECT_THAT(received.err, HasSubstr("receiving 4 files ("));
+    EXPECT_THAT(received.err, HasSubstr("sample/photos/p1.jpg: done\n"));
+    EXPECT_THAT(sender.stdoutText(), HasSubstr("sent 4 files ("));
+    for (const std::string& text : {received.err, sender.stderrText()}) {
+        EXPECT_THAT(text, Not(HasSubstr("event ")));
+        EXPECT_THAT(text, Not(HasSubstr("TRANSFERRING_")));
+    }
 
     EXPECT_EQ(treeContents(inbox + "/sample"), treeContents(sample));
     EXPECT_TRUE(fs::exists(inbox + "/sample/empty/.empty"));
@@ -93,7 +103,7 @@ TEST_F(TransferDriverTest, SendsAFolderByKeyToAnotherProcess)
         driver(), driverArgs(work + "/receiver-data", {"receive", "999999", "--dir", inbox}),
         driverEnv());
     EXPECT_NE(wrong.exitCode, 0);
-    EXPECT_THAT(wrong.out, HasSubstr("ERROR_NO_EXIST_KEY"));
+    EXPECT_THAT(wrong.err, HasSubstr("failed: key 999999: there is no such key, or it has expired"));
 }
 
 TEST_F(TransferDriverTest, KilledReceiverResumesFromItsTemporaryFile)
@@ -160,6 +170,7 @@ TEST_F(TransferDriverTest, FullDiskIsReported)
         args.push_back(arg);
     auto received = ChildProcess::run("unshare", args, driverEnv());
     EXPECT_NE(received.exitCode, 0);
-    EXPECT_THAT(received.out, HasSubstr("ERROR_FILE_NO_DISK_SPACE")) << received.err;
+    // Which file and what went wrong, without --verbose.
+    EXPECT_THAT(received.err, HasSubstr("failed: large.bin: the disk is full (stopped at "));
     EXPECT_EQ(sending.finish(), TransferTask::FINISHED_ERROR);
 }
