@@ -180,7 +180,6 @@ INSTANTIATE_TEST_SUITE_P(Table, RegistryKeyEscaping,
 
 struct FieldCase
 {
-    const char* name;
     std::string plain;
     std::string written;
 };
@@ -202,15 +201,16 @@ TEST_P(RegistryFieldEscaping, WritesTheEscapesAndReadsThemBack)
               plain);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, RegistryFieldEscaping,
-    ::testing::Values(FieldCase{"Plain", "plain", "plain"},
-                      FieldCase{"Backslashes", "C:\\dir\\", "C:\\\\dir\\\\"},
-                      FieldCase{"Tab", "a\tb", "a\\tb"},
-                      FieldCase{"LineBreaks", "one\ntwo\r\n", "one\\ntwo\\r\\n"},
-                      FieldCase{"EscapeLookalike", "\\t literal", "\\\\t literal"},
-                      FieldCase{"PercentStays", "%2F stays", "%2F stays"}),
-    ParceloraTest::ByNameMember());
+INSTANTIATE_TEST_SUITE_P(Table, RegistryFieldEscaping,
+                         ::testing::Values(FieldCase{"plain", "plain"},
+                                           FieldCase{"C:\\dir\\", "C:\\\\dir\\\\"},
+                                           FieldCase{"a\tb", "a\\tb"},
+                                           FieldCase{"one\ntwo\r\n", "one\\ntwo\\r\\n"},
+                                           FieldCase{"\\t literal", "\\\\t literal"},
+                                           FieldCase{"%2F stays", "%2F stays"}),
+                         [](const ::testing::TestParamInfo<FieldCase>& info) {
+                             return ParceloraTest::caseName(info.param.plain);
+                         });
 
 TEST_F(RegistryStoreTest, RefusesKeyPathsThatAreNotKeyNames)
 {
