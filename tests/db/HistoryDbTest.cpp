@@ -35,8 +35,13 @@ void HistoryDbTest::TearDown()
     PeerDevDao::deleteInstance();
     HistoryDatabase::deleteInstance();
     HistoryClock::setSource({});
-    // The settings a case opened write their file when they go: now, while
-    // the private folder still exists, not at the end of the process.
+    releaseSettings();
+}
+
+void releaseSettings()
+{
+    // The settings write their file when they go: at the end of the case,
+    // while the private folder still exists, not at the end of the process.
     GlobalConfig::deleteInstance();
     WritablePathChecker::deleteInstance();
     CachePath::deleteInstance();

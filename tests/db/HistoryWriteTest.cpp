@@ -191,7 +191,18 @@ INSTANTIATE_TEST_SUITE_P(
                                             "BEGIN SELECT RAISE(ABORT, 'refused'); END"}),
     [](const testing::TestParamInfo<FailingWrite>& info) { return info.param.name; });
 
-TEST(HistoryWriteHelperTest, ResultCodeFollowsStatusAndUserCancel)
+// The write helper without a database.
+class HistoryWriteHelperTest : public ::testing::Test
+{
+protected:
+    ~HistoryWriteHelperTest() override
+    {
+        HistoryWriteHelper::deleteInstance();
+        releaseSettings();
+    }
+};
+
+TEST_F(HistoryWriteHelperTest, ResultCodeFollowsStatusAndUserCancel)
 {
     struct Case
     {
@@ -217,10 +228,9 @@ TEST(HistoryWriteHelperTest, ResultCodeFollowsStatusAndUserCancel)
         record.setUserCanceled(c.userCanceled);
         EXPECT_EQ(writer->makeHistoryInfo(record).result(), c.result) << c.status;
     }
-    HistoryWriteHelper::deleteInstance();
 }
 
-TEST(HistoryWriteHelperTest, OnlyAKeyDownloadCarriesTheReceiveFolder)
+TEST_F(HistoryWriteHelperTest, OnlyAKeyDownloadCarriesTheReceiveFolder)
 {
     GlobalConfig::instance()->init();
     HistoryWriteHelper* writer = HistoryWriteHelper::instance();
@@ -236,10 +246,9 @@ TEST(HistoryWriteHelperTest, OnlyAKeyDownloadCarriesTheReceiveFolder)
     record.setParam(ParamLinkSharingDownload("123456", "", ""));
     EXPECT_TRUE(writer->recvPathOf(record).isEmpty());
     EXPECT_FALSE(writer->makeHistoryInfo(record).isRecvPathSet());
-    HistoryWriteHelper::deleteInstance();
 }
 
-TEST(HistoryWriteHelperTest, TakesOptionalValuesOnlyWhenTheyWereSet)
+TEST_F(HistoryWriteHelperTest, TakesOptionalValuesOnlyWhenTheyWereSet)
 {
     HistoryWriteHelper* writer = HistoryWriteHelper::instance();
     TransInfoGroup record;
@@ -262,7 +271,6 @@ TEST(HistoryWriteHelperTest, TakesOptionalValuesOnlyWhenTheyWereSet)
     EXPECT_TRUE(entry.isCommentSet());
     EXPECT_TRUE(entry.comment().isEmpty());
     EXPECT_EQ(entry.peerDev(), "dev");
-    HistoryWriteHelper::deleteInstance();
 }
 
 TEST_F(HistoryDbTest, ARecordWithoutKeyIsStoredWithAnEmptyShareLinkPart)
