@@ -131,8 +131,7 @@ std::string SendReceiveSupport::failureText(const TransferTask& task,
     if (m_passedOver != 0 && outcome.firstError == m_passedOver)
         return std::string();
     const bool sending = m_direction == Direction::Send;
-    std::string reason = FailureWords::reason(
-        task, outcome, sending ? "not every file reached the receiver" : "not every file arrived");
+    std::string reason = FailureWords::reason(task, outcome, "the transfer broke off");
     if (!outcome.interrupted && outcome.firstError == 0 &&
         outcome.finished == TransferTask::FINISHED_CANCEL)
         reason = "the other side canceled the transfer";
