@@ -68,6 +68,8 @@ TEST_F(TransferDriverTest, SendsAFolderByKeyToAnotherProcess)
     makeFile(sample + "/photos/p1.jpg", patternBytes(200000, 7));
     makeFile(sample + "/\xC3\xA9t\xC3\xA9 \xE5\x86\x99\xE7\x9C\x9F.txt", "summer");
     fs::create_directories(sample + "/empty");
+    // A name that would recolour the terminal if it were printed as it is.
+    makeFile(sample + "/tint\x1b[31m.txt", "red");
 
     ChildProcess sender(driver(), driverArgs(work + "/sender-data", {"send", sample}), driverEnv());
     auto keyLine =
@@ -83,16 +85,23 @@ TEST_F(TransferDriverTest, SendsAFolderByKeyToAnotherProcess)
     EXPECT_EQ(received.exitCode, 0) << received.err;
     EXPECT_EQ(sender.waitForExit(), 0) << sender.stderrText();
     // Output for people: progress by file name, the result; no event codes.
-    EXPECT_THAT(received.out, HasSubstr("received 4 files ("));
-    EXPECT_THAT(received.err, HasSubstr("receiving 4 files ("));
+    EXPECT_THAT(received.out, HasSubstr("received 5 files ("));
+    EXPECT_THAT(received.err, HasSubstr("receiving 5 files ("));
     EXPECT_THAT(received.err, HasSubstr("sample/photos/p1.jpg: done\n"));
-    EXPECT_THAT(sender.stdoutText(), HasSubstr("sent 4 files ("));
+    EXPECT_THAT(received.err, HasSubstr("sample/tint?[31m.txt: done\n"));
+    EXPECT_THAT(sender.stdoutText(), HasSubstr("sent 5 files ("));
     for (const std::string& text : {received.err, sender.stderrText()}) {
         EXPECT_THAT(text, Not(HasSubstr("event ")));
         EXPECT_THAT(text, Not(HasSubstr("TRANSFERRING_")));
+        EXPECT_THAT(text, Not(HasSubstr("\x1b")));
     }
 
-    EXPECT_EQ(treeContents(inbox + "/sample"), treeContents(sample));
+    // The receiver stores the control character as "_".
+    auto expected = treeContents(sample);
+    auto tinted = expected.extract("tint\x1b[31m.txt");
+    tinted.key() = "tint_[31m.txt";
+    expected.insert(std::move(tinted));
+    EXPECT_EQ(treeContents(inbox + "/sample"), expected);
     EXPECT_TRUE(fs::exists(inbox + "/sample/empty/.empty"));
     EXPECT_THAT(temporaryFiles(inbox), IsEmpty());
     // Each side keeps the device the service registered for it.

@@ -3,6 +3,7 @@
 #include "DriverContext.h"
 #include "FailureWords.h"
 #include "ServiceTaskRun.h"
+#include "TerminalText.h"
 
 #include "velkaro/runtime/TextCodec.h"
 #include "velkaro/service/PushListenerTask.h"
@@ -59,6 +60,8 @@ int listenCommand(DriverContext& context, const std::vector<std::string>& args)
             } else {
                 key = Velkaro::toUtf8(*static_cast<const std::wstring*>(param));
             }
+            key = TerminalText::plain(key);
+            peer = TerminalText::plain(peer);
             if (context.verbose)
                 std::printf("%s %s%s%s\n", task.codeName(code), key.c_str(),
                             peer.empty() ? "" : " ", peer.c_str());

@@ -2,6 +2,7 @@
 
 #include "DriverContext.h"
 #include "FailureWords.h"
+#include "TerminalText.h"
 
 #include "velkaro/runtime/TextCodec.h"
 
@@ -66,7 +67,7 @@ void SendReceiveSupport::showProgress(TransferTask& task, int code, const void* 
     const auto* file = static_cast<const FileState*>(param);
     if (!file)
         return;
-    const std::string name = Velkaro::toUtf8(file->name);
+    const std::string name = TerminalText::plain(Velkaro::toUtf8(file->name));
     const std::uint64_t done = file->doneBytes.load();
     const bool verbose = m_context.verbose;
     switch (code) {
@@ -140,7 +141,7 @@ std::string SendReceiveSupport::failureText(const TransferTask& task,
     const int error = outcome.firstError;
     if (isCode(task, error, "ERROR_NO_EXIST_KEY") || isCode(task, error, "ERROR_NO_REQUEST")) {
         const auto key = boost::any_cast<std::wstring>(task.getValue(TransferTask::VALUE_KEY));
-        return "key " + Velkaro::toUtf8(key) + ": " + reason;
+        return "key " + TerminalText::plain(Velkaro::toUtf8(key)) + ": " + reason;
     }
     if (isCode(task, error, "ERROR_FILE_NO_DOWNLOAD_PATH"))
         return m_folder + ": " + reason;
@@ -167,7 +168,7 @@ std::string SendReceiveSupport::failureText(const TransferTask& task,
     }
     if (!stoppedAt)
         return reason;
-    std::string text = Velkaro::toUtf8(stoppedAt->name) + ": " + reason + " (";
+    std::string text = TerminalText::plain(Velkaro::toUtf8(stoppedAt->name)) + ": " + reason + " (";
     text += stoppedAt->started ? "stopped at " + sizeInWords(stoppedAt->doneBytes.load()) + " of " +
                                      sizeInWords(stoppedAt->size)
                                : std::string("not started");
