@@ -370,8 +370,9 @@ TEST_F(LinkSharingTaskTest, ACancelLeavesNothingBehindAndTheTaskStartsAgain)
     again.start();
     EXPECT_EQ(again.finish(), TransferTask::FINISHED_SUCCESS)
         << ::testing::PrintToString(again.codes());
-    EXPECT_EQ(treeContents(inbox),
-              (std::map<std::string, std::string>{{"slow.bin", patternBytes(100000, 8)}}));
+    // Compared whole: a mismatch would print a hundred kilobytes.
+    EXPECT_TRUE(treeContents(inbox) ==
+                (std::map<std::string, std::string>{{"slow.bin", patternBytes(100000, 8)}}));
 }
 
 TEST_F(LinkSharingTaskTest, ARestartedTaskKeepsNothingOfItsEarlierRun)
