@@ -11,6 +11,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
@@ -502,6 +507,29 @@ protected:
     }
 };
 
+// Takes the overrides of file permissions out of this thread's effective
+// capabilities while it lives, so that a test run as root meets an unreadable
+// folder too. Threads started meanwhile keep the reduced set for good.
+class WithoutFileOverrides
+{
+public:
+    WithoutFileOverrides()
+    {
+        ::syscall(SYS_capget, &m_header, m_saved);
+        __user_cap_data_struct reduced[2] = {m_saved[0], m_saved[1]};
+        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        ::syscall(SYS_capset, &m_header, reduced);
+    }
+    ~WithoutFileOverrides() { ::syscall(SYS_capset, &m_header, m_saved); }
+
+    WithoutFileOverrides(const WithoutFileOverrides&) = delete;
+    WithoutFileOverrides& operator=(const WithoutFileOverrides&) = delete;
+
+private:
+    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct m_saved[2] = {};
+};
+
 // Keeps every core log line while it lives.
 class LogLines
 {
@@ -710,4 +738,38 @@ TEST_F(TransferTaskTest, AStalledThumbnailStoreHoldsNeitherJoinNorDelete)
         ASSERT_EQ(failures.size(), 1u);
         EXPECT_THAT(failures[0], ::testing::HasSubstr(c.why));
     }
+}
+
+TEST_F(TransferTaskTest, AFolderThatCannotBeWalkedLeavesTheOtherChoicesInTheSend)
+{
+    // The walk of a folder ends at the first error (with what it found so
+    // far); the other chosen paths are still collected and sent.
+    makeFile(work + "/pick/Album/a.txt", "a");
+    makeFile(work + "/pick/Album/locked/secret.txt", "s");
+    makeFile(work + "/pick/other.txt", "o");
+    const std::string locked = work + "/pick/Album/locked";
+    ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
+
+    LogLines log;
+    auto sender = makeSender(
+        {Velkaro::fromUtf8(work + "/pick/Album"), Velkaro::fromUtf8(work + "/pick/other.txt")});
+    TaskProbe sending(*sender);
+    {
+        WithoutFileOverrides unprivileged;
+        sending.start();
+    }
+    const bool keyed = sending.waitFor(TransferTask::PREPARING_UPDATED_KEY);
+    sender->cancel();
+    sending.finish();
+    ::chmod(locked.c_str(), 0755);
+    ASSERT_TRUE(keyed) << ::testing::PrintToString(sending.codes());
+
+    std::vector<std::wstring> names;
+    for (const TransferTask::FileState* file :
+         boost::any_cast<std::vector<TransferTask::FileState*>>(
+             sender->getValue(TransferTask::VALUE_FILE_STATES)))
+        names.push_back(file->name);
+    EXPECT_THAT(names, ::testing::Contains(L"other.txt"));
+    EXPECT_THAT(names, ::testing::Not(::testing::Contains(L"Album/locked/secret.txt")));
+    EXPECT_FALSE(log.containing("Permission denied").empty());
 }

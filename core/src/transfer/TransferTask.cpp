@@ -368,7 +368,7 @@ bool TransferTask::runTransport(TransferInfo& info)
         if (isCanceled() || info.isCanceled())
             break;
         FileState* file = nullptr;
-        // The other route of a hybrid race may rename the file meanwhile.
+        // The other route of a hybrid race may rewrite the entry meanwhile.
         std::wstring name;
         std::wstring path;
         bool stream = false;
