@@ -9,6 +9,28 @@
 
 namespace ParceloraTest {
 
+ThrowAwayCertificate::ThrowAwayCertificate()
+{
+    const std::string dir = TestEnvironment::makeTempDir("tls");
+    certFile = dir + "/cert.pem";
+    keyFile = dir + "/key.pem";
+    const ChildProcess::Result made =
+        ChildProcess::run("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout",
+                                      keyFile, "-out", certFile, "-days", "2", "-subj",
+                                      "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
+    if (made.exitCode != 0)
+        throw std::runtime_error("openssl could not make a certificate: " + made.err);
+}
+
+NginxServer::NginxServer(const std::string& root, const ThrowAwayCertificate& certificate)
+    : NginxServer(root,
+                  "    ssl_certificate " + certificate.certFile + ";\n" +
+                      "    ssl_certificate_key " + certificate.keyFile + ";\n",
+                  0, " ssl")
+{
+    m_scheme = "https";
+}
+
 NginxServer::NginxServer(const std::string& root, const std::string& extra, int port,
                          const std::string& listenSuffix)
     : m_dir(TestEnvironment::makeTempDir("nginx")),
@@ -73,7 +95,7 @@ NginxServer::~NginxServer() = default;
 
 std::string NginxServer::url(const std::string& path) const
 {
-    return "http://127.0.0.1:" + std::to_string(m_port) + path;
+    return m_scheme + "://127.0.0.1:" + std::to_string(m_port) + path;
 }
 
 std::string NginxServer::accessLog() const

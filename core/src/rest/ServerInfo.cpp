@@ -165,9 +165,16 @@ int ServerInfo::request(const std::string& url, Json::Value& request, Json::Valu
         std::string lower = error;
         for (char& c : lower)
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (lower.find("proxy") != std::string::npos &&
-            (lower.find("407") != std::string::npos ||
-             lower.find("resolve") != std::string::npos)) {
+        // A proxy that refuses the tunnel of an https request ends the
+        // transfer with its CONNECT answer, whose text names no proxy. Some
+        // proxies (tinyproxy among them) refuse wrong credentials with 401
+        // instead of 407; either way the request never got past the proxy.
+        long connectStatus = 0;
+        curl_easy_getinfo(h, CURLINFO_HTTP_CONNECTCODE, &connectStatus);
+        if (connectStatus == 407 || connectStatus == 401 ||
+            (lower.find("proxy") != std::string::npos &&
+             (lower.find("407") != std::string::npos ||
+              lower.find("resolve") != std::string::npos))) {
             logText("proxy auth required\n");
             return ResultProxyAuthentication;
         }

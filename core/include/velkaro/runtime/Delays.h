@@ -30,6 +30,9 @@ public:
     // may stay below the minimum speed before it is dropped (whole seconds).
     static constexpr ms TransferConnectTimeout{10000};
     static constexpr ms TransferLowSpeedTime{10000};
+    // Pictures (device pictures, thumbnails): how long a picture transfer
+    // may move less than the transports' minimum speed (whole seconds).
+    static constexpr ms PictureLowSpeedTime{10000};
     // The step in which a file callback waits to hold its speed limit.
     static constexpr ms SpeedLimitStep{100};
 
@@ -59,6 +62,8 @@ public:
 
     // The production value divided by the current divisor (at least 1 ms).
     static ms scaled(ms production);
+    // The same in whole seconds, at least one, for limits that take seconds.
+    static long scaledSeconds(ms production);
 
     static void setDivisor(int divisor);
     static int divisor();
