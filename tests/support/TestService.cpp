@@ -15,7 +15,9 @@ namespace ParceloraTest {
 
 namespace {
 
-constexpr const char* ReadyPrefix = "http://127.0.0.1:";
+// The double's one ready line: its base URL, on 127.0.0.1 or the address it
+// was told to listen on.
+constexpr const char* ReadyPrefix = "http://";
 
 struct CurlFree
 {
@@ -147,6 +149,22 @@ bool TestService::waitForRequests(const std::string& path, size_t count,
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return true;
+}
+
+int TestService::releaseHeld(const std::string& path, int atLeast,
+                             std::chrono::milliseconds timeout)
+{
+    Json::Value body(Json::objectValue);
+    body["path"] = path;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    int released = control("POST", "script/release", body)["released"].asInt();
+    // A request is recorded a moment before it starts to wait; one that was
+    // not waiting yet is released by a later call.
+    while (released < atLeast && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        released += control("POST", "script/release", body)["released"].asInt();
+    }
+    return released;
 }
 
 void TestService::reset()
