@@ -16,6 +16,8 @@ packages=(
     # tests and their real peers
     libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth nginx-core tinyproxy curl sqlite3
     procps ca-certificates
+    # hosts of their own for the direct-route tests (network namespaces)
+    iproute2
 )
 
 missing=()

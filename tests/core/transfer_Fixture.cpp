@@ -167,6 +167,19 @@ std::string patternBytes(std::size_t size, unsigned seed)
     return bytes;
 }
 
+std::string driverProgram()
+{
+    return ParceloraTest::TestEnvironment::binDir() + "/parcelora-cli";
+}
+
+std::vector<std::string> driverArgs(const std::string& apiUrl, const std::string& dataDir,
+                                    const std::vector<std::string>& command)
+{
+    std::vector<std::string> args = {"--api-url", apiUrl, "--data-dir", dataDir};
+    args.insert(args.end(), command.begin(), command.end());
+    return args;
+}
+
 // Waits (on the file itself) until the file holds at least n bytes.
 bool waitForFileSize(const std::string& path, std::uint64_t n)
 {

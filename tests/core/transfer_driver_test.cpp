@@ -32,9 +32,7 @@ protected:
     std::vector<std::string> driverArgs(const std::string& dataDir,
                                         const std::vector<std::string>& command) const
     {
-        std::vector<std::string> args = {"--api-url", service->apiUrl(), "--data-dir", dataDir};
-        args.insert(args.end(), command.begin(), command.end());
-        return args;
+        return TransferTest::driverArgs(service->apiUrl(), dataDir, command);
     }
 
     static ChildProcess::Env driverEnv()
@@ -43,7 +41,7 @@ protected:
                 {"PARCELORA_HTTP_PORTS", std::to_string(TestEnvironment::freeLoopbackPort())}};
     }
 
-    static std::string driver() { return TestEnvironment::binDir() + "/parcelora-cli"; }
+    static std::string driver() { return driverProgram(); }
 
     std::unique_ptr<UploadTask> makeHeldSender(GatedSource& held, const std::wstring& name)
     {

@@ -15,7 +15,9 @@ namespace ParceloraTest {
 
 namespace {
 
-constexpr const char* ReadyPrefix = "http://127.0.0.1:";
+// The double's one ready line: its base URL, on 127.0.0.1 or the address it
+// was told to listen on.
+constexpr const char* ReadyPrefix = "http://";
 
 struct CurlFree
 {
@@ -140,6 +142,23 @@ bool TestService::waitForRequests(const std::string& path, size_t count,
 {
     // The double records a request when it has arrived whole.
     return waitUntil([&] { return requests(path).size() >= count; }, timeout);
+}
+
+int TestService::releaseHeld(const std::string& path, int atLeast,
+                             std::chrono::milliseconds timeout)
+{
+    Json::Value body(Json::objectValue);
+    body["path"] = path;
+    // A request is recorded a moment before it starts to wait; one that was
+    // not waiting yet is released by a later call.
+    int released = 0;
+    waitUntil(
+        [&] {
+            released += control("POST", "script/release", body)["released"].asInt();
+            return released >= atLeast;
+        },
+        timeout);
+    return released;
 }
 
 void TestService::reset()

@@ -28,7 +28,8 @@ public:
     TestService(const TestService&) = delete;
     TestService& operator=(const TestService&) = delete;
 
-    // "http://127.0.0.1:PORT", no trailing slash.
+    // "http://127.0.0.1:PORT" (or the address given with "--listen"), no
+    // trailing slash.
     const std::string& baseUrl() const { return m_baseUrl; }
     std::string apiUrl() const { return m_baseUrl + "/api/v1/"; }
     std::string pushUrl() const { return m_baseUrl + "/push/v1/"; }
@@ -46,6 +47,11 @@ public:
     // have been recorded; false when the time-out passed first.
     bool waitForRequests(const std::string& path, size_t count,
                          std::chrono::milliseconds timeout = TestDelays::Deadline);
+    // Lets the requests held on a path by a "hold" step go on; returns how
+    // many were released. With atLeast above 0 it goes on releasing, as held
+    // requests arrive, until that many were or the time-out passed.
+    int releaseHeld(const std::string& path, int atLeast = 0,
+                    std::chrono::milliseconds timeout = TestDelays::Deadline);
     void reset();
     void addUser(const std::string& userId, const std::string& password);
     void addDevice(const std::string& deviceId, const std::string& password);

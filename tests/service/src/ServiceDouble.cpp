@@ -55,6 +55,7 @@ ServiceDouble::ServiceDouble(std::string apiKey)
 void ServiceDouble::shutdown()
 {
     m_shutdown.trigger();
+    m_scripts.shutdown();
     m_pushChannels.shutdown();
     m_transfers.shutdown();
 }
@@ -68,17 +69,24 @@ std::shared_ptr<BodySink> ServiceDouble::openBody(const HttpRequest& head)
     if (auto step = m_scripts.take(head.method, head.path)) {
         if (!step->pass)
             return std::make_shared<ScriptedBody>(std::move(*step));
-        if (step->delayMs > 0 && !m_shutdown.sleepFor(std::chrono::milliseconds(step->delayMs)))
+        if (!waitOut(*step, head.path))
             return std::make_shared<ScriptedBody>(FaultScripts::Step{HttpResponse::dropped()});
     }
     return m_relayApi.openUpload(head);
+}
+
+bool ServiceDouble::waitOut(const FaultScripts::Step& step, const std::string& path)
+{
+    if (step.delayMs > 0 && !m_shutdown.sleepFor(std::chrono::milliseconds(step.delayMs)))
+        return false;
+    return !step.hold || m_scripts.hold(path);
 }
 
 HttpResponse ServiceDouble::handleStreamed(const HttpRequest& request)
 {
     if (auto* scripted = dynamic_cast<ScriptedBody*>(request.sink.get())) {
         const FaultScripts::Step& step = scripted->step();
-        if (step.delayMs > 0 && !m_shutdown.sleepFor(std::chrono::milliseconds(step.delayMs)))
+        if (!waitOut(step, request.path))
             return HttpResponse::dropped();
         return step.response;
     }
@@ -94,7 +102,7 @@ HttpResponse ServiceDouble::handle(const HttpRequest& request)
 
     m_log.record(request);
     if (auto step = m_scripts.take(request.method, request.path)) {
-        if (step->delayMs > 0 && !m_shutdown.sleepFor(std::chrono::milliseconds(step->delayMs)))
+        if (!waitOut(*step, request.path))
             return HttpResponse::dropped();
         if (!step->pass)
             return step->response;

@@ -48,6 +48,12 @@ public:
 
     explicit ServiceDouble(std::string apiKey);
 
+    // Which address direct-route file URLs name (before the first request).
+    void setDirectAddress(TransferSession::DirectAddress address)
+    {
+        m_transfers.setDirectAddress(address);
+    }
+
     // Called on the server's connection threads, any number at once.
     HttpResponse handle(const HttpRequest& request);
     // Releases every request held open, so the server can stop.
@@ -59,6 +65,8 @@ public:
 private:
     HttpResponse dispatch(const HttpRequest& request);
     HttpResponse handleStreamed(const HttpRequest& request);
+    // A scripted step's delay and hold; false when the double stops first.
+    bool waitOut(const FaultScripts::Step& step, const std::string& path);
     std::optional<Caller> identify(const HttpRequest& request, Access access) const;
 
     std::string m_apiKey;
