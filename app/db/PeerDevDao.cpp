@@ -195,6 +195,9 @@ void PeerDevDao::hideIfExpired(const QString& devId)
     }
 }
 
+// Both peer lists are newest first by each peer's latest row: a bare TIME
+// next to GROUP BY would be the time of whichever row SQLite keeps for the
+// group, which is not the latest when rows were written out of time order.
 QStringList PeerDevDao::notificationPeers()
 {
     return stringColumn(

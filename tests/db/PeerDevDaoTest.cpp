@@ -158,6 +158,31 @@ TEST_F(HistoryDbTest, DeviceTableIsSeededOnceFromHistoryAndNotifications)
     EXPECT_EQ(rowCount("PEERDEVTABLENAME"), 3);
 }
 
+TEST_F(HistoryDbTest, PeersAreOrderedByTheirNewestEntry)
+{
+    // A peer's rows are not written in time order (a transfer that ended
+    // earlier can be stored later); the order follows each peer's newest
+    // time, not whichever row the grouping happens to keep.
+    // B's newest row is written last, D's first, so neither the first nor the
+    // last row of a group gives the order by chance.
+    Entry entry;
+    entry.peer = "B";
+    entry.time = kStart;
+    addEntry(entry);
+    entry.peer = "A";
+    entry.time = kStart + 10;
+    addEntry(entry);
+    entry.peer = "B";
+    entry.time = kStart + 50;
+    addEntry(entry);
+    addNotification("D", kStart + 40);
+    addNotification("C", kStart + 30);
+    addNotification("D", kStart + 5);
+
+    EXPECT_EQ(dao()->historyPeers(), QStringList({"B", "A"}));
+    EXPECT_EQ(dao()->notificationPeers(), QStringList({"D", "C"}));
+}
+
 TEST_F(HistoryDbTest, HiddenDevicesAreInvisibleToLookupsButStillAnswer)
 {
     dao()->ensureDevice("dev", 2, true);
