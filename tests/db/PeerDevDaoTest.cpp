@@ -99,6 +99,7 @@ TEST_F(HistoryDbTest, RecentDevicesAreListedByLatestActivity)
     dao()->ensureDevice("hidden", 0, false);
     dao()->setHidden("hidden", true);
     dao()->ensureDevice("quiet", 0, false);
+    dao()->ensureDevice("also-quiet", 0, false); // no activity either: equal times go by id
     dao()->ensureDevice("a", 0, false);
     dao()->ensureDevice("b", 0, false);
     dao()->ensureDevice("c", 0, false);
@@ -123,7 +124,8 @@ TEST_F(HistoryDbTest, RecentDevicesAreListedByLatestActivity)
     addNotification("c", kStart - 100);
     addNotification("receiver", kStart - 200);
 
-    EXPECT_EQ(dao()->recentDevices(), QStringList({"a", "c", "receiver", "b", "quiet"}));
+    EXPECT_EQ(dao()->recentDevices(),
+              QStringList({"a", "c", "receiver", "b", "also-quiet", "quiet"}));
     EXPECT_EQ(dao()->recentDevices(2), QStringList({"a", "c"}));
 }
 
