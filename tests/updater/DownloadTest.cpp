@@ -1,10 +1,10 @@
 // The two requests of the updater against real HTTP servers on loopback.
 #include "FileDownload.h"
 #include "GlobalConfig.h"
-#include "UpdateServer.h"
 #include "RawHttpServer.h"
 #include "RequestUpdateInfo.h"
 #include "TestEnvironment.h"
+#include "UpdateServer.h"
 #include "UpdaterTestSupport.h"
 
 #include <QFile>

@@ -1,12 +1,15 @@
 // The updater's window from start to end: document, download, installer.
 #include "MainWidget.h"
-#include "UpdateServer.h"
 #include "TestEnvironment.h"
+#include "UpdateServer.h"
 #include "UpdaterTestSupport.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProgressBar>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QTest>
 
 #include <gmock/gmock.h>
@@ -28,9 +31,27 @@ protected:
     void SetUp() override
     {
         UpdaterFixture::SetUp();
-        QDir(QDir::tempPath() + "/.parcelora").removeRecursively();
+        QDir(installFolder()).removeRecursively();
         serve("/files/setup.sh", installerScript());
         useUpdateUrl(qs(m_nginx.url("/version.php")));
+        // The test server's certificate is trusted like a real one; nothing
+        // else about the verification changes.
+        QSslConfiguration trusting = original();
+        trusting.setCaCertificates(trusting.caCertificates() +
+                                   QSslCertificate::fromPath(qs(m_nginx.caFile())));
+        QSslConfiguration::setDefaultConfiguration(trusting);
+    }
+
+    void TearDown() override
+    {
+        QSslConfiguration::setDefaultConfiguration(original());
+        UpdaterFixture::TearDown();
+    }
+
+    static const QSslConfiguration& original()
+    {
+        static const QSslConfiguration saved = QSslConfiguration::defaultConfiguration();
+        return saved;
     }
 
     void serve(const std::string& path, const QByteArray& bytes)
@@ -48,7 +69,7 @@ protected:
         return widget.findChild<QProgressBar*>();
     }
 
-    UpdateServer m_nginx;
+    UpdateServer m_nginx{UpdateServer::Scheme::Https};
 };
 
 TEST_F(MainWidgetTest, ShowsTheWindowThenInstallsAndCloses)
@@ -81,11 +102,13 @@ TEST_F(MainWidgetTest, HostileNamesStayInTheInstallFolder)
     widget.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !installerRun().isEmpty(); }, 30000));
     EXPECT_THAT(installerRun(), ElementsAre(installFolder() + "/x", "/SILENT"));
-    EXPECT_FALSE(QFile::exists(QDir::tempPath() + "/.parcelora/x"));
+    EXPECT_FALSE(QFile::exists(QFileInfo(installFolder()).path() + "/x"));
 }
 
 TEST_F(MainWidgetTest, FailuresShowTheErrorBox)
 {
+    UpdateServer plain;
+    UpdateServer untrusted{UpdateServer::Scheme::Https};
     struct Case
     {
         const char* what;
@@ -103,6 +126,22 @@ TEST_F(MainWidgetTest, FailuresShowTheErrorBox)
         {"installer not found", [&] { serveDocument(qs(m_nginx.url("/files/gone.sh"))); }, false},
         {"installer behind a redirect",
          [&] { serveDocument(qs(m_nginx.url("/redirect/setup.sh"))); }, false},
+        // The installer is run as it arrives: only a verified server may
+        // hand it over.
+        {"installer over plain http",
+         [&] {
+             ParceloraTest::writeFile(plain.www() + "/files/setup.sh",
+                                      installerScript().toStdString());
+             serveDocument(qs(plain.url("/files/setup.sh")));
+         },
+         true},
+        {"installer from an untrusted server",
+         [&] {
+             ParceloraTest::writeFile(untrusted.www() + "/files/setup.sh",
+                                      installerScript().toStdString());
+             serveDocument(qs(untrusted.url("/files/setup.sh")));
+         },
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -120,6 +159,7 @@ TEST_F(MainWidgetTest, FailuresShowTheErrorBox)
         QDir install(installFolder());
         EXPECT_TRUE(install.entryList(QDir::Files).isEmpty()) << "nothing saved";
     }
+    EXPECT_EQ(plain.accessLog(), "") << "nothing was fetched over plain http";
 }
 
 TEST_F(MainWidgetTest, ProgressShowsThePercentageOrThatItIsUnknown)
