@@ -167,16 +167,13 @@ TEST_F(HistoryDbTest, PeersAreOrderedByTheirNewestEntry)
     // time, not whichever row the grouping happens to keep.
     // B's newest row is written last, D's first, so neither the first nor the
     // last row of a group gives the order by chance.
-    Entry entry;
-    entry.peer = "B";
-    entry.time = kStart;
-    addEntry(entry);
-    entry.peer = "A";
-    entry.time = kStart + 10;
-    addEntry(entry);
-    entry.peer = "B";
-    entry.time = kStart + 50;
-    addEntry(entry);
+    const std::pair<const char*, quint32> entries[] = {{"B", 0}, {"A", 10}, {"B", 50}};
+    for (const auto& [peer, offset] : entries) {
+        Entry entry;
+        entry.peer = peer;
+        entry.time = kStart + offset;
+        addEntry(entry);
+    }
     addNotification("D", kStart + 40);
     addNotification("C", kStart + 30);
     addNotification("D", kStart + 5);

@@ -109,6 +109,10 @@ TEST_F(MainWidgetTest, FailuresShowTheErrorBox)
 {
     UpdateServer plain;
     UpdateServer untrusted{UpdateServer::Scheme::Https};
+    const auto offerInstallerOf = [&](const UpdateServer& other) {
+        ParceloraTest::writeFile(other.www() + "/files/setup.sh", installerScript().toStdString());
+        serveDocument(qs(other.url("/files/setup.sh")));
+    };
     struct Case
     {
         const char* what;
@@ -128,20 +132,8 @@ TEST_F(MainWidgetTest, FailuresShowTheErrorBox)
          [&] { serveDocument(qs(m_nginx.url("/redirect/setup.sh"))); }, false},
         // The installer is run as it arrives: only a verified server may
         // hand it over.
-        {"installer over plain http",
-         [&] {
-             ParceloraTest::writeFile(plain.www() + "/files/setup.sh",
-                                      installerScript().toStdString());
-             serveDocument(qs(plain.url("/files/setup.sh")));
-         },
-         true},
-        {"installer from an untrusted server",
-         [&] {
-             ParceloraTest::writeFile(untrusted.www() + "/files/setup.sh",
-                                      installerScript().toStdString());
-             serveDocument(qs(untrusted.url("/files/setup.sh")));
-         },
-         false},
+        {"installer over plain http", [&] { offerInstallerOf(plain); }, true},
+        {"installer from an untrusted server", [&] { offerInstallerOf(untrusted); }, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
