@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -255,6 +256,23 @@ TEST_F(ContextMenuTest, ReadsDeviceListsLineByLine)
         SCOPED_TRACE(c.what);
         EXPECT_THAT(recentNames(c.content), ElementsAreArray(c.names));
     }
+}
+
+TEST_F(ContextMenuTest, DeviceListsAreUtf8WhateverTheHostsLocale)
+{
+    // The lists are UTF-8 by contract, not in the locale's encoding: a file
+    // manager running under a locale without UTF-8 reads the same names.
+    for (const char* locale : {"C.UTF-8", "C", "POSIX"}) {
+        SCOPED_TRACE(locale);
+        ::setenv("LC_ALL", locale, 1);
+        ::setlocale(LC_ALL, "");
+        EXPECT_THAT(recentNames("a,Caf\xC3\xA9 \xED\x95\x9C\r\nb,\xE6\x97\xA5\xE6\x9C\xAC\r\n"),
+                    ElementsAre("Caf\xC3\xA9 \xED\x95\x9C\r", "\xE6\x97\xA5\xE6\x9C\xAC\r"));
+        // What a writer in a Latin-1 locale would have left is not taken for
+        // other letters.
+        EXPECT_THAT(recentNames("a,Caf\xE9\r\n"), ElementsAre("Caf\xEF\xBF\xBD\r"));
+    }
+    ::setlocale(LC_ALL, "C");
 }
 
 TEST_F(ContextMenuTest, OffersNothingWhileTheMenuIsSwitchedOff)
