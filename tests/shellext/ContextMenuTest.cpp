@@ -1,5 +1,6 @@
 // The extension as a file manager drives it: selection, menu, pick, and the
 // command line that reaches the stand-in for the main program.
+#include "ChildProcess.h"
 #include "ExtensionHost.h"
 #include "IcoBuilder.h"
 #include "ShellTestSupport.h"
@@ -23,6 +24,7 @@
 namespace fs = std::filesystem;
 using namespace ShellCompat;
 using namespace ShellExtTest;
+using ParceloraTest::ChildProcess;
 using ParceloraTest::TestEnvironment;
 using ParceloraTest::writeFile;
 using ::testing::ElementsAre;
@@ -405,6 +407,30 @@ TEST_F(ContextMenuTest, MenuBitmapsAreIconsOverTheMenuColour)
     const MenuItem& device = shown.menu->item(3);
     ASSERT_TRUE(device.bitmap) << "a 32 x 32 icon is scaled to the menu size";
     EXPECT_EQ(device.bitmap->pixel(7, 9), 0xFF102030u);
+}
+
+TEST_F(ContextMenuTest, ShareItemShowsTheIconTheBuildAndTheInstallationPutBesideTheProgram)
+{
+    // The program's own icon (our parcel drawing): corners transparent over
+    // the menu grey, the accent colour left of the parcel.
+    const auto expectProgramIcon = [this](const std::string& exePath) {
+        setSettings({{"datapath", m_dataPath}, {"exepath", exePath}});
+        Shown shown = showMenu();
+        ASSERT_GE(shown.menu->count(), 3u);
+        const MenuItem& share = shown.menu->item(2);
+        ASSERT_TRUE(share.bitmap) << exePath;
+        EXPECT_EQ(share.bitmap->pixel(0, 0), 0xFFF0F0F0u);
+        EXPECT_EQ(share.bitmap->pixel(2, 8), 0xFFFF5D48u);
+    };
+    expectProgramIcon(TestEnvironment::binDir() + "/parcelora");
+
+    const std::string prefix = TestEnvironment::makeTempDir("installed");
+    const auto installed =
+        ChildProcess::run(PARCELORA_CMAKE, {"--install", PARCELORA_BUILD_DIR, "--prefix", prefix,
+                                            "--component", "program"});
+    ASSERT_EQ(installed.exitCode, 0) << installed.out << installed.err;
+    ASSERT_TRUE(fs::is_regular_file(prefix + "/bin/parcelora"));
+    expectProgramIcon(prefix + "/bin/parcelora");
 }
 
 TEST_F(ContextMenuTest, ItemsWithoutUsableIconsHaveNoBitmap)
