@@ -1,5 +1,7 @@
 #include "platform/BootEntry.h"
 
+#include "platform/UserHome.h"
+
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
@@ -70,14 +72,7 @@ BootEntry::BootEntry(const QString& valueName, const QString& desktopFileName,
 
 QString BootEntry::defaultAutostartFolder()
 {
-    QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (configHome.isEmpty()) {
-        QString home = qEnvironmentVariable("HOME");
-        if (home.isEmpty())
-            home = QDir::homePath();
-        configHome = home + QStringLiteral("/.config");
-    }
-    return configHome + QStringLiteral("/autostart");
+    return UserHome::configFolder() + QStringLiteral("/autostart");
 }
 
 QString BootEntry::desktopFilePath() const
