@@ -161,6 +161,16 @@ int ServerInfo::request(const std::string& url, Json::Value& request, Json::Valu
     m_lastCurlCode = static_cast<int>(code);
 
     if (code != CURLE_OK) {
+        // A proxy that refuses a request with a body answers 407 and closes
+        // before reading the body, so the answer arrives followed by a reset.
+        long refusal = 0;
+        curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &refusal);
+        if (refusal != 407)
+            curl_easy_getinfo(h, CURLINFO_HTTP_CONNECTCODE, &refusal);
+        if (refusal == 407) {
+            logText("proxy auth required\n");
+            return ResultProxyAuthentication;
+        }
         std::string error = errorBuffer[0] ? errorBuffer : curl_easy_strerror(code);
         std::string lower = error;
         for (char& c : lower)
