@@ -90,8 +90,6 @@ void AuthDialog::setupForm()
     for (QPushButton* button : {m_buttonSubmit, m_buttonCancel}) {
         button->setMinimumSize(110, 40);
         button->setStyleSheet(QString::fromLatin1(OrangeButtonStyle));
-        // Enter answers nothing by itself: the user picks a button.
-        button->setAutoDefault(false);
         buttons->addWidget(button);
     }
     column->addLayout(buttons);

@@ -4,10 +4,13 @@
 #include "DeviceCredentialHolder.h"
 #include "FileLogWriter.h"
 #include "GlobalConfig.h"
+#include "InfoProvider.h"
+#include "PasswordEncoder.h"
 #include "ProxyAuthPrompt.h"
 #include "RecordingListener.h"
 #include "TaskManager.h"
 #include "TestEnvironment.h"
+#include "WritablePathChecker.h"
 #include "push_Fixture.h"
 
 #include <velkaro/runtime/Delays.h>
@@ -52,6 +55,9 @@ void BridgeFixture::TearDown()
     Velkaro::BaseTask::setEventHandler(nullptr);
     FileLogWriter::deleteInstance();
     GlobalConfig::deleteInstance();
+    InfoProvider::deleteInstance();
+    PasswordEncoder::deleteInstance();
+    WritablePathChecker::deleteInstance();
     CachePath::deleteInstance();
     service.reset();
     Velkaro::NetworkFacts::install(nullptr);

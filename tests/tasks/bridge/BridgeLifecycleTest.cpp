@@ -126,6 +126,61 @@ TEST_F(BridgeLifecycleTest, EachRequestBecomesTheTaskOfItsExactClass)
     EXPECT_EQ(TaskManager::instance()->taskCount(), 3);
 }
 
+// A core task that reports a key and a file list but keeps its results in
+// other types than the transfer tasks do.
+class LyingCoreTask : public Velkaro::BaseTask
+{
+public:
+    ~LyingCoreTask() override { stopAndJoin(); }
+
+    boost::any getValue(int key) const override
+    {
+        if (key == Velkaro::TransferTask::VALUE_MODE)
+            return 2;
+        return std::wstring(L"not what you expect");
+    }
+
+protected:
+    int request() override
+    {
+        postEvent(PREPARING, Velkaro::TransferTask::PREPARING_UPDATED_KEY, &m_key);
+        postEvent(PREPARING, Velkaro::TransferTask::PREPARING_UPDATED_FILE_LIST, &m_files);
+        return 200;
+    }
+    const char* taskName() const override { return "task_lying"; }
+
+private:
+    std::wstring m_key = L"424242";
+    std::vector<Velkaro::TransferTask::FileState*> m_files;
+};
+
+class LyingUpload : public TaskUpload
+{
+public:
+    using TaskUpload::TaskUpload;
+
+protected:
+    std::unique_ptr<Velkaro::BaseTask> createCoreTask() const override
+    {
+        return std::make_unique<LyingCoreTask>();
+    }
+};
+
+TEST_F(BridgeLifecycleTest, ResultsOfAnotherTypeAreReadAsEmpty)
+{
+    SignalRecorder recorder;
+    LyingUpload task(ParamUpload(TransFileStateList(), ParamUpload::ByKey, "", ""), &recorder);
+    task.start();
+    ASSERT_TRUE(recorder.waitForCall("finish"));
+    task.join();
+    QCoreApplication::sendPostedEvents();
+    // The mode was no Mode, the link and the peer no UTF-8 string, the expiry
+    // no int: each is read as empty, and nothing else happens.
+    EXPECT_EQ(recorder.calls(),
+              (QStringList{"keyinfo 424242 ", "peer ", "filelist 0", "finish 257"}));
+    EXPECT_EQ(recorder.expireTime, QDateTime::fromSecsSinceEpoch(0));
+}
+
 TEST_F(BridgeLifecycleTest, DeleteInstanceWithTasksRunningEndsEveryThread)
 {
     useKnownDevice();

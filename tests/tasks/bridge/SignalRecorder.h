@@ -13,6 +13,13 @@
 
 #include <chrono>
 #include <functional>
+#include <ostream>
+
+// Texts in test messages as text.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
 
 // A receiver with every slot a task can connect to. It records each call as
 // one line ("finish 257", "keyinfo 042917 <link>", ...) with the values it
