@@ -362,6 +362,9 @@ TEST_F(FileStatItemTest, ARowRemovedWhileItsThumbnailLoadsGoesQuietly)
     // A named pipe keeps the job reading until the case feeds it.
     const QString pipe = folder + "/slow.jpg";
     ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    // Made before the job starts: a job inside its read holds Qt's lock on
+    // the image formats until the pipe delivers.
+    const QByteArray bytes = jpeg();
     CustomList list(nullptr);
     auto* row =
         new FileStatItem(TransTaskType(2), TransFileState("1", pipe, "slow.jpg", 9, 9, 5), &list);
@@ -376,7 +379,6 @@ TEST_F(FileStatItemTest, ARowRemovedWhileItsThumbnailLoadsGoesQuietly)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_FALSE(gone);
 
-    const QByteArray bytes = jpeg();
     ASSERT_EQ(::fcntl(fd, F_SETFL, 0), 0);
     ASSERT_EQ(::write(fd, bytes.constData(), size_t(bytes.size())), bytes.size());
     ::close(fd);
