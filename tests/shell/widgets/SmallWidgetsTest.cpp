@@ -116,6 +116,11 @@ TEST_F(SmallWidgetsTest, AFrameListLoadingLabelStepsRoundItsFrames)
         EXPECT_EQ(label.pixmap(Qt::ReturnByValue).size(), size);
     }
     EXPECT_EQ(label.frameIndex(), 1);
+
+    // An empty list shows nothing rather than dividing by its length.
+    CustomLoadingLabel empty(QStringList(), 10, nullptr);
+    QMetaObject::invokeMethod(&empty, "nextFrame");
+    EXPECT_TRUE(empty.pixmap(Qt::ReturnByValue).isNull());
 }
 
 TEST_F(SmallWidgetsTest, AFrameListLoadingLabelIsDrivenByItsTimer)

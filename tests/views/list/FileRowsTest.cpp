@@ -124,8 +124,9 @@ TEST_F(SendFileItemTest, EveryKindOfFileShowsItsPictureNameAndSize)
         ASSERT_TRUE(name);
         EXPECT_EQ(name->fullText(), QString::fromUtf8(c.name));
         auto* size = row->findChild<QLabel*>(QStringLiteral("sizeLabel"));
-        if (c.size)
+        if (c.size) {
             EXPECT_EQ(size->text(), QLatin1String(c.size));
+        }
         EXPECT_EQ(row->height(), 56);
 
         waitForThumbnail(row);
@@ -154,11 +155,20 @@ TEST_F(SendFileItemTest, AFolderShowsTheFolderPictureAndNoSizeAndARootItsPath)
     EXPECT_EQ(SendFileItem::displayName(QFileInfo(folder + "/album")), QStringLiteral("album"));
 }
 
-TEST_F(SendFileItemTest, ALinkCountsWithTheSizeOfWhatItPointsTo)
+TEST_F(SendFileItemTest, SizesCountInFullAndALinkCountsWhatItPointsTo)
 {
     const QString target = file("big.bin", QByteArray(3 * 1024 * 1024, 'x'));
     ASSERT_TRUE(QFile::link(target, folder + "/link.bin"));
     EXPECT_EQ(SendFileItem::sizeText(QFileInfo(folder + "/link.bin")), QStringLiteral("3.00 MB"));
+
+    // Past 4 GiB (a sparse file takes no room).
+    QFile huge(folder + "/disk.img");
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(huge.resize(5LL * 1024 * 1024 * 1024));
+    huge.close();
+    EXPECT_EQ(SendFileItem::sizeText(QFileInfo(huge.fileName())), QStringLiteral("5.00 GB"));
+    ASSERT_TRUE(QFile::link(huge.fileName(), folder + "/disk.lnk"));
+    EXPECT_EQ(SendFileItem::sizeText(QFileInfo(folder + "/disk.lnk")), QStringLiteral("5.00 GB"));
 }
 
 TEST_F(SendFileItemTest, TheRowPaintsAFramedWhiteCard)
@@ -212,11 +222,12 @@ TEST_F(FileStatItemTest, StatesShowTheirTextsAndProgress)
         list.appendItem(row);
         EXPECT_EQ(row->progressBar()->value(), c.value);
         EXPECT_EQ(row->progressBar()->format(), QLatin1String(c.format));
-        if (*c.text)
+        if (*c.text) {
             EXPECT_EQ(row->stateLabel()->text(),
                       QStringLiteral("<font color=\"#ffc000\">%1</font>").arg(c.text));
-        else
+        } else {
             EXPECT_TRUE(row->stateLabel()->text().isEmpty());
+        }
         EXPECT_EQ(row->nameLabel()->fullText(), QStringLiteral("x.doc"));
         EXPECT_EQ(row->progressBar()->styleSheet().contains("color:rgb(182,182,182)"),
                   c.state == 5);

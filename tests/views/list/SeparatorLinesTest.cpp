@@ -17,8 +17,8 @@ const QColor kRule(198, 198, 198);
 // last run of rule-coloured pixels (antialiased text can hold a stray one).
 struct Rules
 {
-    int first = -1;     // first pixel of the left rule
-    int leftEnd = -1;   // last pixel of the left rule
+    int first = -1;   // first pixel of the left rule
+    int leftEnd = -1; // last pixel of the left rule
     int rightStart = -1;
     int last = -1;
 };
