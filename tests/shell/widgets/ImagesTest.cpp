@@ -140,10 +140,9 @@ TEST_F(FileThumbProviderTest, SuffixesPickTheirKindsPicture)
     EXPECT_EQ(provider->fileIcon(true).size(), QSize(60, 60));
 }
 
-TEST_F(FileThumbProviderTest, TheTableHoldsEveryListedSuffix)
+TEST_F(FileThumbProviderTest, RareSuffixesBelongToTheirKinds)
 {
     FileThumbProvider* provider = FileThumbProvider::instance();
-    const int counts[] = {33, 32, 11, 33};
     const char* const samples[][3] = {{"xlsb", "sldm", "dotm"},
                                       {"m1a", "roq", "yuv"},
                                       {"jfi", "psd", "eps"},
@@ -152,7 +151,6 @@ TEST_F(FileThumbProviderTest, TheTableHoldsEveryListedSuffix)
         for (const char* suffix : samples[kind])
             EXPECT_EQ(provider->kindOf(QLatin1String(suffix)), kind) << suffix;
     }
-    EXPECT_EQ(counts[0] + counts[1] + counts[2] + counts[3], 109);
 }
 
 class DeviceIconProviderTest : public WidgetTest::WidgetCase
