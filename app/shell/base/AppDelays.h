@@ -19,6 +19,9 @@ public:
     // How long the first instance waits for a connected client's message.
     static constexpr ms IpcReadWait{1000};
 
+    // A file row redraws a moving transfer at most this often.
+    static constexpr ms FileRowRefresh{200};
+
     // The production value divided by the current divisor (at least 1 ms).
     static ms scaled(ms production);
     // The same in whole milliseconds, as Qt's waits take them.
