@@ -35,7 +35,8 @@ void LauncherEntryProgress::announce()
 {
     const double span = static_cast<double>(m_maximum) - m_minimum;
     const double progress = span > 0 ? (static_cast<double>(m_value) - m_minimum) / span : 0.0;
-    if (m_announced && m_announcedVisible == m_visible && m_announcedProgress == progress)
+    if (m_announced && m_announcedVisible == m_visible &&
+        (!m_visible || m_announcedProgress == progress))
         return;
     if (!m_bus.isConnected())
         return;

@@ -8,8 +8,8 @@
 // The progress of the program's launcher entry as docks and task managers
 // read it: the "Update" signal of com.canonical.Unity.LauncherEntry on the
 // session bus, with "progress" (0.0 to 1.0) and "progress-visible". A signal
-// goes out only when what it shows changes. Without a session bus nothing is
-// sent.
+// goes out only when what a dock shows changes (the progress of a hidden
+// indicator shows nowhere). Without a session bus nothing is sent.
 class LauncherEntryProgress : public TaskbarProgress
 {
 public:

@@ -81,10 +81,11 @@ void WinTaskBar::updateProgress()
         m_progress->setValue(0);
         return;
     }
-    m_progress->setVisible(true);
     // Counts reported by a peer may be anything: the scaling must not
     // overflow, and a value beyond an int stays out of the indicator's range
     // (which ignores it) instead of wrapping into it.
     const __int128 percent = static_cast<__int128>(sums.first) * 100 / sums.second;
+    // The value first, so that the indicator comes up showing it.
     m_progress->setValue(static_cast<int>(qBound<__int128>(INT_MIN, percent, INT_MAX)));
+    m_progress->setVisible(true);
 }

@@ -50,6 +50,8 @@ void LocalIPCConnection::collect()
         return;
     }
     m_message += chunk;
+    if (!chunk.isEmpty())
+        m_deadline.start();
 }
 
 void LocalIPCConnection::finish()

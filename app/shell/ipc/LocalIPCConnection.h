@@ -8,9 +8,9 @@ class QLocalSocket;
 
 // One client's connection to a local server. The message is what the client
 // sends until it goes away, so a long file list that arrives in pieces is
-// read whole. A message above the size limit, or one that is not complete
-// within the read wait, is dropped with its connection. The object owns the
-// socket and deletes itself when the connection ends.
+// read whole. A message above the size limit, or a client that sends nothing
+// for the read wait without going, is dropped with its connection. The
+// object owns the socket and deletes itself when the connection ends.
 class LocalIPCConnection : public QObject
 {
     Q_OBJECT
