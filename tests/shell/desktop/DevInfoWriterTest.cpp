@@ -98,11 +98,13 @@ TEST_F(DevInfoWriterTest, ListsHoldTheFirstFiveAndTheNextTwentyDevices)
             return numberedLines(first, last);
         };
         ASSERT_EQ(m_cache->exists("recent.ini"), c.recent != nullptr);
-        if (c.recent)
+        if (c.recent) {
             EXPECT_EQ(m_cache->read("recent.ini"), expected(c.recent));
+        }
         ASSERT_EQ(m_cache->exists("more.ini"), c.more != nullptr);
-        if (c.more)
+        if (c.more) {
             EXPECT_EQ(m_cache->read("more.ini"), expected(c.more));
+        }
     }
 }
 
