@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTranslator>
 
 // The password change, the account deletion and the account menu, against
 // the service double.
@@ -155,6 +156,44 @@ TEST_F(AccountOperationsTest, MenuOffersTheEntriesOfTheState)
     EXPECT_FALSE(menu.isVisible());
     EXPECT_FALSE(GlobalConfig::instance()->hasUserAccount());
     ASSERT_TRUE(waitFor([&] { return !service->requests("/api/v1/auth/logout").empty(); }));
+}
+
+} // namespace
+
+namespace {
+
+TEST(AccountTranslations, CataloguesCarryTheDialogsTexts)
+{
+    WidgetTest::loadResources();
+    struct Case
+    {
+        const char* catalogue;
+        const char* context;
+        const char* source;
+        const char* translation;
+    };
+    for (const Case& c : {Case{"lang_ko", "LoginPopUpWidget", "Remember Account", "계정 기억하기"},
+                          Case{"lang_ja", "LoginPopUpWidget", "Incorrect Email Or Password",
+                               "メールアドレスまたはパスワードが正しくありません"},
+                          Case{"lang_ko", "LogoutWidget", "Log Out", "로그아웃"},
+                          Case{"lang_ja", "ProfileThumbWidget", "Unsupported File Type",
+                               "サポートされていないファイル形式です"}}) {
+        SCOPED_TRACE(c.source);
+        QTranslator translator;
+        ASSERT_TRUE(translator.load(QStringLiteral(":/resource/lang/%1.qm").arg(c.catalogue)));
+        EXPECT_EQ(translator.translate(c.context, c.source), QString::fromUtf8(c.translation));
+    }
+    // The explanation spans paragraphs; its line breaks are part of the key.
+    QTranslator korean;
+    ASSERT_TRUE(korean.load(QStringLiteral(":/resource/lang/lang_ko.qm")));
+    EXPECT_FALSE(korean
+                     .translate("DeleteUserWidget",
+                                "You really don't want to use this great ID anymore? This makes "
+                                "us sad but we'll hold back the tears and help.\n\nIf you "
+                                "terminate this account, all of the information listed below "
+                                "will be deleted and will be unrecoverable from this point "
+                                "forward.")
+                     .isEmpty());
 }
 
 } // namespace
