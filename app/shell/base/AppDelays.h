@@ -23,6 +23,12 @@ public:
     // A file row redraws a moving transfer at most this often.
     static constexpr ms FileRowRefresh{200};
 
+    // The automatic log-in with the stored account tries again this often.
+    static constexpr ms LogInRetry{30000};
+    // The longest a dialog waits for the outcome of a service request it runs
+    // synchronously (registration, password change).
+    static constexpr ms ServiceReplyWait{10000};
+
     // The production value divided by the current divisor (at least 1 ms).
     static ms scaled(ms production);
     // The same in whole milliseconds, as Qt's waits take them.
