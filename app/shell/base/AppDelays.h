@@ -21,6 +21,8 @@ public:
 
     // A file row redraws a moving transfer at most this often.
     static constexpr ms FileRowRefresh{200};
+    // A transfer card redraws its totals at most this often.
+    static constexpr ms CardSummaryRefresh{200};
 
     // The production value divided by the current divisor (at least 1 ms).
     static ms scaled(ms production);
