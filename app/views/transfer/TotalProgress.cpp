@@ -1,25 +1,11 @@
 #include "TotalProgress.h"
 
 #include "CustomFont.h"
+#include "FileStatItem.h"
 
 #include <QDateTime>
 #include <QGridLayout>
 #include <QProgressBar>
-
-namespace {
-QColor chunkColour(int type)
-{
-    switch (type) {
-    case TransTaskType::SendDirect:
-    case TransTaskType::SendHybrid:
-        return QColor(255, 93, 72);
-    case TransTaskType::SendUpload:
-        return QColor(255, 128, 72);
-    default:
-        return QColor(75, 185, 234);
-    }
-}
-} // namespace
 
 TotalProgress::TotalProgress(const TransTaskType& type, QWidget* parent)
     : QWidget(parent), m_bar(new QProgressBar(this))
@@ -35,7 +21,7 @@ TotalProgress::TotalProgress(const TransTaskType& type, QWidget* parent)
     m_bar->setFixedHeight(16);
     m_bar->setFont(CustomFont(10).font());
     m_bar->setValue(0);
-    const QColor c = chunkColour(type.value());
+    const QColor c = FileStatItem::chunkColour(type.value());
     m_bar->setStyleSheet(
         QStringLiteral("QProgressBar {color:rgb(255,255,255); background-color: rgb(195, 195, "
                        "195); border: 0px; } QProgressBar::chunk { background: rgb(%1, %2, %3);}")
