@@ -17,6 +17,21 @@
         </message>
     </context>
     <context>
+        <name>BottomBarTransTask</name>
+        <message>
+            <source>Open Folder</source>
+            <translation>フォルダを開く</translation>
+        </message>
+        <message>
+            <source>Pause</source>
+            <translation>一時停止</translation>
+        </message>
+        <message>
+            <source>Folder Does Not Exist</source>
+            <translation>フォルダが存在しません</translation>
+        </message>
+    </context>
+    <context>
         <name>CustomPopUpWidget</name>
         <message>
             <source>Yes</source>
@@ -38,7 +53,7 @@
             <translation>アカウントの削除</translation>
         </message>
         <message>
-            <source>You really don&apos;t want to use this great ID anymore? This makes us sad but we&apos;ll hold back the tears and help.
+            <source>You really don't want to use this great ID anymore? This makes us sad but we'll hold back the tears and help.
 
 If you terminate this account, all of the information listed below will be deleted and will be unrecoverable from this point forward.</source>
             <translation>本当にこの素敵なIDをもう使わないのですか？残念ですが、涙をこらえてお手伝いします。
@@ -176,6 +191,115 @@ If you terminate this account, all of the information listed below will be delet
         <message>
             <source>Unsupported File Type</source>
             <translation>サポートされていないファイル形式です</translation>
+        </message>
+    </context>
+    <context>
+        <name>Receiver</name>
+        <message>
+            <source>Invalid Key</source>
+            <translation>無効なキーです</translation>
+        </message>
+        <message>
+            <source>Network Error</source>
+            <translation>ネットワークエラー</translation>
+        </message>
+        <message>
+            <source>Unknown Device</source>
+            <translation>不明なデバイス</translation>
+        </message>
+        <message>
+            <source>Upload Incomplete, Ask Other Party to Reupload</source>
+            <translation>アップロードが完了していません。相手に再アップロードを依頼してください</translation>
+        </message>
+        <message>
+            <source>error writing transfer information</source>
+            <translation>転送情報を保存できませんでした</translation>
+        </message>
+    </context>
+    <context>
+        <name>Send24LinkURL</name>
+        <message>
+            <source>The Key Has Been Copied To Clipboard!</source>
+            <translation>キーがクリップボードにコピーされました！</translation>
+        </message>
+        <message>
+            <source>The Key Is Expired</source>
+            <translation>キーの有効期限が切れました</translation>
+        </message>
+    </context>
+    <context>
+        <name>SendFileAdder</name>
+        <message>
+            <source>%1 is not a file or directory type</source>
+            <translation>%1 はファイルまたはフォルダではありません</translation>
+        </message>
+        <message>
+            <source>No Files To Send</source>
+            <translation>送信するファイルがありません</translation>
+        </message>
+        <message>
+            <source>The Maximum Size For Transfer Is 20GB</source>
+            <translation>転送できる最大サイズは20GBです</translation>
+        </message>
+        <message>
+            <source>Accept Now Or It Will Expire soon!</source>
+            <translation>今すぐ受け取らないと、まもなく期限切れになります！</translation>
+        </message>
+    </context>
+    <context>
+        <name>Sender</name>
+        <message>
+            <source>The Key(%1) Has Expired</source>
+            <translation>キー(%1)の有効期限が切れました</translation>
+        </message>
+        <message>
+            <source>Network Error</source>
+            <translation>ネットワークエラー</translation>
+        </message>
+        <message>
+            <source>Canceled</source>
+            <translation>キャンセルされました</translation>
+        </message>
+        <message>
+            <source>error writing transfer information</source>
+            <translation>転送情報を保存できませんでした</translation>
+        </message>
+    </context>
+    <context>
+        <name>TopBarTransTask</name>
+        <message>
+            <source>Sending...</source>
+            <translation>送信中...</translation>
+        </message>
+        <message>
+            <source>Uploading...</source>
+            <translation>アップロード中...</translation>
+        </message>
+        <message>
+            <source>Receiving...</source>
+            <translation>受信中...</translation>
+        </message>
+        <message>
+            <source>Downloading...</source>
+            <translation>ダウンロード中...</translation>
+        </message>
+        <message>
+            <source>Loading...</source>
+            <translation>読み込み中...</translation>
+        </message>
+    </context>
+    <context>
+        <name>TotalFileInfo</name>
+        <message>
+            <source>Files</source>
+            <translation>ファイル</translation>
+        </message>
+    </context>
+    <context>
+        <name>TransTaskItem</name>
+        <message>
+            <source>Do You Want To Stop The File Transfer?</source>
+            <translation>ファイル転送を停止しますか？</translation>
         </message>
     </context>
     <context>

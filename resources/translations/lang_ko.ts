@@ -17,6 +17,21 @@
         </message>
     </context>
     <context>
+        <name>BottomBarTransTask</name>
+        <message>
+            <source>Open Folder</source>
+            <translation>폴더 열기</translation>
+        </message>
+        <message>
+            <source>Pause</source>
+            <translation>일시정지</translation>
+        </message>
+        <message>
+            <source>Folder Does Not Exist</source>
+            <translation>폴더가 존재하지 않습니다</translation>
+        </message>
+    </context>
+    <context>
         <name>CustomPopUpWidget</name>
         <message>
             <source>Yes</source>
@@ -38,7 +53,7 @@
             <translation>계정 삭제</translation>
         </message>
         <message>
-            <source>You really don&apos;t want to use this great ID anymore? This makes us sad but we&apos;ll hold back the tears and help.
+            <source>You really don't want to use this great ID anymore? This makes us sad but we'll hold back the tears and help.
 
 If you terminate this account, all of the information listed below will be deleted and will be unrecoverable from this point forward.</source>
             <translation>정말 이 멋진 ID를 더 이상 사용하지 않으시겠어요? 아쉽지만 눈물을 참고 도와드릴게요.
@@ -176,6 +191,115 @@ If you terminate this account, all of the information listed below will be delet
         <message>
             <source>Unsupported File Type</source>
             <translation>지원하지 않는 파일 형식입니다</translation>
+        </message>
+    </context>
+    <context>
+        <name>Receiver</name>
+        <message>
+            <source>Invalid Key</source>
+            <translation>잘못된 키입니다</translation>
+        </message>
+        <message>
+            <source>Network Error</source>
+            <translation>네트워크 오류</translation>
+        </message>
+        <message>
+            <source>Unknown Device</source>
+            <translation>알 수 없는 기기</translation>
+        </message>
+        <message>
+            <source>Upload Incomplete, Ask Other Party to Reupload</source>
+            <translation>업로드가 완료되지 않았습니다. 상대방에게 다시 업로드를 요청하세요</translation>
+        </message>
+        <message>
+            <source>error writing transfer information</source>
+            <translation>전송 정보를 저장하지 못했습니다</translation>
+        </message>
+    </context>
+    <context>
+        <name>Send24LinkURL</name>
+        <message>
+            <source>The Key Has Been Copied To Clipboard!</source>
+            <translation>키가 클립보드에 복사되었습니다!</translation>
+        </message>
+        <message>
+            <source>The Key Is Expired</source>
+            <translation>키가 만료되었습니다</translation>
+        </message>
+    </context>
+    <context>
+        <name>SendFileAdder</name>
+        <message>
+            <source>%1 is not a file or directory type</source>
+            <translation>%1 은(는) 파일이나 폴더가 아닙니다</translation>
+        </message>
+        <message>
+            <source>No Files To Send</source>
+            <translation>보낼 파일이 없습니다</translation>
+        </message>
+        <message>
+            <source>The Maximum Size For Transfer Is 20GB</source>
+            <translation>최대 전송 크기는 20GB입니다</translation>
+        </message>
+        <message>
+            <source>Accept Now Or It Will Expire soon!</source>
+            <translation>지금 받지 않으면 곧 만료됩니다!</translation>
+        </message>
+    </context>
+    <context>
+        <name>Sender</name>
+        <message>
+            <source>The Key(%1) Has Expired</source>
+            <translation>키(%1)가 만료되었습니다</translation>
+        </message>
+        <message>
+            <source>Network Error</source>
+            <translation>네트워크 오류</translation>
+        </message>
+        <message>
+            <source>Canceled</source>
+            <translation>취소됨</translation>
+        </message>
+        <message>
+            <source>error writing transfer information</source>
+            <translation>전송 정보를 저장하지 못했습니다</translation>
+        </message>
+    </context>
+    <context>
+        <name>TopBarTransTask</name>
+        <message>
+            <source>Sending...</source>
+            <translation>보내는 중...</translation>
+        </message>
+        <message>
+            <source>Uploading...</source>
+            <translation>업로드 중...</translation>
+        </message>
+        <message>
+            <source>Receiving...</source>
+            <translation>받는 중...</translation>
+        </message>
+        <message>
+            <source>Downloading...</source>
+            <translation>다운로드 중...</translation>
+        </message>
+        <message>
+            <source>Loading...</source>
+            <translation>불러오는 중...</translation>
+        </message>
+    </context>
+    <context>
+        <name>TotalFileInfo</name>
+        <message>
+            <source>Files</source>
+            <translation>개 파일</translation>
+        </message>
+    </context>
+    <context>
+        <name>TransTaskItem</name>
+        <message>
+            <source>Do You Want To Stop The File Transfer?</source>
+            <translation>파일 전송을 중지하시겠습니까?</translation>
         </message>
     </context>
     <context>

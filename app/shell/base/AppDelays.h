@@ -22,6 +22,8 @@ public:
 
     // A file row redraws a moving transfer at most this often.
     static constexpr ms FileRowRefresh{200};
+    // A transfer card redraws its totals at most this often.
+    static constexpr ms CardSummaryRefresh{200};
 
     // The automatic log-in with the stored account tries again this often.
     static constexpr ms LogInRetry{30000};

@@ -26,7 +26,9 @@ namespace {
 
 constexpr int kThumbSize = 48;
 
-QColor chunkColour(int type)
+} // namespace
+
+QColor FileStatItem::chunkColour(int type)
 {
     switch (type) {
     case TransTaskType::SendDirect:
@@ -38,8 +40,6 @@ QColor chunkColour(int type)
         return QColor(75, 185, 234);
     }
 }
-
-} // namespace
 
 FileStatItem::FileStatItem(const TransTaskType& type, const TransFileState& state, QWidget* parent)
     : CustomItem(parent), m_type(type), m_thumbnail(new ThumbnailLoader(this)),

@@ -4,6 +4,7 @@
 #include "TransFileState.h"
 #include "TransTaskType.h"
 
+#include <QColor>
 #include <QDateTime>
 
 class CustomLabel;
@@ -43,6 +44,8 @@ public:
 
     // "Canceled" for 6 and 7, "Failed" for every number outside 0 to 7.
     static QString stateText(int state);
+    // The progress colour of a transfer type, shared by the card's total bar.
+    static QColor chunkColour(int type);
 
 public slots:
     void completed();
