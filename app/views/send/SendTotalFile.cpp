@@ -36,7 +36,9 @@ SendTotalFile::SendTotalFile(QWidget* parent) : QWidget(parent)
     layout->setContentsMargins(10, 0, 10, 0);
     layout->addWidget(makeLabel(tr("Total"), this), 0, Qt::AlignLeft);
     m_valueLabel = makeLabel(QString(), this);
-    layout->addWidget(m_valueLabel, 0, Qt::AlignRight);
+    // The value takes what "Total" leaves, so a long line is not cut at both ends.
+    m_valueLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    layout->addWidget(m_valueLabel, 1);
     setFixedHeight(32);
     updateText();
 }

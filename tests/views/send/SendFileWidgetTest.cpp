@@ -221,3 +221,35 @@ TEST_F(SendDialogCase, EscapeStaysAndCtrlWCloses)
 }
 
 } // namespace
+
+namespace {
+
+// Not a check: writes the dialogs as a user sees them when SEND_DIALOG_SHOTS
+// names a folder.
+TEST_F(SendDialogCase, RendersForALook)
+{
+    const QString shots = qEnvironmentVariable("SEND_DIALOG_SHOTS");
+    if (shots.isEmpty())
+        GTEST_SKIP();
+    // The program's own font, as it ships beside it.
+    QApplication::setFont(QFont(QStringLiteral("Roboto")));
+    open(new SendFileWidget(SendFileWidget::SendByKey, nullptr));
+    dialog->resize(300, 455);
+    dialog->grab().save(shots + "/send_empty.png");
+    QDir().mkpath(folder + "/Photos");
+    dialog->addFiles({file("report.pdf", 123456), file("notes.txt", 2048), folder + "/Photos"});
+    dialog->grab().save(shots + "/send_list.png");
+    auto* push = new SendFileWidget(QStringLiteral("dev-1"), nullptr);
+    push->show();
+    push->addFiles({file("a.jpg", 5000)});
+    push->grab().save(shots + "/send_push.png");
+    delete push;
+    auto* wait = new WaitRecverWidget(TransFileStateList(), nullptr);
+    wait->show();
+    wait->grab().save(shots + "/wait_loading.png");
+    emit starters.starter().senders.last()->sendKey("123456", "https://127.0.0.1/k/123456");
+    wait->grab().save(shots + "/wait_key.png");
+    delete wait;
+}
+
+} // namespace
