@@ -209,23 +209,27 @@ void SendFileListUnit::addEntry(const QFileInfo& info)
     m_list->addFile(new SendFileItem(info, m_list));
 }
 
-QString SendFileListUnit::startFolder() const
+QStringList SendFileListUnit::choose(int kind)
 {
-    const QString folder = GlobalConfig::instance()->getSelectFilePath();
-    return QDir(folder).exists() ? folder : QDir::homePath();
+    QString start = GlobalConfig::instance()->getSelectFilePath();
+    if (!QDir(start).exists())
+        start = QDir::homePath();
+    QPointer<SendFileListUnit> self(this);
+    const FileChooser::Answer answer =
+        FileChooser::current().choose(this, start, static_cast<FileChooser::Kind>(kind));
+    if (!self || !answer.accepted || answer.selected.isEmpty())
+        return QStringList();
+    GlobalConfig::instance()->setSelectFilePath(answer.directory);
+    return answer.selected;
 }
 
 void SendFileListUnit::addFilesPushed()
 {
     if (!m_list)
         return;
-    QPointer<SendFileListUnit> self(this);
-    const FileChooser::Answer answer =
-        FileChooser::current().choose(this, startFolder(), FileChooser::Files);
-    if (!self || !answer.accepted || answer.selected.isEmpty())
-        return;
-    GlobalConfig::instance()->setSelectFilePath(answer.directory);
-    addLoop(answer.selected);
+    const QStringList paths = choose(FileChooser::Files);
+    if (!paths.isEmpty())
+        addLoop(paths);
 }
 
 void SendFileListUnit::addFolderPushed()
@@ -233,12 +237,10 @@ void SendFileListUnit::addFolderPushed()
     if (!m_list)
         return;
     QPointer<SendFileListUnit> self(this);
-    const FileChooser::Answer answer =
-        FileChooser::current().choose(this, startFolder(), FileChooser::Folder);
-    if (!self || !answer.accepted || answer.selected.isEmpty())
+    const QStringList paths = choose(FileChooser::Folder);
+    if (!self || paths.isEmpty())
         return;
-    GlobalConfig::instance()->setSelectFilePath(answer.directory);
-    const QString path = answer.selected.first();
+    const QString path = paths.first();
     if (isFileOrDir(path)) {
         if (!self)
             return;

@@ -58,7 +58,8 @@ private:
     void addLoop(const QStringList& paths);
     bool isFileOrDir(const QString& path);
     void addEntry(const QFileInfo& info);
-    QString startFolder() const;
+    // The chooser's selection, empty when cancelled; remembers its folder.
+    QStringList choose(int kind);
     void showList(bool show);
     void refreshView();
 
