@@ -15,6 +15,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
 
 namespace {
 
@@ -206,6 +207,28 @@ TEST_F(WaitCase, EscapeAndCloseAskBeforeCancelling)
     // The sender's own end of the canceled send shows nothing.
     emit sender->error("Canceled");
     EXPECT_EQ(recorder.messages.size(), 3);
+}
+
+TEST(WaitTranslations, TheCountdownLineIsTranslated)
+{
+    WidgetTest::loadResources();
+    const struct
+    {
+        const char* catalogue;
+        const char* expected;
+    } cases[] = {
+        {":/resource/lang/lang_ko.qm", "받는 사람에게 6자리 키를 알려 주세요."},
+        {":/resource/lang/lang_ja.qm", "受信者に6桁のキーを伝えてください。"},
+    };
+    for (const auto& c : cases) {
+        QTranslator translator;
+        ASSERT_TRUE(translator.load(QString::fromLatin1(c.catalogue))) << c.catalogue;
+        QCoreApplication::installTranslator(&translator);
+        const QString text = WaitRecverWidget::countdownText(9, 5);
+        QCoreApplication::removeTranslator(&translator);
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.expected))) << c.catalogue;
+        EXPECT_TRUE(text.contains(">09:05<")) << c.catalogue;
+    }
 }
 
 TEST(WaitWithoutSender, TheDialogStillCloses)
