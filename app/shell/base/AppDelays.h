@@ -31,6 +31,9 @@ public:
     // synchronously (registration, password change).
     static constexpr ms ServiceReplyWait{10000};
 
+    // One step of the countdown of a key's validity in the waiting dialog.
+    static constexpr ms KeyCountdownTick{1000};
+
     // The production value divided by the current divisor (at least 1 ms).
     static ms scaled(ms production);
     // The same in whole milliseconds, as Qt's waits take them.
