@@ -22,6 +22,12 @@ public:
     // A file row redraws a moving transfer at most this often.
     static constexpr ms FileRowRefresh{200};
 
+    // The push listener looks after its task once a tick; back-off after
+    // failures is counted in ticks.
+    static constexpr ms PushListenerTick{60000};
+    // A desktop toast closes itself after this long.
+    static constexpr ms ToastLifetime{10000};
+
     // The production value divided by the current divisor (at least 1 ms).
     static ms scaled(ms production);
     // The same in whole milliseconds, as Qt's waits take them.
