@@ -17,6 +17,25 @@
         </message>
     </context>
     <context>
+        <name>BottomBarNotification</name>
+        <message>
+            <source>Receive</source>
+            <translation>받기</translation>
+        </message>
+        <message>
+            <source>Expired</source>
+            <translation>만료됨</translation>
+        </message>
+        <message>
+            <source>Exp.%1h %2m</source>
+            <translation>만료 %1시간 %2분</translation>
+        </message>
+        <message>
+            <source>Exp.%1Days</source>
+            <translation>만료 %1일</translation>
+        </message>
+    </context>
+    <context>
         <name>CustomPopUpWidget</name>
         <message>
             <source>Yes</source>
@@ -44,6 +63,52 @@
         <message>
             <source>File Does Not Exist</source>
             <translation>파일이 존재하지 않습니다</translation>
+        </message>
+    </context>
+    <context>
+        <name>MiddleBarNotification</name>
+        <message>
+            <source>%1 Files | %2 %3</source>
+            <translation>파일 %1개 | %2 %3</translation>
+        </message>
+    </context>
+    <context>
+        <name>RecvFolderChecker</name>
+        <message>
+            <source>No Receiving Path Selected.
+Please Select A Folder.</source>
+            <translation>받을 폴더가 선택되지 않았습니다.
+폴더를 선택하세요.</translation>
+        </message>
+        <message>
+            <source>Open Directory</source>
+            <translation>폴더 열기</translation>
+        </message>
+        <message>
+            <source>Folder Is Unavailable For Use</source>
+            <translation>사용할 수 없는 폴더입니다</translation>
+        </message>
+    </context>
+    <context>
+        <name>Toast</name>
+        <message>
+            <source>%1 Files | %2 %3</source>
+            <translation>파일 %1개 | %2 %3</translation>
+        </message>
+    </context>
+    <context>
+        <name>TopBarNotification</name>
+        <message>
+            <source>Incoming Files</source>
+            <translation>받을 파일</translation>
+        </message>
+        <message>
+            <source>Loading...</source>
+            <translation>불러오는 중...</translation>
+        </message>
+        <message>
+            <source>Are You Sure You Want To Delete The Incoming File?</source>
+            <translation>받을 파일을 삭제하시겠습니까?</translation>
         </message>
     </context>
     <context>
