@@ -2,12 +2,10 @@
 
 #include "CustomButton.h"
 #include "CustomFont.h"
-#include "CustomItem.h"
 #include "CustomPopUpWidget.h"
 #include "LogStream.h"
 #include "MyDevListManager.h"
 #include "NotificationCoreItem.h"
-#include "NotificationDao.h"
 #include "RecvFolderChecker.h"
 #include "ToastManager.h"
 
@@ -164,12 +162,9 @@ void BottomBarNotification::removeItem()
 {
     if (m_removed)
         return;
-    auto* item =
-        parentWidget() ? qobject_cast<CustomItem*>(parentWidget()->parentWidget()) : nullptr;
-    if (!item)
+    auto* core = qobject_cast<NotificationCoreItem*>(parentWidget());
+    if (!core || !core->removeRow(m_record.id()))
         return;
-    item->requestRemove();
-    NotificationDao::instance()->removeById(m_record.id());
     ToastManager::instance()->removeToast(m_record.key());
     m_removed = true;
 }

@@ -22,11 +22,11 @@ MiddleBarNotification::MiddleBarNotification(const NotificationInfo& info, QWidg
 
     SizeConvertor* sizes = SizeConvertor::instance();
     const QString unit = sizes->unitFor(info.fileSize());
-    auto* files = new QLabel(
-        tr("%1 Files | %2 %3")
-            .arg(info.fileCount())
-            .arg(sizes->numberIn(static_cast<quint64>(info.fileSize()), unit), unit),
-        this);
+    auto* files =
+        new QLabel(tr("%1 Files | %2 %3")
+                       .arg(info.fileCount())
+                       .arg(sizes->numberIn(static_cast<quint64>(info.fileSize()), unit), unit),
+                   this);
     files->setObjectName(QStringLiteral("notificationFiles"));
     files->setTextFormat(Qt::PlainText);
     files->setFont(CustomFont(9).font());

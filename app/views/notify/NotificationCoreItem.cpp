@@ -1,8 +1,10 @@
 #include "NotificationCoreItem.h"
 
 #include "BottomBarNotification.h"
+#include "CustomItem.h"
 #include "CustomLoadingLabel.h"
 #include "MiddleBarNotification.h"
+#include "NotificationDao.h"
 #include "TopBarNotification.h"
 
 #include <QGridLayout>
@@ -51,6 +53,16 @@ void NotificationCoreItem::setLoading(bool on)
 bool NotificationCoreItem::isLoading() const
 {
     return !m_loading->isHidden();
+}
+
+bool NotificationCoreItem::removeRow(int id)
+{
+    auto* row = qobject_cast<CustomItem*>(parentWidget());
+    if (!row)
+        return false;
+    row->requestRemove();
+    NotificationDao::instance()->removeById(id);
+    return true;
 }
 
 void NotificationCoreItem::paintEvent(QPaintEvent*)

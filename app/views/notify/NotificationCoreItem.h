@@ -21,6 +21,9 @@ public:
 
     void setLoading(bool on);
     bool isLoading() const;
+    // Hands the row that holds this card to its list's removal and deletes
+    // the stored notification; false, and nothing done, outside a row.
+    bool removeRow(int id);
 
     TopBarNotification* topBar() const { return m_topBar; }
     BottomBarNotification* bottomBar() const { return m_bottomBar; }

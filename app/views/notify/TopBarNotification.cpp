@@ -2,9 +2,8 @@
 
 #include "CustomButton.h"
 #include "CustomFont.h"
-#include "CustomItem.h"
 #include "CustomPopUpWidget.h"
-#include "NotificationDao.h"
+#include "NotificationCoreItem.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -60,12 +59,9 @@ void TopBarNotification::removePushed()
     question.exec();
     if (!self || !question.isAccepted())
         return;
-    auto* item =
-        parentWidget() ? qobject_cast<CustomItem*>(parentWidget()->parentWidget()) : nullptr;
-    if (!item)
+    auto* core = qobject_cast<NotificationCoreItem*>(parentWidget());
+    if (!core || !core->removeRow(m_record.id()))
         return;
-    item->requestRemove();
-    NotificationDao::instance()->removeById(m_record.id());
     emit deleted(m_record.id());
 }
 

@@ -87,19 +87,8 @@ public:
     // A key of the peer with two files, pushed to this device.
     std::string pushFromPeer(const std::string& comment, std::string key = std::string())
     {
-        if (key.empty()) {
-            Json::Value files(Json::arrayValue);
-            for (auto [name, size] :
-                 {std::pair<const char*, int>{"a.txt", 1000}, {"b.jpg", 2345}}) {
-                Json::Value file(Json::objectValue);
-                file["name"] = name;
-                file["size"] = size;
-                files.append(file);
-            }
-            PushTest::CreateKeyTask create(files);
-            EXPECT_EQ(runCore(create, peer).back(), 257);
-            key = create.answer["key"].asString();
-        }
+        if (key.empty())
+            key = createKey(peer);
         Velkaro::PushKeyTask push(Velkaro::fromUtf8(key), OwnId, Velkaro::fromUtf8(comment), {});
         EXPECT_EQ(runCore(push, peer).back(), 257);
         return key;
