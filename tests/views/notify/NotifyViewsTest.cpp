@@ -330,7 +330,6 @@ TEST_F(NotifyViewsTest, RemovalByKeyTakesTheOlderCardOfThatKey)
 
 TEST_F(NotifyViewsTest, ToastsCloseThemselvesOnTheirButtonAndOnAClickThatOpensTheRoom)
 {
-    AppDelays::setDivisor(100);
     ToastManager* toasts = ToastManager::instance();
     QStringList rooms;
     QObject::connect(toasts, &ToastManager::deviceRequested,
@@ -353,6 +352,7 @@ TEST_F(NotifyViewsTest, ToastsCloseThemselvesOnTheirButtonAndOnAClickThatOpensTh
     EXPECT_EQ(rooms.size(), 1);
 
     // Left alone, a card goes by itself.
+    AppDelays::setDivisor(100);
     toasts->addToast(NotificationInfo(keyInfo("10", "peer-c", 60), {}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return toasts->toasts().isEmpty(); }, Deadline));
     EXPECT_EQ(rooms.size(), 1);

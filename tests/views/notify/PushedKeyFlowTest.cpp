@@ -2,7 +2,6 @@
 // room's list and a desktop toast, as the main window will wire them.
 #include "BridgeFixture.h"
 
-#include "AppDelays.h"
 #include "BottomBarNotification.h"
 #include "CustomList.h"
 #include "GlobalConfig.h"
@@ -30,7 +29,6 @@ using PushedKeyFlowTest = BridgeFixture;
 
 TEST_F(PushedKeyFlowTest, APushedKeyBecomesACardAndAToastThatReceiveRemoves)
 {
-    AppDelays::setDivisor(600);
     HistoryDatabase::instance()->init();
     GlobalConfig::instance()->setNotiPopup(true);
     useKnownDevice();
@@ -76,7 +74,6 @@ TEST_F(PushedKeyFlowTest, APushedKeyBecomesACardAndAToastThatReceiveRemoves)
     PeerDevDao::deleteInstance();
     HistoryDao::deleteInstance();
     HistoryDatabase::deleteInstance();
-    AppDelays::setDivisor(1);
 }
 
 } // namespace
