@@ -17,6 +17,25 @@
         </message>
     </context>
     <context>
+        <name>BottomBarNotification</name>
+        <message>
+            <source>Receive</source>
+            <translation>受信</translation>
+        </message>
+        <message>
+            <source>Expired</source>
+            <translation>期限切れ</translation>
+        </message>
+        <message>
+            <source>Exp.%1h %2m</source>
+            <translation>期限 %1時間 %2分</translation>
+        </message>
+        <message>
+            <source>Exp.%1Days</source>
+            <translation>期限 %1日</translation>
+        </message>
+    </context>
+    <context>
         <name>BottomBarTransTask</name>
         <message>
             <source>Open Folder</source>
@@ -187,6 +206,13 @@ If you terminate this account, all of the information listed below will be delet
         </message>
     </context>
     <context>
+        <name>MiddleBarNotification</name>
+        <message>
+            <source>%1 Files | %2 %3</source>
+            <translation>%1 ファイル | %2 %3</translation>
+        </message>
+    </context>
+    <context>
         <name>ProfileThumbWidget</name>
         <message>
             <source>Unsupported File Type</source>
@@ -214,6 +240,23 @@ If you terminate this account, all of the information listed below will be delet
         <message>
             <source>error writing transfer information</source>
             <translation>転送情報を保存できませんでした</translation>
+        </message>
+    </context>
+    <context>
+        <name>RecvFolderChecker</name>
+        <message>
+            <source>No Receiving Path Selected.
+Please Select A Folder.</source>
+            <translation>受信フォルダーが選択されていません。
+フォルダーを選択してください。</translation>
+        </message>
+        <message>
+            <source>Open Directory</source>
+            <translation>フォルダーを開く</translation>
+        </message>
+        <message>
+            <source>Folder Is Unavailable For Use</source>
+            <translation>このフォルダーは使用できません</translation>
         </message>
     </context>
     <context>
@@ -347,6 +390,28 @@ If you terminate this account, all of the information listed below will be delet
         <message>
             <source>error writing transfer information</source>
             <translation>転送情報を保存できませんでした</translation>
+        </message>
+    </context>
+    <context>
+        <name>Toast</name>
+        <message>
+            <source>%1 Files | %2 %3</source>
+            <translation>%1 ファイル | %2 %3</translation>
+        </message>
+    </context>
+    <context>
+        <name>TopBarNotification</name>
+        <message>
+            <source>Incoming Files</source>
+            <translation>受信ファイル</translation>
+        </message>
+        <message>
+            <source>Loading...</source>
+            <translation>読み込み中...</translation>
+        </message>
+        <message>
+            <source>Are You Sure You Want To Delete The Incoming File?</source>
+            <translation>受信ファイルを削除しますか？</translation>
         </message>
     </context>
     <context>

@@ -17,6 +17,25 @@
         </message>
     </context>
     <context>
+        <name>BottomBarNotification</name>
+        <message>
+            <source>Receive</source>
+            <translation>받기</translation>
+        </message>
+        <message>
+            <source>Expired</source>
+            <translation>만료됨</translation>
+        </message>
+        <message>
+            <source>Exp.%1h %2m</source>
+            <translation>만료 %1시간 %2분</translation>
+        </message>
+        <message>
+            <source>Exp.%1Days</source>
+            <translation>만료 %1일</translation>
+        </message>
+    </context>
+    <context>
         <name>BottomBarTransTask</name>
         <message>
             <source>Open Folder</source>
@@ -187,6 +206,13 @@ If you terminate this account, all of the information listed below will be delet
         </message>
     </context>
     <context>
+        <name>MiddleBarNotification</name>
+        <message>
+            <source>%1 Files | %2 %3</source>
+            <translation>파일 %1개 | %2 %3</translation>
+        </message>
+    </context>
+    <context>
         <name>ProfileThumbWidget</name>
         <message>
             <source>Unsupported File Type</source>
@@ -214,6 +240,23 @@ If you terminate this account, all of the information listed below will be delet
         <message>
             <source>error writing transfer information</source>
             <translation>전송 정보를 저장하지 못했습니다</translation>
+        </message>
+    </context>
+    <context>
+        <name>RecvFolderChecker</name>
+        <message>
+            <source>No Receiving Path Selected.
+Please Select A Folder.</source>
+            <translation>받을 폴더가 선택되지 않았습니다.
+폴더를 선택하세요.</translation>
+        </message>
+        <message>
+            <source>Open Directory</source>
+            <translation>폴더 열기</translation>
+        </message>
+        <message>
+            <source>Folder Is Unavailable For Use</source>
+            <translation>사용할 수 없는 폴더입니다</translation>
         </message>
     </context>
     <context>
@@ -347,6 +390,28 @@ If you terminate this account, all of the information listed below will be delet
         <message>
             <source>error writing transfer information</source>
             <translation>전송 정보를 저장하지 못했습니다</translation>
+        </message>
+    </context>
+    <context>
+        <name>Toast</name>
+        <message>
+            <source>%1 Files | %2 %3</source>
+            <translation>파일 %1개 | %2 %3</translation>
+        </message>
+    </context>
+    <context>
+        <name>TopBarNotification</name>
+        <message>
+            <source>Incoming Files</source>
+            <translation>받을 파일</translation>
+        </message>
+        <message>
+            <source>Loading...</source>
+            <translation>불러오는 중...</translation>
+        </message>
+        <message>
+            <source>Are You Sure You Want To Delete The Incoming File?</source>
+            <translation>받을 파일을 삭제하시겠습니까?</translation>
         </message>
     </context>
     <context>

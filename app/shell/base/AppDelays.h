@@ -34,6 +34,12 @@ public:
     // One step of the countdown of a key's validity in the waiting dialog.
     static constexpr ms KeyCountdownTick{1000};
 
+    // The push listener looks after its task once a tick; back-off after
+    // failures is counted in ticks.
+    static constexpr ms PushListenerTick{60000};
+    // A desktop toast closes itself after this long.
+    static constexpr ms ToastLifetime{10000};
+
     // The production value divided by the current divisor (at least 1 ms).
     static ms scaled(ms production);
     // The same in whole milliseconds, as Qt's waits take them.

@@ -111,6 +111,20 @@ std::vector<int> BridgeFixture::runCore(Velkaro::BaseTask& task, DeviceCredentia
     return events.codes();
 }
 
+std::string BridgeFixture::createKey(DeviceCredential& credential)
+{
+    Json::Value files(Json::arrayValue);
+    for (auto [name, size] : {std::pair<const char*, int>{"a.txt", 1000}, {"b.jpg", 2345}}) {
+        Json::Value file(Json::objectValue);
+        file["name"] = name;
+        file["size"] = size;
+        files.append(file);
+    }
+    PushTest::CreateKeyTask create(files);
+    EXPECT_EQ(runCore(create, credential).back(), 257);
+    return create.answer["key"].asString();
+}
+
 void BridgeFixture::registerPeer(DeviceCredential& credential, const std::string& id)
 {
     service->addDevice(id, "pw-" + id);

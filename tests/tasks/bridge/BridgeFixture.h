@@ -51,6 +51,8 @@ public:
 
     // Runs a core task of another device to its end; its codes.
     std::vector<int> runCore(Velkaro::BaseTask& task, DeviceCredential& credential);
+    // A key of that device with two files of 1000 and 2345 bytes.
+    std::string createKey(DeviceCredential& credential);
     // A second device the double knows, with a token already issued.
     void registerPeer(DeviceCredential& credential, const std::string& id);
 

@@ -94,19 +94,7 @@ public:
     }
 
     // A key of the peer with two files of 1000 and 2345 bytes.
-    std::string peerKey()
-    {
-        Json::Value files(Json::arrayValue);
-        for (auto [name, size] : {std::pair<const char*, int>{"a.txt", 1000}, {"b.jpg", 2345}}) {
-            Json::Value file(Json::objectValue);
-            file["name"] = name;
-            file["size"] = size;
-            files.append(file);
-        }
-        PushTest::CreateKeyTask create(files);
-        EXPECT_EQ(runCore(create, peer).back(), 257);
-        return create.answer["key"].asString();
-    }
+    std::string peerKey() { return createKey(peer); }
 
     // A direct send of the peer, running until a receiver took it; its key.
     QString peerSend(const std::string& name, const std::string& bytes)
