@@ -110,6 +110,36 @@ TEST_F(ProxyStepTest, RequestsGoThroughTheProxyWithItsCredentials)
     EXPECT_NE(proxy.log().find("GET " + url), std::string::npos) << proxy.log();
 }
 
+TEST_F(ProxyStepTest, APostThatTheProxyRefusesIsAProxyAuthenticationFailure)
+{
+    // The proxy answers 407 without reading the body and closes: the client
+    // sees the answer and then a reset.
+    NginxServer origin(m_root, "    location /api/ {\n"
+                               "      default_type application/json;\n"
+                               "      return 200 '{\"ok\":true}';\n"
+                               "    }\n");
+    TinyProxy proxy("BasicAuth parcel s3cret\n");
+    ProxySettings::setCurrent(
+        std::make_shared<StaticSettings>("127.0.0.1:" + std::to_string(proxy.port())));
+
+    struct Case
+    {
+        const char* user;
+        const char* password;
+        int result;
+    };
+    for (const Case& c :
+         {Case{"", "", ServerInfo::ResultProxyAuthentication}, Case{"parcel", "s3cret", 200}}) {
+        ServerInfo info;
+        info.setProxyCredentials(c.user, c.password);
+        Json::Value request(Json::objectValue);
+        request["filler"] = std::string(4000, 'x');
+        Json::Value response;
+        EXPECT_EQ(info.request(origin.url("/api/echo"), request, response, false), c.result)
+            << c.user << ":" << c.password;
+    }
+}
+
 TEST_F(ProxyStepTest, CredentialsWithColonAndAtSignReachTheProxyIntact)
 {
     // nginx stands in for a proxy that checks the Basic credentials of

@@ -308,3 +308,41 @@ TEST_F(HistoryDbTest, ACrashDuringTheWriteLeavesNoPartOfTheEntry)
     EXPECT_EQ(rowCount("SEND24"), 1);
     EXPECT_EQ(HistoryDao::instance()->devicePage("crash-peer", at(kStart + 100), 10).count(), 1);
 }
+
+TEST_F(HistoryDbTest, TimesBeyondTheStoredRangeStopAtItsEnds)
+{
+    // A far expiry must not wrap round into an early one, nor a time before
+    // 1970 into one late in this century.
+    const QDateTime before1970 = QDateTime(QDate(1960, 1, 1), QTime(0, 0), Qt::UTC);
+    const QDateTime after2106 = QDateTime(QDate(2200, 1, 1), QTime(0, 0), Qt::UTC);
+    struct Case
+    {
+        const char* name;
+        QDateTime time;
+        QDateTime expire;
+        qint64 storedTime;
+        qint64 storedExpire;
+    };
+    const Case cases[] = {
+        {"far expiry", at(kStart), after2106, kStart, 4294967295LL},
+        {"last second", at(kStart + 1), at(4294967295U), kStart + 1, 4294967295LL},
+        {"before 1970", before1970, at(kStart + 100), 0, kStart + 100},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString key = QString::number(800000 + n++);
+        HistoryInfo info(0, 0, makeFiles(1), c.time,
+                         Send24Info(key, "https://link/" + key, c.expire, false));
+        info.setPeerDev(QString::fromLatin1(c.name));
+        const int id = HistoryDao::instance()->writeHistory(info);
+        ASSERT_NE(id, -1) << c.name;
+        EXPECT_EQ(scalar("SELECT TIME FROM MAIN WHERE ID=?", {id}).toLongLong(), c.storedTime)
+            << c.name;
+        EXPECT_EQ(scalar("SELECT EXPTIME FROM SEND24 WHERE MAINID=?", {id}).toLongLong(),
+                  c.storedExpire)
+            << c.name;
+    }
+    // The far expiry keeps its key current long after the wrapped value would
+    // have ended it.
+    EXPECT_NE(HistoryDao::instance()->mainIdByKey("800000", at(3000000000U)), -1);
+}

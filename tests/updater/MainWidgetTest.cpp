@@ -7,7 +7,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProgressBar>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QTest>
 
 #include <gmock/gmock.h>
@@ -32,9 +35,27 @@ protected:
     void SetUp() override
     {
         UpdaterFixture::SetUp();
-        QDir(QDir::tempPath() + "/.parcelora").removeRecursively();
+        QDir(installFolder()).removeRecursively();
         serve("/files/setup.sh", installerScript());
         useUpdateUrl(qs(m_nginx.url("/version.php")));
+        // The test server's certificate is trusted like a real one; nothing
+        // else about the verification changes.
+        QSslConfiguration trusting = original();
+        trusting.setCaCertificates(trusting.caCertificates() +
+                                   QSslCertificate::fromPath(qs(m_nginx.caFile())));
+        QSslConfiguration::setDefaultConfiguration(trusting);
+    }
+
+    void TearDown() override
+    {
+        QSslConfiguration::setDefaultConfiguration(original());
+        UpdaterFixture::TearDown();
+    }
+
+    static const QSslConfiguration& original()
+    {
+        static const QSslConfiguration saved = QSslConfiguration::defaultConfiguration();
+        return saved;
     }
 
     void serve(const std::string& path, const QByteArray& bytes)
@@ -52,7 +73,7 @@ protected:
         return widget.findChild<QProgressBar*>();
     }
 
-    UpdateServer m_nginx;
+    UpdateServer m_nginx{UpdateServer::Scheme::Https};
 };
 
 TEST_F(MainWidgetTest, ShowsTheWindowThenInstallsAndCloses)
@@ -85,11 +106,17 @@ TEST_F(MainWidgetTest, HostileNamesStayInTheInstallFolder)
     widget.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !installerRun().isEmpty(); }, deadlineMs));
     EXPECT_THAT(installerRun(), ElementsAre(installFolder() + "/x", "/SILENT"));
-    EXPECT_FALSE(QFile::exists(QDir::tempPath() + "/.parcelora/x"));
+    EXPECT_FALSE(QFile::exists(QFileInfo(installFolder()).path() + "/x"));
 }
 
 TEST_F(MainWidgetTest, FailuresShowTheErrorBox)
 {
+    UpdateServer plain;
+    UpdateServer untrusted{UpdateServer::Scheme::Https};
+    const auto offerInstallerOf = [&](const UpdateServer& other) {
+        ParceloraTest::writeFile(other.www() + "/files/setup.sh", installerScript().toStdString());
+        serveDocument(qs(other.url("/files/setup.sh")));
+    };
     struct Case
     {
         const char* what;
@@ -107,6 +134,10 @@ TEST_F(MainWidgetTest, FailuresShowTheErrorBox)
         {"installer not found", [&] { serveDocument(qs(m_nginx.url("/files/gone.sh"))); }, false},
         {"installer behind a redirect",
          [&] { serveDocument(qs(m_nginx.url("/redirect/setup.sh"))); }, false},
+        // The installer is run as it arrives: only a verified server may
+        // hand it over.
+        {"installer over plain http", [&] { offerInstallerOf(plain); }, true},
+        {"installer from an untrusted server", [&] { offerInstallerOf(untrusted); }, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -124,6 +155,7 @@ TEST_F(MainWidgetTest, FailuresShowTheErrorBox)
         QDir install(installFolder());
         EXPECT_TRUE(install.entryList(QDir::Files).isEmpty()) << "nothing saved";
     }
+    EXPECT_EQ(plain.accessLog(), "") << "nothing was fetched over plain http";
 }
 
 TEST_F(MainWidgetTest, ProgressShowsThePercentageOrThatItIsUnknown)

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 namespace {
 
 struct StoredForm
@@ -62,4 +66,28 @@ TEST(PasswordEncoder, DecodesDamagedTextLeniently)
     EXPECT_EQ(encoder->decode("7vn4*6Pzs\npqSm"), QString("secret123"));
     EXPECT_EQ(encoder->decode("7vn46PzspqSm===="), QString("secret123"));
     EXPECT_EQ(encoder->decode("!!!"), QString());
+}
+
+// Core task threads store passwords too (a new device registration saved on
+// a task's event thread): threads that ask for the encoder at once share one.
+TEST(PasswordEncoder, ThreadsAskingAtOnceShareOneInstance)
+{
+    for (int round = 0; round < 50; ++round) {
+        PasswordEncoder::deleteInstance();
+        std::atomic<bool> go{false};
+        std::vector<PasswordEncoder*> seen(8, nullptr);
+        std::vector<std::thread> threads;
+        for (size_t i = 0; i < seen.size(); ++i) {
+            threads.emplace_back([&go, &seen, i] {
+                while (!go.load())
+                    std::this_thread::yield();
+                seen[i] = PasswordEncoder::instance();
+            });
+        }
+        go.store(true);
+        for (std::thread& thread : threads)
+            thread.join();
+        for (PasswordEncoder* encoder : seen)
+            ASSERT_EQ(encoder, PasswordEncoder::instance()) << "round " << round;
+    }
 }
