@@ -19,6 +19,9 @@ public:
     // How long the first instance waits for a connected client's message.
     static constexpr ms IpcReadWait{1000};
 
+    // A file row redraws a moving transfer at most this often.
+    static constexpr ms FileRowRefresh{200};
+
     // How often the queued analytics events are sent.
     static constexpr ms AnalyticsFlush{10000};
     // The longest the update check waits for the update document.

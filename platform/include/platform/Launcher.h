@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QUrl>
+
+#include <memory>
+
+namespace Platform {
+
+// Hands addresses, files and folders to the desktop, which opens them with the
+// programs the user associated with them. The Linux backing asks xdg-open
+// through QDesktopServices; tests install a fake that records the calls.
+class Launcher
+{
+public:
+    virtual ~Launcher() = default;
+
+    // Local files and folders must come as QUrl::fromLocalFile, so that names
+    // holding "#", "?" or "%" open the file they name. False when nothing
+    // could be started.
+    virtual bool openUrl(const QUrl& url) = 0;
+
+    static Launcher& current();
+    // Replaces the backing; an empty pointer restores the Linux one.
+    static void install(std::unique_ptr<Launcher> replacement);
+};
+
+} // namespace Platform
