@@ -379,8 +379,7 @@ QString GlobalConfig::getPingUrl() const
 
 QString GlobalConfig::getPingCredential() const
 {
-    return readValue(key(KeyPingCredential), QString::fromLatin1(DefaultPingCredential))
-        .toString();
+    return readValue(key(KeyPingCredential), QString::fromLatin1(DefaultPingCredential)).toString();
 }
 
 bool GlobalConfig::getFileLog() const

@@ -28,10 +28,16 @@ const char* const NoStyle =
     "QPushButton:hover{color:#ffffff; background-color:#afafaf; border-radius:2px; "
     "border-bottom-width:3px; border-bottom-style:solid; border-bottom-color:#a6a6a6;}"
     "QPushButton:focus{outline:none;}";
-const char* const CheckBoxStyle =
-    "QCheckBox::indicator:checked{image: url(:resource/common/checkbox_on.png);}"
-    "QCheckBox::indicator:unchecked{image: url(:resource/common/checkbox_off.png);}"
-    "QCheckBox {color :#000000; }";
+const char* const CheckedPicture = ":resource/common/checkbox_on.png";
+const char* const UncheckedPicture = ":resource/common/checkbox_off.png";
+
+QString checkBoxStyle()
+{
+    return QStringLiteral("QCheckBox::indicator:checked{image: url(%1);}"
+                          "QCheckBox::indicator:unchecked{image: url(%2);}"
+                          "QCheckBox {color :#000000; }")
+        .arg(QLatin1String(CheckedPicture), QLatin1String(UncheckedPicture));
+}
 
 QLabel* makeLabel(const QString& text, const char* styleSheet, double pointSize, QWidget* parent)
 {
@@ -61,14 +67,14 @@ void AllowFirewallWidget::buildUi()
     auto* body = new QVBoxLayout;
     body->setContentsMargins(13, 8, 13, 0);
     body->setSpacing(10);
-    body->addWidget(makeLabel(tr("Allow Parcelora through Windows Firewall."), "color:#000000",
-                              13.0, this));
+    body->addWidget(
+        makeLabel(tr("Allow Parcelora through Windows Firewall."), "color:#000000", 13.0, this));
     body->addWidget(makeLabel(tr("(This will boost your transferring speed when a p2p connection "
                                  "is available. You can still use Parcelora without allowing "
                                  "this.)"),
                               "color:#b1b1b1", 10.0, this));
     m_dontShow = new QCheckBox(tr("Don't show me this again"), this);
-    m_dontShow->setStyleSheet(QString::fromLatin1(CheckBoxStyle));
+    m_dontShow->setStyleSheet(checkBoxStyle());
     m_dontShow->setFont(CustomFont(10.0, false, false).font());
     m_dontShow->setChecked(false);
     body->addWidget(m_dontShow);

@@ -40,9 +40,8 @@ QString IronSender::body() const
     const QString clickId = GlobalConfig::instance()->getIronUuid();
     if (clickId.isEmpty())
         return QString();
-    return QStringLiteral("AC=") + m_organisationKey + QStringLiteral("&offername=") +
-           m_offerName + QStringLiteral("&clickid=") + clickId + QStringLiteral("&conv_type=") +
-           m_conversionType;
+    return QStringLiteral("AC=") + m_organisationKey + QStringLiteral("&offername=") + m_offerName +
+           QStringLiteral("&clickid=") + clickId + QStringLiteral("&conv_type=") + m_conversionType;
 }
 
 QString IronSender::signature() const
@@ -51,8 +50,7 @@ QString IronSender::signature() const
     if (text.isEmpty())
         return QString();
     return QString::fromLatin1(
-        QCryptographicHash::hash((m_credential + text).toUtf8(), QCryptographicHash::Sha1)
-            .toHex());
+        QCryptographicHash::hash((m_credential + text).toUtf8(), QCryptographicHash::Sha1).toHex());
 }
 
 void IronSender::send()

@@ -28,10 +28,10 @@ QString RequestUpdateInfo::request()
         m_manager->disconnect(this);
     m_manager = std::make_unique<QNetworkAccessManager>();
 
-    const QUrl url(QStringLiteral("%1?version=%2")
-                       .arg(GlobalConfig::instance()->getUpdateUrl(),
-                            QCoreApplication::applicationVersion()),
-                   QUrl::TolerantMode);
+    const QUrl url(
+        QStringLiteral("%1?version=%2")
+            .arg(GlobalConfig::instance()->getUpdateUrl(), QCoreApplication::applicationVersion()),
+        QUrl::TolerantMode);
     QPointer<QNetworkReply> reply = m_manager->get(QNetworkRequest(url));
     connect(reply.data(), SIGNAL(error(QNetworkReply::NetworkError)), this,
             SLOT(error(QNetworkReply::NetworkError)));

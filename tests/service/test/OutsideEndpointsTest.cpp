@@ -14,19 +14,7 @@
 using namespace ParceloraTest;
 using Reply = LoopbackHttp::Reply;
 
-namespace {
-
-using Fields = std::vector<std::pair<std::string, std::string>>;
-
-Fields fieldsOf(const Json::Value& hit)
-{
-    Fields out;
-    for (const Json::Value& pair : hit["fields"])
-        out.emplace_back(pair[0].asString(), pair[1].asString());
-    return out;
-}
-
-} // namespace
+using Fields = TestService::HitFields;
 
 class OutsideEndpointsTest : public ::testing::Test
 {
@@ -94,18 +82,18 @@ TEST_F(OutsideEndpointsTest, AnalyticsHitsAreKeptFieldByFieldInTheirOrder)
         400);
     EXPECT_EQ(LoopbackHttp::call("GET", url("/analytics/collect?v=1")).status, 405);
 
-    Json::Value hits = service.control("GET", "analytics");
+    const std::vector<Fields> hits = service.analyticsHits();
     ASSERT_EQ(hits.size(), 2u);
-    EXPECT_EQ(fieldsOf(hits[0]), (Fields{{"v", "1"},
-                                         {"t", "event"},
-                                         {"el", "a&b"},
-                                         {"ec", ""},
-                                         {"ea", "with blank"},
-                                         {"x", "="}}));
-    EXPECT_EQ(fieldsOf(hits[1]), (Fields{{"v", "1"}, {"t", "screenview"}}));
+    EXPECT_EQ(hits[0], (Fields{{"v", "1"},
+                               {"t", "event"},
+                               {"el", "a&b"},
+                               {"ec", ""},
+                               {"ea", "with blank"},
+                               {"x", "="}}));
+    EXPECT_EQ(hits[1], (Fields{{"v", "1"}, {"t", "screenview"}}));
 
     service.reset();
-    EXPECT_EQ(service.control("GET", "analytics").size(), 0u);
+    EXPECT_TRUE(service.analyticsHits().empty());
 }
 
 TEST_F(OutsideEndpointsTest, PingsAreCheckedAgainstTheSharedCredential)
