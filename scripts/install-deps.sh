@@ -16,6 +16,8 @@ packages=(
     # tests and their real peers
     libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth nginx-core tinyproxy curl sqlite3
     procps ca-certificates
+    # a private message bus for the stand-ins on the session and system buses
+    dbus-daemon
     # hosts of their own for the direct-route tests (network namespaces)
     iproute2
 )

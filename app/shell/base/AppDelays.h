@@ -16,7 +16,8 @@ public:
     // accept it, and then for its message to be written.
     static constexpr ms IpcConnectWait{3000};
     static constexpr ms IpcWriteWait{3000};
-    // How long the first instance waits for a connected client's message.
+    // How long the first instance waits for more of a connected client's
+    // message before it drops the connection.
     static constexpr ms IpcReadWait{1000};
 
     // A file row redraws a moving transfer at most this often.
