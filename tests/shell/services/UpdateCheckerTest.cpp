@@ -254,6 +254,8 @@ TEST_F(UpdateCheckerTest, AnUnreachableOrSilentServerMeansNoUpdate)
     service().script("/update/version.php", held);
     EXPECT_FALSE(UpdateChecker::instance()->hasUpdate(false));
     service().releaseHeld("/update/version.php");
+    // At the production limit the same server's answer counts again.
+    shortenDelays(1);
     EXPECT_TRUE(UpdateChecker::instance()->hasUpdate(false));
 }
 
