@@ -55,6 +55,57 @@
         </message>
     </context>
     <context>
+        <name>DeleteUserWidget</name>
+        <message>
+            <source>Delete Your Account</source>
+            <translation>アカウントの削除</translation>
+        </message>
+        <message>
+            <source>You really don&apos;t want to use this great ID anymore? This makes us sad but we&apos;ll hold back the tears and help.
+
+If you terminate this account, all of the information listed below will be deleted and will be unrecoverable from this point forward.</source>
+            <translation>本当にこの素敵なIDをもう使わないのですか？残念ですが、涙をこらえてお手伝いします。
+
+このアカウントを解約すると、以下の情報はすべて削除され、今後復元することはできません。</translation>
+        </message>
+        <message>
+            <source>Delete List</source>
+            <translation>削除される情報</translation>
+        </message>
+        <message>
+            <source>- My Profile(Email Address, Profile Picture)</source>
+            <translation>- マイプロフィール（メールアドレス、プロフィール写真）</translation>
+        </message>
+        <message>
+            <source>- My Device List</source>
+            <translation>- マイデバイスリスト</translation>
+        </message>
+        <message>
+            <source>Please Enter Your Password To Confirm</source>
+            <translation>確認のためパスワードを入力してください</translation>
+        </message>
+        <message>
+            <source>Original Password</source>
+            <translation>現在のパスワード</translation>
+        </message>
+        <message>
+            <source>Confirm</source>
+            <translation>確認</translation>
+        </message>
+        <message>
+            <source>Input Incorrect Password</source>
+            <translation>パスワードが正しくありません</translation>
+        </message>
+        <message>
+            <source>Network Error</source>
+            <translation>ネットワークエラー</translation>
+        </message>
+        <message>
+            <source>Unknown Error</source>
+            <translation>不明なエラー</translation>
+        </message>
+    </context>
+    <context>
         <name>FileStatItem</name>
         <message>
             <source>Canceled</source>
@@ -67,6 +118,87 @@
         <message>
             <source>File Does Not Exist</source>
             <translation>ファイルが存在しません</translation>
+        </message>
+    </context>
+    <context>
+        <name>LoginPopUpWidget</name>
+        <message>
+            <source>Email Address</source>
+            <translation>メールアドレス</translation>
+        </message>
+        <message>
+            <source>Password</source>
+            <translation>パスワード</translation>
+        </message>
+        <message>
+            <source>Remember Account</source>
+            <translation>アカウントを記憶する</translation>
+        </message>
+        <message>
+            <source>By Signing Up, You Agree To the</source>
+            <translation>登録すると、以下に同意したものとみなされます</translation>
+        </message>
+        <message>
+            <source>Terms Of Service &amp; Privacy Policy</source>
+            <translation>利用規約とプライバシーポリシー</translation>
+        </message>
+        <message>
+            <source>Login</source>
+            <translation>ログイン</translation>
+        </message>
+        <message>
+            <source>Sign Up</source>
+            <translation>登録</translation>
+        </message>
+        <message>
+            <source>Forgot Your Password?</source>
+            <translation>パスワードをお忘れですか？</translation>
+        </message>
+        <message>
+            <source>Create Account</source>
+            <translation>アカウント作成</translation>
+        </message>
+        <message>
+            <source>Enter A Valid Email Format</source>
+            <translation>正しいメールアドレスの形式で入力してください</translation>
+        </message>
+        <message>
+            <source>Password Is At Least 8 Characters</source>
+            <translation>パスワードは8文字以上です</translation>
+        </message>
+        <message>
+            <source>Your Email Already Exists</source>
+            <translation>このメールアドレスは既に登録されています</translation>
+        </message>
+        <message>
+            <source>Invalid User Name</source>
+            <translation>無効なユーザー名です</translation>
+        </message>
+        <message>
+            <source>Incorrect Email Or Password</source>
+            <translation>メールアドレスまたはパスワードが正しくありません</translation>
+        </message>
+    </context>
+    <context>
+        <name>LogoutWidget</name>
+        <message>
+            <source>Settings</source>
+            <translation>設定</translation>
+        </message>
+        <message>
+            <source>Log Out</source>
+            <translation>ログアウト</translation>
+        </message>
+        <message>
+            <source>Log In</source>
+            <translation>ログイン</translation>
+        </message>
+    </context>
+    <context>
+        <name>ProfileThumbWidget</name>
+        <message>
+            <source>Unsupported File Type</source>
+            <translation>サポートされていないファイル形式です</translation>
         </message>
     </context>
     <context>

@@ -55,6 +55,57 @@
         </message>
     </context>
     <context>
+        <name>DeleteUserWidget</name>
+        <message>
+            <source>Delete Your Account</source>
+            <translation>계정 삭제</translation>
+        </message>
+        <message>
+            <source>You really don&apos;t want to use this great ID anymore? This makes us sad but we&apos;ll hold back the tears and help.
+
+If you terminate this account, all of the information listed below will be deleted and will be unrecoverable from this point forward.</source>
+            <translation>정말 이 멋진 ID를 더 이상 사용하지 않으시겠어요? 아쉽지만 눈물을 참고 도와드릴게요.
+
+이 계정을 해지하면 아래에 나열된 모든 정보가 삭제되며 이후에는 복구할 수 없습니다.</translation>
+        </message>
+        <message>
+            <source>Delete List</source>
+            <translation>삭제 목록</translation>
+        </message>
+        <message>
+            <source>- My Profile(Email Address, Profile Picture)</source>
+            <translation>- 내 프로필(이메일 주소, 프로필 사진)</translation>
+        </message>
+        <message>
+            <source>- My Device List</source>
+            <translation>- 내 기기 목록</translation>
+        </message>
+        <message>
+            <source>Please Enter Your Password To Confirm</source>
+            <translation>확인을 위해 비밀번호를 입력하세요</translation>
+        </message>
+        <message>
+            <source>Original Password</source>
+            <translation>현재 비밀번호</translation>
+        </message>
+        <message>
+            <source>Confirm</source>
+            <translation>확인</translation>
+        </message>
+        <message>
+            <source>Input Incorrect Password</source>
+            <translation>비밀번호가 올바르지 않습니다</translation>
+        </message>
+        <message>
+            <source>Network Error</source>
+            <translation>네트워크 오류</translation>
+        </message>
+        <message>
+            <source>Unknown Error</source>
+            <translation>알 수 없는 오류</translation>
+        </message>
+    </context>
+    <context>
         <name>FileStatItem</name>
         <message>
             <source>Canceled</source>
@@ -67,6 +118,87 @@
         <message>
             <source>File Does Not Exist</source>
             <translation>파일이 존재하지 않습니다</translation>
+        </message>
+    </context>
+    <context>
+        <name>LoginPopUpWidget</name>
+        <message>
+            <source>Email Address</source>
+            <translation>이메일 주소</translation>
+        </message>
+        <message>
+            <source>Password</source>
+            <translation>비밀번호</translation>
+        </message>
+        <message>
+            <source>Remember Account</source>
+            <translation>계정 기억하기</translation>
+        </message>
+        <message>
+            <source>By Signing Up, You Agree To the</source>
+            <translation>가입하면 다음에 동의하는 것으로 간주됩니다</translation>
+        </message>
+        <message>
+            <source>Terms Of Service &amp; Privacy Policy</source>
+            <translation>서비스 약관 및 개인정보 처리방침</translation>
+        </message>
+        <message>
+            <source>Login</source>
+            <translation>로그인</translation>
+        </message>
+        <message>
+            <source>Sign Up</source>
+            <translation>가입하기</translation>
+        </message>
+        <message>
+            <source>Forgot Your Password?</source>
+            <translation>비밀번호를 잊으셨나요?</translation>
+        </message>
+        <message>
+            <source>Create Account</source>
+            <translation>계정 만들기</translation>
+        </message>
+        <message>
+            <source>Enter A Valid Email Format</source>
+            <translation>올바른 이메일 형식을 입력하세요</translation>
+        </message>
+        <message>
+            <source>Password Is At Least 8 Characters</source>
+            <translation>비밀번호는 8자 이상이어야 합니다</translation>
+        </message>
+        <message>
+            <source>Your Email Already Exists</source>
+            <translation>이미 등록된 이메일입니다</translation>
+        </message>
+        <message>
+            <source>Invalid User Name</source>
+            <translation>사용할 수 없는 사용자 이름입니다</translation>
+        </message>
+        <message>
+            <source>Incorrect Email Or Password</source>
+            <translation>이메일 또는 비밀번호가 올바르지 않습니다</translation>
+        </message>
+    </context>
+    <context>
+        <name>LogoutWidget</name>
+        <message>
+            <source>Settings</source>
+            <translation>설정</translation>
+        </message>
+        <message>
+            <source>Log Out</source>
+            <translation>로그아웃</translation>
+        </message>
+        <message>
+            <source>Log In</source>
+            <translation>로그인</translation>
+        </message>
+    </context>
+    <context>
+        <name>ProfileThumbWidget</name>
+        <message>
+            <source>Unsupported File Type</source>
+            <translation>지원하지 않는 파일 형식입니다</translation>
         </message>
     </context>
     <context>

@@ -23,6 +23,12 @@ public:
     // A file row redraws a moving transfer at most this often.
     static constexpr ms FileRowRefresh{200};
 
+    // The automatic log-in with the stored account tries again this often.
+    static constexpr ms LogInRetry{30000};
+    // The longest a dialog waits for the outcome of a service request it runs
+    // synchronously (registration, password change).
+    static constexpr ms ServiceReplyWait{10000};
+
     // How often the queued analytics events are sent.
     static constexpr ms AnalyticsFlush{10000};
     // The longest the update check waits for the update document.

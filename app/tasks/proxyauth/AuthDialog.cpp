@@ -1,5 +1,6 @@
 #include "AuthDialog.h"
 
+#include "ButtonStyles.h"
 #include "CustomFont.h"
 #include "GlobalConfig.h"
 
@@ -18,11 +19,7 @@ constexpr int FieldMaxLength = 60;
 
 const char* const FieldStyle = "QLineEdit { border : 1px solid #C2C2C2; color:#9a9a9a; }";
 
-const char* const OrangeButtonStyle =
-    "QPushButton { background-color: #ff5d48; border: none; border-bottom: 3px solid #e33f2a; "
-    "border-radius: 2px; color: white; }"
-    "QPushButton:hover { background-color: #cc2e1a; border-bottom: 3px solid #af2311; }"
-    "QPushButton:disabled { background-color: #ededed; border-bottom: 3px solid #e6e6e6; }";
+const char* const OrangeButtonStyle = ButtonStyles::Orange;
 
 } // namespace
 
