@@ -2,8 +2,11 @@
 #include "CachePath.h"
 #include "DeviceCredentialHolder.h"
 #include "FileLogWriter.h"
+#include "FirewallManager.h"
+#include "GASender.h"
 #include "GlobalConfig.h"
 #include "InfoProvider.h"
+#include "IronSender.h"
 #include "LunchOnBoot.h"
 #include "PasswordEncoder.h"
 #include "SingleAppInstance.h"
@@ -11,6 +14,7 @@
 #include "TaskManager.h"
 #include "TextPixmapMaker.h"
 #include "TimeFormatProvider.h"
+#include "UpdateChecker.h"
 #include "WritablePathChecker.h"
 
 int main(int argc, char** argv)
@@ -23,6 +27,13 @@ int main(int argc, char** argv)
     FileLogWriter::instance()->init();
     TaskManager::instance()->init();
     ProxyAuthPrompt::install(std::make_shared<AuthDialogPrompt>());
+    // The sender exists before any core task reports an event from its
+    // threads.
+    GASender::instance()->init();
+    TaskManager::setAnalyticsSink([](const QString& category, const QString& action,
+                                     const QString& label, const QString& value) {
+        GASender::instance()->sendEvent(category, action, label, value);
+    });
 
     // The services of the first instance, the command line and the event loop
     // join here.
@@ -36,11 +47,15 @@ int main(int argc, char** argv)
     LunchOnBoot::deleteInstance();
     PasswordEncoder::deleteInstance();
     SizeConvertor::deleteInstance();
+    UpdateChecker::deleteInstance();
     FileLogWriter::deleteInstance();
     GlobalConfig::deleteInstance();
     TextPixmapMaker::deleteInstance();
     CachePath::deleteInstance();
     TimeFormatProvider::deleteInstance();
     WritablePathChecker::deleteInstance();
+    GASender::deleteInstance();
+    IronSender::deleteInstance();
+    FirewallManager::deleteInstance();
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "platform/Launcher.h"
 
 #include <QDesktopServices>
+#include <QProcess>
 
 namespace Platform {
 
@@ -10,6 +11,10 @@ class DesktopLauncher : public Launcher
 {
 public:
     bool openUrl(const QUrl& url) override { return QDesktopServices::openUrl(url); }
+    bool startProgram(const QString& program, const QStringList& arguments) override
+    {
+        return QProcess::startDetached(program, arguments);
+    }
 };
 
 std::unique_ptr<Launcher>& installed()

@@ -2,6 +2,29 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ja_JP" sourcelanguage="en">
     <context>
+        <name>AllowFirewallWidget</name>
+        <message>
+            <source>Allow Parcelora through Windows Firewall.</source>
+            <translation>Windows ファイアウォールで Parcelora を許可します。</translation>
+        </message>
+        <message>
+            <source>(This will boost your transferring speed when a p2p connection is available. You can still use Parcelora without allowing this.)</source>
+            <translation>（P2P 接続が可能な場合、転送速度が向上します。許可しなくても Parcelora はご利用いただけます。）</translation>
+        </message>
+        <message>
+            <source>Don't show me this again</source>
+            <translation>今後表示しない</translation>
+        </message>
+        <message>
+            <source>Yes</source>
+            <translation>はい</translation>
+        </message>
+        <message>
+            <source>No</source>
+            <translation>いいえ</translation>
+        </message>
+    </context>
+    <context>
         <name>AuthDialog</name>
         <message>
             <source>Proxy Auth Description</source>
@@ -456,6 +479,23 @@ Please Select A Folder.</source>
         <message>
             <source>Unread Message</source>
             <translation>未読メッセージ</translation>
+        </message>
+    </context>
+    <context>
+        <name>UpdateChecker</name>
+        <message>
+            <source>New version is available.
+Do you want to update?
+This program will close if you click yes.</source>
+            <translation>新しいバージョンがあります。
+アップデートしますか？
+「はい」をクリックするとこのプログラムは終了します。</translation>
+        </message>
+        <message>
+            <source>There Is A File Being Sent.
+Cancel The Transfer Before Updating?</source>
+            <translation>送信中のファイルがあります。
+アップデートする前に転送をキャンセルしてください。</translation>
         </message>
     </context>
     <context>

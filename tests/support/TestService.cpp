@@ -195,6 +195,18 @@ Json::Value TestService::state()
     return control("GET", "state");
 }
 
+std::vector<TestService::HitFields> TestService::analyticsHits()
+{
+    std::vector<HitFields> hits;
+    for (const Json::Value& hit : control("GET", "analytics")) {
+        HitFields fields;
+        for (const Json::Value& pair : hit["fields"])
+            fields.emplace_back(pair[0].asString(), pair[1].asString());
+        hits.push_back(std::move(fields));
+    }
+    return hits;
+}
+
 Json::Value TestService::transfers()
 {
     return control("GET", "transfers");

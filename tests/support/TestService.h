@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ParceloraTest {
@@ -58,6 +59,13 @@ public:
     // Expires every token, or only the given one.
     void expireTokens(const std::string& token = std::string());
     Json::Value state();
+
+    // The outside endpoints (see "Update document, analytics hits and
+    // conversion pings" in tests/service/README.md).
+    // One analytics hit: its fields, decoded, in the order they came.
+    using HitFields = std::vector<std::pair<std::string, std::string>>;
+    // The hits the collection endpoint took, oldest first.
+    std::vector<HitFields> analyticsHits();
 
     // Keys and transfers (see "Keys and transfers" in tests/service/README.md).
     // {"keys": {...}, "default_policy": {...}}.

@@ -40,6 +40,11 @@ public:
     // A desktop toast closes itself after this long.
     static constexpr ms ToastLifetime{10000};
 
+    // How often the queued analytics events are sent.
+    static constexpr ms AnalyticsFlush{10000};
+    // The longest the update check waits for the update document.
+    static constexpr ms UpdateCheckWait{30000};
+
     // The production value divided by the current divisor (at least 1 ms).
     static ms scaled(ms production);
     // The same in whole milliseconds, as Qt's waits take them.

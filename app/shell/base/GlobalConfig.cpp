@@ -361,6 +361,27 @@ QString GlobalConfig::getUpdateUrl() const
     return readValue(key(KeyUpdateUrl), QString::fromLatin1(DefaultUpdateUrl)).toString();
 }
 
+QString GlobalConfig::getAnalyticsUrl() const
+{
+    return readValue(key(KeyAnalyticsUrl), QString::fromLatin1(DefaultAnalyticsUrl)).toString();
+}
+
+QString GlobalConfig::getAnalyticsTrackingId() const
+{
+    return readValue(key(KeyAnalyticsTrackingId), QString::fromLatin1(DefaultAnalyticsTrackingId))
+        .toString();
+}
+
+QString GlobalConfig::getPingUrl() const
+{
+    return readValue(key(KeyPingUrl), QString::fromLatin1(DefaultPingUrl)).toString();
+}
+
+QString GlobalConfig::getPingCredential() const
+{
+    return readValue(key(KeyPingCredential), QString::fromLatin1(DefaultPingCredential)).toString();
+}
+
 bool GlobalConfig::getFileLog() const
 {
     return readValue(key(KeyFileLog), false).toBool();

@@ -53,6 +53,10 @@ public:
     static constexpr const char* KeyShareLinkTermsAccepted = "SHARELINK_TERMS_ACCEPTED";
     static constexpr const char* KeyProxyUsername = "PROXY_USERNAME";
     static constexpr const char* KeyProxyPassword = "PROXY_PASSWORD";
+    static constexpr const char* KeyAnalyticsUrl = "ANALYTICSURL";
+    static constexpr const char* KeyAnalyticsTrackingId = "ANALYTICSTRACKINGID";
+    static constexpr const char* KeyPingUrl = "PINGURL";
+    static constexpr const char* KeyPingCredential = "PINGCREDENTIAL";
     static constexpr const char* KeyApiKey = "APIKEY";
     static constexpr const char* KeyPartnerUrl = "PARTNERURL";
     static constexpr const char* RawKeyPrefix = "raw_";
@@ -62,6 +66,13 @@ public:
     static constexpr const char* DefaultPushUrl = "https://push.parcelora.example/push/v1/";
     static constexpr const char* DefaultUpdateUrl =
         "https://update.parcelora.example/desktop/windows/version.php";
+    // The analytics service (hits go to "/collect" below it) and its tracking
+    // id; the partner's conversion pixel (pings go to "/" below it) and the
+    // credential pings are signed with, which is never sent.
+    static constexpr const char* DefaultAnalyticsUrl = "https://analytics.parcelora.example";
+    static constexpr const char* DefaultAnalyticsTrackingId = "UA-90715263-41";
+    static constexpr const char* DefaultPingUrl = "https://pixel.partner.example";
+    static constexpr const char* DefaultPingCredential = "RV6VJcPZ2bBQH73Ft0PaKT0ntCjAMntq";
     // The key the service knows this program by, and the partner cloud's
     // link-sharing server.
     static constexpr const char* DefaultApiKey = "5f0c3e9a7d2b4c18a6e1f47b9d03c2e8";
@@ -123,6 +134,10 @@ public:
     QString getSelectFilePath() const;
     void setSelectFilePath(const QString& path);
     QString getUpdateUrl() const;
+    QString getAnalyticsUrl() const;
+    QString getAnalyticsTrackingId() const;
+    QString getPingUrl() const;
+    QString getPingCredential() const;
     bool getFileLog() const;
     void setFileLog(bool on);
     QString getLastUserPutName() const;

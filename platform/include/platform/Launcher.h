@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <memory>
@@ -18,6 +20,10 @@ public:
     // holding "#", "?" or "%" open the file they name. False when nothing
     // could be started.
     virtual bool openUrl(const QUrl& url) = 0;
+    // Starts a program of ours on its own: not waited for, outliving this
+    // process, the arguments handed over as they are (no shell line). False
+    // when it could not be started.
+    virtual bool startProgram(const QString& program, const QStringList& arguments) = 0;
 
     static Launcher& current();
     // Replaces the backing; an empty pointer restores the Linux one.

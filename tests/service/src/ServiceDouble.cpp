@@ -43,6 +43,14 @@ ServiceDouble::ServiceDouble(std::string apiKey)
     m_keyApi.setSearchFallback(
         [this](const ApiRequest& req) { return m_linkSharingApi.searchKey(req); });
     m_control.addResetStep([this] { m_linkSharing.clear(); });
+    m_updateServer.addControlRoutes(m_router);
+    m_analytics.addControlRoutes(m_router);
+    m_conversionPing.addControlRoutes(m_router);
+    m_control.addResetStep([this] {
+        m_updateServer.clear();
+        m_analytics.clear();
+        m_conversionPing.clear();
+    });
     // A finished download is news for the sender's push channel, once.
     m_transfers.setReceiveCompleteHook(
         [this](const std::string& key, const std::string& sender, const std::string& receiver) {
@@ -115,6 +123,14 @@ HttpResponse ServiceDouble::handle(const HttpRequest& request)
         return m_relayApi.handle(request);
     if (ThumbnailApi::owns(request.path))
         return m_thumbnailApi.handle(request);
+    // The update server, the analytics endpoint and the partner's pixel stand
+    // beside the service: no API key, and bodies that are not JSON.
+    if (UpdateServer::owns(request.path))
+        return m_updateServer.handle(request);
+    if (AnalyticsCollector::owns(request.path))
+        return m_analytics.handle(request);
+    if (ConversionPing::owns(request.path))
+        return m_conversionPing.handle(request);
     return dispatch(request);
 }
 

@@ -1,16 +1,18 @@
 #pragma once
 
 #include "AccountApi.h"
+#include "AnalyticsCollector.h"
 #include "AuthApi.h"
 #include "ControlApi.h"
+#include "ConversionPing.h"
 #include "DeviceDirectory.h"
 #include "DeviceListApi.h"
 #include "EchoApi.h"
-#include "KeyPushApi.h"
 #include "FaultScripts.h"
 #include "HttpRequest.h"
 #include "HttpResponse.h"
 #include "KeyApi.h"
+#include "KeyPushApi.h"
 #include "LinkSharingApi.h"
 #include "LinkSharingStore.h"
 #include "NearbyApi.h"
@@ -29,6 +31,7 @@
 #include "TransferControlApi.h"
 #include "TransferServer.h"
 #include "TransferStore.h"
+#include "UpdateServer.h"
 
 #include <optional>
 #include <string>
@@ -97,6 +100,9 @@ private:
     KeyPushApi m_keyPushApi{m_transfers, m_pushedKeys, m_pushChannels, m_deviceDirectory};
     LinkSharingStore m_linkSharing;
     LinkSharingApi m_linkSharingApi{m_linkSharing};
+    UpdateServer m_updateServer;
+    AnalyticsCollector m_analytics;
+    ConversionPing m_conversionPing;
 };
 
 } // namespace ParceloraService

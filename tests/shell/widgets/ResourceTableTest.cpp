@@ -77,6 +77,8 @@ TEST(ResourceTable, PicturesHaveTheSizesTheViewsExpect)
         {":/resource/common/loading_96.gif", QSize(96, 96)},
         {":/resource/common/loading_03.gif", QSize(60, 60)},
         {":/resource/room/progress_bar.gif", QSize(299, 3)},
+        {":/resource/common/checkbox_on.png", QSize(16, 16)},
+        {":/resource/common/checkbox_off.png", QSize(16, 16)},
     };
     for (const auto& c : cases)
         EXPECT_EQ(QImageReader(QLatin1String(c.path)).size(), c.size) << c.path;

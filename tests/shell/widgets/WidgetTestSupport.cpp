@@ -77,9 +77,15 @@ bool RecordingLauncher::openUrl(const QUrl& url)
     return true;
 }
 
+bool RecordingLauncher::startProgram(const QString& program, const QStringList& arguments)
+{
+    m_started->append(QStringList{program} + arguments);
+    return true;
+}
+
 ScopedLauncher::ScopedLauncher()
 {
-    Platform::Launcher::install(std::make_unique<RecordingLauncher>(&m_opened));
+    Platform::Launcher::install(std::make_unique<RecordingLauncher>(&m_opened, &m_started));
 }
 
 ScopedLauncher::~ScopedLauncher()

@@ -63,15 +63,21 @@ private:
     MessageRecorder* m_recorder;
 };
 
-// Records the URLs the program asks the desktop to open.
+// Records the URLs the program asks the desktop to open and the programs it
+// starts (each as its path followed by its arguments).
 class RecordingLauncher : public Platform::Launcher
 {
 public:
-    explicit RecordingLauncher(QList<QUrl>* opened) : m_opened(opened) {}
+    RecordingLauncher(QList<QUrl>* opened, QList<QStringList>* started)
+        : m_opened(opened), m_started(started)
+    {
+    }
     bool openUrl(const QUrl& url) override;
+    bool startProgram(const QString& program, const QStringList& arguments) override;
 
 private:
     QList<QUrl>* m_opened;
+    QList<QStringList>* m_started;
 };
 
 // Installs a RecordingLauncher for its own lifetime.
@@ -81,9 +87,11 @@ public:
     ScopedLauncher();
     ~ScopedLauncher();
     const QList<QUrl>& opened() const { return m_opened; }
+    const QList<QStringList>& started() const { return m_started; }
 
 private:
     QList<QUrl> m_opened;
+    QList<QStringList> m_started;
 };
 
 // A picture of the given size whose left half is one colour and right half
