@@ -236,3 +236,80 @@ TEST(TransferAddress, HostAndPort)
     for (const auto& [url, expected] : cases)
         EXPECT_EQ(TransferInfo::hostAndPort(url), expected) << url;
 }
+
+TEST_F(TransferExchangeTest, AFileSizeThatIsNoWholeNumberMakesTheAnswerAProtocolError)
+{
+    const struct
+    {
+        const char* name;
+        Json::Value size;
+    } cases[] = {
+        {"negative", Json::Value(-1)},
+        {"text", Json::Value("12")},
+        {"fraction", Json::Value(1.5)},
+        {"above 2^63-1", Json::Value(Json::UInt64(9223372036854775808ull))},
+        {"far too large", Json::Value(1e30)},
+        {"true", Json::Value(true)},
+        {"missing", Json::Value()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TransferInfo info(false);
+        info.setTaskCredential(&credential);
+        Json::Value reply(Json::objectValue);
+        reply["state"] = "transfer";
+        reply["file"].append(fileAnswer("good", 10, 0, "http://127.0.0.1:1/0"));
+        reply["file"].append(fileAnswer("bad", 10, 0, "http://127.0.0.1:1/1"));
+        if (c.size.isNull())
+            reply["file"][1].removeMember("size");
+        else
+            reply["file"][1]["size"] = c.size;
+        answer(reply);
+        EXPECT_EQ(info.exchangeState(url(), L"1", "transfer", {}), "fail");
+        EXPECT_TRUE(info.isWrongProtocol());
+        // Nothing of the answer is taken: no files, no transport.
+        EXPECT_FALSE(info.answeredFiles());
+        EXPECT_TRUE(info.files().empty());
+        EXPECT_FALSE(info.hasTransport());
+        EXPECT_FALSE(info.isPeerFailed());
+    }
+
+    // Every whole number from 0 to 2^63-1 is a size, also written as a
+    // number with a fraction part of 0.
+    TransferInfo info(false);
+    info.setTaskCredential(&credential);
+    Json::Value reply(Json::objectValue);
+    reply["state"] = "transfer";
+    reply["file"].append(fileAnswer("zero", 0, 0, "http://127.0.0.1:1/0"));
+    reply["file"].append(fileAnswer("largest", 9223372036854775807ull, 0, "http://127.0.0.1:1/1"));
+    reply["file"].append(fileAnswer("float", 0, 0, "http://127.0.0.1:1/2"));
+    reply["file"][2]["size"] = 4096.0;
+    answer(reply);
+    EXPECT_EQ(info.exchangeState(url(), L"1", "transfer", {}), "transfer");
+    EXPECT_FALSE(info.isWrongProtocol());
+    ASSERT_EQ(info.files().size(), 3u);
+    EXPECT_EQ(info.files()[1].size, 9223372036854775807ull);
+    EXPECT_EQ(info.files()[2].size, 4096u);
+}
+
+TEST_F(TransferExchangeTest, AnExchangeHeldPastItsBudgetIsSentAgainWithoutCountingAsATry)
+{
+    // The hold budget is under a second here; the first three answers come
+    // much later, so each is given up and the exchange sent again.
+    Delays::setDivisor(1000);
+    Json::Value list(Json::arrayValue);
+    Json::Value held(Json::objectValue);
+    held["delay_ms"] = 20000;
+    held["body"]["state"] = "fail";
+    for (int i = 0; i < 3; ++i)
+        list.append(held);
+    Json::Value prompt(Json::objectValue);
+    prompt["body"]["state"] = "transfer";
+    list.append(prompt);
+    service.script("/ts/send", list);
+
+    TransferInfo info(false);
+    info.setTaskCredential(&credential);
+    EXPECT_EQ(info.exchangeState(url(), L"1", "transfer", {}), "transfer");
+    EXPECT_EQ(service.requests("/ts/send").size(), 4u);
+}

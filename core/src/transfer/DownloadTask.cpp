@@ -13,7 +13,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -300,56 +302,102 @@ bool DownloadTask::excluded(const std::wstring& name) const
     }
 }
 
+bool DownloadTask::isReserved(const std::wstring& name) const
+{
+    // Another entry of this transfer has the path, or its temporary file
+    // would be this one's path.
+    const std::wstring path = joinPath(folder(), name);
+    return m_reserved.count(path) > 0 || m_reserved.count(path + TemporarySuffix) > 0;
+}
+
+void DownloadTask::assignPaths(FileState& file, std::wstring name, bool identical)
+{
+    if (!identical) {
+        if (renameOnConflict) {
+            const std::wstring base = folder();
+            name = uniqueFileName(name, [this, &base](const std::wstring& candidate) {
+                return isReserved(candidate) || existsAtAll(joinPath(base, candidate));
+            });
+        } else if (isReserved(name)) {
+            name = uniqueFileName(
+                name, [this](const std::wstring& candidate) { return isReserved(candidate); });
+        }
+    }
+    const std::wstring path = joinPath(folder(), name);
+    const std::wstring suffix = TemporarySuffix;
+    file.name = name;
+    file.path = path;
+
+    std::wstring leaf;
+    std::wstring folderPart;
+    splitName(path, folderPart, leaf);
+    if (byteLength(leaf) + suffix.size() < 256)
+        file.tempPath = path + suffix;
+    else
+        file.tempPath = folderPart + fromUtf8(md5HexW(path)) + suffix;
+    m_reserved.insert(path);
+    m_reserved.insert(file.tempPath);
+}
+
 void DownloadTask::prepareFiles()
 {
     const std::wstring base = folder();
-    const std::wstring suffix = TemporarySuffix;
     std::lock_guard<std::mutex> lock(filesMutex());
     for (FileState* file : fileStates) {
         if (!file->path.empty())
             continue;
         const std::wstring remoteName = file->name;
-        std::wstring name = safeRelativeName(remoteName);
-
-        // Another entry of this transfer has the path, or its temporary
-        // file would be this one's path.
-        auto reserved = [this, &base, &suffix](const std::wstring& candidate) {
-            const std::wstring path = joinPath(base, candidate);
-            return m_reserved.count(path) > 0 || m_reserved.count(path + suffix) > 0;
-        };
-        auto onDisk = [&base, &reserved](const std::wstring& candidate) {
-            return reserved(candidate) || existsAtAll(joinPath(base, candidate));
-        };
-
+        const std::wstring name = safeRelativeName(remoteName);
         std::uint64_t existingSize = 0;
-        const bool identical = !reserved(name) && skipIdentical &&
+        const bool identical = !isReserved(name) && skipIdentical &&
                                isRegularFile(joinPath(base, name), &existingSize) &&
                                existingSize == file->size;
-        if (!identical) {
-            if (renameOnConflict)
-                name = uniqueFileName(name, onDisk);
-            else if (reserved(name))
-                name = uniqueFileName(name, reserved);
-        }
-        const std::wstring path = joinPath(base, name);
-        file->name = name;
-        file->path = path;
-
-        std::wstring leaf;
-        std::wstring folderPart;
-        splitName(path, folderPart, leaf);
-        if (byteLength(leaf) + suffix.size() < 256)
-            file->tempPath = path + suffix;
-        else
-            file->tempPath = folderPart + fromUtf8(md5HexW(path)) + suffix;
-        m_reserved.insert(path);
-        m_reserved.insert(file->tempPath);
-
+        assignPaths(*file, name, identical);
         if (excluded(remoteName))
             file->skip = true;
-        if (identical && !file->skip && renameFile(path, file->tempPath))
+        if (identical && !file->skip && renameFile(file->path, file->tempPath))
             m_adopted.insert(file);
     }
+}
+
+void DownloadTask::releaseRefusedFiles(TransferInfo& info)
+{
+    const std::vector<TransferInfo::RemoteFile> remote = info.files();
+    std::lock_guard<std::mutex> lock(filesMutex());
+    for (std::size_t i = 0; i < fileStates.size() && i < remote.size(); ++i) {
+        FileState* file = fileStates[i];
+        if (!m_adopted.count(file) || file->ended || remote[i].sent >= file->size)
+            continue;
+        // The server does not take the user's file as received: it goes back
+        // to its name untouched, and the download gets a file of its own,
+        // placed by the conflict rule like any other.
+        if (existsAtAll(file->path) || !renameFile(file->tempPath, file->path)) {
+            logFormatW(boost::wformat(L"cannot put back %1%: it is left out\n") % file->path);
+            file->skip = true;
+            continue;
+        }
+        logFormatW(boost::wformat(L"not taken as received, fetched anew: %1%\n") % file->path);
+        m_adopted.erase(file);
+        m_reserved.erase(file->path);
+        m_reserved.erase(file->tempPath);
+        assignPaths(*file, safeRelativeName(file->name), false);
+        // Whatever a temporary file of that name holds is not this download's.
+        if (isRegularFile(file->tempPath))
+            ::truncate(native(file->tempPath).c_str(), 0);
+    }
+}
+
+bool DownloadTask::allFilesPlaced() const
+{
+    std::lock_guard<std::mutex> lock(filesMutex());
+    for (const FileState* file : fileStates) {
+        if (file->skip || m_adopted.count(const_cast<FileState*>(file)))
+            continue;
+        std::uint64_t size = 0;
+        if (!file->ended || !isRegularFile(file->path, &size) || size != file->size)
+            return false;
+    }
+    return true;
 }
 
 int DownloadTask::request()
@@ -358,7 +406,14 @@ int DownloadTask::request()
         postEvent(ERROR, ERROR_FILE_NO_DOWNLOAD_PATH, nullptr);
         return 0;
     }
-    const int status = TransferTask::request();
+    int status = TransferTask::request();
+    if (status == 200 && !isCanceled() && !allFilesPlaced()) {
+        // The transfer server called the transfer complete while files are
+        // missing bytes: that is not a success.
+        logText("transfer ended with files incomplete\n");
+        postEvent(ERROR, ERROR_FILE_WRONG_PROTOCOL, nullptr);
+        status = 0;
+    }
     cleanUp();
     if (status == 0 && !isCanceled()) {
         struct statvfs facts;
@@ -439,7 +494,11 @@ std::string DownloadTask::exchangeState(TransferInfo& info, const char* state)
     }
     if (!info.isDirect() && answer == TransferInfo::StateWrongKey)
         postEvent(ERROR, ERROR_NO_EXIST_KEY, nullptr);
+    if (!info.isDirect() && info.isWrongProtocol())
+        postEvent(ERROR, ERROR_FILE_WRONG_PROTOCOL, nullptr);
     prepareFiles();
+    if (answer == TransferInfo::StateTransfer)
+        releaseRefusedFiles(info);
     return answer;
 }
 
@@ -457,8 +516,30 @@ bool DownloadTask::transferFile(Transfer& transport, const std::string& url, Fil
 {
     // A file that is not to be written is still fetched, so the transfer
     // completes, but its bytes are only counted.
-    return transport.receiveToFile(url, file.size, file.skip ? std::wstring() : file.tempPath,
-                                   offset);
+    if (file.skip || file.tempPath.empty())
+        return transport.receiveToFile(url, file.size, std::wstring(), offset);
+
+    // The file resumes where what is really here ends, whatever the server
+    // says: never past it (that would leave a gap), and what lies beyond the
+    // server's count is cut off, since the server does not vouch for it.
+    std::uint64_t held = 0;
+    bool placed = false;
+    if (!isRegularFile(file.tempPath, &held)) {
+        // Without its temporary file a file that ended is in place already:
+        // nothing of it is fetched again.
+        std::lock_guard<std::mutex> lock(filesMutex());
+        placed = file.ended;
+        held = placed ? file.size : 0;
+    }
+    const std::uint64_t start = placed ? file.size : std::min(offset, held);
+    if (start != offset || held > start) {
+        logFormatW(boost::wformat(L"%1%: resumes at %2% (server: %3%, here: %4%)\n") %
+                   file.tempPath % start % offset % held);
+        if (held > start &&
+            ::truncate(native(file.tempPath).c_str(), static_cast<off_t>(start)) != 0)
+            return false;
+    }
+    return transport.receiveToFile(url, file.size, file.tempPath, start);
 }
 
 void DownloadTask::onFileStart(FileState& file)
@@ -476,8 +557,17 @@ void DownloadTask::onFileStart(FileState& file)
 
 void DownloadTask::onFileEnd(FileState& file)
 {
-    if (file.skip || !isRegularFile(file.tempPath) || !file.isComplete())
+    std::uint64_t held = 0;
+    if (file.skip || !isRegularFile(file.tempPath, &held) || !file.isComplete())
         return;
+    if (held != file.size) {
+        // Whatever the transport reported, the file is not whole: it stays a
+        // temporary file and the task cannot end in success.
+        logFormatW(boost::wformat(L"%1%: holds %2% of %3% bytes, not placed\n") % file.tempPath %
+                   held % file.size);
+        file.doneBytes = held;
+        return;
+    }
     for (int attempt = 0; attempt < 3; ++attempt) {
         if (renameFile(file.tempPath, file.path))
             break;

@@ -5,6 +5,7 @@
 #include "velkaro/runtime/Delays.h"
 #include "velkaro/transport/HttpServer.h"
 #include "velkaro/runtime/Json.h"
+#include "velkaro/runtime/Log.h"
 #include "velkaro/rest/NetworkInfo.h"
 #include "velkaro/transport/PassiveHttp.h"
 #include "velkaro/transport/PassiveMultiHttp.h"
@@ -14,6 +15,7 @@
 
 #include <boost/algorithm/string/replace.hpp>
 
+#include <algorithm>
 #include <cstring>
 
 namespace Velkaro {
@@ -107,18 +109,25 @@ void TransferInfo::setAnsweredFiles(const std::vector<RemoteFile>& files)
 {
     std::lock_guard<std::mutex> lock(m_filesMutex);
     m_remoteFiles = files;
+    indexFiles();
     m_answeredFiles = !files.empty();
+}
+
+void TransferInfo::indexFiles()
+{
+    m_fileByUrl.clear();
+    m_fileByUrl.reserve(m_remoteFiles.size());
+    // The first file of a URL is the one marked, as a scan would find it.
+    for (std::size_t i = 0; i < m_remoteFiles.size(); ++i)
+        m_fileByUrl.emplace(m_remoteFiles[i].url, i);
 }
 
 void TransferInfo::markFileDone(const std::string& url)
 {
     std::lock_guard<std::mutex> lock(m_filesMutex);
-    for (RemoteFile& file : m_remoteFiles) {
-        if (file.url == url) {
-            file.done = true;
-            return;
-        }
-    }
+    auto it = m_fileByUrl.find(url);
+    if (it != m_fileByUrl.end())
+        m_remoteFiles[it->second].done = true;
 }
 
 void TransferInfo::addToBlackList(const std::string& url)
@@ -139,14 +148,25 @@ int TransferInfo::requestWithRetry(const std::string& url, Json::Value& request,
                                    Json::Value& response)
 {
     int status = 0;
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    for (int attempt = 0; attempt < 3;) {
         if (isCanceled() || !sleepSeconds(attempt))
             break;
         status = ServerInfo::request(url, request, response, false);
+        // The server held the exchange for the whole budget: it is waiting
+        // for the peer, not failing; the exchange goes out again.
+        if (lastHeldOut())
+            continue;
+        ++attempt;
         if ((status >= 200 && status <= 299) || (status >= 400 && status <= 499))
             break;
     }
     return status;
+}
+
+int TransferInfo::holdSeconds()
+{
+    const auto budget = Delays::scaled(Delays::StateExchangeHold).count();
+    return static_cast<int>(std::max<long long>(1, (budget + 999) / 1000));
 }
 
 std::string TransferInfo::exchangeState(const std::string& url, const std::wstring& key,
@@ -186,8 +206,12 @@ std::string TransferInfo::exchangeState(const std::string& url, const std::wstri
     }
 
     m_answeredFiles = false;
+    m_wrongProtocol = false;
     Json::Value answer;
     int status;
+    // The server may hold an exchange until the peer comes: its own budget
+    // instead of the ordinary time limit of a request.
+    setTimeout(holdSeconds());
     if (std::strcmp(state, StateCancel) == 0) {
         // The one exchange a canceled record still makes; its answer tells
         // whether the server took the cancel.
@@ -199,8 +223,17 @@ std::string TransferInfo::exchangeState(const std::string& url, const std::wstri
     } else {
         status = requestWithRetry(url, request, answer);
     }
+    setTimeout(0);
     if (status != 200)
         return StateFail;
+    std::string problem;
+    if (!wellFormed(answer, problem)) {
+        // Nothing of such an answer is taken: no file is made or renamed on
+        // its word.
+        m_wrongProtocol = true;
+        logFormat(boost::format("wrong answer from %1%: %2%\n") % url % problem);
+        return StateFail;
+    }
     readAnswer(url, state, answer);
     const std::string result = jsonGetString(answer, "state", "");
 
@@ -220,6 +253,27 @@ std::string TransferInfo::exchangeState(const std::string& url, const std::wstri
         setTransport(nullptr);
     }
     return result;
+}
+
+bool TransferInfo::wellFormed(const Json::Value& answer, std::string& problem)
+{
+    if (!answer.isObject() || !answer.isMember("file") || !answer["file"].isArray())
+        return true;
+    const Json::Value& list = answer["file"];
+    for (Json::ArrayIndex i = 0; i < list.size(); ++i) {
+        const Json::Value& item = list[i];
+        const Json::Value* size = item.isObject() ? item.find("size", "size" + 4) : nullptr;
+        // A whole number from 0 to 2^63-1; a number written with a zero
+        // fraction counts as whole.
+        if (!size || !size->isInt64() || size->asInt64() < 0) {
+            std::string text = size ? jsonToCompactText(*size) : std::string("missing\n");
+            text.pop_back();
+            problem = "the size of file " + std::to_string(i) + " (" + text +
+                      ") is no whole number from 0 to 2^63-1";
+            return false;
+        }
+    }
+    return true;
 }
 
 void TransferInfo::readAnswer(const std::string& url, const char* state, const Json::Value& answer)
@@ -250,6 +304,7 @@ void TransferInfo::readAnswer(const std::string& url, const char* state, const J
         const std::int64_t sent = jsonGetInt64(item, "sent", -1);
         file.sent = sent < 0 ? 0 : static_cast<std::uint64_t>(sent);
     }
+    indexFiles();
     if (!list.empty()) {
         m_passive = jsonGetBool(answer, "passive", false);
         if (jsonGetString(list[0], "url", "").find(ServerIpPlaceholder) != std::string::npos)

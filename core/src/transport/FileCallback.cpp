@@ -2,6 +2,7 @@
 
 #include "velkaro/runtime/Delays.h"
 
+#include <algorithm>
 #include <climits>
 #include <thread>
 
@@ -67,9 +68,15 @@ int FileCallback::write(const char* data, std::uint64_t offset, std::uint32_t le
             if (!openAt(truncate ? WideFile::Mode::WriteTruncate : WideFile::Mode::Write, offset,
                         opened))
                 return -1;
+            // Bytes only ever join what the file holds: a write past its end
+            // would leave a gap that reads as zeros.
+            if (offset > m_file->length)
+                return -1;
             n = m_file->file.write(data, count);
-            if (n > 0)
+            if (n > 0) {
                 m_file->position += static_cast<std::uint64_t>(n);
+                m_file->length = std::max(m_file->length, m_file->position);
+            }
         }
     }
     if (opened)
@@ -81,7 +88,7 @@ int FileCallback::write(const char* data, std::uint64_t offset, std::uint32_t le
 bool FileCallback::openAt(WideFile::Mode mode, std::uint64_t offset, bool& opened)
 {
     if (!m_file->file.isOpen()) {
-        if (!m_file->file.open(m_path, mode))
+        if (!m_file->file.open(m_path, mode) || !m_file->file.size(m_file->length))
             return false;
         m_file->opened = opened = true;
         m_file->position = 0;

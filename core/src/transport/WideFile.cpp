@@ -95,6 +95,15 @@ std::int64_t WideFile::write(const char* data, std::size_t length)
     return static_cast<std::int64_t>(done);
 }
 
+bool WideFile::size(std::uint64_t& size) const
+{
+    struct stat st;
+    if (m_fd < 0 || ::fstat(m_fd, &st) != 0)
+        return false;
+    size = static_cast<std::uint64_t>(st.st_size);
+    return true;
+}
+
 std::string WideFile::nativePath(const std::wstring& path)
 {
     return toUtf8(path);

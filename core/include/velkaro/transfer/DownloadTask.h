@@ -106,6 +106,19 @@ private:
     // Puts back existing files that were taken as received, and, after a
     // cancel, removes the partial files of this run.
     void cleanUp();
+    // With the files' lock held: whether name (below the folder) is given
+    // out to an entry already, as a path or a temporary path.
+    bool isReserved(const std::wstring& name) const;
+    // With the files' lock held: the path and temporary path of a file named
+    // name, numbered by the conflict rule unless it is an identical file.
+    void assignPaths(FileState& file, std::wstring name, bool identical);
+    // Existing files taken as received that the transfer server's answer
+    // does not count as whole go back to their names untouched; their
+    // downloads get files of their own.
+    void releaseRefusedFiles(TransferInfo& info);
+    // Every file to be written is whole at its name (or is the user's own
+    // file, taken as received).
+    bool allFilesPlaced() const;
 
     // Paths and temporary paths given out in this task, so that two entries
     // of one answer never share a file.

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace Velkaro {
@@ -89,6 +90,9 @@ public:
     std::vector<RemoteFile> files() const;
     // The last exchange's answer carried a file list.
     bool answeredFiles() const { return m_answeredFiles; }
+    // The last exchange's answer could not be taken as it was (a file size
+    // that is no whole number from 0 to 2^63-1): the exchange answered "fail".
+    bool isWrongProtocol() const { return m_wrongProtocol; }
     bool isDirect() const { return m_direct; }
     bool isParallel() const { return m_parallelTransfer; }
     int parallelNumber() const { return m_parallelNumber; }
@@ -118,7 +122,13 @@ protected:
     DeviceCredential* taskCredential() const { return m_taskCredential; }
 
 private:
+    // Whether every file entry of an answer can be believed; else why not.
+    static bool wellFormed(const Json::Value& answer, std::string& problem);
     void readAnswer(const std::string& url, const char* state, const Json::Value& answer);
+    // With m_filesMutex held: the URL index of m_remoteFiles.
+    void indexFiles();
+    // The time limit of one exchange, in whole seconds.
+    static int holdSeconds();
     std::unique_ptr<Transfer> makeTransport() const;
 
     mutable std::mutex m_transportMutex;
@@ -127,7 +137,9 @@ private:
     // record's own thread reads them.
     mutable std::mutex m_filesMutex;
     std::vector<RemoteFile> m_remoteFiles;
+    std::unordered_map<std::string, std::size_t> m_fileByUrl;
     bool m_answeredFiles = false;
+    bool m_wrongProtocol = false;
     bool m_direct;
     bool m_parallelTransfer = true;
     int m_parallelNumber = 5;
