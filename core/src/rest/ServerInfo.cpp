@@ -152,6 +152,16 @@ void ServerInfo::cancel()
     m_canceled.store(true);
 }
 
+std::string ServerInfo::bodyText(const Json::Value& request)
+{
+    return jsonToCompactText(request);
+}
+
+bool ServerInfo::parseAnswer(const std::string& body, Json::Value& response)
+{
+    return jsonParse(body, response);
+}
+
 int ServerInfo::request(const std::string& url, Json::Value& request, Json::Value& response,
                         bool noBody)
 {
@@ -211,7 +221,7 @@ int ServerInfo::request(const std::string& url, Json::Value& request, Json::Valu
         request["task_time"] = Json::UInt64(static_cast<uint64_t>(m_taskTime));
 
     const bool hasMembers = request.isObject() && request.size() > 0;
-    const std::string body = hasMembers ? jsonToCompactText(request) : std::string();
+    const std::string body = hasMembers ? bodyText(request) : std::string();
     Exchange exchange;
     exchange.canceled = &m_canceled;
     exchange.window = Delays::scaled(Delays::RestLowSpeedWindow);
@@ -284,7 +294,7 @@ int ServerInfo::request(const std::string& url, Json::Value& request, Json::Valu
     int result = static_cast<int>(status);
     bool parsed = false;
     if (status >= 200 && status <= 299 && !answer.empty()) {
-        parsed = jsonParse(answer, response);
+        parsed = parseAnswer(answer, response);
         if (!parsed)
             result = ResultWrongProtocol;
     } else if (status == 407) {

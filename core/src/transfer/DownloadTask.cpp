@@ -304,19 +304,37 @@ bool DownloadTask::excluded(const std::wstring& name) const
 
 bool DownloadTask::isReserved(const std::wstring& name) const
 {
-    // Another entry of this transfer has the path, or its temporary file
-    // would be this one's path.
-    const std::wstring path = joinPath(folder(), name);
-    return m_reserved.count(path) > 0 || m_reserved.count(path + TemporarySuffix) > 0;
+    // Another entry of this transfer has the name, or the name is another
+    // entry's temporary file, or this one's temporary file would be another
+    // entry's name. A temporary name is the name and the suffix, so only
+    // names are kept (and the few temporary names that are not of that form).
+    const std::string text = toUtf8(name);
+    const std::string suffix = toUtf8(TemporarySuffix);
+    if (m_reserved.count(text) > 0 || m_reserved.count(text + suffix) > 0)
+        return true;
+    return text.size() > suffix.size() &&
+           text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0 &&
+           m_reserved.count(text.substr(0, text.size() - suffix.size())) > 0;
 }
 
-void DownloadTask::assignPaths(FileState& file, std::wstring name, bool identical)
+std::string DownloadTask::relativeName(const std::wstring& path) const
+{
+    const std::wstring prefix = joinPath(folder(), L"");
+    return toUtf8(path.compare(0, prefix.size(), prefix) == 0 ? path.substr(prefix.size()) : path);
+}
+
+void DownloadTask::assignPaths(FileState& file, std::wstring name, bool identical, bool absent)
 {
     if (!identical) {
         if (renameOnConflict) {
             const std::wstring base = folder();
-            name = uniqueFileName(name, [this, &base](const std::wstring& candidate) {
-                return isReserved(candidate) || existsAtAll(joinPath(base, candidate));
+            const std::wstring original = name;
+            name = uniqueFileName(name, [&](const std::wstring& candidate) {
+                if (isReserved(candidate))
+                    return true;
+                // Already looked at: nothing is there.
+                return !(absent && candidate == original) &&
+                       existsAtAll(joinPath(base, candidate));
             });
         } else if (isReserved(name)) {
             name = uniqueFileName(
@@ -331,12 +349,13 @@ void DownloadTask::assignPaths(FileState& file, std::wstring name, bool identica
     std::wstring leaf;
     std::wstring folderPart;
     splitName(path, folderPart, leaf);
-    if (byteLength(leaf) + suffix.size() < 256)
+    m_reserved.insert(toUtf8(name));
+    if (byteLength(leaf) + suffix.size() < 256) {
         file.tempPath = path + suffix;
-    else
+    } else {
         file.tempPath = folderPart + fromUtf8(md5HexW(path)) + suffix;
-    m_reserved.insert(path);
-    m_reserved.insert(file.tempPath);
+        m_reserved.insert(relativeName(file.tempPath));
+    }
 }
 
 void DownloadTask::prepareFiles()
@@ -348,11 +367,13 @@ void DownloadTask::prepareFiles()
             continue;
         const std::wstring remoteName = file->name;
         const std::wstring name = safeRelativeName(remoteName);
+        const std::wstring path = joinPath(base, name);
+        // Most names are new: one look tells, before any other.
+        const bool absent = !existsAtAll(path);
         std::uint64_t existingSize = 0;
-        const bool identical = !isReserved(name) && skipIdentical &&
-                               isRegularFile(joinPath(base, name), &existingSize) &&
-                               existingSize == file->size;
-        assignPaths(*file, name, identical);
+        const bool identical = !absent && !isReserved(name) && skipIdentical &&
+                               isRegularFile(path, &existingSize) && existingSize == file->size;
+        assignPaths(*file, name, identical, absent);
         if (excluded(remoteName))
             file->skip = true;
         if (identical && !file->skip && renameFile(file->path, file->tempPath))
@@ -378,9 +399,10 @@ void DownloadTask::releaseRefusedFiles(TransferInfo& info)
         }
         logFormatW(boost::wformat(L"not taken as received, fetched anew: %1%\n") % file->path);
         m_adopted.erase(file);
-        m_reserved.erase(file->path);
-        m_reserved.erase(file->tempPath);
-        assignPaths(*file, safeRelativeName(file->name), false);
+        const std::string name = relativeName(file->path);
+        m_reserved.erase(name);
+        m_reserved.erase(relativeName(file->tempPath));
+        assignPaths(*file, fromUtf8(name), false, false);
         // Whatever a temporary file of that name holds is not this download's.
         if (isRegularFile(file->tempPath))
             ::truncate(native(file->tempPath).c_str(), 0);
@@ -524,11 +546,19 @@ bool DownloadTask::transferFile(Transfer& transport, const std::string& url, Fil
     // server's count is cut off, since the server does not vouch for it.
     std::uint64_t held = 0;
     bool placed = false;
+    bool ended;
+    {
+        std::lock_guard<std::mutex> lock(filesMutex());
+        ended = file.ended;
+    }
+    // Nothing to resume: the writer empties the temporary file at its first
+    // byte. A file in place already is not fetched again (below).
+    if (offset == 0 && !ended)
+        return transport.receiveToFile(url, file.size, file.tempPath, 0);
     if (!isRegularFile(file.tempPath, &held)) {
         // Without its temporary file a file that ended is in place already:
         // nothing of it is fetched again.
-        std::lock_guard<std::mutex> lock(filesMutex());
-        placed = file.ended;
+        placed = ended;
         held = placed ? file.size : 0;
     }
     const std::uint64_t start = placed ? file.size : std::min(offset, held);
@@ -546,13 +576,20 @@ void DownloadTask::onFileStart(FileState& file)
 {
     if (file.skip || file.tempPath.empty())
         return;
-    std::error_code error;
-    const fs::path temp(native(file.tempPath));
-    fs::create_directories(temp.parent_path(), error);
-    if (!existsAtAll(file.tempPath)) {
-        WideFile created;
-        created.open(file.tempPath, WideFile::Mode::Write);
+    const std::string temp = native(file.tempPath);
+    const std::string parent = fs::path(temp).parent_path().string();
+    // Many files share a folder: it is made (or found) once.
+    if (m_folders.count(parent) == 0) {
+        std::error_code error;
+        fs::create_directories(parent, error);
+        if (!error)
+            m_folders.insert(parent);
     }
+    // Made empty unless something is there already; a link there is left
+    // alone.
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0)
+        ::close(fd);
 }
 
 void DownloadTask::onFileEnd(FileState& file)

@@ -88,7 +88,11 @@ int FileCallback::write(const char* data, std::uint64_t offset, std::uint32_t le
 bool FileCallback::openAt(WideFile::Mode mode, std::uint64_t offset, bool& opened)
 {
     if (!m_file->file.isOpen()) {
-        if (!m_file->file.open(m_path, mode) || !m_file->file.size(m_file->length))
+        if (!m_file->file.open(m_path, mode))
+            return false;
+        if (mode == WideFile::Mode::WriteTruncate)
+            m_file->length = 0;
+        else if (!m_file->file.size(m_file->length))
             return false;
         m_file->opened = opened = true;
         m_file->position = 0;

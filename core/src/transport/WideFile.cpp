@@ -39,7 +39,10 @@ bool WideFile::open(const std::wstring& path, Mode mode)
         flags |= O_WRONLY | O_CREAT;
         break;
     case Mode::WriteTruncate:
-        flags |= O_WRONLY | O_CREAT | O_TRUNC;
+        // Emptied below, and only when there is something to empty: ext4
+        // writes a file out at its close once it was truncated to nothing,
+        // which costs a freshly created file a disk write of its own.
+        flags |= O_WRONLY | O_CREAT;
         break;
     }
     // Received files get ordinary permissions: the umask decides.
@@ -49,7 +52,15 @@ bool WideFile::open(const std::wstring& path, Mode mode)
     do {
         m_fd = ::open(native.c_str(), flags, 0666);
     } while (m_fd < 0 && errno == EINTR);
-    return m_fd >= 0;
+    if (m_fd < 0)
+        return false;
+    struct stat st;
+    if (mode == Mode::WriteTruncate &&
+        (::fstat(m_fd, &st) != 0 || (st.st_size != 0 && ::ftruncate(m_fd, 0) != 0))) {
+        close();
+        return false;
+    }
+    return true;
 }
 
 void WideFile::close()

@@ -66,6 +66,12 @@ public:
     int request(const std::string& url, Json::Value& request, Json::Value& response, bool noBody);
 
 protected:
+    // The body text of a request with members, and the reading of a 2xx
+    // answer's body (false when it is no JSON). A record that exchanges very
+    // long lists keeps them out of the JSON trees.
+    virtual std::string bodyText(const Json::Value& request);
+    virtual bool parseAnswer(const std::string& body, Json::Value& response);
+
     bool useProxy() const { return m_useProxy; }
     const std::string& proxyUser() const { return m_proxyUser; }
     const std::string& proxyPassword() const { return m_proxyPassword; }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace Velkaro {
@@ -110,8 +111,11 @@ private:
     // out to an entry already, as a path or a temporary path.
     bool isReserved(const std::wstring& name) const;
     // With the files' lock held: the path and temporary path of a file named
-    // name, numbered by the conflict rule unless it is an identical file.
-    void assignPaths(FileState& file, std::wstring name, bool identical);
+    // name, numbered by the conflict rule unless it is an identical file
+    // (absent: nothing is at name, as just looked at).
+    void assignPaths(FileState& file, std::wstring name, bool identical, bool absent);
+    // A path below the folder as a name relative to it, in UTF-8.
+    std::string relativeName(const std::wstring& path) const;
     // Existing files taken as received that the transfer server's answer
     // does not count as whole go back to their names untouched; their
     // downloads get files of their own.
@@ -120,12 +124,14 @@ private:
     // file, taken as received).
     bool allFilesPlaced() const;
 
-    // Paths and temporary paths given out in this task, so that two entries
-    // of one answer never share a file.
-    std::set<std::wstring> m_reserved;
+    // Names (relative, UTF-8) given out in this task, so that two entries of
+    // one answer never share a file; see isReserved.
+    std::unordered_set<std::string> m_reserved;
     // Files that existed with the right size and were renamed to their
     // temporary name to stand for the received file.
     std::set<FileState*> m_adopted;
+    // Folders known to exist; touched only with the files' lock held.
+    std::unordered_set<std::string> m_folders;
 };
 
 } // namespace Velkaro

@@ -121,10 +121,17 @@ protected:
     void clearAnsweredFiles() { m_answeredFiles = false; }
     DeviceCredential* taskCredential() const { return m_taskCredential; }
 
+    std::string bodyText(const Json::Value& request) override;
+    bool parseAnswer(const std::string& body, Json::Value& response) override;
+
 private:
-    // Whether every file entry of an answer can be believed; else why not.
-    static bool wellFormed(const Json::Value& answer, std::string& problem);
-    void readAnswer(const std::string& url, const char* state, const Json::Value& answer);
+    // One file entry of an answer; false, with the reason, when it cannot be
+    // believed (its size is no whole number from 0 to 2^63-1).
+    static bool readFileEntry(const Json::Value& item, std::size_t index, RemoteFile& file,
+                              std::string& problem);
+    // listed: the answer's files when it carried a list.
+    void readAnswer(const std::string& url, const char* state, const Json::Value& answer,
+                    std::vector<RemoteFile>* listed);
     // With m_filesMutex held: the URL index of m_remoteFiles.
     void indexFiles();
     // The time limit of one exchange, in whole seconds.
@@ -140,6 +147,13 @@ private:
     std::unordered_map<std::string, std::size_t> m_fileByUrl;
     bool m_answeredFiles = false;
     bool m_wrongProtocol = false;
+    // While an exchange runs: the entries its body lists, and the files its
+    // answer listed, read apart from the JSON tree (with the first entry
+    // that could not be believed).
+    const std::vector<FileEntry>* m_outgoing = nullptr;
+    bool m_filesAside = false;
+    std::vector<RemoteFile> m_incoming;
+    std::string m_incomingProblem;
     bool m_direct;
     bool m_parallelTransfer = true;
     int m_parallelNumber = 5;
