@@ -383,6 +383,11 @@ void DownloadTask::prepareFiles()
 
 void DownloadTask::releaseRefusedFiles(TransferInfo& info)
 {
+    {
+        std::lock_guard<std::mutex> lock(filesMutex());
+        if (m_adopted.empty())
+            return;
+    }
     const std::vector<TransferInfo::RemoteFile> remote = info.files();
     std::lock_guard<std::mutex> lock(filesMutex());
     for (std::size_t i = 0; i < fileStates.size() && i < remote.size(); ++i) {
@@ -415,8 +420,7 @@ bool DownloadTask::allFilesPlaced() const
     for (const FileState* file : fileStates) {
         if (file->skip || m_adopted.count(const_cast<FileState*>(file)))
             continue;
-        std::uint64_t size = 0;
-        if (!file->ended || !isRegularFile(file->path, &size) || size != file->size)
+        if (!file->ended || m_unplaced.count(const_cast<FileState*>(file)))
             return false;
     }
     return true;
@@ -595,7 +599,11 @@ void DownloadTask::onFileStart(FileState& file)
 void DownloadTask::onFileEnd(FileState& file)
 {
     std::uint64_t held = 0;
-    if (file.skip || !isRegularFile(file.tempPath, &held) || !file.isComplete())
+    if (file.skip || !file.isComplete())
+        return;
+    // Until it is in place, the file counts as missing (see allFilesPlaced).
+    m_unplaced.insert(&file);
+    if (!isRegularFile(file.tempPath, &held))
         return;
     if (held != file.size) {
         // Whatever the transport reported, the file is not whole: it stays a
@@ -606,8 +614,10 @@ void DownloadTask::onFileEnd(FileState& file)
         return;
     }
     for (int attempt = 0; attempt < 3; ++attempt) {
-        if (renameFile(file.tempPath, file.path))
+        if (renameFile(file.tempPath, file.path)) {
+            m_unplaced.erase(&file);
             break;
+        }
         const int error = errno;
         logFormat(boost::format("rename failed (%1%): %2%\n") % error % toUtf8(file.path));
         if (error != EACCES && error != EPERM && error != EBUSY && error != ETXTBSY)

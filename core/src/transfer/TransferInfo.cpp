@@ -126,7 +126,7 @@ void TransferInfo::indexFiles()
 void TransferInfo::markFileDone(const std::string& url)
 {
     std::lock_guard<std::mutex> lock(m_filesMutex);
-    auto it = m_fileByUrl.find(url);
+    auto it = m_fileByUrl.find(std::string_view(url));
     if (it != m_fileByUrl.end())
         m_remoteFiles[it->second].done = true;
 }

@@ -29,6 +29,11 @@ WideFile& WideFile::operator=(WideFile&& other) noexcept
 
 bool WideFile::open(const std::wstring& path, Mode mode)
 {
+    return openNative(nativePath(path), mode);
+}
+
+bool WideFile::openNative(const std::string& native, Mode mode)
+{
     close();
     int flags = O_CLOEXEC;
     switch (mode) {
@@ -46,7 +51,6 @@ bool WideFile::open(const std::wstring& path, Mode mode)
         break;
     }
     // Received files get ordinary permissions: the umask decides.
-    const std::string native = nativePath(path);
     if (native.empty())
         return false;
     do {

@@ -132,6 +132,8 @@ private:
     std::set<FileState*> m_adopted;
     // Folders known to exist; touched only with the files' lock held.
     std::unordered_set<std::string> m_folders;
+    // Files that ended but could not be put in place (with the files' lock).
+    std::unordered_set<FileState*> m_unplaced;
 };
 
 } // namespace Velkaro

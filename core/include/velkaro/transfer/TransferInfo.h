@@ -11,6 +11,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -144,7 +145,8 @@ private:
     // record's own thread reads them.
     mutable std::mutex m_filesMutex;
     std::vector<RemoteFile> m_remoteFiles;
-    std::unordered_map<std::string, std::size_t> m_fileByUrl;
+    // The index of each URL's first file; the keys view m_remoteFiles' URLs.
+    std::unordered_map<std::string_view, std::size_t> m_fileByUrl;
     bool m_answeredFiles = false;
     bool m_wrongProtocol = false;
     // While an exchange runs: the entries its body lists, and the files its

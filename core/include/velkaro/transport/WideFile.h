@@ -30,6 +30,8 @@ public:
     WideFile& operator=(const WideFile&) = delete;
 
     bool open(const std::wstring& path, Mode mode);
+    // The same with the path in the system's form (nativePath).
+    bool openNative(const std::string& path, Mode mode);
     void close();
     bool isOpen() const { return m_fd >= 0; }
 
