@@ -5,6 +5,7 @@
 #include "velkaro/runtime/Json.h"
 #include "velkaro/runtime/Log.h"
 #include "velkaro/runtime/TextCodec.h"
+#include "velkaro/transfer/FolderListing.h"
 #include "velkaro/transport/WideFile.h"
 
 #include <boost/algorithm/string/replace.hpp>
@@ -323,18 +324,17 @@ std::string DownloadTask::relativeName(const std::wstring& path) const
     return toUtf8(path.compare(0, prefix.size(), prefix) == 0 ? path.substr(prefix.size()) : path);
 }
 
-void DownloadTask::assignPaths(FileState& file, std::wstring name, bool identical, bool absent)
+void DownloadTask::assignPaths(FileState& file, std::wstring name, bool identical,
+                               FolderListing* listing)
 {
     if (!identical) {
         if (renameOnConflict) {
             const std::wstring base = folder();
-            const std::wstring original = name;
             name = uniqueFileName(name, [&](const std::wstring& candidate) {
                 if (isReserved(candidate))
                     return true;
-                // Already looked at: nothing is there.
-                return !(absent && candidate == original) &&
-                       existsAtAll(joinPath(base, candidate));
+                const std::wstring path = joinPath(base, candidate);
+                return listing ? listing->exists(native(path)) : existsAtAll(path);
             });
         } else if (isReserved(name)) {
             name = uniqueFileName(
@@ -361,6 +361,9 @@ void DownloadTask::assignPaths(FileState& file, std::wstring name, bool identica
 void DownloadTask::prepareFiles()
 {
     const std::wstring base = folder();
+    // Most names are new: the folders are read once instead of every name
+    // looked at.
+    FolderListing listing;
     std::lock_guard<std::mutex> lock(filesMutex());
     for (FileState* file : fileStates) {
         if (!file->path.empty())
@@ -368,16 +371,17 @@ void DownloadTask::prepareFiles()
         const std::wstring remoteName = file->name;
         const std::wstring name = safeRelativeName(remoteName);
         const std::wstring path = joinPath(base, name);
-        // Most names are new: one look tells, before any other.
-        const bool absent = !existsAtAll(path);
         std::uint64_t existingSize = 0;
-        const bool identical = !absent && !isReserved(name) && skipIdentical &&
-                               isRegularFile(path, &existingSize) && existingSize == file->size;
-        assignPaths(*file, name, identical, absent);
+        const bool identical = skipIdentical && !isReserved(name) &&
+                               listing.exists(native(path)) && isRegularFile(path, &existingSize) &&
+                               existingSize == file->size;
+        assignPaths(*file, name, identical, &listing);
         if (excluded(remoteName))
             file->skip = true;
-        if (identical && !file->skip && renameFile(file->path, file->tempPath))
+        if (identical && !file->skip && renameFile(file->path, file->tempPath)) {
+            listing.renamed(native(file->path), native(file->tempPath));
             m_adopted.insert(file);
+        }
     }
 }
 
@@ -407,7 +411,7 @@ void DownloadTask::releaseRefusedFiles(TransferInfo& info)
         const std::string name = relativeName(file->path);
         m_reserved.erase(name);
         m_reserved.erase(relativeName(file->tempPath));
-        assignPaths(*file, fromUtf8(name), false, false);
+        assignPaths(*file, fromUtf8(name), false, nullptr);
         // Whatever a temporary file of that name holds is not this download's.
         if (isRegularFile(file->tempPath))
             ::truncate(native(file->tempPath).c_str(), 0);
@@ -556,8 +560,9 @@ bool DownloadTask::transferFile(Transfer& transport, const std::string& url, Fil
         ended = file.ended;
     }
     // Nothing to resume: the writer empties the temporary file at its first
-    // byte. A file in place already is not fetched again (below).
-    if (offset == 0 && !ended)
+    // byte (an empty file has none: it is cut below). A file in place
+    // already is not fetched again (below).
+    if (offset == 0 && !ended && file.size > 0)
         return transport.receiveToFile(url, file.size, file.tempPath, 0);
     if (!isRegularFile(file.tempPath, &held)) {
         // Without its temporary file a file that ended is in place already:

@@ -10,6 +10,8 @@
 
 namespace Velkaro {
 
+class FolderListing;
+
 // Receives the files of a key into the download folder: looks the key up
 // ("key/search") and runs the transfer as the receiving side. Every file is
 // written into a temporary file beside its destination and moved to its
@@ -112,8 +114,8 @@ private:
     bool isReserved(const std::wstring& name) const;
     // With the files' lock held: the path and temporary path of a file named
     // name, numbered by the conflict rule unless it is an identical file
-    // (absent: nothing is at name, as just looked at).
-    void assignPaths(FileState& file, std::wstring name, bool identical, bool absent);
+    // (what is on disk is looked up in listing when there is one).
+    void assignPaths(FileState& file, std::wstring name, bool identical, FolderListing* listing);
     // A path below the folder as a name relative to it, in UTF-8.
     std::string relativeName(const std::wstring& path) const;
     // Existing files taken as received that the transfer server's answer
