@@ -21,6 +21,20 @@ public:
     // running flag again.
     static constexpr ms EventRound{5000};
 
+    // REST requests: the whole of an ordinary request, and the time to get
+    // connected. A request whose caller sets its own limit (a long poll) has
+    // that limit instead, and the answer may be held back that long.
+    static constexpr ms RestRequestLimit{120000};
+    static constexpr ms RestConnectLimit{15000};
+    // While a request body goes out or an answer comes in, fewer than
+    // RestLowSpeedBytes within this window give the request up (a byte
+    // count, never divided).
+    static constexpr ms RestLowSpeedWindow{15000};
+    static constexpr long RestLowSpeedBytes = 1024;
+    // How long a transfer server may hold a state exchange before it is
+    // sent again; longer than the server's own wait for a peer.
+    static constexpr ms StateExchangeHold{900000};
+
     // File transports: a failed try is repeated within this window, after a
     // short pause for the first tries and a long one later.
     static constexpr ms TransferRetryWindow{10000};
