@@ -9,8 +9,14 @@ namespace Velkaro {
 
 FileCallback::FileCallback(const std::string& url, const std::wstring& path, std::uint64_t size,
                            Transfer* owner)
+    : FileCallback(url, path, size, owner ? owner->shared() : nullptr)
+{
+}
+
+FileCallback::FileCallback(const std::string& url, const std::wstring& path, std::uint64_t size,
+                           std::shared_ptr<Transfer::Shared> owner)
     : m_url(url), m_path(path), m_size(size),
-      m_owner(owner ? owner->shared() : std::make_shared<Transfer::Shared>()),
+      m_owner(owner ? std::move(owner) : std::make_shared<Transfer::Shared>()),
       m_file(std::make_shared<OpenFile>())
 {
 }
