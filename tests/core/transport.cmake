@@ -21,7 +21,9 @@ parcelora_add_gtest(core_transport_server_test
     LABELS core)
 
 parcelora_add_gtest(core_transport_hostile_test
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/transport_hostile_test.cpp
+    SOURCES
+        ${CMAKE_CURRENT_LIST_DIR}/transport_hostile_test.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/transport_ranges_test.cpp
     LIBS parcelora_transport_testpeers
     LABELS core)
 

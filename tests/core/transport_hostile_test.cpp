@@ -142,6 +142,36 @@ TEST_F(HostilePeer, APutCompletesOnlyWithBytesThatArrivedInWholeRequests)
     EXPECT_EQ(all.back().offset, bytes.size());
 }
 
+TEST_F(HostilePeer, BytesHeldBeforeAResumedStartAreNotWrittenOver)
+{
+    const std::string bytes = patternBytes(1000, 29);
+    const std::string target = "/t/put/resumed.bin";
+    MemorySink sink(bytes.size());
+    HttpServer::registerReceive(url(target), bytes.size(), sink.writer(), 500, {}, nullptr);
+    struct Overwrite
+    {
+        const char* range;
+        std::size_t from;
+    };
+    for (const Overwrite& lie : {Overwrite{"", 0}, Overwrite{"bytes 0-999/1000", 0},
+                                 Overwrite{"bytes 499-999/1000", 499}}) {
+        SCOPED_TRACE(lie.range);
+        std::vector<std::string> headers;
+        if (*lie.range)
+            headers.push_back(std::string("Content-Range: ") + lie.range);
+        const std::string junk(bytes.size() - lie.from, 'j');
+        EXPECT_EQ(exchange(RawClient::request("PUT", target, headers, junk)).status, 416);
+    }
+    EXPECT_EQ(sink.written(), 0u);
+
+    const auto tail = exchange(RawClient::request(
+        "PUT", target, {"Content-Range: bytes 500-999/1000"}, bytes.substr(500)));
+    EXPECT_EQ(tail.status, 200);
+    EXPECT_TRUE(HttpServer::waitAll({url(target)}));
+    EXPECT_TRUE(sink.data().substr(500) == bytes.substr(500));
+    EXPECT_EQ(sink.written(), 500u);
+}
+
 TEST_F(HostilePeer, AGetFromTheEndIsRefusedAndAPartialGetEndsNoRound)
 {
     Delays::setDivisor(1);

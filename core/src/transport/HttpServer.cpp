@@ -28,8 +28,6 @@ namespace {
 
 // Library threads that serve all connections between them.
 constexpr unsigned int ServerThreads = 4;
-// Per connection: room for request headers and for the pieces of a PUT body.
-constexpr size_t ConnectionMemory = 128 * 1024;
 
 struct DaemonStop
 {
@@ -38,21 +36,22 @@ struct DaemonStop
 
 struct State
 {
-    std::mutex startMutex;
-    int port = 0;
-    int users = 0;
-    // The daemon goes first: its connections report to the watch until the end.
-    std::unique_ptr<ConnectionWatch> watch;
-    std::unique_ptr<ServerRequest::Context> context;
-    std::unique_ptr<MHD_Daemon, DaemonStop> daemon;
-
     std::mutex portsMutex;
     std::vector<int> ports;
 
-    EntryTable entries;
-
     std::mutex waitsMutex;
     std::vector<WaitGroup*> waits;
+
+    EntryTable entries;
+
+    std::mutex startMutex;
+    int port = 0;
+    int users = 0;
+    // Members go in reverse order: the daemon first, as its connections use
+    // the others until it has stopped.
+    std::unique_ptr<ConnectionWatch> watch;
+    std::unique_ptr<ServerRequest::Context> context;
+    std::unique_ptr<MHD_Daemon, DaemonStop> daemon;
 };
 
 State& state()
@@ -123,10 +122,9 @@ void HttpServer::start()
             MHD_OPTION_CONNECTION_LIMIT, limits.total, MHD_OPTION_PER_IP_CONNECTION_LIMIT,
             limits.perAddress, MHD_OPTION_CONNECTION_TIMEOUT,
             wholeSeconds(Delays::scaled(Delays::LocalServerConnectionTimeout)),
-            MHD_OPTION_CONNECTION_MEMORY_LIMIT, ConnectionMemory, MHD_OPTION_NOTIFY_COMPLETED,
-            &ServerRequest::completed, context, MHD_OPTION_NOTIFY_CONNECTION,
-            &ServerRequest::connection, context, MHD_OPTION_URI_LOG_CALLBACK, &ServerRequest::begun,
-            context, MHD_OPTION_END);
+            MHD_OPTION_NOTIFY_COMPLETED, &ServerRequest::completed, context,
+            MHD_OPTION_NOTIFY_CONNECTION, &ServerRequest::connection, context,
+            MHD_OPTION_URI_LOG_CALLBACK, &ServerRequest::begun, context, MHD_OPTION_END);
         if (daemon) {
             s.daemon.reset(daemon);
             s.port = candidate;

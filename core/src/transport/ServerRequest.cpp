@@ -296,14 +296,16 @@ MHD_Result ServerRequest::openPut(MHD_Connection* connection)
     // to the total or beyond (the form active senders write) runs to the end.
     bool bounded = false;
     if (range.form == RangeHeader::Form::Bytes) {
-        if (range.first >= size)
-            return refuse(connection, MHD_HTTP_RANGE_NOT_SATISFIABLE,
-                          "bytes */" + std::to_string(size));
         first = range.first;
         bounded = range.last < size;
         end = bounded ? range.last + 1 : size;
         logFormat(boost::format("requestPut start: %1%\n") % first);
     }
+    // Bytes before the registration's start are held here already and stay
+    // as they are.
+    if ((range.form == RangeHeader::Form::Bytes && first >= size) || first < entry.start())
+        return refuse(connection, MHD_HTTP_RANGE_NOT_SATISFIABLE,
+                      "bytes */" + std::to_string(size));
     if (const char* length = header(connection, MHD_HTTP_HEADER_CONTENT_LENGTH)) {
         std::uint64_t bodyLength = 0;
         if (!parseLength(length, bodyLength))

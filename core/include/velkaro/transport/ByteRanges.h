@@ -7,8 +7,8 @@
 namespace Velkaro {
 
 // The bytes of a file that have arrived, as a set of half-open ranges. A
-// transfer that comes in one stream keeps a single range; pieces that arrive
-// out of order are merged as they meet.
+// transfer that comes in one stream keeps a single range, held without any
+// allocation; pieces that arrive out of order are merged as they meet.
 class ByteRanges
 {
 public:
@@ -19,8 +19,12 @@ public:
     std::uint64_t reach(std::uint64_t from) const;
 
 private:
-    // Sorted, disjoint and never touching.
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> m_ranges;
+    using Range = std::pair<std::uint64_t, std::uint64_t>;
+
+    // The lowest range (empty when none arrived), then the others: sorted,
+    // disjoint and never touching.
+    Range m_first{0, 0};
+    std::vector<Range> m_more;
 };
 
 } // namespace Velkaro
