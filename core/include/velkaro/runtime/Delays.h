@@ -57,6 +57,11 @@ public:
     static constexpr ms LocalServerStall{15000};
     static constexpr ms LocalServerStallPer200{1000};
     static constexpr ms LocalServerWaitSlack{1000};
+    // Local HTTP server: the whole header block of a request must arrive
+    // within this, counted from the connection's start or its previous
+    // request's end; the connections are looked after in steps of this.
+    static constexpr ms LocalServerHeaderDeadline{10000};
+    static constexpr ms LocalServerWatchStep{250};
 
     // Push listener: a long poll is given up after the base time plus a random
     // part of the spread (whole seconds, at least one); after a failed poll the
