@@ -7,6 +7,7 @@
 #include "NginxServer.h"
 
 #include "velkaro/runtime/TextCodec.h"
+#include "velkaro/transfer/FolderListing.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -265,4 +266,25 @@ TEST_F(TransferReceiveTest, ASizeThatIsNoWholeNumberFailsTheTaskAndCreatesNothin
         EXPECT_THAT(codes, ::testing::Contains(TransferTask::ERROR_FILE_WRONG_PROTOCOL));
         EXPECT_THAT(treeEntries(inbox), IsEmpty());
     }
+}
+
+TEST(FolderListingTest, AnswersFromOneListingAndItsOwnRenames)
+{
+    const std::string dir = ParceloraTest::TestEnvironment::makeTempDir("listing");
+    makeFile(dir + "/a.txt", "a");
+    fs::create_directories(dir + "/sub");
+    fs::create_symlink(dir + "/nowhere", dir + "/dangling");
+    Velkaro::FolderListing listing;
+    EXPECT_TRUE(listing.exists(dir + "/a.txt"));
+    EXPECT_TRUE(listing.exists(dir + "/sub"));
+    EXPECT_TRUE(listing.exists(dir + "/dangling"));
+    EXPECT_FALSE(listing.exists(dir + "/b.txt"));
+    EXPECT_FALSE(listing.exists(dir + "/missing/x.txt"));
+    EXPECT_FALSE(listing.exists(dir + "/a.txt/x"));
+    // A file made behind its back is not seen; its own renames are.
+    makeFile(dir + "/later.txt", "l");
+    EXPECT_FALSE(listing.exists(dir + "/later.txt"));
+    listing.renamed(dir + "/a.txt", dir + "/a.txt.parcelora");
+    EXPECT_FALSE(listing.exists(dir + "/a.txt"));
+    EXPECT_TRUE(listing.exists(dir + "/a.txt.parcelora"));
 }

@@ -600,11 +600,14 @@ void DownloadTask::onFileStart(FileState& file)
         if (!error)
             m_folders.insert(parent);
     }
-    // Made empty unless something is there already; a link there is left
-    // alone.
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd >= 0)
-        ::close(fd);
+    // The first byte written makes the temporary file; one without bytes is
+    // made here, empty unless something is there already (a link there is
+    // left alone).
+    if (file.size == 0) {
+        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0)
+            ::close(fd);
+    }
 }
 
 void DownloadTask::onFileEnd(FileState& file)

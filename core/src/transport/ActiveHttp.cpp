@@ -112,10 +112,13 @@ size_t discardCallback(char*, size_t size, size_t count, void*)
     return size * count;
 }
 
-// Raises a progress event when the position moved since the last one.
+// Raises a progress event when the position moved since the last one. The
+// end is left to the end event, which follows at once: a small file then
+// costs no progress event at all.
 void reportProgress(ActiveHttp::Request& request, std::uint64_t reached)
 {
-    reached = std::min(reached, request.size);
+    if (reached >= request.size)
+        return;
     if (reached != request.lastReported) {
         request.lastReported = reached;
         request.owner->notify(request.url, reached, request.size, Transfer::EventProgress);

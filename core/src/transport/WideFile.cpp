@@ -53,6 +53,14 @@ bool WideFile::openNative(const std::string& native, Mode mode)
     // Received files get ordinary permissions: the umask decides.
     if (native.empty())
         return false;
+    if (mode == Mode::WriteTruncate) {
+        // A file made here and now is empty already.
+        do {
+            m_fd = ::open(native.c_str(), flags | O_EXCL, 0666);
+        } while (m_fd < 0 && errno == EINTR);
+        if (m_fd >= 0 || errno != EEXIST)
+            return m_fd >= 0;
+    }
     do {
         m_fd = ::open(native.c_str(), flags, 0666);
     } while (m_fd < 0 && errno == EINTR);
