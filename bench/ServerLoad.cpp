@@ -50,7 +50,9 @@ const char* const Usage =
     "  --file-bytes N  size of each small file (default 1024)\n"
     "  --runs N        runs of the large file per case, best taken (default 3)\n"
     "  --idle N        idle connections of the hostile client (default 2000)\n"
-    "  --slow N        slow-header connections of the hostile client (default 50)\n";
+    "  --slow N        slow-header connections of the hostile client (default 50)\n"
+    "  --hostile-from ADDR  the hostile client's address (default 127.0.0.2; the\n"
+    "                  receiver connects from 127.0.0.1)\n";
 
 struct Settings
 {
@@ -60,6 +62,7 @@ struct Settings
     int runs = 3;
     int idle = 2000;
     int slow = 50;
+    std::string hostileFrom = "127.0.0.2";
     fs::path work = fs::temp_directory_path() / "parcelora-bench-server-load";
     std::string bin = PARCELORA_BENCH_BIN_DIR;
 };
@@ -281,8 +284,8 @@ Outcome Bench::send(const fs::path& source, const fs::path& inbox, bool underLoa
     if (keyLine.rfind("KEY ", 0) != 0)
         return outcome;
     if (underLoad) {
-        hostile = std::make_unique<HostileClient>(senderPort, "127.0.0.2", m_settings.idle,
-                                                  m_settings.slow);
+        hostile = std::make_unique<HostileClient>(senderPort, m_settings.hostileFrom,
+                                                  m_settings.idle, m_settings.slow);
     }
     ::setenv("PARCELORA_HTTP_PORTS", std::to_string(freePort()).c_str(), 1);
     const auto start = Clock::now();
@@ -466,6 +469,8 @@ bool parse(int argc, char** argv, Settings& settings)
             settings.idle = std::stoi(value);
         else if (arg == "--slow")
             settings.slow = std::stoi(value);
+        else if (arg == "--hostile-from")
+            settings.hostileFrom = value;
         else if (arg == "--work")
             settings.work = value;
         else if (arg == "--bin")

@@ -145,6 +145,27 @@ bool RawClient::closedNow()
     return waitClosed(std::chrono::milliseconds(0));
 }
 
+std::size_t RawClient::waitUntilClosed(const std::vector<RawClient*>& clients, std::size_t n,
+                                       std::chrono::milliseconds timeout)
+{
+    const auto deadline = Clock::now() + timeout;
+    for (;;) {
+        std::size_t closed = 0;
+        std::vector<pollfd> open;
+        for (RawClient* client : clients) {
+            if (client->closedNow())
+                ++closed;
+            else
+                open.push_back({client->m_fd, POLLIN, 0});
+        }
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (closed >= n || left <= 0 || open.empty())
+            return closed;
+        ::poll(open.data(), open.size(), static_cast<int>(left));
+    }
+}
+
 std::string RawClient::request(const std::string& method, const std::string& target,
                                const std::vector<std::string>& headers, const std::string& body)
 {

@@ -54,6 +54,10 @@ public:
     static std::string request(const std::string& method, const std::string& target,
                                const std::vector<std::string>& headers = {},
                                const std::string& body = {});
+    // Waits until at least n of the clients were ended by the server; how
+    // many were.
+    static std::size_t waitUntilClosed(const std::vector<RawClient*>& clients, std::size_t n,
+                                       std::chrono::milliseconds timeout);
     // Request, read the answer, close.
     static Response exchange(int port, const std::string& bytes,
                              const std::string& from = "127.0.0.1");

@@ -54,6 +54,11 @@ protected:
         return false;
     }
 
+    // Holds many idle and slow connections from one address while the peer
+    // fetches a file.
+    static constexpr unsigned IdleCount = 1100;
+    void lockOutAttempt(const std::string& from);
+
     // Enough descriptors for both ends of every connection a case opens.
     static bool raiseDescriptorLimit(rlim_t wanted)
     {
@@ -333,7 +338,7 @@ TEST_F(HostilePeer, OneConnectionCarriesRequestAfterRequest)
     EXPECT_TRUE(sink.data() == bytes);
 }
 
-TEST_F(HostilePeer, OneAddressHoldsAtMostItsShareOfConnections)
+TEST_F(HostilePeer, OneAddressHoldsAtMostItsShareAndIdleOnesGiveWay)
 {
     // Idle connections must outlive the case.
     restartWithDivisor(1);
@@ -346,19 +351,25 @@ TEST_F(HostilePeer, OneAddressHoldsAtMostItsShareOfConnections)
     HttpServer::registerSend(memoryReader(tiny), 0, 1, url("/t/tiny"), {}, nullptr);
 
     std::vector<std::unique_ptr<RawClient>> clients;
+    std::vector<RawClient*> idle;
     for (unsigned i = 0; i < count; ++i) {
         clients.push_back(std::make_unique<RawClient>(m_port, "127.0.0.2"));
         ASSERT_TRUE(clients.back()->connected());
+        idle.push_back(clients.back().get());
     }
-    // Each answered connection stays open for the next request.
-    unsigned answered = 0;
-    for (auto& client : clients) {
-        client->send(RawClient::request("GET", "/t/tiny"));
-        answered += client->read(10s).status == 200 ? 1 : 0;
-    }
-    EXPECT_EQ(answered, limits.perAddress);
-    // Another address is still served.
-    EXPECT_EQ(exchange(RawClient::request("GET", "/t/tiny")).status, 200);
+    // What goes beyond the address's share is closed.
+    EXPECT_GE(RawClient::waitUntilClosed(idle, count - limits.perAddress, 30s),
+              count - limits.perAddress);
+    // A client of that address that does ask is served all the same, on a
+    // connection that stays.
+    RawClient asking(m_port, "127.0.0.2");
+    ASSERT_TRUE(asking.send(RawClient::request("GET", "/t/tiny")));
+    const auto answer = asking.read();
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_FALSE(asking.closedNow());
+    // It took the place of an idle one.
+    EXPECT_GE(RawClient::waitUntilClosed(idle, count - limits.perAddress + 1, 30s),
+              count - limits.perAddress + 1);
     EXPECT_TRUE(HttpServer::waitAll({url("/t/tiny")}));
 }
 
@@ -372,6 +383,7 @@ TEST_F(HostilePeer, AllAddressesTogetherHoldAtMostTheTotal)
     const std::string tiny = "x";
     HttpServer::registerSend(memoryReader(tiny), 0, 1, url("/t/tiny"), {}, nullptr);
 
+    // Every client asks at once and keeps its connection.
     std::vector<std::unique_ptr<RawClient>> clients;
     for (unsigned a = 0; a < addresses; ++a) {
         const std::string from = "127.0.1." + std::to_string(a + 1);
@@ -381,39 +393,53 @@ TEST_F(HostilePeer, AllAddressesTogetherHoldAtMostTheTotal)
             clients.back()->send(RawClient::request("GET", "/t/tiny"));
         }
     }
-    // Connections beyond the total wait unaccepted, or are closed unanswered.
-    unsigned answered = 0;
-    std::vector<RawClient*> waiting;
+    // Those beyond the total are closed unanswered, or wait unaccepted.
+    std::vector<RawClient*> answered;
+    auto patience = 10s;
     for (auto& client : clients) {
-        const auto answer = client->read(answered < limits.total ? 10s : 0s);
+        const auto answer = client->read(patience);
         if (answer.status == 200)
-            ++answered;
+            answered.push_back(client.get());
         else if (!answer.closed)
-            waiting.push_back(client.get());
+            patience = 0s;
     }
-    EXPECT_EQ(answered, limits.total);
-    // None of the waiting ones is let in while the others stay.
-    for (RawClient* client : waiting)
-        EXPECT_EQ(client->read(waiting.front() == client ? 2s : 0s).status, 0);
+    EXPECT_GT(answered.size(), 0u);
+    // One that was answered just before it made way is gone now: only those
+    // the server still holds answer again.
+    unsigned held = 0;
+    for (RawClient* client : answered) {
+        if (client->send(RawClient::request("GET", "/t/tiny")) && client->read().status == 200)
+            ++held;
+    }
+    EXPECT_LE(held, limits.total);
+    EXPECT_GT(held, 0u);
     clients.clear();
     EXPECT_TRUE(HttpServer::waitAll({url("/t/tiny")}));
 }
 
 TEST_F(HostilePeer, IdleConnectionsCannotLockOutThePeer)
 {
-    restartWithDivisor(1);
     // More descriptors than select() can watch, on both sides of loopback.
-    const unsigned count = 1100;
-    if (!raiseDescriptorLimit(3 * count + 64))
-        GTEST_SKIP() << "the descriptor limit does not allow " << 3 * count << " sockets";
+    if (!raiseDescriptorLimit(3 * IdleCount + 64))
+        GTEST_SKIP() << "the descriptor limit does not allow " << 3 * IdleCount << " sockets";
+    // From another host, and from the peer's own address.
+    for (const char* from : {"127.0.0.3", "127.0.0.1"}) {
+        SCOPED_TRACE(from);
+        lockOutAttempt(from);
+    }
+}
+
+void HostilePeer::lockOutAttempt(const std::string& from)
+{
+    restartWithDivisor(1);
     const std::string bytes = patternBytes(100000, 28);
     HttpServer::registerSend(memoryReader(bytes), 0, bytes.size(), url("/t/get/busy"), {}, nullptr);
 
     std::vector<std::unique_ptr<RawClient>> idle;
-    for (unsigned i = 0; i < count; ++i)
-        idle.push_back(std::make_unique<RawClient>(m_port, "127.0.0.3"));
-    // Some of them start a request and never finish its headers.
-    for (unsigned i = 0; i < 50; ++i)
+    for (unsigned i = 0; i < IdleCount; ++i)
+        idle.push_back(std::make_unique<RawClient>(m_port, from));
+    // The last of them start a request and never finish its headers.
+    for (unsigned i = IdleCount - 50; i < IdleCount; ++i)
         idle[i]->send("GET /t/get/busy HTTP/1.1\r\nHost: x\r\nX-Slow: ");
 
     auto fetched = curl({"-o", m_dir + "/busy", "-w", "%{http_code}", url("/t/get/busy")});

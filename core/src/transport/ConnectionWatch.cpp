@@ -15,12 +15,32 @@ struct ConnectionWatch::Connection
 {
     int socket = -1;
     std::size_t index = 0;
+    // The peer's address (family and address bytes, no port).
+    std::string address;
+    Clock::time_point openedAt;
     // Since when a request's headers are due; 0 while none are.
     std::atomic<Clock::rep> dueSince{0};
+    // No request's headers have arrived yet.
+    std::atomic<bool> fresh{true};
     bool cut = false;
 };
 
 namespace {
+
+std::string addressOf(const sockaddr* peer)
+{
+    if (peer && peer->sa_family == AF_INET) {
+        const auto* in = reinterpret_cast<const sockaddr_in*>(peer);
+        return std::string("4") +
+               std::string(reinterpret_cast<const char*>(&in->sin_addr), sizeof(in->sin_addr));
+    }
+    if (peer && peer->sa_family == AF_INET6) {
+        const auto* in = reinterpret_cast<const sockaddr_in6*>(peer);
+        return std::string("6") +
+               std::string(reinterpret_cast<const char*>(&in->sin6_addr), sizeof(in->sin6_addr));
+    }
+    return std::string();
+}
 
 ConnectionWatch::Clock::rep now()
 {
@@ -31,8 +51,10 @@ ConnectionWatch::Clock::rep now()
 
 } // namespace
 
-ConnectionWatch::ConnectionWatch(Clock::duration headerDeadline, Clock::duration step)
-    : m_headerDeadline(headerDeadline), m_step(step), m_thread([this] { run(); })
+ConnectionWatch::ConnectionWatch(Clock::duration headerDeadline, Clock::duration step,
+                                 unsigned keepTotal, unsigned keepPerAddress)
+    : m_headerDeadline(headerDeadline), m_step(step), m_keepTotal(keepTotal),
+      m_keepPerAddress(keepPerAddress), m_thread([this] { run(); })
 {
 }
 
@@ -46,10 +68,12 @@ ConnectionWatch::~ConnectionWatch()
     m_thread.join();
 }
 
-ConnectionWatch::Connection* ConnectionWatch::opened(int socket)
+ConnectionWatch::Connection* ConnectionWatch::opened(int socket, const sockaddr* peer)
 {
     auto connection = std::make_unique<Connection>();
     connection->socket = socket;
+    connection->address = addressOf(peer);
+    connection->openedAt = Clock::now();
     connection->dueSince = now();
     Connection* raw = connection.get();
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -57,7 +81,28 @@ ConnectionWatch::Connection* ConnectionWatch::opened(int socket)
     m_connections.push_back(std::move(connection));
     if (m_connections.size() == 1)
         m_cond.notify_all();
+    if (++m_perAddress[raw->address] > m_keepPerAddress)
+        makeRoom(&raw->address);
+    if (m_connections.size() > m_keepTotal)
+        makeRoom(nullptr);
     return raw;
+}
+
+void ConnectionWatch::makeRoom(const std::string* address)
+{
+    Connection* oldest = nullptr;
+    for (const auto& connection : m_connections) {
+        if (!connection->fresh || connection->cut || (address && connection->address != *address))
+            continue;
+        if (!oldest || connection->openedAt < oldest->openedAt)
+            oldest = connection.get();
+    }
+    if (!oldest)
+        return;
+    // The library sees the end of the stream and closes the connection; the
+    // socket stays valid until it has told us.
+    ::shutdown(oldest->socket, SHUT_RDWR);
+    oldest->cut = true;
 }
 
 void ConnectionWatch::closed(Connection* connection)
@@ -68,6 +113,9 @@ void ConnectionWatch::closed(Connection* connection)
     const std::size_t index = connection->index;
     if (index >= m_connections.size() || m_connections[index].get() != connection)
         return;
+    auto count = m_perAddress.find(connection->address);
+    if (count != m_perAddress.end() && --count->second == 0)
+        m_perAddress.erase(count);
     std::swap(m_connections[index], m_connections.back());
     m_connections[index]->index = index;
     m_connections.pop_back();
@@ -81,8 +129,10 @@ void ConnectionWatch::awaitRequest(Connection* connection)
 
 void ConnectionWatch::headersArrived(Connection* connection)
 {
-    if (connection)
+    if (connection) {
         connection->dueSince = 0;
+        connection->fresh = false;
+    }
 }
 
 std::shared_ptr<ConnectionWatch::Sending> ConnectionWatch::watch(std::shared_ptr<ServerEntry> entry,
@@ -150,8 +200,7 @@ void ConnectionWatch::cutLateHeaders(Clock::time_point at)
         if (due == 0 || connection->cut ||
             at - Clock::time_point(Clock::duration(due)) < m_headerDeadline)
             continue;
-        // The library notices the end of the stream and closes the
-        // connection itself; the socket stays valid until it has told us.
+        // Closed by the library once it sees the end of the stream.
         ::shutdown(connection->socket, SHUT_RDWR);
         connection->cut = true;
     }

@@ -88,8 +88,9 @@ unsigned int wholeSeconds(Delays::ms delay)
 
 HttpServer::ConnectionLimits HttpServer::connectionLimits()
 {
-    // A quarter of the descriptors at most, so that files, the other
-    // transports and the rest of the process always have theirs.
+    // A quarter of the descriptors at most (a little more for a moment while
+    // idle connections make way), so that files, the other transports and
+    // the rest of the process always have theirs.
     rlimit limit{};
     rlim_t descriptors = 1024;
     if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
@@ -110,8 +111,14 @@ void HttpServer::start()
         return;
     }
     const ConnectionLimits limits = connectionLimits();
+    // The watch holds the limits and makes idle connections give way to
+    // newcomers; the library's own limits stand further out, as a backstop
+    // that leaves room for the newcomers the watch decides about.
     s.watch = std::make_unique<ConnectionWatch>(Delays::scaled(Delays::LocalServerHeaderDeadline),
-                                                Delays::scaled(Delays::LocalServerWatchStep));
+                                                Delays::scaled(Delays::LocalServerWatchStep),
+                                                limits.total, limits.perAddress);
+    const unsigned hardTotal = limits.total + limits.total / 4;
+    const unsigned hardPerAddress = 2 * limits.perAddress;
     s.context =
         std::make_unique<ServerRequest::Context>(ServerRequest::Context{s.entries, *s.watch});
     void* context = s.context.get();
@@ -119,8 +126,8 @@ void HttpServer::start()
         MHD_Daemon* daemon = MHD_start_daemon(
             MHD_USE_EPOLL_INTERNAL_THREAD, static_cast<uint16_t>(candidate), nullptr, nullptr,
             &ServerRequest::access, context, MHD_OPTION_THREAD_POOL_SIZE, ServerThreads,
-            MHD_OPTION_CONNECTION_LIMIT, limits.total, MHD_OPTION_PER_IP_CONNECTION_LIMIT,
-            limits.perAddress, MHD_OPTION_CONNECTION_TIMEOUT,
+            MHD_OPTION_CONNECTION_LIMIT, hardTotal, MHD_OPTION_PER_IP_CONNECTION_LIMIT,
+            hardPerAddress, MHD_OPTION_CONNECTION_TIMEOUT,
             wholeSeconds(Delays::scaled(Delays::LocalServerConnectionTimeout)),
             MHD_OPTION_NOTIFY_COMPLETED, &ServerRequest::completed, context,
             MHD_OPTION_NOTIFY_CONNECTION, &ServerRequest::connection, context,

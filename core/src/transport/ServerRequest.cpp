@@ -110,14 +110,11 @@ void freeBody(void* cls)
 
 } // namespace
 
-ServerRequest::ServerRequest(const char* uri, MHD_Connection*)
-    : m_uri(uri ? uri : ""), m_rawUri(uri)
-{
-}
+ServerRequest::ServerRequest(const char* uri) : m_uri(uri ? uri : ""), m_rawUri(uri) {}
 
-void* ServerRequest::begun(void*, const char* uri, MHD_Connection* connection)
+void* ServerRequest::begun(void*, const char* uri, MHD_Connection*)
 {
-    return std::make_unique<ServerRequest>(uri, connection).release();
+    return std::make_unique<ServerRequest>(uri).release();
 }
 
 MHD_Result ServerRequest::access(void* context, MHD_Connection* connection, const char*,
@@ -152,9 +149,11 @@ void ServerRequest::connection(void* context, MHD_Connection* connection, void**
                                MHD_ConnectionNotificationCode code)
 {
     ConnectionWatch& watch = static_cast<Context*>(context)->watch;
-    if (code == MHD_CONNECTION_NOTIFY_STARTED)
-        *socketContext = watch.opened(socketOf(connection));
-    else if (code == MHD_CONNECTION_NOTIFY_CLOSED)
+    if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+        const MHD_ConnectionInfo* peer =
+            MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+        *socketContext = watch.opened(socketOf(connection), peer ? peer->client_addr : nullptr);
+    } else if (code == MHD_CONNECTION_NOTIFY_CLOSED)
         watch.closed(static_cast<ConnectionWatch::Connection*>(*socketContext));
 }
 

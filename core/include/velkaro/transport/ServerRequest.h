@@ -27,7 +27,8 @@ public:
         ConnectionWatch& watch;
     };
 
-    ServerRequest(const char* uri, MHD_Connection* connection);
+    // Made when the request line has arrived.
+    explicit ServerRequest(const char* uri);
 
     static void* begun(void* context, const char* uri, MHD_Connection* connection);
     static MHD_Result access(void* context, MHD_Connection* connection, const char* url,
