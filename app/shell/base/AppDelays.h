@@ -34,6 +34,9 @@ public:
     // One step of the countdown of a key's validity in the waiting dialog.
     static constexpr ms KeyCountdownTick{1000};
 
+    // Cards that show a key's validity refresh its remaining time this often.
+    static constexpr ms KeyValidityRefresh{60000};
+
     // The push listener looks after its task once a tick; back-off after
     // failures is counted in ticks.
     static constexpr ms PushListenerTick{60000};
