@@ -87,6 +87,16 @@ int SlaveViewList::timeInsertRow(const QDateTime& t) const
     return n;
 }
 
+int SlaveViewList::firstRowAtOrAfter(const QDateTime& t) const
+{
+    for (int row = 0; row < count(); ++row) {
+        QDateTime rowTime;
+        if (itemTime(customItem(row), &rowTime) && rowTime >= t)
+            return row;
+    }
+    return count();
+}
+
 void SlaveViewList::insertRow(CustomItem* row, int at)
 {
     row->setFixedWidth(width() - 5);
@@ -199,9 +209,9 @@ int SlaveViewList::loadHistoryPage(int n)
         // An entry added live before paging reached it is shown already.
         if (historyRow(info.id()) >= 0)
             continue;
-        auto* row = new LoadHistoryItem(info, this);
-        row->setFixedWidth(width() - 5);
-        prependItem(row);
+        // Above the rows of the same second: pages come newest first. Not
+        // simply on top, since a newer entry may have been added live.
+        insertRow(new LoadHistoryItem(info, this), firstRowAtOrAfter(info.time()));
     }
     return page.size();
 }

@@ -79,6 +79,7 @@ private:
     };
 
     void insertRow(CustomItem* row, int at);
+    int firstRowAtOrAfter(const QDateTime& t) const;
     void removeDateLines();
     void removeUnreadLines();
     void rebuildDateLines();

@@ -1,0 +1,4 @@
+// History cards and their state bars over a real history file.
+#include "HistoryFixture.h"
+
+TEST_F(HistoryFixture, Placeholder) {}
