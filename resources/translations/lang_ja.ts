@@ -40,6 +40,17 @@
         </message>
     </context>
     <context>
+        <name>BottomBarHistory</name>
+        <message>
+            <source>Open Folder</source>
+            <translation>フォルダを開く</translation>
+        </message>
+        <message>
+            <source>Folder Does Not Exist</source>
+            <translation>フォルダが存在しません</translation>
+        </message>
+    </context>
+    <context>
         <name>BottomBarNotification</name>
         <message>
             <source>Receive</source>
@@ -229,6 +240,17 @@ If you terminate this account, all of the information listed below will be delet
         </message>
     </context>
     <context>
+        <name>MiddleBarHistory</name>
+        <message>
+            <source>Files Have Been Successfully Downloaded To Device</source>
+            <translation>ファイルがデバイスにダウンロードされました</translation>
+        </message>
+        <message>
+            <source>6-Digit Key Transferred</source>
+            <translation>6桁のキーで転送済み</translation>
+        </message>
+    </context>
+    <context>
         <name>MiddleBarNotification</name>
         <message>
             <source>%1 Files | %2 %3</source>
@@ -240,6 +262,44 @@ If you terminate this account, all of the information listed below will be delet
         <message>
             <source>Unsupported File Type</source>
             <translation>サポートされていないファイル形式です</translation>
+        </message>
+    </context>
+    <context>
+        <name>PushCommentWidget</name>
+        <message>
+            <source>Accept Now Or It Will Expire Soon!</source>
+            <translation>今すぐ受け取ってください。まもなく期限切れになります！</translation>
+        </message>
+        <message>
+            <source>Unknown</source>
+            <translation>不明</translation>
+        </message>
+        <message>
+            <source>With Comments</source>
+            <translation>コメントを添えて</translation>
+        </message>
+        <message>
+            <source>Cancel</source>
+            <translation>キャンセル</translation>
+        </message>
+        <message>
+            <source>Send</source>
+            <translation>送信</translation>
+        </message>
+    </context>
+    <context>
+        <name>ReceivedBar</name>
+        <message>
+            <source>Received</source>
+            <translation>受信済み</translation>
+        </message>
+        <message>
+            <source>Not Yet Received</source>
+            <translation>未受信</translation>
+        </message>
+        <message>
+            <source>Unknown</source>
+            <translation>不明</translation>
         </message>
     </context>
     <context>
@@ -280,6 +340,55 @@ Please Select A Folder.</source>
         <message>
             <source>Folder Is Unavailable For Use</source>
             <translation>このフォルダーは使用できません</translation>
+        </message>
+    </context>
+    <context>
+        <name>ResumeBar</name>
+        <message>
+            <source>Reupload</source>
+            <translation>再アップロード</translation>
+        </message>
+        <message>
+            <source>Resend</source>
+            <translation>再送信</translation>
+        </message>
+        <message>
+            <source>Resume</source>
+            <translation>再開</translation>
+        </message>
+        <message>
+            <source>No File Information To Resend</source>
+            <translation>再送信するファイル情報がありません</translation>
+        </message>
+        <message>
+            <source>The Action Can't Be Completed Because The Files Are Deleted Or Changed.</source>
+            <translation>ファイルが削除または変更されたため、操作を完了できません。</translation>
+        </message>
+        <message>
+            <source>No Key To Resume</source>
+            <translation>再開するキーがありません</translation>
+        </message>
+        <message>
+            <source>No key to resume</source>
+            <translation>再開するキーがありません</translation>
+        </message>
+    </context>
+    <context>
+        <name>RoomBottomBar</name>
+        <message>
+            <source>Click Here Or Drag &amp; Drop To Send Files</source>
+            <translation>ここをクリックするか、ファイルをドラッグ＆ドロップして送信</translation>
+        </message>
+    </context>
+    <context>
+        <name>RoomTopBar</name>
+        <message>
+            <source>Share For 24hrs</source>
+            <translation>24時間共有</translation>
+        </message>
+        <message>
+            <source>Are You Sure You Want To Delete All History?</source>
+            <translation>すべての履歴を削除しますか？</translation>
         </message>
     </context>
     <context>
@@ -416,10 +525,71 @@ Please Select A Folder.</source>
         </message>
     </context>
     <context>
+        <name>SlaveDragBG</name>
+        <message>
+            <source>Drop Files Here To Send</source>
+            <translation>ここにファイルをドロップして送信</translation>
+        </message>
+    </context>
+    <context>
+        <name>SlaveHomeView</name>
+        <message>
+            <source>Welcome To Parcelora!</source>
+            <translation>Parceloraへようこそ！</translation>
+        </message>
+        <message>
+            <source>Now You Can Send Files Across Any Platform.</source>
+            <translation>どのプラットフォームにもファイルを送れます。</translation>
+        </message>
+        <message>
+            <source>Other Platform</source>
+            <translation>他のプラットフォーム</translation>
+        </message>
+    </context>
+    <context>
         <name>Toast</name>
         <message>
             <source>%1 Files | %2 %3</source>
             <translation>%1 ファイル | %2 %3</translation>
+        </message>
+    </context>
+    <context>
+        <name>TopBarHistory</name>
+        <message>
+            <source>Completed</source>
+            <translation>完了</translation>
+        </message>
+        <message>
+            <source>Done</source>
+            <translation>完了</translation>
+        </message>
+        <message>
+            <source>Paused</source>
+            <translation>一時停止</translation>
+        </message>
+        <message>
+            <source>Other Party Paused</source>
+            <translation>相手が一時停止しました</translation>
+        </message>
+        <message>
+            <source>Fail</source>
+            <translation>失敗</translation>
+        </message>
+        <message>
+            <source>Loading...</source>
+            <translation>読み込み中...</translation>
+        </message>
+        <message>
+            <source>Are You Sure You Want To Delete This? If Deleted, It Can No Longer Be Downloaded.</source>
+            <translation>削除しますか？削除するとダウンロードできなくなります。</translation>
+        </message>
+        <message>
+            <source>Are You Sure You Want To Delete This? If Deleted, The Other Party Cannot Download It.</source>
+            <translation>削除しますか？削除すると相手はダウンロードできなくなります。</translation>
+        </message>
+        <message>
+            <source>Are You Sure You Want To Delete This History?</source>
+            <translation>この履歴を削除しますか？</translation>
         </message>
     </context>
     <context>

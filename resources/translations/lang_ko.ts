@@ -40,6 +40,17 @@
         </message>
     </context>
     <context>
+        <name>BottomBarHistory</name>
+        <message>
+            <source>Open Folder</source>
+            <translation>폴더 열기</translation>
+        </message>
+        <message>
+            <source>Folder Does Not Exist</source>
+            <translation>폴더가 존재하지 않습니다</translation>
+        </message>
+    </context>
+    <context>
         <name>BottomBarNotification</name>
         <message>
             <source>Receive</source>
@@ -229,6 +240,17 @@ If you terminate this account, all of the information listed below will be delet
         </message>
     </context>
     <context>
+        <name>MiddleBarHistory</name>
+        <message>
+            <source>Files Have Been Successfully Downloaded To Device</source>
+            <translation>파일이 기기에 다운로드되었습니다</translation>
+        </message>
+        <message>
+            <source>6-Digit Key Transferred</source>
+            <translation>6자리 키로 전송됨</translation>
+        </message>
+    </context>
+    <context>
         <name>MiddleBarNotification</name>
         <message>
             <source>%1 Files | %2 %3</source>
@@ -240,6 +262,44 @@ If you terminate this account, all of the information listed below will be delet
         <message>
             <source>Unsupported File Type</source>
             <translation>지원하지 않는 파일 형식입니다</translation>
+        </message>
+    </context>
+    <context>
+        <name>PushCommentWidget</name>
+        <message>
+            <source>Accept Now Or It Will Expire Soon!</source>
+            <translation>지금 받아 주세요. 곧 만료됩니다!</translation>
+        </message>
+        <message>
+            <source>Unknown</source>
+            <translation>알 수 없음</translation>
+        </message>
+        <message>
+            <source>With Comments</source>
+            <translation>메시지와 함께</translation>
+        </message>
+        <message>
+            <source>Cancel</source>
+            <translation>취소</translation>
+        </message>
+        <message>
+            <source>Send</source>
+            <translation>보내기</translation>
+        </message>
+    </context>
+    <context>
+        <name>ReceivedBar</name>
+        <message>
+            <source>Received</source>
+            <translation>받음</translation>
+        </message>
+        <message>
+            <source>Not Yet Received</source>
+            <translation>아직 받지 않음</translation>
+        </message>
+        <message>
+            <source>Unknown</source>
+            <translation>알 수 없음</translation>
         </message>
     </context>
     <context>
@@ -280,6 +340,55 @@ Please Select A Folder.</source>
         <message>
             <source>Folder Is Unavailable For Use</source>
             <translation>사용할 수 없는 폴더입니다</translation>
+        </message>
+    </context>
+    <context>
+        <name>ResumeBar</name>
+        <message>
+            <source>Reupload</source>
+            <translation>다시 업로드</translation>
+        </message>
+        <message>
+            <source>Resend</source>
+            <translation>다시 보내기</translation>
+        </message>
+        <message>
+            <source>Resume</source>
+            <translation>이어받기</translation>
+        </message>
+        <message>
+            <source>No File Information To Resend</source>
+            <translation>다시 보낼 파일 정보가 없습니다</translation>
+        </message>
+        <message>
+            <source>The Action Can't Be Completed Because The Files Are Deleted Or Changed.</source>
+            <translation>파일이 삭제되었거나 변경되어 작업을 완료할 수 없습니다.</translation>
+        </message>
+        <message>
+            <source>No Key To Resume</source>
+            <translation>이어서 진행할 키가 없습니다</translation>
+        </message>
+        <message>
+            <source>No key to resume</source>
+            <translation>이어받을 키가 없습니다</translation>
+        </message>
+    </context>
+    <context>
+        <name>RoomBottomBar</name>
+        <message>
+            <source>Click Here Or Drag &amp; Drop To Send Files</source>
+            <translation>여기를 클릭하거나 파일을 끌어다 놓아 보내세요</translation>
+        </message>
+    </context>
+    <context>
+        <name>RoomTopBar</name>
+        <message>
+            <source>Share For 24hrs</source>
+            <translation>24시간 공유</translation>
+        </message>
+        <message>
+            <source>Are You Sure You Want To Delete All History?</source>
+            <translation>모든 기록을 삭제하시겠습니까?</translation>
         </message>
     </context>
     <context>
@@ -416,10 +525,71 @@ Please Select A Folder.</source>
         </message>
     </context>
     <context>
+        <name>SlaveDragBG</name>
+        <message>
+            <source>Drop Files Here To Send</source>
+            <translation>여기에 파일을 놓으면 보냅니다</translation>
+        </message>
+    </context>
+    <context>
+        <name>SlaveHomeView</name>
+        <message>
+            <source>Welcome To Parcelora!</source>
+            <translation>Parcelora에 오신 것을 환영합니다!</translation>
+        </message>
+        <message>
+            <source>Now You Can Send Files Across Any Platform.</source>
+            <translation>이제 어떤 플랫폼으로도 파일을 보낼 수 있습니다.</translation>
+        </message>
+        <message>
+            <source>Other Platform</source>
+            <translation>다른 플랫폼</translation>
+        </message>
+    </context>
+    <context>
         <name>Toast</name>
         <message>
             <source>%1 Files | %2 %3</source>
             <translation>파일 %1개 | %2 %3</translation>
+        </message>
+    </context>
+    <context>
+        <name>TopBarHistory</name>
+        <message>
+            <source>Completed</source>
+            <translation>완료됨</translation>
+        </message>
+        <message>
+            <source>Done</source>
+            <translation>완료</translation>
+        </message>
+        <message>
+            <source>Paused</source>
+            <translation>일시 정지됨</translation>
+        </message>
+        <message>
+            <source>Other Party Paused</source>
+            <translation>상대방이 일시 정지함</translation>
+        </message>
+        <message>
+            <source>Fail</source>
+            <translation>실패</translation>
+        </message>
+        <message>
+            <source>Loading...</source>
+            <translation>불러오는 중...</translation>
+        </message>
+        <message>
+            <source>Are You Sure You Want To Delete This? If Deleted, It Can No Longer Be Downloaded.</source>
+            <translation>삭제하시겠습니까? 삭제하면 더 이상 다운로드할 수 없습니다.</translation>
+        </message>
+        <message>
+            <source>Are You Sure You Want To Delete This? If Deleted, The Other Party Cannot Download It.</source>
+            <translation>삭제하시겠습니까? 삭제하면 상대방이 다운로드할 수 없습니다.</translation>
+        </message>
+        <message>
+            <source>Are You Sure You Want To Delete This History?</source>
+            <translation>이 기록을 삭제하시겠습니까?</translation>
         </message>
     </context>
     <context>
