@@ -31,6 +31,9 @@ public:
         QByteArray thumb;
     };
 
+    // Stores the entry through the program's writer; its MAIN id.
+    static int write(const Entry& entry);
+
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -39,8 +42,6 @@ protected:
     void setNow(qint64 seconds);
     QString folder() const { return m_folder; }
 
-    // The new entry's MAIN id.
-    static int write(const Entry& entry);
     // n files of the given size, all complete, under the folder (not made).
     TransFileStateList files(int n, qint64 size = 1000, const QString& under = {}) const;
     // Real files of that many bytes each; their stored states say complete.
