@@ -43,6 +43,15 @@ public:
     // A desktop toast closes itself after this long.
     static constexpr ms ToastLifetime{10000};
 
+    // A device entry re-reads its marks and time this often; the share-link
+    // button its state.
+    static constexpr ms DeviceEntryRefresh{60000};
+    static constexpr ms ShareStateRefresh{60000};
+    // A device menu ignores the wheel this long after it opened.
+    static constexpr ms MenuWheelGrace{1000};
+    // One step of the social share panel's slide.
+    static constexpr ms PanelSlideStep{10};
+
     // How often the queued analytics events are sent.
     static constexpr ms AnalyticsFlush{10000};
     // The longest the update check waits for the update document.
