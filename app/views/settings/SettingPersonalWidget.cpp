@@ -198,3 +198,11 @@ void SettingPersonalWidget::delUserPushed()
     delete dialog;
     showAccount(LogInOutManager::instance()->isLogIn());
 }
+
+void SettingPersonalWidget::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::white);
+    painter.end();
+    QWidget::paintEvent(event);
+}
