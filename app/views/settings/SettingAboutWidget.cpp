@@ -14,7 +14,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
-#include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -83,62 +82,47 @@ SettingAboutWidget::SettingAboutWidget(QWidget* parent) : QWidget(parent)
     connect(update, &QPushButton::clicked, this, &SettingAboutWidget::updatePushed);
     grid->addWidget(update, 0, 2);
 
-    CustomButton* facebook =
-        new CustomButton(QStringLiteral(":resource/setting/f_normal.png"),
-                         QStringLiteral(":resource/setting/f_pressed.png"), this);
-    CustomButton* twitter =
-        new CustomButton(QStringLiteral(":resource/setting/t_normal.png"),
-                         QStringLiteral(":resource/setting/t_pressed.png"), this);
-    CustomButton* googlePlus =
-        new CustomButton(QStringLiteral(":resource/setting/g_normal.png"),
-                         QStringLiteral(":resource/setting/g_pressed.png"), this);
-    facebook->setObjectName(QStringLiteral("shareFacebook"));
-    twitter->setObjectName(QStringLiteral("shareTwitter"));
-    googlePlus->setObjectName(QStringLiteral("shareGoogle"));
-    connect(facebook, SIGNAL(clicked()), this, SLOT(faceBookPushed()));
-    connect(twitter, SIGNAL(clicked()), this, SLOT(twitterPushed()));
-    connect(googlePlus, SIGNAL(clicked()), this, SLOT(googlePushed()));
-    grid->addLayout(buttonRow({facebook, twitter, googlePlus}, 5), 1, 2, Qt::AlignLeft);
-
-    CustomButton* appStore =
-        new CustomButton(QStringLiteral(":resource/setting/appstore_normal.png"),
-                         QStringLiteral(":resource/setting/appstore_pressed.png"), this);
-    CustomButton* playStore =
-        new CustomButton(QStringLiteral(":resource/setting/playstore_normal.png"),
-                         QStringLiteral(":resource/setting/playstore_pressed.png"), this);
-    CustomButton* winStore =
-        new CustomButton(QStringLiteral(":resource/setting/winstore_normal.png"),
-                         QStringLiteral(":resource/setting/winstore_pressed.png"), this);
-    appStore->setObjectName(QStringLiteral("appStore"));
-    playStore->setObjectName(QStringLiteral("googlePlay"));
-    winStore->setObjectName(QStringLiteral("windowsStore"));
-    connect(appStore, SIGNAL(clicked()), this, SLOT(appStorePushed()));
-    connect(playStore, SIGNAL(clicked()), this, SLOT(googlePlayPushed()));
-    connect(winStore, SIGNAL(clicked()), this, SLOT(windowsPushed()));
-    grid->addLayout(buttonRow({appStore, playStore, winStore}, 5), 2, 2, Qt::AlignLeft);
-
-    CustomButton* getFacebook =
-        new CustomButton(QStringLiteral(":resource/setting/f_pressed.png"),
-                         QStringLiteral(":resource/setting/f_pressed_get.png"), this);
-    CustomButton* getTwitter =
-        new CustomButton(QStringLiteral(":resource/setting/t_pressed.png"),
-                         QStringLiteral(":resource/setting/t_pressed_get.png"), this);
-    CustomButton* getGoogle =
-        new CustomButton(QStringLiteral(":resource/setting/g_pressed.png"),
-                         QStringLiteral(":resource/setting/g_pressed_get.png"), this);
-    CustomButton* getYoutube =
-        new CustomButton(QStringLiteral(":resource/setting/y_pressed.png"),
-                         QStringLiteral(":resource/setting/y_pressed_get.png"), this);
-    getFacebook->setObjectName(QStringLiteral("channelFacebook"));
-    getTwitter->setObjectName(QStringLiteral("channelTwitter"));
-    getGoogle->setObjectName(QStringLiteral("channelGoogle"));
-    getYoutube->setObjectName(QStringLiteral("channelYoutube"));
-    connect(getFacebook, SIGNAL(clicked()), this, SLOT(getFaceBookPushed()));
-    connect(getTwitter, SIGNAL(clicked()), this, SLOT(getTwitterPushed()));
-    connect(getGoogle, SIGNAL(clicked()), this, SLOT(getGooglePushed()));
-    connect(getYoutube, SIGNAL(clicked()), this, SLOT(getYoutubePushed()));
-    grid->addLayout(buttonRow({getFacebook, getTwitter, getGoogle, getYoutube}, 5), 3, 2,
-                    Qt::AlignLeft);
+    // The picture buttons of rows 1 to 3, each row in the order shown.
+    const struct
+    {
+        int row;
+        const char* normal;
+        const char* hover;
+        const char* name;
+        const char* slot;
+    } pictures[] = {
+        {1, ":resource/setting/f_normal.png", ":resource/setting/f_pressed.png", "shareFacebook",
+         SLOT(faceBookPushed())},
+        {1, ":resource/setting/t_normal.png", ":resource/setting/t_pressed.png", "shareTwitter",
+         SLOT(twitterPushed())},
+        {1, ":resource/setting/g_normal.png", ":resource/setting/g_pressed.png", "shareGoogle",
+         SLOT(googlePushed())},
+        {2, ":resource/setting/appstore_normal.png", ":resource/setting/appstore_pressed.png",
+         "appStore", SLOT(appStorePushed())},
+        {2, ":resource/setting/playstore_normal.png", ":resource/setting/playstore_pressed.png",
+         "googlePlay", SLOT(googlePlayPushed())},
+        {2, ":resource/setting/winstore_normal.png", ":resource/setting/winstore_pressed.png",
+         "windowsStore", SLOT(windowsPushed())},
+        {3, ":resource/setting/f_pressed.png", ":resource/setting/f_pressed_get.png",
+         "channelFacebook", SLOT(getFaceBookPushed())},
+        {3, ":resource/setting/t_pressed.png", ":resource/setting/t_pressed_get.png",
+         "channelTwitter", SLOT(getTwitterPushed())},
+        {3, ":resource/setting/g_pressed.png", ":resource/setting/g_pressed_get.png",
+         "channelGoogle", SLOT(getGooglePushed())},
+        {3, ":resource/setting/y_pressed.png", ":resource/setting/y_pressed_get.png",
+         "channelYoutube", SLOT(getYoutubePushed())},
+    };
+    QHBoxLayout* rows[4] = {};
+    for (const auto& picture : pictures) {
+        QHBoxLayout*& row = rows[picture.row];
+        if (!row) {
+            row = new QHBoxLayout;
+            row->setSpacing(5);
+            grid->addLayout(row, picture.row, 2, Qt::AlignLeft);
+        }
+        row->addLayout(pictureButton(picture.normal, picture.hover, picture.name, picture.slot)
+                           ->wrapInHBoxLayout(Qt::Alignment()));
+    }
     outer->addLayout(grid);
 
     outer->addSpacing(39);
@@ -165,13 +149,9 @@ SettingAboutWidget::SettingAboutWidget(QWidget* parent) : QWidget(parent)
     linkRow->setSpacing(43);
     linkRow->setContentsMargins(30, 0, 0, 0);
     for (const auto& link : links) {
-        auto* button = new CustomButton(QString::fromLatin1(link.normal),
-                                        QString::fromLatin1(link.hover), this);
-        button->setObjectName(QString::fromLatin1(link.name));
-        button->setHandCursor(true);
+        CustomButton* button = pictureButton(link.normal, link.hover, link.name, link.slot);
         button->setTextPixmaps(link.text, linkFont, QColor(0, 0, 0), QColor(146, 146, 146),
                                Qt::AlignRight, 10);
-        connect(button, SIGNAL(clicked()), this, link.slot);
         linkRow->addLayout(button->wrapInHBoxLayout(Qt::Alignment()));
     }
     outer->addLayout(linkRow);
@@ -194,16 +174,14 @@ SettingAboutWidget::SettingAboutWidget(QWidget* parent) : QWidget(parent)
 
 SettingAboutWidget::~SettingAboutWidget() = default;
 
-QHBoxLayout* SettingAboutWidget::buttonRow(std::initializer_list<CustomButton*> buttons,
-                                           int spacing)
+CustomButton* SettingAboutWidget::pictureButton(const char* normal, const char* hover,
+                                                const char* name, const char* slot)
 {
-    auto* row = new QHBoxLayout;
-    row->setSpacing(spacing);
-    for (CustomButton* button : buttons) {
-        button->setHandCursor(true);
-        row->addLayout(button->wrapInHBoxLayout(Qt::Alignment()));
-    }
-    return row;
+    auto* button = new CustomButton(QString::fromLatin1(normal), QString::fromLatin1(hover), this);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setHandCursor(true);
+    connect(button, SIGNAL(clicked()), this, slot);
+    return button;
 }
 
 void SettingAboutWidget::open(const QUrl& url)
@@ -314,8 +292,6 @@ void SettingAboutWidget::googlePlayPushed()
 
 void SettingAboutWidget::paintEvent(QPaintEvent* event)
 {
-    QPainter painter(this);
-    painter.fillRect(rect(), Qt::white);
-    painter.end();
+    SettingLooks::fillBackground(this, Qt::white);
     QWidget::paintEvent(event);
 }

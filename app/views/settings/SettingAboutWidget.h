@@ -3,10 +3,7 @@
 #include <QUrl>
 #include <QWidget>
 
-#include <initializer_list>
-
 class CustomButton;
-class QHBoxLayout;
 
 // The "Information" page of the settings dialog: the version, the manual
 // update check and the buttons that open the product's pages in the web
@@ -44,6 +41,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QHBoxLayout* buttonRow(std::initializer_list<CustomButton*> buttons, int spacing);
+    // A picture button of the page, connected to one of its slots.
+    CustomButton* pictureButton(const char* normal, const char* hover, const char* name,
+                                const char* slot);
     static void open(const QUrl& url);
 };

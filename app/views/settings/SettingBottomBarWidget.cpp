@@ -2,9 +2,9 @@
 
 #include "CustomButton.h"
 #include "CustomFont.h"
+#include "SettingLooks.h"
 
 #include <QHBoxLayout>
-#include <QPainter>
 
 namespace {
 
@@ -73,8 +73,6 @@ bool SettingBottomBarWidget::isApplyEnabled() const
 
 void SettingBottomBarWidget::paintEvent(QPaintEvent* event)
 {
-    QPainter painter(this);
-    painter.fillRect(rect(), Qt::white);
-    painter.end();
+    SettingLooks::fillBackground(this, Qt::white);
     QWidget::paintEvent(event);
 }

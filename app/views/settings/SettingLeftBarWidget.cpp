@@ -1,9 +1,9 @@
 #include "SettingLeftBarWidget.h"
 
 #include "CustomFont.h"
+#include "SettingLooks.h"
 
 #include <QGridLayout>
-#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -67,8 +67,6 @@ QPushButton* SettingLeftBarWidget::makeButton(const QString& caption, bool selec
 
 void SettingLeftBarWidget::paintEvent(QPaintEvent* event)
 {
-    QPainter painter(this);
-    painter.fillRect(rect(), QColor(236, 236, 236));
-    painter.end();
+    SettingLooks::fillBackground(this, QColor(236, 236, 236));
     QWidget::paintEvent(event);
 }

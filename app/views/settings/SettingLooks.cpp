@@ -4,6 +4,7 @@
 #include "CustomFont.h"
 
 #include <QLabel>
+#include <QPainter>
 
 namespace SettingLooks {
 
@@ -53,6 +54,12 @@ CustomButton* greyButton(const QString& text, QWidget* parent)
         "1px solid #b4b4b4;}QPushButton:hover{color:#929292; background-color:#bababa; "
         "border-radius:2px; border: 1px solid #989898;}"));
     return button;
+}
+
+void fillBackground(QWidget* widget, const QColor& colour)
+{
+    QPainter painter(widget);
+    painter.fillRect(widget->rect(), colour);
 }
 
 } // namespace SettingLooks

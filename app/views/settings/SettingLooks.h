@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QString>
 
 class CustomButton;
@@ -18,6 +19,9 @@ QLabel* smallCaption(const QString& text, QWidget* parent);
 QWidget* separator(QWidget* parent);
 // The grey 113 x 36 button of a page.
 CustomButton* greyButton(const QString& text, QWidget* parent);
+
+// Fills the whole widget with an opaque colour, before its own painting.
+void fillBackground(QWidget* widget, const QColor& colour);
 
 // The style sheet of the separator, and of where it stands in for none.
 extern const char* const SeparatorStyle;

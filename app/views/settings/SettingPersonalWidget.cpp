@@ -11,7 +11,6 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPointer>
 
 namespace {
@@ -201,8 +200,6 @@ void SettingPersonalWidget::delUserPushed()
 
 void SettingPersonalWidget::paintEvent(QPaintEvent* event)
 {
-    QPainter painter(this);
-    painter.fillRect(rect(), Qt::white);
-    painter.end();
+    SettingLooks::fillBackground(this, Qt::white);
     QWidget::paintEvent(event);
 }

@@ -9,7 +9,6 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QVBoxLayout>
 
 namespace {
@@ -177,8 +176,6 @@ QString SettingSettingsWidget::chooseFolder()
 
 void SettingSettingsWidget::paintEvent(QPaintEvent* event)
 {
-    QPainter painter(this);
-    painter.fillRect(rect(), Qt::white);
-    painter.end();
+    SettingLooks::fillBackground(this, Qt::white);
     QWidget::paintEvent(event);
 }

@@ -28,15 +28,6 @@ const char* const NewVersion = "New Version Is Available.\nDo You Want To Update
                                "Will Close If You Click Yes.";
 const char* const Site = "https://www.parcelora.example";
 
-class ClosingWindow : public MainWindowLink
-{
-public:
-    QWidget* window() override { return nullptr; }
-    void showAndActivate() override {}
-    void stopAllAndClose() override { ++closes; }
-    int closes = 0;
-};
-
 class SettingAboutWidgetTest : public SettingsCase
 {
 public:
@@ -84,7 +75,7 @@ public:
         return QCoreApplication::applicationDirPath() + QStringLiteral("/zuvo_updt");
     }
 
-    ClosingWindow window;
+    WidgetTest::ClosingWindow window;
 };
 
 TEST_F(SettingAboutWidgetTest, EachButtonOpensItsPage)

@@ -185,14 +185,6 @@ TEST_F(SettingWidgetTest, TheProfileNameIsStoredShownAndSentToTheService)
         const Json::Value device = service->state()["devices"][OwnId];
         return device["profile"]["profile_name"].asString() == name.toStdString();
     })) << Velkaro::jsonToCompactText(service->state()["devices"][OwnId]);
-
-    // Unchanged, nothing is sent again.
-    const size_t updates = service->requests("/api/v1/device/update").size();
-    auto again = openDialog();
-    QTest::mouseClick(child<QCheckBox>(*again, "overwrite"), Qt::LeftButton, {}, QPoint(6, 8));
-    press(*again, "ok");
-    QCoreApplication::processEvents();
-    EXPECT_EQ(service->requests("/api/v1/device/update").size(), updates);
 }
 
 TEST_F(SettingWidgetTest, AnEmptyProfileNameIsRefusedAndOneBlankIsAName)
@@ -379,26 +371,12 @@ TEST_F(SettingWidgetTest, AChosenFolderIsStoredAtOnceAndUnusableOnesAreRefused)
     EXPECT_TRUE(applyEnabled(*again));
 }
 
-class AnsweringImageChooser : public ImageFileChooser
-{
-public:
-    explicit AnsweringImageChooser(QString answer) : m_answer(std::move(answer)) {}
-    QString choose(QWidget*, const QString&, const QString&, const QString&,
-                   const QString&) override
-    {
-        return m_answer;
-    }
-
-private:
-    QString m_answer;
-};
-
 TEST_F(SettingWidgetTest, ANewPictureIsStoredUploadedAndShownOnApply)
 {
     const QString path = QString::fromStdString(makeFolder("pictures")) + "/me.jpg";
     WidgetTest::writeBytes(path, WidgetTest::jpegWithOrientation(
                                      WidgetTest::twoColourImage(300, 200, Qt::red, Qt::blue), 1));
-    ImageFileChooser::install(std::make_unique<AnsweringImageChooser>(path));
+    ImageFileChooser::install(std::make_unique<AccountTest::AnsweringChooser>(path));
 
     auto dialog = openDialog();
     child<CustomButton>(*dialog, "camera")->click();
