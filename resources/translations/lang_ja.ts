@@ -525,6 +525,198 @@ Please Select A Folder.</source>
         </message>
     </context>
     <context>
+        <name>SettingAboutWidget</name>
+        <message>
+            <source>Parcelora For Windows Desktop</source>
+            <translation>Windows デスクトップ版 Parcelora</translation>
+        </message>
+        <message>
+            <source>Version %1</source>
+            <translation>バージョン %1</translation>
+        </message>
+        <message>
+            <source>Tell A Friend</source>
+            <translation>友達に教える</translation>
+        </message>
+        <message>
+            <source>Parcelora Platform</source>
+            <translation>Parcelora プラットフォーム</translation>
+        </message>
+        <message>
+            <source>Parcelora Social Channels</source>
+            <translation>Parcelora ソーシャルチャンネル</translation>
+        </message>
+        <message>
+            <source>Check For Update</source>
+            <translation>更新を確認</translation>
+        </message>
+        <message>
+            <source>Official Website</source>
+            <translation>公式ウェブサイト</translation>
+        </message>
+        <message>
+            <source>Contact</source>
+            <translation>お問い合わせ</translation>
+        </message>
+        <message>
+            <source>FAQ</source>
+            <translation>よくある質問</translation>
+        </message>
+        <message>
+            <source>Terms of Service &amp;&amp; Privacy Policy</source>
+            <translation>利用規約 &amp;&amp; プライバシーポリシー</translation>
+        </message>
+        <message>
+            <source>No Update Found.
+You Already Have The Lastest Version.</source>
+            <translation>アップデートはありません。
+すでに最新バージョンです。</translation>
+        </message>
+        <message>
+            <source>New Version Is Available.
+Do You Want To Update?
+This Program Will Close If You Click Yes.</source>
+            <translation>新しいバージョンがあります。
+アップデートしますか？
+「はい」を押すとこのプログラムは終了します。</translation>
+        </message>
+    </context>
+    <context>
+        <name>SettingBottomBarWidget</name>
+        <message>
+            <source>OK</source>
+            <translation>OK</translation>
+        </message>
+        <message>
+            <source>Cancel</source>
+            <translation>キャンセル</translation>
+        </message>
+        <message>
+            <source>Apply</source>
+            <translation>適用</translation>
+        </message>
+    </context>
+    <context>
+        <name>SettingLeftBarWidget</name>
+        <message>
+            <source>Profile &amp;&amp; Account</source>
+            <translation>個人設定</translation>
+        </message>
+        <message>
+            <source>Preference</source>
+            <translation>環境設定</translation>
+        </message>
+        <message>
+            <source>Information</source>
+            <translation>情報</translation>
+        </message>
+    </context>
+    <context>
+        <name>SettingPersonalWidget</name>
+        <message>
+            <source>Device Profile</source>
+            <translation>デバイスプロフィール</translation>
+        </message>
+        <message>
+            <source>Profile Name</source>
+            <translation>プロフィール名</translation>
+        </message>
+        <message>
+            <source>Account</source>
+            <translation>アカウント</translation>
+        </message>
+        <message>
+            <source>User ID</source>
+            <translation>ユーザーID</translation>
+        </message>
+        <message>
+            <source>Password</source>
+            <translation>パスワード</translation>
+        </message>
+        <message>
+            <source>Delete Your Account</source>
+            <translation>アカウントを削除</translation>
+        </message>
+    </context>
+    <context>
+        <name>SettingSettingsWidget</name>
+        <message>
+            <source>Overwrite Existing File (Skip The Same File Name/Size)</source>
+            <translation>既存のファイルを上書き (同じ名前とサイズのファイルはスキップ)</translation>
+        </message>
+        <message>
+            <source>Preserve Original File Timestamp</source>
+            <translation>元のファイルのタイムスタンプを保持</translation>
+        </message>
+        <message>
+            <source>Make Desktop Discoverable</source>
+            <translation>このPCを近くのデバイスから検出可能にする</translation>
+        </message>
+        <message>
+            <source>Launch Parcelora At System Boot</source>
+            <translation>システム起動時に Parcelora を起動</translation>
+        </message>
+        <message>
+            <source>Close Button Moves Parcelora To Tray</source>
+            <translation>閉じるボタンで Parcelora をトレイに移動</translation>
+        </message>
+        <message>
+            <source>Show Notification Pop-Up</source>
+            <translation>通知ポップアップを表示</translation>
+        </message>
+        <message>
+            <source>Use mouse right click menu</source>
+            <translation>右クリックメニューを使用</translation>
+        </message>
+        <message>
+            <source>Receive</source>
+            <translation>受信</translation>
+        </message>
+        <message>
+            <source>Download Path</source>
+            <translation>ダウンロード先</translation>
+        </message>
+        <message>
+            <source>Change Folder</source>
+            <translation>フォルダを変更</translation>
+        </message>
+        <message>
+            <source>System</source>
+            <translation>システム</translation>
+        </message>
+        <message>
+            <source>Open Directory</source>
+            <translation>フォルダを開く</translation>
+        </message>
+        <message>
+            <source>Folder is unavailable for use</source>
+            <translation>このフォルダは使用できません</translation>
+        </message>
+    </context>
+    <context>
+        <name>SettingWidget</name>
+        <message>
+            <source>Setting</source>
+            <translation>設定</translation>
+        </message>
+        <message>
+            <source>It Has Been Applied</source>
+            <translation>適用されました</translation>
+        </message>
+        <message>
+            <source>Invalid Profile</source>
+            <translation>プロフィール名が正しくありません</translation>
+        </message>
+        <message>
+            <source>Error Changing Password</source>
+            <translation>パスワードを変更できませんでした</translation>
+        </message>
+        <message>
+            <source>Password's Length Must Be At Least 8 Characters Long</source>
+            <translation>パスワードは8文字以上にしてください</translation>
+        </message>
+    </context>
+    <context>
         <name>SlaveDragBG</name>
         <message>
             <source>Drop Files Here To Send</source>

@@ -525,6 +525,198 @@ Please Select A Folder.</source>
         </message>
     </context>
     <context>
+        <name>SettingAboutWidget</name>
+        <message>
+            <source>Parcelora For Windows Desktop</source>
+            <translation>Windows 데스크톱용 Parcelora</translation>
+        </message>
+        <message>
+            <source>Version %1</source>
+            <translation>버전 %1</translation>
+        </message>
+        <message>
+            <source>Tell A Friend</source>
+            <translation>친구에게 알리기</translation>
+        </message>
+        <message>
+            <source>Parcelora Platform</source>
+            <translation>Parcelora 플랫폼</translation>
+        </message>
+        <message>
+            <source>Parcelora Social Channels</source>
+            <translation>Parcelora 소셜 채널</translation>
+        </message>
+        <message>
+            <source>Check For Update</source>
+            <translation>업데이트 확인</translation>
+        </message>
+        <message>
+            <source>Official Website</source>
+            <translation>공식 웹사이트</translation>
+        </message>
+        <message>
+            <source>Contact</source>
+            <translation>문의하기</translation>
+        </message>
+        <message>
+            <source>FAQ</source>
+            <translation>자주 묻는 질문</translation>
+        </message>
+        <message>
+            <source>Terms of Service &amp;&amp; Privacy Policy</source>
+            <translation>서비스 약관 &amp;&amp; 개인정보 처리방침</translation>
+        </message>
+        <message>
+            <source>No Update Found.
+You Already Have The Lastest Version.</source>
+            <translation>업데이트가 없습니다.
+이미 최신 버전을 사용하고 있습니다.</translation>
+        </message>
+        <message>
+            <source>New Version Is Available.
+Do You Want To Update?
+This Program Will Close If You Click Yes.</source>
+            <translation>새 버전이 있습니다.
+업데이트하시겠습니까?
+예를 누르면 이 프로그램이 종료됩니다.</translation>
+        </message>
+    </context>
+    <context>
+        <name>SettingBottomBarWidget</name>
+        <message>
+            <source>OK</source>
+            <translation>확인</translation>
+        </message>
+        <message>
+            <source>Cancel</source>
+            <translation>취소</translation>
+        </message>
+        <message>
+            <source>Apply</source>
+            <translation>적용</translation>
+        </message>
+    </context>
+    <context>
+        <name>SettingLeftBarWidget</name>
+        <message>
+            <source>Profile &amp;&amp; Account</source>
+            <translation>프로필 &amp;&amp; 계정</translation>
+        </message>
+        <message>
+            <source>Preference</source>
+            <translation>환경 설정</translation>
+        </message>
+        <message>
+            <source>Information</source>
+            <translation>정보</translation>
+        </message>
+    </context>
+    <context>
+        <name>SettingPersonalWidget</name>
+        <message>
+            <source>Device Profile</source>
+            <translation>기기 프로필</translation>
+        </message>
+        <message>
+            <source>Profile Name</source>
+            <translation>프로필 이름</translation>
+        </message>
+        <message>
+            <source>Account</source>
+            <translation>계정</translation>
+        </message>
+        <message>
+            <source>User ID</source>
+            <translation>사용자 ID</translation>
+        </message>
+        <message>
+            <source>Password</source>
+            <translation>비밀번호</translation>
+        </message>
+        <message>
+            <source>Delete Your Account</source>
+            <translation>계정 삭제</translation>
+        </message>
+    </context>
+    <context>
+        <name>SettingSettingsWidget</name>
+        <message>
+            <source>Overwrite Existing File (Skip The Same File Name/Size)</source>
+            <translation>기존 파일 덮어쓰기 (이름과 크기가 같은 파일은 건너뜀)</translation>
+        </message>
+        <message>
+            <source>Preserve Original File Timestamp</source>
+            <translation>원본 파일의 시간 정보 유지</translation>
+        </message>
+        <message>
+            <source>Make Desktop Discoverable</source>
+            <translation>주변 기기에서 이 PC 검색 허용</translation>
+        </message>
+        <message>
+            <source>Launch Parcelora At System Boot</source>
+            <translation>시스템 시작 시 Parcelora 실행</translation>
+        </message>
+        <message>
+            <source>Close Button Moves Parcelora To Tray</source>
+            <translation>닫기 버튼을 누르면 Parcelora를 트레이로 이동</translation>
+        </message>
+        <message>
+            <source>Show Notification Pop-Up</source>
+            <translation>알림 팝업 표시</translation>
+        </message>
+        <message>
+            <source>Use mouse right click menu</source>
+            <translation>마우스 오른쪽 클릭 메뉴 사용</translation>
+        </message>
+        <message>
+            <source>Receive</source>
+            <translation>받기</translation>
+        </message>
+        <message>
+            <source>Download Path</source>
+            <translation>다운로드 경로</translation>
+        </message>
+        <message>
+            <source>Change Folder</source>
+            <translation>폴더 변경</translation>
+        </message>
+        <message>
+            <source>System</source>
+            <translation>시스템</translation>
+        </message>
+        <message>
+            <source>Open Directory</source>
+            <translation>폴더 열기</translation>
+        </message>
+        <message>
+            <source>Folder is unavailable for use</source>
+            <translation>사용할 수 없는 폴더입니다</translation>
+        </message>
+    </context>
+    <context>
+        <name>SettingWidget</name>
+        <message>
+            <source>Setting</source>
+            <translation>설정</translation>
+        </message>
+        <message>
+            <source>It Has Been Applied</source>
+            <translation>적용되었습니다</translation>
+        </message>
+        <message>
+            <source>Invalid Profile</source>
+            <translation>프로필 이름이 올바르지 않습니다</translation>
+        </message>
+        <message>
+            <source>Error Changing Password</source>
+            <translation>비밀번호를 변경하지 못했습니다</translation>
+        </message>
+        <message>
+            <source>Password's Length Must Be At Least 8 Characters Long</source>
+            <translation>비밀번호는 8자 이상이어야 합니다</translation>
+        </message>
+    </context>
+    <context>
         <name>SlaveDragBG</name>
         <message>
             <source>Drop Files Here To Send</source>
