@@ -474,14 +474,6 @@ Please Select A Folder.</source>
             <translation>不明</translation>
         </message>
         <message>
-            <source>No Files To Send</source>
-            <translation>送信するファイルがありません</translation>
-        </message>
-        <message>
-            <source>The Maximum Size For Transfer Is 20GB</source>
-            <translation>一度に送信できる最大サイズは20GBです</translation>
-        </message>
-        <message>
             <source>Unknown Error</source>
             <translation>不明なエラー</translation>
         </message>

@@ -474,14 +474,6 @@ Please Select A Folder.</source>
             <translation>알 수 없음</translation>
         </message>
         <message>
-            <source>No Files To Send</source>
-            <translation>보낼 파일이 없습니다</translation>
-        </message>
-        <message>
-            <source>The Maximum Size For Transfer Is 20GB</source>
-            <translation>한 번에 보낼 수 있는 최대 크기는 20GB입니다</translation>
-        </message>
-        <message>
             <source>Unknown Error</source>
             <translation>알 수 없는 오류</translation>
         </message>
