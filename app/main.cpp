@@ -149,6 +149,14 @@ int main(int argc, char** argv)
     if (!app.isFirstInstance())
         return handOver(args);
 
+    // From here on the session's end closes the program the orderly way; a
+    // request that comes during the start is acted on once the loop runs.
+    TerminationWatcher termination;
+    QObject::connect(&termination, &TerminationWatcher::terminationRequested, [] {
+        LogStream(2) << QStringLiteral("termination requested");
+        SafeAppCloser::instance()->stopAllAndClose();
+    });
+
     GlobalConfig::instance()->init();
     FileLogWriter::instance()->init();
     HistoryDatabase::instance()->init();
@@ -179,11 +187,6 @@ int main(int argc, char** argv)
     if (started) {
         LogStream(2) << QStringLiteral("------------V ") + QCoreApplication::applicationVersion() +
                             QStringLiteral("------------");
-        TerminationWatcher termination;
-        QObject::connect(&termination, &TerminationWatcher::terminationRequested, [] {
-            LogStream(2) << QStringLiteral("termination requested");
-            SafeAppCloser::instance()->stopAllAndClose();
-        });
         exitCode = runCommandLine(args);
     }
     tearDown();

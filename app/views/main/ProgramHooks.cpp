@@ -5,6 +5,7 @@
 #include "FlowSendStarter.h"
 #include "GASender.h"
 #include "LocalIPCServer.h"
+#include "LogStream.h"
 #include "MainWidget.h"
 #include "NativeEventFilter.h"
 #include "ReceiveInvoker.h"
@@ -45,10 +46,13 @@ void ProgramHooks::install(NativeEventFilter* filter)
     UpdateChecker::instance()->setTransferCheck(&SafeAppCloser::isTransferring);
 
     LocalIPCServer* ipc = LocalIPCServer::instance();
-    QObject::connect(ipc, &LocalIPCServer::sendSigShowOn, ipc,
-                     [] { MainWidget::instance()->showAndActivate(); });
+    QObject::connect(ipc, &LocalIPCServer::sendSigShowOn, ipc, [] {
+        LogStream(2) << QStringLiteral("a later start asks for the window");
+        MainWidget::instance()->showAndActivate();
+    });
     QObject::connect(ipc, &LocalIPCServer::sendSigAddFiles, ipc,
                      [](const QString& devId, const QString& fileList) {
+                         LogStream(2) << QStringLiteral("a later start sends files to ") + devId;
                          SendFileAdder::instance()->addFiles(devId, fileList);
                      });
 
