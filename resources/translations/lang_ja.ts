@@ -155,6 +155,13 @@ If you terminate this account, all of the information listed below will be delet
         </message>
     </context>
     <context>
+        <name>LinkSharingTermsDialog</name>
+        <message>
+            <source>Accept</source>
+            <translation>同意する</translation>
+        </message>
+    </context>
+    <context>
         <name>LoginPopUpWidget</name>
         <message>
             <source>Email Address</source>
@@ -243,6 +250,21 @@ If you terminate this account, all of the information listed below will be delet
         </message>
     </context>
     <context>
+        <name>ReceiveWidget</name>
+        <message>
+            <source>Input Key</source>
+            <translation>キー入力</translation>
+        </message>
+        <message>
+            <source>The Terms Of The Share Link Could Not Be Loaded</source>
+            <translation>共有リンクの利用規約を読み込めませんでした</translation>
+        </message>
+        <message>
+            <source>The Terms Were Not Accepted</source>
+            <translation>利用規約に同意されませんでした</translation>
+        </message>
+    </context>
+    <context>
         <name>Receiver</name>
         <message>
             <source>Invalid Key</source>
@@ -280,6 +302,13 @@ Please Select A Folder.</source>
         <message>
             <source>Folder Is Unavailable For Use</source>
             <translation>このフォルダーは使用できません</translation>
+        </message>
+    </context>
+    <context>
+        <name>SafeAppCloser</name>
+        <message>
+            <source>Are You Sure You Want To Cancel The Transfer?</source>
+            <translation>転送をキャンセルしますか？</translation>
         </message>
     </context>
     <context>
@@ -472,6 +501,21 @@ Please Select A Folder.</source>
         <message>
             <source>Do You Want To Stop The File Transfer?</source>
             <translation>ファイル転送を停止しますか？</translation>
+        </message>
+    </context>
+    <context>
+        <name>TrayCreator</name>
+        <message>
+            <source>Menu</source>
+            <translation>メニュー</translation>
+        </message>
+        <message>
+            <source>Open</source>
+            <translation>開く</translation>
+        </message>
+        <message>
+            <source>Close</source>
+            <translation>閉じる</translation>
         </message>
     </context>
     <context>

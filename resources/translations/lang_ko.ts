@@ -155,6 +155,13 @@ If you terminate this account, all of the information listed below will be delet
         </message>
     </context>
     <context>
+        <name>LinkSharingTermsDialog</name>
+        <message>
+            <source>Accept</source>
+            <translation>동의</translation>
+        </message>
+    </context>
+    <context>
         <name>LoginPopUpWidget</name>
         <message>
             <source>Email Address</source>
@@ -243,6 +250,21 @@ If you terminate this account, all of the information listed below will be delet
         </message>
     </context>
     <context>
+        <name>ReceiveWidget</name>
+        <message>
+            <source>Input Key</source>
+            <translation>키 입력</translation>
+        </message>
+        <message>
+            <source>The Terms Of The Share Link Could Not Be Loaded</source>
+            <translation>공유 링크 약관을 불러올 수 없습니다</translation>
+        </message>
+        <message>
+            <source>The Terms Were Not Accepted</source>
+            <translation>약관에 동의하지 않았습니다</translation>
+        </message>
+    </context>
+    <context>
         <name>Receiver</name>
         <message>
             <source>Invalid Key</source>
@@ -280,6 +302,13 @@ Please Select A Folder.</source>
         <message>
             <source>Folder Is Unavailable For Use</source>
             <translation>사용할 수 없는 폴더입니다</translation>
+        </message>
+    </context>
+    <context>
+        <name>SafeAppCloser</name>
+        <message>
+            <source>Are You Sure You Want To Cancel The Transfer?</source>
+            <translation>전송을 취소하시겠습니까?</translation>
         </message>
     </context>
     <context>
@@ -472,6 +501,21 @@ Please Select A Folder.</source>
         <message>
             <source>Do You Want To Stop The File Transfer?</source>
             <translation>파일 전송을 중지하시겠습니까?</translation>
+        </message>
+    </context>
+    <context>
+        <name>TrayCreator</name>
+        <message>
+            <source>Menu</source>
+            <translation>메뉴</translation>
+        </message>
+        <message>
+            <source>Open</source>
+            <translation>열기</translation>
+        </message>
+        <message>
+            <source>Close</source>
+            <translation>닫기</translation>
         </message>
     </context>
     <context>
