@@ -166,6 +166,13 @@ If you terminate this account, all of the information listed below will be delet
         </message>
     </context>
     <context>
+        <name>LinkSharingTermsDialog</name>
+        <message>
+            <source>Accept</source>
+            <translation>同意する</translation>
+        </message>
+    </context>
+    <context>
         <name>LoginPopUpWidget</name>
         <message>
             <source>Email Address</source>
@@ -288,6 +295,21 @@ If you terminate this account, all of the information listed below will be delet
         </message>
     </context>
     <context>
+        <name>ReceiveWidget</name>
+        <message>
+            <source>Input Key</source>
+            <translation>キー入力</translation>
+        </message>
+        <message>
+            <source>The Terms Of The Share Link Could Not Be Loaded</source>
+            <translation>共有リンクの利用規約を読み込めませんでした</translation>
+        </message>
+        <message>
+            <source>The Terms Were Not Accepted</source>
+            <translation>利用規約に同意されませんでした</translation>
+        </message>
+    </context>
+    <context>
         <name>ReceivedBar</name>
         <message>
             <source>Received</source>
@@ -392,6 +414,13 @@ Please Select A Folder.</source>
         </message>
     </context>
     <context>
+        <name>SafeAppCloser</name>
+        <message>
+            <source>Are You Sure You Want To Cancel The Transfer?</source>
+            <translation>転送をキャンセルしますか？</translation>
+        </message>
+    </context>
+    <context>
         <name>Send24LinkURL</name>
         <message>
             <source>The Key Has Been Copied To Clipboard!</source>
@@ -476,6 +505,14 @@ Please Select A Folder.</source>
         <message>
             <source>Unknown Error</source>
             <translation>不明なエラー</translation>
+        </message>
+        <message>
+            <source>No Files To Send</source>
+            <translation>送信するファイルがありません</translation>
+        </message>
+        <message>
+            <source>The Maximum Size For Transfer Is 20GB</source>
+            <translation>一度に送信できる最大サイズは20GBです</translation>
         </message>
     </context>
     <context>
@@ -826,6 +863,21 @@ This Program Will Close If You Click Yes.</source>
         <message>
             <source>Do You Want To Stop The File Transfer?</source>
             <translation>ファイル転送を停止しますか？</translation>
+        </message>
+    </context>
+    <context>
+        <name>TrayCreator</name>
+        <message>
+            <source>Menu</source>
+            <translation>メニュー</translation>
+        </message>
+        <message>
+            <source>Open</source>
+            <translation>開く</translation>
+        </message>
+        <message>
+            <source>Close</source>
+            <translation>閉じる</translation>
         </message>
     </context>
     <context>

@@ -166,6 +166,13 @@ If you terminate this account, all of the information listed below will be delet
         </message>
     </context>
     <context>
+        <name>LinkSharingTermsDialog</name>
+        <message>
+            <source>Accept</source>
+            <translation>동의</translation>
+        </message>
+    </context>
+    <context>
         <name>LoginPopUpWidget</name>
         <message>
             <source>Email Address</source>
@@ -288,6 +295,21 @@ If you terminate this account, all of the information listed below will be delet
         </message>
     </context>
     <context>
+        <name>ReceiveWidget</name>
+        <message>
+            <source>Input Key</source>
+            <translation>키 입력</translation>
+        </message>
+        <message>
+            <source>The Terms Of The Share Link Could Not Be Loaded</source>
+            <translation>공유 링크 약관을 불러올 수 없습니다</translation>
+        </message>
+        <message>
+            <source>The Terms Were Not Accepted</source>
+            <translation>약관에 동의하지 않았습니다</translation>
+        </message>
+    </context>
+    <context>
         <name>ReceivedBar</name>
         <message>
             <source>Received</source>
@@ -392,6 +414,13 @@ Please Select A Folder.</source>
         </message>
     </context>
     <context>
+        <name>SafeAppCloser</name>
+        <message>
+            <source>Are You Sure You Want To Cancel The Transfer?</source>
+            <translation>전송을 취소하시겠습니까?</translation>
+        </message>
+    </context>
+    <context>
         <name>Send24LinkURL</name>
         <message>
             <source>The Key Has Been Copied To Clipboard!</source>
@@ -476,6 +505,14 @@ Please Select A Folder.</source>
         <message>
             <source>Unknown Error</source>
             <translation>알 수 없는 오류</translation>
+        </message>
+        <message>
+            <source>No Files To Send</source>
+            <translation>보낼 파일이 없습니다</translation>
+        </message>
+        <message>
+            <source>The Maximum Size For Transfer Is 20GB</source>
+            <translation>한 번에 보낼 수 있는 최대 크기는 20GB입니다</translation>
         </message>
     </context>
     <context>
@@ -826,6 +863,21 @@ This Program Will Close If You Click Yes.</source>
         <message>
             <source>Do You Want To Stop The File Transfer?</source>
             <translation>파일 전송을 중지하시겠습니까?</translation>
+        </message>
+    </context>
+    <context>
+        <name>TrayCreator</name>
+        <message>
+            <source>Menu</source>
+            <translation>메뉴</translation>
+        </message>
+        <message>
+            <source>Open</source>
+            <translation>열기</translation>
+        </message>
+        <message>
+            <source>Close</source>
+            <translation>닫기</translation>
         </message>
     </context>
     <context>

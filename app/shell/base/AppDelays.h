@@ -57,6 +57,13 @@ public:
     // The longest the update check waits for the update document.
     static constexpr ms UpdateCheckWait{30000};
 
+    // While the program closes, it looks this often whether its transfers
+    // have stopped, and stops those still running hard after the limit.
+    static constexpr ms SafeCloseCheck{500};
+    static constexpr ms SafeCloseLimit{30000};
+    // The longest the Input Key dialog waits for the link-sharing terms.
+    static constexpr ms TermsFetchWait{15000};
+
     // The production value divided by the current divisor (at least 1 ms).
     static ms scaled(ms production);
     // The same in whole milliseconds, as Qt's waits take them.
