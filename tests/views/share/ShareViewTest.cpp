@@ -35,6 +35,14 @@ namespace {
 
 using WidgetTest::MessageRecorder;
 
+// Saves a picture of the widget where PARCELORA_SNAPSHOT_DIR points, to look at.
+void snapshot(QWidget& widget, const QString& name)
+{
+    const QString folder = qEnvironmentVariable("PARCELORA_SNAPSHOT_DIR");
+    if (!folder.isEmpty())
+        widget.grab().save(folder + "/" + name + ".png");
+}
+
 class FakeWindow : public MainWindowLink
 {
 public:
@@ -176,6 +184,7 @@ TEST_F(ShareViewTest, PopoverShowsUploadsAndLinksWithCopyAndExpiry)
     view->addHistoryItem(finished);
     EXPECT_EQ(shownIds(), QList<int>({expired, valid, finished}));
     EXPECT_EQ(view->list()->customItem(view->list()->count() - 1), upload);
+    snapshot(*view, "shared-links");
 
     // Delete all: the links go, in the database too; the upload stays.
     messages.recorder().answers << MessageRecorder::Yes;
@@ -243,6 +252,7 @@ TEST_F(ShareViewTest, SharePanelSlidesInAndOutToItsEnds)
     EXPECT_EQ(panel.size(), QSize(0, 0));
     panel.slideIn();
     EXPECT_EQ(panel.geometry(), QRect(14, 8, 293, 148));
+    snapshot(host, "share-panel");
     panel.closeButton()->click();
     EXPECT_EQ(panel.geometry(), QRect(307, 8, 0, 148));
 }
@@ -252,6 +262,7 @@ TEST_F(ShareViewTest, TermsDialogAcceptsOnlyOnAcceptAndShowsPlainText)
     const QString terms = "<b>Terms</b> <a href=\"https://evil.test\">click</a>";
     {
         LinkSharingTermsDialog dialog(nullptr, terms);
+        snapshot(dialog, "terms");
         EXPECT_EQ(dialog.windowTitle(), "Samsung Link Sharing Terms");
         EXPECT_EQ(dialog.termsLabel()->textFormat(), Qt::PlainText);
         EXPECT_EQ(dialog.termsLabel()->text(), terms);
