@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QTranslator>
 #include <QUrlQuery>
 
 #include <memory>
@@ -334,6 +335,35 @@ TEST_F(ShareViewTest, ProgressDialogStopsOnlyOnYesAndHandsOverOnceTheUploadBegin
         ASSERT_EQ(messages.recorder().messages.size(), 4);
         EXPECT_EQ(messages.recorder().messages.last().text, "unknown Error");
     }
+}
+
+TEST_F(ShareViewTest, ExpiryTextsInBothCatalogues)
+{
+    const struct
+    {
+        const char* catalogue;
+        const char* hours;
+        const char* expired;
+    } cases[] = {
+        {":/resource/lang/lang_ko.qm",
+         "\xeb\xa7\x8c\xeb\xa3\x8c 5\xec\x8b\x9c\xea\xb0\x84 7\xeb\xb6\x84",
+         "\xeb\xa7\x8c\xeb\xa3\x8c\xeb\x90\xa8"},
+        {":/resource/lang/lang_ja.qm",
+         "\xe6\x9c\x9f\xe9\x99\x90 5\xe6\x99\x82\xe9\x96\x93 7\xe5\x88\x86",
+         "\xe6\x9c\x9f\xe9\x99\x90\xe5\x88\x87\xe3\x82\x8c"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.catalogue);
+        QTranslator translator;
+        ASSERT_TRUE(translator.load(QString::fromLatin1(c.catalogue)));
+        QCoreApplication::installTranslator(&translator);
+        const QString hours = ShareLinkItem::expiryTextFor(5 * 3600 + 7 * 60 + 30);
+        const QString expired = ShareLinkItem::expiryTextFor(0);
+        QCoreApplication::removeTranslator(&translator);
+        EXPECT_EQ(hours, QString::fromUtf8(c.hours));
+        EXPECT_EQ(expired, QString::fromUtf8(c.expired));
+    }
+    EXPECT_EQ(ShareLinkItem::expiryTextFor(5 * 3600 + 7 * 60 + 30), "Exp.5h 7m");
 }
 
 } // namespace
