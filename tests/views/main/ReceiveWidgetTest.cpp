@@ -70,8 +70,8 @@ public:
             if (!terms)
                 return;
             poll->stop();
-            shownTerms = terms->textLabel()->text();
-            plainTerms = terms->textLabel()->textFormat() == Qt::PlainText;
+            shownTerms = terms->termsLabel()->text();
+            plainTerms = terms->termsLabel()->textFormat() == Qt::PlainText;
             answer(terms);
         });
         poll->start(10);
