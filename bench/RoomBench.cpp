@@ -5,6 +5,7 @@
 // "history.DB"; its rows go through the program's own list and cards.
 //
 // usage: parcelora-room-bench [WORK_DIR]
+#include "BenchSql.h"
 #include "HistoryClock.h"
 #include "HistoryDao.h"
 #include "HistoryDatabase.h"
@@ -30,7 +31,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = BenchSql::Clock;
 
 constexpr int kEntries = 100000;
 constexpr int kScrolled = 1000;
@@ -39,26 +40,9 @@ constexpr int kFilesPerEntry = 3;
 constexpr qint64 kFirstTime = 1704067200;
 const char* const kDevice = "peer-000";
 
-double msSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-void run(QSqlQuery& query, const QVariantList& values)
-{
-    for (int i = 0; i < values.count(); ++i)
-        query.bindValue(i, values.at(i));
-    if (!query.exec())
-        throw std::runtime_error(query.lastError().text().toStdString());
-}
-
-QSqlQuery prepared(const QString& sql)
-{
-    QSqlQuery query(QSqlDatabase::database());
-    if (!query.prepare(sql))
-        throw std::runtime_error(query.lastError().text().toStdString());
-    return query;
-}
+using BenchSql::msSince;
+using BenchSql::prepared;
+using BenchSql::run;
 
 // One transaction, rows as the program writes them: every entry of the one
 // device, times rising, a mix of directions and outcomes.
@@ -66,30 +50,22 @@ void fill()
 {
     QSqlDatabase db = QSqlDatabase::database();
     db.transaction();
-    QSqlQuery main = prepared(QStringLiteral(
-        "INSERT INTO MAIN (ID, TYPE, TIME, RESULT, RECEIVED, EXPENDED, FILECOUNT, TRANSCOUNT, "
-        "FILESIZE, TRANSSIZE, PEERDEV, RECVPATH, COMMENT, HIDE) "
-        "VALUES(?, ?, ?, ?, 0, 0, ?, ?, ?, ?, ?, '', ?, 0)"));
-    QSqlQuery file = prepared(
-        QStringLiteral("INSERT INTO FILE (NAME, PATH, FILESIZE, TRANSSIZE, RESULT, MAINID) "
-                       "VALUES(?, ?, ?, ?, 5, ?)"));
-    QSqlQuery send24 = prepared(QStringLiteral(
-        "INSERT INTO SEND24 (KEY, URL, EXPTIME, REFRESHED, MAINID) VALUES(?, ?, ?, 0, ?)"));
+    BenchSql::EntryInserts inserts;
     const int types[] = {0, 2, 3, 5};
     for (int i = 1; i <= kEntries; ++i) {
         const qint64 time = kFirstTime + qint64(i) * 60;
         const int type = types[i % 4];
         const int result = i % 7 == 0 ? 1 : 0;
-        run(main,
+        run(inserts.main,
             {i, type, time, result, kFilesPerEntry, kFilesPerEntry, 3000, result ? 1500 : 3000,
-             QString::fromLatin1(kDevice), QStringLiteral("entry %1").arg(i)});
+             QString::fromLatin1(kDevice), QStringLiteral("entry %1").arg(i), 0});
         for (int f = 0; f < kFilesPerEntry; ++f) {
             const QString name = QStringLiteral("picture-%1-%2.jpg").arg(i).arg(f);
-            run(file,
+            run(inserts.file,
                 {name, QStringLiteral("/home/ann/Pictures/") + name, 1000, result ? 500 : 1000, i});
         }
         const QString key = QStringLiteral("%1").arg(100000 + i % 900000, 6, 10, QLatin1Char('0'));
-        run(send24, {key, QStringLiteral("https://link.example/") + key, time + 86400, i});
+        run(inserts.send24, {key, QStringLiteral("https://link.example/") + key, time + 86400, i});
     }
     db.commit();
 }
