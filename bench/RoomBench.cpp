@@ -4,7 +4,7 @@
 // 1,000 entries are on screen. The room runs offscreen on a real
 // "history.DB"; its rows go through the program's own list and cards.
 //
-// usage: parcelora-room-bench [WORK_DIR]
+// usage: parcelora-room-bench [WORK_DIR [ENTRIES_TO_SCROLL]]
 #include "BenchSql.h"
 #include "HistoryClock.h"
 #include "HistoryDao.h"
@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -34,7 +35,7 @@ namespace {
 using Clock = BenchSql::Clock;
 
 constexpr int kEntries = 100000;
-constexpr int kScrolled = 1000;
+int kScrolled = 1000;
 constexpr int kFilesPerEntry = 3;
 // 2024-01-01 00:00 UTC; the entries are a minute apart from there.
 constexpr qint64 kFirstTime = 1704067200;
@@ -97,6 +98,8 @@ int main(int argc, char** argv)
         temporary = std::make_unique<QTemporaryDir>();
         work = temporary->path();
     }
+    if (argc > 2)
+        kScrolled = std::max(8, atoi(argv[2]));
     const QString path = work + QStringLiteral("/history.DB");
     QFile::remove(path);
     HistoryDatabase::instance()->init(path);
