@@ -6,6 +6,7 @@
 // what each index buys.
 //
 // usage: parcelora-history-bench [WORK_DIR]
+#include "BenchSql.h"
 #include "HistoryClock.h"
 #include "HistoryDao.h"
 #include "HistoryDatabase.h"
@@ -36,7 +37,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = BenchSql::Clock;
 
 constexpr int kEntries = 100000;
 constexpr int kPeers = 200;
@@ -61,26 +62,9 @@ QDateTime at(qint64 seconds)
     return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
 }
 
-double msSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-void run(QSqlQuery& query, const QVariantList& values)
-{
-    for (int i = 0; i < values.count(); ++i)
-        query.bindValue(i, values.at(i));
-    if (!query.exec())
-        throw std::runtime_error(query.lastError().text().toStdString());
-}
-
-QSqlQuery prepared(const QString& sql)
-{
-    QSqlQuery query(QSqlDatabase::database());
-    if (!query.prepare(sql))
-        throw std::runtime_error(query.lastError().text().toStdString());
-    return query;
-}
+using BenchSql::msSince;
+using BenchSql::prepared;
+using BenchSql::run;
 
 // Fills the file in one transaction, row by row as the program would have
 // written them over the years: times increase, each peer's times are unique.
@@ -88,15 +72,7 @@ void fill()
 {
     QSqlDatabase db = QSqlDatabase::database();
     db.transaction();
-    QSqlQuery main = prepared(QStringLiteral(
-        "INSERT INTO MAIN (ID, TYPE, TIME, RESULT, RECEIVED, EXPENDED, FILECOUNT, TRANSCOUNT, "
-        "FILESIZE, TRANSSIZE, PEERDEV, RECVPATH, COMMENT, HIDE) "
-        "VALUES(?, ?, ?, 0, 0, 0, ?, ?, ?, ?, ?, '', ?, ?)"));
-    QSqlQuery file = prepared(
-        QStringLiteral("INSERT INTO FILE (NAME, PATH, FILESIZE, TRANSSIZE, RESULT, MAINID) "
-                       "VALUES(?, ?, ?, ?, 5, ?)"));
-    QSqlQuery send24 = prepared(QStringLiteral(
-        "INSERT INTO SEND24 (KEY, URL, EXPTIME, REFRESHED, MAINID) VALUES(?, ?, ?, 0, ?)"));
+    BenchSql::EntryInserts inserts;
     QSqlQuery shared =
         prepared(QStringLiteral("INSERT INTO RECVSHAREDEV (DEVID, HIDE, MAINID) VALUES(?, 0, ?)"));
     for (int i = 1; i <= kEntries; ++i) {
@@ -105,14 +81,14 @@ void fill()
         const QString peer = link ? QString(QLatin1String("")) : peerName(i % kPeers);
         const int type = link ? 1 : (i % 2 == 0 ? 0 : 2);
         const bool hidden = i % 97 == 0; // a few deleted entries
-        run(main, {i, type, time, kFilesPerEntry, kFilesPerEntry, 3000, 3000, peer,
-                   QStringLiteral("entry %1").arg(i), hidden ? 1 : 0});
+        run(inserts.main, {i, type, time, 0, kFilesPerEntry, kFilesPerEntry, 3000, 3000, peer,
+                           QStringLiteral("entry %1").arg(i), hidden ? 1 : 0});
         for (int f = 0; f < kFilesPerEntry; ++f) {
             const QString name = QStringLiteral("picture-%1-%2.jpg").arg(i).arg(f);
-            run(file, {name, QStringLiteral("/home/ann/Pictures/") + name, 1000, 1000, i});
+            run(inserts.file, {name, QStringLiteral("/home/ann/Pictures/") + name, 1000, 1000, i});
         }
         const QString key = QStringLiteral("%1").arg(100000 + i % 900000, 6, 10, QLatin1Char('0'));
-        run(send24, {key, QStringLiteral("https://link.example/") + key, time + 86400, i});
+        run(inserts.send24, {key, QStringLiteral("https://link.example/") + key, time + 86400, i});
         if (link)
             run(shared, {peerName((i / kShareLinkEvery) % kPeers), i});
     }

@@ -426,13 +426,20 @@ QList<HistoryInfo> HistoryDao::shareLinkPage(const QDateTime& before, int before
 QList<HistoryInfo> HistoryDao::devicePage(const QString& devId, const QDateTime& before,
                                           int beforeId, int limit)
 {
+    // Two branches that each walk an index from the cursor and stop at the
+    // limit: the device's own entries by (PEERDEV, TIME, ID), and the share
+    // links it received by their IDs. One statement over both would scan
+    // every entry of the file for each page.
     const int shareLink = TransTaskType::SendUpload;
     const qint64 t = seconds(before);
-    return historyList(QStringLiteral("SELECT * FROM %1 WHERE TIME <= ? AND (TIME < ? OR ID < ?) "
-                                      "AND HIDE = 0 AND ((TYPE != ? AND PEERDEV = ?) OR (TYPE = ? "
-                                      "AND %1.ID IN %2)) ORDER BY TIME DESC, ID DESC LIMIT ?")
-                           .arg(db()->mainTable(), deviceLinks()),
-                       {t, t, beforeId, shareLink, devId, shareLink, devId, limit});
+    return historyList(
+        QStringLiteral("SELECT * FROM (SELECT * FROM %1 WHERE PEERDEV = ? AND TIME <= ? AND "
+                       "(TIME < ? OR ID < ?) AND TYPE != ? AND HIDE = 0 ORDER BY TIME DESC, ID "
+                       "DESC LIMIT ?) UNION ALL SELECT * FROM (SELECT * FROM %1 WHERE %1.ID IN %2 "
+                       "AND TIME <= ? AND (TIME < ? OR ID < ?) AND TYPE = ? AND HIDE = 0 ORDER BY "
+                       "TIME DESC, ID DESC LIMIT ?) ORDER BY TIME DESC, ID DESC LIMIT ?")
+            .arg(db()->mainTable(), deviceLinks()),
+        {devId, t, t, beforeId, shareLink, limit, devId, t, t, beforeId, shareLink, limit, limit});
 }
 
 HistoryInfo HistoryDao::singleHistory(const QString& sql, const QVariantList& values)

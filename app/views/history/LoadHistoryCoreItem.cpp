@@ -32,28 +32,33 @@ LoadHistoryCoreItem::LoadHistoryCoreItem(const HistoryInfo& info, QWidget* paren
     body->addWidget(m_bottomBar);
     grid->addLayout(body, 1, 0);
 
-    auto* cover = new QHBoxLayout;
-    cover->setContentsMargins(1, 1, 1, 1);
-    m_loadingLabel =
-        new CustomLoadingLabel(QStringLiteral(":/resource/common/loading_03.gif"), this);
-    m_loadingLabel->setStyleSheet(QStringLiteral("background-color:#FFFFFF;"));
-    m_loadingLabel->setAlignment(Qt::AlignCenter);
-    m_loadingLabel->hide();
-    cover->addWidget(m_loadingLabel);
-    grid->addLayout(cover, 1, 0);
+    m_cover = new QHBoxLayout;
+    m_cover->setContentsMargins(1, 1, 1, 1);
+    grid->addLayout(m_cover, 1, 0);
 }
 
 void LoadHistoryCoreItem::setLoading(bool on)
 {
-    m_loadingLabel->setVisible(on);
-    if (on)
-        m_loadingLabel->raise();
+    // The animation runs for as long as its label lives: a room of many
+    // cards makes it only for a card that starts loading.
+    if (on && !m_loadingLabel) {
+        m_loadingLabel =
+            new CustomLoadingLabel(QStringLiteral(":/resource/common/loading_03.gif"), this);
+        m_loadingLabel->setStyleSheet(QStringLiteral("background-color:#FFFFFF;"));
+        m_loadingLabel->setAlignment(Qt::AlignCenter);
+        m_cover->addWidget(m_loadingLabel);
+    }
+    if (m_loadingLabel) {
+        m_loadingLabel->setVisible(on);
+        if (on)
+            m_loadingLabel->raise();
+    }
     m_topBar->setLoading(on);
 }
 
 bool LoadHistoryCoreItem::isLoading() const
 {
-    return !m_loadingLabel->isHidden();
+    return m_loadingLabel && !m_loadingLabel->isHidden();
 }
 
 void LoadHistoryCoreItem::expand()

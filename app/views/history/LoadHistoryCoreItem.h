@@ -34,7 +34,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    CustomLoadingLabel* m_loadingLabel;
+    CustomLoadingLabel* m_loadingLabel = nullptr;
+    class QHBoxLayout* m_cover;
     HistoryFileStatList* m_fileList;
     BottomBarHistory* m_bottomBar;
     TopBarHistory* m_topBar;

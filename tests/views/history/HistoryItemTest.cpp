@@ -405,6 +405,9 @@ TEST_F(HistoryItemTest, TheCommentDialogKeepsTwoHundredCharactersAndADefault)
     {
         PushCommentWidget dialog(QStringLiteral("nobody"), nullptr);
         EXPECT_EQ(dialog.nameLabel()->text(), "Unknown");
+        const QByteArray dir = qgetenv("PARCELORA_SCREENSHOT_DIR");
+        if (!dir.isEmpty())
+            dialog.grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/comment.png"));
         dialog.sendButton()->click();
         EXPECT_TRUE(dialog.isAccepted());
         EXPECT_EQ(dialog.comment(), "Accept Now Or It Will Expire Soon!");

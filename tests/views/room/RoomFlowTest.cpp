@@ -5,14 +5,19 @@
 #include "HistoryFixture.h"
 
 #include "BottomBarHistory.h"
+#include "FlowProbes.h"
 #include "HistoryDao.h"
+#include "HistoryDatabase.h"
 #include "LoadHistoryCoreItem.h"
 #include "LoadHistoryItem.h"
 #include "PeerDevDao.h"
 #include "PeerDevInfo.h"
+#include "PushCommentWidget.h"
 #include "RecptKeyListener.h"
 #include "RecvFolderChecker.h"
 #include "ResumeBar.h"
+#include "SendInvoker.h"
+#include "Sender.h"
 #include "SlaveDevView.h"
 #include "SlaveStateProvider.h"
 #include "SlaveViewList.h"
@@ -23,8 +28,14 @@
 #include "WidgetTestSupport.h"
 
 #include <QDateTime>
+#include <velkaro/runtime/Json.h>
+
+#include <QApplication>
 #include <QFile>
+#include <QPushButton>
 #include <QTest>
+#include <QTextEdit>
+#include <QTimer>
 
 namespace {
 
@@ -136,6 +147,59 @@ TEST_F(RoomFlowTest, DeletingAPendingPushedKeyDeletesTheKeyOnTheService)
     EXPECT_EQ(cardOf(pending), nullptr);
     EXPECT_FALSE(HistoryDao::instance()->historyById(pending).isValid());
     EXPECT_TRUE(service->waitForRequests("/api/v1/key/delete/" + key.toStdString(), 1));
+}
+
+TEST_F(RoomFlowTest, AResendPushesTheSameKeyAgainWithTheWrittenComment)
+{
+    // A push that the user stopped before the other party took it.
+    const std::string path = ownFile("notes.txt", "some notes");
+    TransFileStateList files;
+    files.append(TransFileState("0", QString::fromStdString(path), "notes.txt", 10, 0, 0));
+    FlowTest::UiRecorder first;
+    Sender* sender = SendInvoker::instance()->newSender("peer-pc", "first time", files, "");
+    Sender::connectUi(sender, &first);
+    sender->start();
+    ASSERT_TRUE(waitFor([&] { return !first.calls.isEmpty(); }));
+    ASSERT_TRUE(first.calls.first().startsWith("key ")) << first.calls.join(" | ").toStdString();
+    const QString key = first.calls.first().mid(4);
+    ASSERT_TRUE(service->waitForRequests("/api/v1/key/push/" + key.toStdString() + "/peer-pc", 1));
+    rooms->stopAllTransfers();
+    ASSERT_TRUE(waitFor([&] { return history().size() == 1; }));
+    const HistoryInfo stopped = history().first();
+    ASSERT_EQ(stopped.type(), 3);
+    ASSERT_EQ(stopped.send24Info().key(), key);
+    // As if the transfer behind the pushed key had failed.
+    ASSERT_TRUE(
+        HistoryDatabase::instance()->update("UPDATE MAIN SET RESULT=1 WHERE ID=?", {stopped.id()}));
+    SlaveViewList* list = rooms->findRoom("peer-pc")->list();
+    list->clearHistory();
+    list->loadPages(4);
+
+    LoadHistoryItem* card = cardOf(stopped.id());
+    ASSERT_NE(card, nullptr);
+    ResumeBar* bar = card->core()->bottomBar()->resumeBar();
+    ASSERT_NE(bar, nullptr);
+    QTimer::singleShot(0, [] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* dialog = qobject_cast<PushCommentWidget*>(w); dialog && dialog->isVisible()) {
+                dialog->commentBox()->setPlainText("once more, please");
+                dialog->sendButton()->click();
+            }
+        }
+    });
+    WidgetTest::ScopedMessages messages;
+    bar->resumePushed();
+    EXPECT_TRUE(messages.recorder().messages.isEmpty());
+    ASSERT_TRUE(bar->isBusy());
+    const std::string pushPath = "/api/v1/key/push/" + key.toStdString() + "/peer-pc";
+    // The flow needs the event loop: wait while it turns.
+    ASSERT_TRUE(waitFor([&] { return service->requests(pushPath).size() == 2; }));
+    const Json::Value pushes = service->requests(pushPath);
+    Json::Value body;
+    ASSERT_TRUE(Velkaro::jsonParse(pushes[1]["body"].asString(), body));
+    EXPECT_EQ(body["comment"].asString(), "once more, please");
+    rooms->stopAllTransfers();
+    ASSERT_TRUE(waitFor([&] { return history().size() == 2; }));
 }
 
 } // namespace

@@ -190,6 +190,34 @@ TEST_F(RoomTest, NotificationsFillInBetweenTheEntriesByTime)
     EXPECT_EQ(other.count(), 1 + 4);
 }
 
+TEST_F(RoomTest, KeysAndPushedReceiptsPageBackToOlderEntries)
+{
+    QList<int> ids;
+    for (int i = 0; i < 10; ++i) {
+        Entry e;
+        e.time = Start + i * 60;
+        ids << write(e);
+    }
+    SlaveViewList list(QStringLiteral("peer-pc"), nullptr);
+    list.resize(600, 400);
+    // Up on the top-most entry brings one older entry in and stays on top.
+    list.moveEnd();
+    const int last = list.currentRow();
+    list.moveUp();
+    EXPECT_EQ(list.currentRow(), last - 1);
+    list.moveHome();
+    EXPECT_EQ(rows(list).at(list.currentRow()), h(ids[6]));
+    list.moveUp();
+    EXPECT_EQ(rows(list).at(list.currentRow()), h(ids[5]));
+    EXPECT_EQ(list.count(), 1 + 5);
+
+    // A receipt for the entry of minute 2 pages back until it is shown.
+    list.loadUntil(at(Start + 2 * 60));
+    EXPECT_EQ(rows(list).mid(0, 2), (QStringList{"D", h(ids[1])}));
+    list.loadUntil(at(Start - 3600));
+    EXPECT_EQ(rows(list).mid(0, 2), (QStringList{"D", h(ids[0])}));
+}
+
 TEST_F(RoomTest, TheUnreadLineMarksWhatArrivedSinceTheRoomWasLastShown)
 {
     QList<int> ids;
