@@ -37,6 +37,16 @@ constexpr int BadgeCap = 99;
 const QColor SelectedFocused(210, 238, 250);
 const QColor SelectedUnfocused(236, 236, 236);
 const QColor BottomLine(231, 231, 231);
+const QColor Grey(0x92, 0x92, 0x92);
+
+// Colours by palette rather than style sheet: a list may hold thousands of
+// entries, and style sheets make every label's polish costly.
+void setTextColour(QWidget* label, const QColor& colour)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+}
 
 } // namespace
 
@@ -56,8 +66,6 @@ MasterDevItem::MasterDevItem(const QString& devId, bool own, QWidget* parent)
 
     connect(SlaveStateProvider::instance(), SIGNAL(stateUpdated(const QString&)), this,
             SLOT(recvStateUpdated(const QString&)));
-    connect(&m_timer, SIGNAL(timeout()), this, SLOT(stateUpdate()));
-    m_timer.start(AppDelays::scaledMsecs(AppDelays::DeviceEntryRefresh));
     refresh();
 }
 
@@ -99,7 +107,7 @@ void MasterDevItem::buildUi()
     // Names and comments come from other devices: plain text only.
     m_profileLabel = new CustomLabel(this);
     m_profileLabel->setTextFormat(Qt::PlainText);
-    m_profileLabel->setStyleSheet(QStringLiteral("QLabel { color: rgb(0, 0, 0) }"));
+    setTextColour(m_profileLabel, QColor(0, 0, 0));
     m_profileLabel->setFont(CustomFont(11).font());
     m_profileLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_profileLabel->setFullText(m_profileName);
@@ -107,7 +115,7 @@ void MasterDevItem::buildUi()
     m_commentLabel = new CustomLabel(this);
     for (CustomLabel* label : {m_devNameLabel, m_commentLabel}) {
         label->setTextFormat(Qt::PlainText);
-        label->setStyleSheet(QStringLiteral("QLabel { color: #929292 }"));
+        setTextColour(label, Grey);
         label->setFont(CustomFont(9).font());
         label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     }
@@ -121,7 +129,7 @@ void MasterDevItem::buildUi()
     namesGrid->addWidget(m_commentLabel, 1, 0, Qt::AlignTop);
 
     m_timeLabel = new QLabel(this);
-    m_timeLabel->setStyleSheet(QStringLiteral("color:#929292"));
+    setTextColour(m_timeLabel, Grey);
     m_timeLabel->setFont(CustomFont(8).font());
     m_exclamation = new QLabel(this);
     const QPixmap exclamation(QStringLiteral(":/resource/room/exclamation.png"));
@@ -147,17 +155,11 @@ void MasterDevItem::buildUi()
     content->addLayout(namesGrid, 1);
     content->addLayout(stateGrid, 0);
 
-    m_progress = new CustomLoadingLabel(QStringLiteral(":/resource/room/progress_bar.gif"), this);
-    m_progress->setScaledContents(true);
-    m_progress->setFixedHeight(3);
-    m_progress->hide();
-
-    auto* grid = new QGridLayout(this);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setSpacing(0);
-    grid->addLayout(content, 1, 0);
-    grid->addWidget(m_progress, 2, 0, Qt::AlignBottom);
-    grid->setRowStretch(1, 1);
+    m_grid = new QGridLayout(this);
+    m_grid->setContentsMargins(0, 0, 0, 0);
+    m_grid->setSpacing(0);
+    m_grid->addLayout(content, 1, 0);
+    m_grid->setRowStretch(1, 1);
 }
 
 void MasterDevItem::setSelectedMark(bool selected)
@@ -220,7 +222,7 @@ void MasterDevItem::refresh()
                                  : format->monthDayText(local.date()));
     }
 
-    m_progress->setVisible(RoomsPanelState::current()->isDeviceTransferring(m_devId));
+    setProgressShown(RoomsPanelState::current()->isDeviceTransferring(m_devId));
     refreshComment(roomVisible);
     dropIfStale();
 }
@@ -320,9 +322,28 @@ bool MasterDevItem::isExclamationShown() const
     return !m_exclamation->isHidden();
 }
 
+void MasterDevItem::setProgressShown(bool shown)
+{
+    // The strip is an animation: entries make it only when a transfer with
+    // their device runs, so a long list does not play a hidden one each.
+    if (!shown) {
+        if (m_progress)
+            m_progress->hide();
+        return;
+    }
+    if (!m_progress) {
+        m_progress =
+            new CustomLoadingLabel(QStringLiteral(":/resource/room/progress_bar.gif"), this);
+        m_progress->setScaledContents(true);
+        m_progress->setFixedHeight(3);
+        m_grid->addWidget(m_progress, 2, 0, Qt::AlignBottom);
+    }
+    m_progress->show();
+}
+
 bool MasterDevItem::isProgressShown() const
 {
-    return !m_progress->isHidden();
+    return m_progress && !m_progress->isHidden();
 }
 
 bool MasterDevItem::isCommentShown() const

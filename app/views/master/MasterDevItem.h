@@ -6,12 +6,12 @@
 #include <QDateTime>
 #include <QPointer>
 #include <QString>
-#include <QTimer>
 
 class CustomClippedPixmap;
 class CustomLabel;
 class CustomLoadingLabel;
 class DevInfoQuery;
+class QGridLayout;
 class QLabel;
 
 // One device in the device list: its picture with a small kind mark, the
@@ -70,6 +70,7 @@ public:
     static QString kindIconFor(bool own, int type);
 
 public slots:
+    // The list's refresh tick.
     void stateUpdate();
     void recvStateUpdated(const QString& devId);
 
@@ -84,6 +85,7 @@ private:
     void refreshComment(bool roomVisible);
     void setUnreadCount(int count);
     void fitComment();
+    void setProgressShown(bool shown);
     // Stale share-link receivers leave the list; true when this one did.
     bool dropIfStale();
 
@@ -98,7 +100,6 @@ private:
     QDateTime m_activity;
     QString m_badgeText;
     QString m_kindIconPath;
-    QTimer m_timer;
     QPointer<MasterMenu> m_menu;
 
     CustomClippedPixmap* m_picture = nullptr;
@@ -110,4 +111,5 @@ private:
     QLabel* m_exclamation = nullptr;
     QLabel* m_badge = nullptr;
     CustomLoadingLabel* m_progress = nullptr;
+    QGridLayout* m_grid = nullptr;
 };

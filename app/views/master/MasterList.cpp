@@ -1,6 +1,8 @@
 #include "MasterList.h"
 
+#include "AppDelays.h"
 #include "CustomFont.h"
+#include "HistoryDatabase.h"
 #include "MasterDevItem.h"
 #include "MasterHomeItem.h"
 #include "PeerDevDao.h"
@@ -22,15 +24,47 @@ namespace {
 constexpr int PageStep = 5;
 constexpr int ScrollBarAllowance = 10;
 
+// Reads the device table and the history as one snapshot: each entry asks
+// about a dozen questions, and outside a transaction every one of them takes
+// and drops the file's lock.
+class ReadBatch
+{
+public:
+    ReadBatch() : m_open(HistoryDatabase::instance()->transaction()) {}
+    ~ReadBatch()
+    {
+        if (m_open)
+            HistoryDatabase::instance()->commit();
+    }
+    ReadBatch(const ReadBatch&) = delete;
+    ReadBatch& operator=(const ReadBatch&) = delete;
+
+private:
+    bool m_open;
+};
+
 } // namespace
 
 MasterList::MasterList(QWidget* parent) : CustomList(parent)
 {
-    setStyleSheet(QStringLiteral(
-        "QListWidget{background:rgb(255,255,255); border-style: solid; border-width:0px; "
-        "border-color: rgb(255,255,255);}"));
+    // White and without a frame, by palette: a style sheet here would style
+    // every entry's widgets too, which costs much with many entries.
+    setFrameShape(QFrame::NoFrame);
+    QPalette ground = viewport()->palette();
+    ground.setColor(QPalette::Base, Qt::white);
+    ground.setColor(QPalette::Window, Qt::white);
+    viewport()->setPalette(ground);
+    setPalette(ground);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     appendItem(MasterHomeItem::instance(this));
+    connect(&m_refreshTimer, SIGNAL(timeout()), this, SLOT(refreshEntries()));
+    m_refreshTimer.start(AppDelays::scaledMsecs(AppDelays::DeviceEntryRefresh));
+}
+
+void MasterList::refreshEntries()
+{
+    for (MasterDevItem* entry : deviceItems())
+        entry->stateUpdate();
 }
 
 MasterList::~MasterList() = default;
@@ -103,10 +137,15 @@ QStringList MasterList::sortedByActivity(const QStringList& ids,
 void MasterList::rebuild(const QStringList& recentIds, const DevInfoMyList& ownDevices)
 {
     const QString selected = selectedDevice();
-    setUpdatesEnabled(false);
+    // A visible view lays all rows out again for each row that changes its
+    // size; hidden, it lays them out once when shown again.
+    const bool visible = isVisible();
+    if (visible)
+        hide();
     for (MasterDevItem* entry : deviceItems())
         entry->requestRemove();
 
+    const ReadBatch batch;
     PeerDevDao* devices = PeerDevDao::instance();
     RoomsPanelState* rooms = RoomsPanelState::current();
     QStringList ordinary;
@@ -136,7 +175,8 @@ void MasterList::rebuild(const QStringList& recentIds, const DevInfoMyList& ownD
     }
     if (!selected.isEmpty())
         selectDevice(selected);
-    setUpdatesEnabled(true);
+    if (visible)
+        show();
 }
 
 int MasterList::sectionStart(int kind) const

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 class MasterDevItem;
 
@@ -57,12 +58,18 @@ public:
     QString movePageUp();
     QString movePageDown();
 
+private slots:
+    // Every entry re-reads its marks and time once a tick.
+    void refreshEntries();
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    QTimer m_refreshTimer;
+
     MasterDevItem* makeItem(const QString& devId, bool own);
     void insertAt(MasterDevItem* item, int row);
     void fitRows();

@@ -24,6 +24,14 @@ namespace {
 
 using namespace MasterTest;
 
+// Saves a picture of the widget where PARCELORA_SNAPSHOT_DIR points, to look at.
+void snapshot(QWidget& widget, const QString& name)
+{
+    const QString folder = qEnvironmentVariable("PARCELORA_SNAPSHOT_DIR");
+    if (!folder.isEmpty())
+        widget.grab().save(folder + "/" + name + ".png");
+}
+
 class MasterListTest : public WidgetTest::WidgetCase
 {
 protected:
@@ -185,6 +193,11 @@ TEST_F(MasterListTest, UnreadBadgeOrExclamationByRoomAndHistory)
         EXPECT_EQ(item->badgeText(), QString::fromLatin1(c.badgeText));
         EXPECT_EQ(item->isExclamationShown(), c.exclamation);
     }
+    PeerDevDao::instance()->setLastComment("quiet", "See you at eight\nbring the files");
+    rooms.activity.insert("quiet", QDateTime::currentDateTime());
+    entry("quiet")->refresh();
+    list->selectDevice("many");
+    snapshot(*list, "device-marks");
 }
 
 TEST_F(MasterListTest, CommentTimeAndProgressFollowTheDevice)

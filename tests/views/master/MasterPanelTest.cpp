@@ -18,6 +18,7 @@
 #include "PeerDevDao.h"
 #include "SendFileWidget.h"
 #include "SignalRecorder.h"
+#include "SlaveStateProvider.h"
 #include "WidgetTestSupport.h"
 
 #include <velkaro/rest/DeviceCredential.h>
@@ -25,6 +26,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
@@ -230,6 +232,16 @@ TEST_F(MasterPanelTest, PickingAndMovingOpenTheRoomAndRemovalLastsOverARestart)
     EXPECT_EQ(list()->findDevice("b-pc"), nullptr);
     EXPECT_TRUE(PeerDevDao::instance()->isHidden("b-pc"));
     EXPECT_EQ(PeerDevDao::instance()->type("b-pc"), PeerDevDao::LeftOut);
+
+    // A transfer with the lower device is its newest activity: when its room
+    // says so, the entry moves to the top and stays selected.
+    const QString lower = ids(*list()).last();
+    list()->selectDevice(lower);
+    addResumable(lower);
+    SlaveStateProvider::instance()->updateState(lower);
+    EXPECT_EQ(ids(*list()).first(), lower);
+    EXPECT_EQ(list()->selectedDevice(), lower);
+    EXPECT_TRUE(list()->findDevice(lower)->isExclamationShown());
 }
 
 TEST_F(MasterPanelTest, DevicesThatTakePushedKeysGoToTheMenuCacheAndToTheSendDialog)
@@ -248,15 +260,18 @@ TEST_F(MasterPanelTest, DevicesThatTakePushedKeysGoToTheMenuCacheAndToTheSendDia
 
     // What a device query reports: a, c and the bad one take pushed keys.
     DevInfoQueryList answer;
+    const auto profileOf = [](const QString& id) {
+        return id == "a-pc" ? QStringLiteral("Anna's phone") : Profile;
+    };
     for (const QString& id : {QStringLiteral("c-pc"), QStringLiteral("a-pc"), bad})
-        answer.append(DevInfoQuery(id, id + "-name", Profile, "android", true, QByteArray()));
+        answer.append(DevInfoQuery(id, id + "-name", profileOf(id), "android", true, QByteArray()));
     answer.append(DevInfoQuery("b-pc", "b-pc-name", Profile, "android", false, QByteArray()));
     MasterWidget::instance()->recvSigDevInfoList(answer);
 
     QStringList expected;
     for (const QString& id : ids(*list())) {
         if (id == "a-pc" || id == "c-pc")
-            expected << id + "," + Profile;
+            expected << id + "," + profileOf(id);
     }
     QFile recent(DevInfoWriter::folderPath() + "/recent.ini");
     ASSERT_TRUE(recent.open(QIODevice::ReadOnly));
@@ -274,6 +289,7 @@ TEST_F(MasterPanelTest, DevicesThatTakePushedKeysGoToTheMenuCacheAndToTheSendDia
     }
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->mode(), SendFileWidget::PushToDevice);
+    EXPECT_EQ(dialog->titleLabel()->text(), "Anna's phone");
     EXPECT_TRUE(dialog->isVisible());
 }
 

@@ -1,0 +1,136 @@
+// The device list with 2,000 known devices, each with a transfer in the
+// history: the time to build the list from the device table, the time to
+// reload it, and the process's resident memory before and after, through the
+// program's own list, entries and access objects under the offscreen
+// platform. The data folder is a fresh temporary one.
+//
+// usage: parcelora-device-list-bench
+#include "GlobalConfig.h"
+#include "HistoryDao.h"
+#include "HistoryDatabase.h"
+#include "HistoryInfo.h"
+#include "MasterList.h"
+#include "PeerDevDao.h"
+#include "Send24Info.h"
+#include "TransFileStateList.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kDevices = 2000;
+constexpr int kRounds = 3;
+
+// A value of this process's /proc status in KiB ("VmRSS:", "VmHWM:").
+long statusKib(const char* field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray prefix(field);
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
+
+double msSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+void isolate(const QString& root)
+{
+    for (const char* name : {"home", "config", "data", "cache", "run"})
+        QDir().mkpath(root + "/" + name);
+    ::setenv("HOME", qPrintable(root + "/home"), 1);
+    ::setenv("XDG_CONFIG_HOME", qPrintable(root + "/config"), 1);
+    ::setenv("XDG_DATA_HOME", qPrintable(root + "/data"), 1);
+    ::setenv("XDG_CACHE_HOME", qPrintable(root + "/cache"), 1);
+    ::setenv("XDG_RUNTIME_DIR", qPrintable(root + "/run"), 1);
+    ::setenv("PARCELORA_REGISTRY_ROOT", qPrintable(root + "/registry"), 1);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+}
+
+void fillDevices()
+{
+    QSqlDatabase db = QSqlDatabase::database();
+    db.transaction();
+    const QDateTime start = QDateTime::currentDateTime().addDays(-30);
+    for (int i = 0; i < kDevices; ++i) {
+        const QString id = QStringLiteral("device-%1").arg(i, 4, 10, QLatin1Char('0'));
+        PeerDevDao::instance()->insertDevice(
+            PeerDevInfo(id, QStringLiteral("Phone %1").arg(i), QStringLiteral("Owner %1").arg(i),
+                        QStringLiteral("android"), true, QByteArray()),
+            PeerDevDao::Ordinary);
+        TransFileStateList files;
+        files.append(TransFileState(QStringLiteral("0"), QStringLiteral("/data/f"),
+                                    QStringLiteral("f"), 1000, 1000, 5));
+        HistoryInfo entry(2, 0, files, start.addSecs(i * 600), Send24Info());
+        entry.setPeerDev(id);
+        HistoryDao::instance()->writeHistory(entry);
+    }
+    db.commit();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir root;
+    if (!root.isValid())
+        return 1;
+    isolate(root.path());
+    QApplication app(argc, argv);
+    Q_INIT_RESOURCE(parcelora_resources);
+    GlobalConfig::instance()->init();
+    HistoryDatabase::instance()->init();
+    fillDevices();
+
+    const long rssBefore = statusKib("VmRSS:");
+    auto list = std::make_unique<MasterList>(nullptr);
+    list->resize(320, 700);
+    list->show();
+    QCoreApplication::processEvents();
+
+    Clock::time_point start = Clock::now();
+    list->rebuild(PeerDevDao::instance()->recentDevices(), DevInfoMyList());
+    QCoreApplication::processEvents();
+    const double buildMs = msSince(start);
+    const long rssBuilt = statusKib("VmRSS:");
+
+    double reloadMs = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        start = Clock::now();
+        list->rebuild(PeerDevDao::instance()->recentDevices(), DevInfoMyList());
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        reloadMs += msSince(start);
+    }
+    const long rssAfter = statusKib("VmRSS:");
+
+    std::printf("device list, %d devices (%d entries listed)\n", kDevices, list->count() - 1);
+    std::printf("  build   %8.1f ms\n", buildMs);
+    std::printf("  reload  %8.1f ms (mean of %d)\n", reloadMs / kRounds, kRounds);
+    std::printf("  RSS     %8.1f MiB before, %.1f MiB built (+%.1f), %.1f MiB after reloads, "
+                "peak %.1f MiB\n",
+                rssBefore / 1024.0, rssBuilt / 1024.0, (rssBuilt - rssBefore) / 1024.0,
+                rssAfter / 1024.0, statusKib("VmHWM:") / 1024.0);
+    list.reset();
+    HistoryDatabase::deleteInstance();
+    GlobalConfig::deleteInstance();
+    return 0;
+}
