@@ -5,6 +5,7 @@
 #include "WidgetTestSupport.h"
 
 #include "BottomBarTransTask.h"
+#include "ChildProcess.h"
 #include "CustomButton.h"
 #include "CustomList.h"
 #include "GlobalConfig.h"
@@ -19,7 +20,9 @@
 
 #include <platform/RegistryStore.h>
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QPointer>
 #include <QSettings>
 #include <QTest>
@@ -134,6 +137,55 @@ TEST_F(TransferCardFlowTest, StopFromTheCardEndsInOneStoppedEntryAndNoTemporaryF
         QDir(QString::fromStdString(inbox())).entryList(QDir::Files | QDir::Hidden | QDir::System),
         QStringList{"stopped.bin"});
     service->releaseHeld("/transfer/ts1/recv");
+}
+
+// The receive folder lies on a volume of 1 MiB and the peer sends 2 MiB. The
+// case runs itself again in a mount namespace of its own, where it may mount
+// that volume; without such namespaces here it is skipped.
+TEST_F(TransferCardFlowTest, AFullDownloadFolderEndsAsOneFailedEntry)
+{
+    const QByteArray smallVolume = qgetenv("PARCELORA_SMALL_VOLUME");
+    if (smallVolume.isEmpty()) {
+        if (ParceloraTest::ChildProcess::run("unshare", {"--mount", "true"}).exitCode != 0)
+            GTEST_SKIP() << "no private mount namespace here";
+        const std::string folder = makeFolder("small");
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        const std::string filter =
+            std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
+        const auto run = ParceloraTest::ChildProcess::run(
+            "unshare",
+            {"--mount", "sh", "-c", "mount -t tmpfs -o size=1m tmpfs \"$0\" && exec \"$@\"", folder,
+             QCoreApplication::applicationFilePath().toStdString(), filter},
+            {{"PARCELORA_SMALL_VOLUME", folder}});
+        EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+        EXPECT_NE(run.out.find("[  PASSED  ] 1 test"), std::string::npos) << run.out;
+        return;
+    }
+
+    const QString small = QString::fromLocal8Bit(smallVolume);
+    GlobalConfig::instance()->setRecvPath(small);
+    const QString key = peerSend("large.bin", std::string(2 << 20, 'l'));
+    Receiver* receiver = ReceiveInvoker::instance()->newReceiver(key);
+    Receiver::connectUi(receiver, &ui);
+    receiver->start();
+    ASSERT_TRUE(waitFor([&] { return ui.calls.contains("end") || !ui.errorText().isEmpty(); }))
+        << ui.calls.join(" | ").toStdString();
+    ASSERT_TRUE(waitFor([&] { return !receiver->task()->isRunning(); }));
+    receiver->task()->join();
+    QCoreApplication::sendPostedEvents();
+
+    // No text of its own: the sender is known, so the receive is recorded
+    // as failed, once.
+    EXPECT_EQ(ui.calls, (QStringList{"begin", "end"}));
+    EXPECT_EQ(receiver->record().errorCode(), 534);
+    const QList<HistoryInfo> rows = history();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].result(), 1);
+    EXPECT_EQ(rows[0].peerDev(), "peer-pc");
+    ASSERT_EQ(filesOf(rows[0]).count(), 1);
+    EXPECT_EQ(filesOf(rows[0]).at(0).state(), 8);
+    // No whole file under the name; what arrived stays aside for a resume.
+    EXPECT_FALSE(QFileInfo::exists(small + "/large.bin"));
 }
 
 TEST_F(TransferCardFlowTest, EveryNewCardSendsTheConversionPing)
