@@ -1,61 +1,194 @@
-#include "AuthDialogPrompt.h"
+#include "AuthUpdater.h"
 #include "CachePath.h"
+#include "DevInfoWriter.h"
 #include "DeviceCredentialHolder.h"
+#include "DeviceIconProvider.h"
+#include "FileCollector.h"
 #include "FileLogWriter.h"
+#include "FileThumbProvider.h"
 #include "FirewallManager.h"
 #include "GASender.h"
 #include "GlobalConfig.h"
+#include "HistoryDao.h"
+#include "HistoryDatabase.h"
+#include "HistoryDumper.h"
+#include "HistoryWriteHelper.h"
 #include "InfoProvider.h"
 #include "IronSender.h"
+#include "LocalIPCClient.h"
+#include "LocalIPCServer.h"
+#include "LogInOutManager.h"
+#include "LogStream.h"
 #include "LunchOnBoot.h"
+#include "MainPanels.h"
+#include "MainWidget.h"
+#include "MyDevListManager.h"
+#include "NotificationDao.h"
+#include "NotificationDumper.h"
 #include "PasswordEncoder.h"
+#include "PeerDevDao.h"
+#include "PeerDevDumper.h"
+#include "ProgramHooks.h"
+#include "ReceiveInvoker.h"
+#include "SafeAppCloser.h"
+#include "SendFileAdder.h"
+#include "SendInvoker.h"
 #include "SingleAppInstance.h"
 #include "SizeConvertor.h"
+#include "SlaveStateProvider.h"
 #include "TaskManager.h"
+#include "TerminationWatcher.h"
 #include "TextPixmapMaker.h"
+#include "ThumbWriter.h"
+#include "ThumbnailEncoder.h"
 #include "TimeFormatProvider.h"
+#include "TrayCreator.h"
 #include "UpdateChecker.h"
+#include "WheelEventSender.h"
+#include "WindowMenuCreator.h"
 #include "WritablePathChecker.h"
 
-int main(int argc, char** argv)
+#include <QStringList>
+
+namespace {
+
+// A later start hands its request to the running instance and goes.
+int handOver(const QStringList& args)
 {
-    SingleAppInstance app(argc, argv);
-    if (!app.isFirstInstance())
+    if (args.size() == 2 && args.at(1) == QLatin1String("--schtasks"))
         return -1;
+    LocalIPCClient::instance()->sendShowOn();
+    if (args.size() == 5 && args.at(1) == QLatin1String("--device") &&
+        args.at(3) == QLatin1String("--files"))
+        LocalIPCClient::instance()->sendFile(args.at(2), args.at(4));
+    LocalIPCClient::deleteInstance();
+    return -1;
+}
 
-    GlobalConfig::instance()->init();
-    FileLogWriter::instance()->init();
-    TaskManager::instance()->init();
-    ProxyAuthPrompt::install(std::make_shared<AuthDialogPrompt>());
-    // The sender exists before any core task reports an event from its
-    // threads.
-    GASender::instance()->init();
-    TaskManager::setAnalyticsSink([](const QString& category, const QString& action,
-                                     const QString& label, const QString& value) {
-        GASender::instance()->sendEvent(category, action, label, value);
-    });
+// Acts on the whole argument list and runs the event loop; -1 without a
+// loop for a scheduled start that is not the program's first.
+int runCommandLine(const QStringList& args)
+{
+    const QString first = args.size() > 1 ? args.at(1) : QString();
+    if (args.size() == 2 && first == QLatin1String("--schtasks")) {
+        if (GlobalConfig::instance()->getRunCount() != 1)
+            return -1;
+        MainWidget::instance()->show();
+    } else if (args.size() == 2 && first == QLatin1String("--tray")) {
+        MainWidget::instance();
+    } else if (args.size() == 5 && first == QLatin1String("--device") &&
+               args.at(3) == QLatin1String("--files")) {
+        MainWidget::instance()->show();
+        SendFileAdder::instance()->addFiles(args.at(2), args.at(4));
+    } else if (args.size() == 2 && first == QLatin1String("--console")) {
+        GlobalConfig::instance()->setConsole(true);
+    } else {
+        MainWidget::instance()->show();
+    }
+    return QApplication::exec();
+}
 
-    // The services of the first instance, the command line and the event loop
-    // join here.
-
-    // Teardown in the program's fixed order; a singleton that was never
-    // created is skipped.
-    ProxyAuthPrompt::install(nullptr);
+// Every singleton in the program's fixed order; one that was never created
+// is skipped, and nothing is created here.
+void tearDown()
+{
+    MainWidget::deleteInstance();
+    TrayCreator::deleteInstance();
+    // Cancels and joins every task: no core thread runs past this line.
     TaskManager::deleteInstance();
+    ProgramHooks::remove();
+    MainPanels::install(nullptr);
+    AuthUpdater::deleteInstance();
+    LogInOutManager::deleteInstance();
     DeviceCredentialHolder::deleteInstance();
+    FileCollector::deleteInstance();
     InfoProvider::deleteInstance();
     LunchOnBoot::deleteInstance();
     PasswordEncoder::deleteInstance();
+    LocalIPCServer::deleteInstance();
     SizeConvertor::deleteInstance();
+    HistoryWriteHelper::deleteInstance();
+    HistoryDao::deleteInstance();
+    HistoryDumper::deleteInstance();
+    NotificationDao::deleteInstance();
+    NotificationDumper::deleteInstance();
+    PeerDevDao::deleteInstance();
+    PeerDevDumper::deleteInstance();
+    HistoryDatabase::deleteInstance();
     UpdateChecker::deleteInstance();
     FileLogWriter::deleteInstance();
     GlobalConfig::deleteInstance();
     TextPixmapMaker::deleteInstance();
+    FileThumbProvider::deleteInstance();
+    SendFileAdder::deleteInstance();
     CachePath::deleteInstance();
     TimeFormatProvider::deleteInstance();
+    SafeAppCloser::deleteInstance();
     WritablePathChecker::deleteInstance();
     GASender::deleteInstance();
+    ReceiveInvoker::deleteInstance();
+    SendInvoker::deleteInstance();
+    DeviceIconProvider::deleteInstance();
+    MyDevListManager::deleteInstance();
+    SlaveStateProvider::deleteInstance();
+    ThumbnailEncoder::deleteInstance();
+    ThumbWriter::deleteInstance();
+    DevInfoWriter::deleteInstance();
     IronSender::deleteInstance();
+    WheelEventSender::deleteInstance();
     FirewallManager::deleteInstance();
-    return 0;
+    WindowMenuCreator::deleteInstance();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    SingleAppInstance app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    if (!app.isFirstInstance())
+        return handOver(args);
+
+    // From here on the session's end closes the program the orderly way; a
+    // request that comes during the start is acted on once the loop runs.
+    TerminationWatcher termination;
+    QObject::connect(&termination, &TerminationWatcher::terminationRequested, [] {
+        LogStream(2) << QStringLiteral("termination requested");
+        SafeAppCloser::instance()->stopAllAndClose();
+    });
+
+    GlobalConfig::instance()->init();
+    FileLogWriter::instance()->init();
+    HistoryDatabase::instance()->init();
+    // Without its database the program cannot keep what it transfers.
+    bool started = HistoryDatabase::instance()->isOpen();
+    int exitCode = 1;
+    if (!started) {
+        LogStream(2) << QStringLiteral("the history database cannot be opened: ") +
+                            HistoryDatabase::instance()->databasePath();
+        qCritical("parcelora: the history database cannot be opened");
+    }
+    if (started) {
+        TaskManager::instance()->init();
+        LocalIPCServer::instance()->start();
+        TrayCreator::instance()->create();
+        // The sender exists before any core task reports an event from its
+        // threads.
+        GASender::instance()->init();
+        DevInfoWriter::instance()->init();
+        ProgramHooks::install(app.nativeEventFilter());
+        started = AuthUpdater::instance()->run();
+        // The device update was refused before it began (the program is
+        // already quitting): nothing more to do, but its task still ends in
+        // the teardown.
+        if (!started)
+            exitCode = 0;
+    }
+    if (started) {
+        LogStream(2) << QStringLiteral("------------V ") + QCoreApplication::applicationVersion() +
+                            QStringLiteral("------------");
+        exitCode = runCommandLine(args);
+    }
+    tearDown();
+    return exitCode;
 }

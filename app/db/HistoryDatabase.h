@@ -28,6 +28,8 @@ public:
     void init(const QString& filePath);
 
     bool open();
+    // Whether the connection is open and usable.
+    bool isOpen() const { return isUsable(); }
     bool open(const QString& filePath);
     // The data folder followed by "/history/history.DB"; the folder is
     // created when missing.

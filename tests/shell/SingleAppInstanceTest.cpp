@@ -1,6 +1,7 @@
 #include "CaseNames.h"
 #include "ChildProcess.h"
 #include "TestEnvironment.h"
+#include "WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -199,11 +200,23 @@ TEST(SingleAppInstance, TheDelayDivisorComesFromTheEnvironment)
 
 TEST(Parcelora, StartsCountsItsStartAndEnds)
 {
-    for (int run = 1; run <= 2; ++run) {
-        const auto result = ChildProcess::run(program(), {});
-        EXPECT_EQ(result.exitCode, 0) << result.err;
-    }
     const std::string data = std::string(std::getenv("XDG_DATA_HOME")) + "/Tolquin/Parcelora";
+    // The service's addresses on a closed loopback port: nothing leaves the
+    // machine.
+    fs::create_directories(data + "/config");
+    const std::string closed = "http://127.0.0.1:9/";
+    writeFile(data + "/config/config.ini",
+              "[General]\nAPIURL=" + closed + "api/v1/\nPUSHURL=" + closed +
+                  "push/v1/\nUPDATEURL=" + closed + "update\nANALYTICSURL=" + closed +
+                  "a\nPINGURL=" + closed + "p\nDESKDISCOVERFLAG=false\n");
+    const std::string showServer = std::string(std::getenv("XDG_RUNTIME_DIR")) + "/parcelorashowOn";
+    for (int run = 1; run <= 2; ++run) {
+        ChildProcess child(program(), {}, {{"QT_QPA_PLATFORM", "offscreen"}});
+        // It runs until the session ends it; its show server tells it is up.
+        EXPECT_TRUE(ParceloraTest::waitUntil([&] { return fs::exists(showServer); }));
+        child.signal(SIGTERM);
+        EXPECT_EQ(child.waitForExit(), 0) << child.stderrText();
+    }
     const std::string config = readFile(data + "/config/config.ini");
     EXPECT_NE(config.find("RUNCOUNT=2"), std::string::npos) << config;
     EXPECT_NE(config.find("FIRSTSTARTEDFLAG=true"), std::string::npos) << config;

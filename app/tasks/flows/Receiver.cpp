@@ -97,6 +97,8 @@ void Receiver::recvSigFinish(const int& code)
         // The comment belongs to the receive, not to the first attempt.
         if (m_hasComment)
             m_record.setComment(m_comment);
+        if (m_linkSharingRefused)
+            return;
         startLinkSharing();
         return;
     }

@@ -27,6 +27,9 @@ public:
 
     void start();
     QString key() const { return m_key; }
+    // Called while linkSharing(...) is delivered: the user did not accept the
+    // partner's terms, so the link-sharing download does not start.
+    void refuseLinkSharing() { m_linkSharingRefused = true; }
 
 signals:
     void linkSharing(const QString& termsUrl);
@@ -47,4 +50,5 @@ private:
     TransFileStateList m_files;
     QByteArray m_thumbnail;
     QString m_peerDevId;
+    bool m_linkSharingRefused = false;
 };

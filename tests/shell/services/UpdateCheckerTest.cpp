@@ -25,16 +25,6 @@ const char* const Question =
     "New version is available.\nDo you want to update?\nThis program will close if you click yes.";
 const char* const Refusal = "There Is A File Being Sent.\nCancel The Transfer Before Updating?";
 
-// The main window as far as closing goes: records that it was asked.
-class ClosingWindow : public MainWindowLink
-{
-public:
-    QWidget* window() override { return nullptr; }
-    void showAndActivate() override {}
-    void stopAllAndClose() override { ++closes; }
-    int closes = 0;
-};
-
 Json::Value document(const char* version, const char* needToBeUpdated)
 {
     Json::Value out(Json::objectValue);
@@ -161,7 +151,7 @@ protected:
         return QCoreApplication::applicationDirPath() + QStringLiteral("/zuvo_updt");
     }
 
-    ClosingWindow window;
+    WidgetTest::ClosingWindow window;
     WidgetTest::ScopedMessages messages;
     WidgetTest::ScopedLauncher launcher;
 };
@@ -253,7 +243,9 @@ TEST_F(UpdateCheckerTest, AnUnreachableOrSilentServerMeansNoUpdate)
     held[0]["hold"] = true;
     service().script("/update/version.php", held);
     EXPECT_FALSE(UpdateChecker::instance()->hasUpdate(false));
-    service().releaseHeld("/update/version.php");
+    // The client may give up before its request even reached the double; the
+    // hold is used up only once that request is there and let go.
+    EXPECT_EQ(service().releaseHeld("/update/version.php", 1), 1);
     // At the production limit the same server's answer counts again.
     shortenDelays(1);
     EXPECT_TRUE(UpdateChecker::instance()->hasUpdate(false));

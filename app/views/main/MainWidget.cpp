@@ -1,0 +1,245 @@
+#include "MainWidget.h"
+
+#include "AuthUpdater.h"
+#include "DimEffect.h"
+#include "FirewallManager.h"
+#include "GASender.h"
+#include "GlobalConfig.h"
+#include "ListShortcutManager.h"
+#include "LogInChecker.h"
+#include "LogInOutManager.h"
+#include "LogStream.h"
+#include "LoginPopUpWidget.h"
+#include "MainPanels.h"
+#include "NearbyPublisher.h"
+#include "RecptKeyListener.h"
+#include "RecvFolderChecker.h"
+#include "SafeAppCloser.h"
+#include "ToastManager.h"
+#include "TrayCreator.h"
+#include "UpdateChecker.h"
+#include "UserInfoWidget.h"
+#include "WinTaskBar.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QKeySequence>
+#include <QScreen>
+#include <QShortcut>
+#include <QSplitter>
+
+MainWidget* MainWidget::s_instance = nullptr;
+
+MainWidget* MainWidget::instance(QWidget* parent)
+{
+    if (!s_instance) {
+        // Published only once built: nothing inside the constructor may
+        // reach the window through here.
+        auto* window = new MainWidget(parent);
+        s_instance = window;
+        MainWindowLink::install(window);
+    }
+    return s_instance;
+}
+
+MainWidget* MainWidget::existing()
+{
+    return s_instance;
+}
+
+void MainWidget::deleteInstance()
+{
+    delete s_instance;
+}
+
+MainWidget::MainWidget(QWidget* parent) : QWidget(parent)
+{
+    auto* shortcut = new QShortcut(QKeySequence(QStringLiteral("Ctrl+W"), QKeySequence::NativeText),
+                                   this, nullptr, nullptr, Qt::WindowShortcut);
+    connect(shortcut, &QShortcut::activated, this, &MainWidget::recvSigClose);
+    initLayout();
+    startServices();
+}
+
+MainWidget::~MainWidget()
+{
+    if (MainWindowLink::current() == this)
+        MainWindowLink::install(nullptr);
+    if (s_instance == this)
+        s_instance = nullptr;
+    // A window deleted without a close still leaves its services stopped.
+    stopServices();
+}
+
+void MainWidget::initLayout()
+{
+    setMinimumSize(DefaultWidth, DefaultHeight);
+
+    m_splitter = new QSplitter(this);
+    m_splitter->setStyleSheet(QStringLiteral(
+        "QSplitter::handle:horizontal {background-color: white; border: 1px solid #E7E7E7; "
+        "border-bottom-width:0px; border-top-width:0px;}"));
+    if (MainPanels* panels = MainPanels::current()) {
+        m_splitter->addWidget(panels->deviceList(this));
+        m_splitter->addWidget(panels->rooms(this));
+        m_splitter->setCollapsible(0, false);
+        m_splitter->setCollapsible(1, false);
+        m_splitter->setStretchFactor(0, 1);
+        m_splitter->setStretchFactor(1, 4);
+    }
+    m_splitter->setHandleWidth(6);
+
+    auto* grid = new QGridLayout;
+    grid->setSpacing(0);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->addWidget(m_splitter, 0, 0);
+    grid->addWidget(createDimEffect(), 0, 0);
+    setLayout(grid);
+
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    const QRect screen = primary ? primary->geometry() : QRect();
+    setGeometry((screen.width() - DefaultWidth) / 2, (screen.height() - DefaultHeight) / 2,
+                DefaultWidth, DefaultHeight);
+}
+
+DimEffect* MainWidget::createDimEffect()
+{
+    delete m_dimEffect;
+    m_dimEffect = new DimEffect(QColor(0, 0, 0, 153), nullptr);
+    m_dimEffect->hide();
+    return m_dimEffect;
+}
+
+void MainWidget::setDimmed(bool on)
+{
+    if (!m_dimEffect)
+        return;
+    m_dimEffect->setVisible(on);
+    if (on)
+        m_dimEffect->raise();
+}
+
+bool MainWidget::isDimmed() const
+{
+    return m_dimEffect && !m_dimEffect->isHidden();
+}
+
+void MainWidget::startServices()
+{
+    UpdateChecker::instance()->check(this);
+    MainPanels* panels = MainPanels::current();
+    if (panels) {
+        panels->initDeviceList();
+        panels->initRooms();
+    }
+    GlobalConfig* config = GlobalConfig::instance();
+    if (config->hasUserAccount())
+        LogInOutManager::instance()->logIn(config->getUserId(), config->getUserPassword());
+    LoginPopUpWidget::instance(this)->reset();
+    RecptKeyListener* listener = RecptKeyListener::instance();
+    connect(listener, &RecptKeyListener::toastRequested, ToastManager::instance(),
+            &ToastManager::addToast);
+    listener->start();
+    if (config->getDeskDiscoverFlag())
+        NearbyPublisher::instance()->start();
+    WinTaskBar::instance()->init();
+    if (panels)
+        panels->connectPanels();
+    ListShortcutManager::instance()->install(this);
+    LogInChecker::instance()->start();
+}
+
+void MainWidget::stopServices()
+{
+    if (m_servicesStopped)
+        return;
+    m_servicesStopped = true;
+    ToastManager::deleteInstance();
+    RecptKeyListener::deleteInstance();
+    LogInOutManager::instance()->logOut();
+    UserInfoWidget::deleteInstance();
+    LoginPopUpWidget::deleteInstance();
+    NearbyPublisher::deleteInstance();
+    AuthUpdater::deleteInstance();
+    WinTaskBar::deleteInstance();
+    if (MainPanels* panels = MainPanels::current())
+        panels->deletePanels();
+    RecvFolderChecker::deleteInstance();
+    ListShortcutManager::deleteInstance();
+    LogInChecker::deleteInstance();
+}
+
+void MainWidget::recvSigClose()
+{
+    close();
+}
+
+void MainWidget::checkUpdateDone(bool updateAccepted)
+{
+    if (!updateAccepted)
+        FirewallManager::instance()->check();
+}
+
+void MainWidget::stopAllAndClose()
+{
+    SafeAppCloser::instance()->stopAllAndClose();
+}
+
+void MainWidget::showAndActivate()
+{
+    QApplication::setActiveWindow(this);
+    if (!isVisible()) {
+        show();
+    } else if (isMinimized()) {
+        showNormal();
+        raise();
+    }
+    activateWindow();
+}
+
+void MainWidget::moveEvent(QMoveEvent* event)
+{
+    if (MainPanels* panels = MainPanels::current())
+        panels->hideShareView();
+    QWidget::moveEvent(event);
+}
+
+void MainWidget::closeEvent(QCloseEvent* event)
+{
+    SafeAppCloser* closer = SafeAppCloser::instance();
+    if (!closer->isClosing()) {
+        if (TrayCreator::instance()->isVisible()) {
+            hide();
+            event->ignore();
+            return;
+        }
+        switch (SafeAppCloser::askCancelTransfers()) {
+        case SafeAppCloser::NoTransferRuns:
+            break;
+        case SafeAppCloser::CancelAgreed:
+            event->ignore();
+            closer->stopAllAndClose();
+            return;
+        default:
+            event->ignore();
+            return;
+        }
+    }
+    QWidget::closeEvent(event);
+    LogStream(2) << QStringLiteral("main window closed");
+    stopServices();
+}
+
+void MainWidget::showEvent(QShowEvent* event)
+{
+    GASender::instance()->sendScreenView(QStringLiteral("main"));
+    QWidget::showEvent(event);
+}
+
+void MainWidget::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::WindowStateChange && !isMinimized())
+        GASender::instance()->sendScreenView(QStringLiteral("main"));
+    QWidget::changeEvent(event);
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "MainWindowLink.h"
+
+#include <QWidget>
+
+class DimEffect;
+class QSplitter;
+
+// The program's one top-level window: the device list and the device rooms
+// side by side in a splitter, a dimming overlay over both while the
+// share-link popover is open, and the services that live as long as the
+// window. Closing hides it to the tray, asks about running transfers, or
+// stops those services so that the program can end.
+class MainWidget : public QWidget, public MainWindowLink
+{
+    Q_OBJECT
+
+public:
+    static constexpr int DefaultWidth = 840;
+    static constexpr int DefaultHeight = 600;
+
+    // Created on first use; later calls ignore the parent.
+    static MainWidget* instance(QWidget* parent = nullptr);
+    // The window when it exists, else null; creates nothing.
+    static MainWidget* existing();
+    static void deleteInstance();
+    ~MainWidget() override;
+
+    void showAndActivate() override;
+    void setDimmed(bool on);
+    bool isDimmed() const;
+    QSplitter* splitter() const { return m_splitter; }
+    DimEffect* dimEffect() const { return m_dimEffect; }
+
+    // MainWindowLink
+    QWidget* window() override { return this; }
+    void stopAllAndClose() override;
+
+public slots:
+    void recvSigClose();
+    void checkUpdateDone(bool updateAccepted);
+
+protected:
+    void moveEvent(QMoveEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    explicit MainWidget(QWidget* parent);
+
+    void initLayout();
+    DimEffect* createDimEffect();
+    void startServices();
+    void stopServices();
+
+    QSplitter* m_splitter = nullptr;
+    DimEffect* m_dimEffect = nullptr;
+    bool m_servicesStopped = false;
+
+    static MainWidget* s_instance;
+};

@@ -1,0 +1,133 @@
+#include "SafeAppCloser.h"
+
+#include "AppDelays.h"
+#include "CustomPopUpWidget.h"
+#include "LogStream.h"
+#include "MainWindowLink.h"
+#include "ReceiveInvoker.h"
+#include "SendInvoker.h"
+#include "TaskBase.h"
+#include "TransferFlow.h"
+
+#include <velkaro/runtime/BaseTask.h>
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+std::unique_ptr<SafeAppCloser> SafeAppCloser::s_instance;
+
+SafeAppCloser* SafeAppCloser::instance()
+{
+    if (!s_instance)
+        s_instance.reset(new SafeAppCloser);
+    return s_instance.get();
+}
+
+void SafeAppCloser::deleteInstance()
+{
+    s_instance.reset();
+}
+
+SafeAppCloser::~SafeAppCloser() = default;
+
+QList<TransferFlow*> SafeAppCloser::runningFlows()
+{
+    QList<TransferFlow*> running;
+    const QList<QObject*> owners{SendInvoker::instance(), ReceiveInvoker::instance()};
+    for (QObject* owner : owners) {
+        for (TransferFlow* flow :
+             owner->findChildren<TransferFlow*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (flow->item())
+                running.append(flow);
+        }
+    }
+    return running;
+}
+
+bool SafeAppCloser::isTransferring()
+{
+    return !runningFlows().isEmpty();
+}
+
+void SafeAppCloser::stopAllTransfers()
+{
+    for (TransferFlow* flow : runningFlows())
+        flow->userCancel(true);
+}
+
+int SafeAppCloser::askCancelTransfers()
+{
+    if (!isTransferring())
+        return NoTransferRuns;
+    CustomPopUpWidget question(tr("Are You Sure You Want To Cancel The Transfer?"),
+                               CustomPopUpWidget::Question);
+    question.exec();
+    return question.isAccepted() ? CancelAgreed : CancelDeclined;
+}
+
+void SafeAppCloser::stopAllAndClose()
+{
+    m_closing = true;
+    if (!isTransferring()) {
+        closeMainWindow();
+        return;
+    }
+    stopAllTransfers();
+    m_waiting.start();
+    scheduleCheck();
+}
+
+void SafeAppCloser::scheduleCheck()
+{
+    QTimer::singleShot(AppDelays::scaledMsecs(AppDelays::SafeCloseCheck), this,
+                       &SafeAppCloser::waitAllStopAndClose);
+}
+
+void SafeAppCloser::waitAllStopAndClose()
+{
+    if (isTransferring()) {
+        if (!m_waiting.isValid() ||
+            m_waiting.elapsed() < AppDelays::scaledMsecs(AppDelays::SafeCloseLimit)) {
+            scheduleCheck();
+            return;
+        }
+        LogStream(2) << QStringLiteral("transfers did not stop in time; stopping them hard");
+        stopHard();
+    }
+    closeMainWindow();
+}
+
+void SafeAppCloser::stopHard()
+{
+    QList<QPointer<TransferFlow>> flows;
+    for (TransferFlow* flow : runningFlows())
+        flows.append(flow);
+    for (const QPointer<TransferFlow>& flow : flows) {
+        if (flow && flow->task()) {
+            flow->task()->cancel();
+            flow->task()->join();
+        }
+    }
+    // The joined tasks' last events wait in the queue: their ends write the
+    // history entries.
+    QCoreApplication::sendPostedEvents();
+    for (const QPointer<TransferFlow>& flow : flows) {
+        // A transfer whose task never told its end is ended here, as
+        // cancelled by the user, so that it is recorded all the same.
+        if (flow && flow->item())
+            QMetaObject::invokeMethod(flow, "recvSigFinish", Qt::DirectConnection,
+                                      Q_ARG(int, Velkaro::BaseTask::FINISHED_CANCEL));
+    }
+}
+
+void SafeAppCloser::closeMainWindow()
+{
+    // With the closing flag set the window accepts the close. The loop ends
+    // here too, since a window that was never shown (a start with --console
+    // or --tray) ends nothing by closing.
+    if (QWidget* window = MainWindowLink::mainWindow())
+        window->close();
+    QCoreApplication::quit();
+}

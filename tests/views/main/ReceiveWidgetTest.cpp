@@ -1,0 +1,190 @@
+#include "FlowFixture.h"
+#include "FlowProbes.h"
+#include "WidgetTestSupport.h"
+
+#include "AppDelays.h"
+#include "ChildProcess.h"
+#include "CustomButton.h"
+#include "CustomLoadingLabel.h"
+#include "GlobalConfig.h"
+#include "LinkSharingTermsDialog.h"
+#include "ReceiveWidget.h"
+#include "TestEnvironment.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+// The Input Key dialog: typing a key receives its files, and a share key
+// needs the partner's terms accepted first.
+
+namespace {
+
+using namespace FlowTest;
+using ParceloraTest::ChildProcess;
+using ParceloraTest::TestEnvironment;
+
+class ReceiveWidgetTest : public FlowFixture
+{
+public:
+    void SetUp() override
+    {
+        FlowFixture::SetUp();
+        WidgetTest::loadResources();
+        // The rooms' cards, as the program shows them.
+        TransItemHost::install(&host);
+        dialog = std::make_unique<ReceiveWidget>(nullptr);
+        dialog->show();
+    }
+    void TearDown() override
+    {
+        dialog.reset();
+        AppDelays::setDivisor(1);
+        WidgetTest::deleteSingletons();
+        FlowFixture::TearDown();
+    }
+
+    void enter(const QString& key)
+    {
+        dialog->keyEdit()->setText(key);
+        QTest::keyClick(dialog->keyEdit(), Qt::Key_Return);
+    }
+    bool isIdle() const
+    {
+        return dialog->keyEdit()->isVisibleTo(dialog.get()) &&
+               !dialog->loadingLabel()->isVisibleTo(dialog.get());
+    }
+    // Answers the terms dialog, once it is open, the given way.
+    void answerTerms(std::function<void(LinkSharingTermsDialog*)> answer)
+    {
+        auto* poll = new QTimer(dialog.get());
+        QObject::connect(poll, &QTimer::timeout, [this, poll, answer] {
+            auto* terms = qobject_cast<LinkSharingTermsDialog*>(QApplication::activeModalWidget());
+            if (!terms)
+                return;
+            poll->stop();
+            shownTerms = terms->termsLabel()->text();
+            plainTerms = terms->termsLabel()->textFormat() == Qt::PlainText;
+            answer(terms);
+        });
+        poll->start(10);
+    }
+
+    ProbeHost host;
+    std::unique_ptr<ReceiveWidget> dialog;
+    QString shownTerms;
+    bool plainTerms = false;
+};
+
+TEST_F(ReceiveWidgetTest, ReceivesTheFilesOfAKeyFromAnotherDevice)
+{
+    const std::string outbox = makeFolder("cli-outbox");
+    ParceloraTest::writeFile(outbox + "/report.txt", "quarterly words");
+    ChildProcess sender(
+        TestEnvironment::binDir() + "/parcelora-cli",
+        {"--api-url", service->apiUrl(), "--push-url", service->pushUrl(), "--data-dir",
+         makeFolder("cli"), "send", outbox + "/report.txt"},
+        {{"PARCELORA_HTTP_PORTS", std::to_string(TestEnvironment::freeLoopbackPort())}});
+    const auto line =
+        sender.waitForLine([](const std::string& l) { return l.rfind("KEY ", 0) == 0; });
+    ASSERT_TRUE(line.has_value()) << sender.stderrText();
+    enter(QString::fromStdString(line->substr(4)));
+
+    EXPECT_TRUE(dialog->loadingLabel()->isVisibleTo(dialog.get()));
+    EXPECT_FALSE(dialog->keyEdit()->isVisibleTo(dialog.get()));
+    EXPECT_TRUE(dialog->keyEdit()->text().isEmpty());
+    // The dialog goes as soon as the transfer begins.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->isVisible(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return history().size() == 1; }, 60000));
+    EXPECT_EQ(ParceloraTest::readFile(inbox() + "/report.txt"), "quarterly words");
+    EXPECT_EQ(sender.waitForExit(), 0) << sender.stderrText();
+}
+
+TEST_F(ReceiveWidgetTest, AnEmptyFieldDoesNothingAndAnErrorShowsUntilTheNextKeystroke)
+{
+    enter(QString());
+    QTest::mouseClick(dialog->pushKeyButton(), Qt::LeftButton);
+    EXPECT_TRUE(isIdle());
+    EXPECT_EQ(service->requests("/api/v1/key/search").size(), 0u);
+
+    // Sent as typed, blanks and all; the service knows no such key.
+    enter(" 999999 ");
+    ASSERT_TRUE(service->waitForRequests("", 1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return isIdle(); }, 60000));
+    EXPECT_EQ(dialog->errorLabel()->text(), "Invalid Key");
+    EXPECT_TRUE(dialog->isVisible());
+    QTest::keyClick(dialog->keyEdit(), Qt::Key_1);
+    EXPECT_TRUE(dialog->errorLabel()->text().isEmpty());
+}
+
+TEST_F(ReceiveWidgetTest, AShareKeyDownloadsOnlyOnceItsTermsWereAccepted)
+{
+    Json::Value terms(Json::arrayValue);
+    Json::Value text(Json::objectValue);
+    text["raw_body"] = "\n\n  Be kind to the cloud.  \n\n";
+    terms.append(text);
+    service->script("/linksharing/terms", terms, "GET", true);
+    struct Case
+    {
+        const char* name;
+        bool accept;
+        QString error;
+    };
+    for (const Case& c : {Case{"closed by the frame", false, "The Terms Were Not Accepted"},
+                          Case{"accepted", true, QString()}}) {
+        SCOPED_TRACE(c.name);
+        answerTerms([c](LinkSharingTermsDialog* terms) {
+            if (c.accept)
+                QTest::mouseClick(terms->acceptButton(), Qt::LeftButton);
+            else
+                terms->close();
+        });
+        enter(makeLink("shared.txt", "shared words"));
+        if (c.accept) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->isVisible(); }, 60000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return history().size() == 1; }, 60000));
+            EXPECT_EQ(ParceloraTest::readFile(inbox() + "/shared.txt"), "shared words");
+        } else {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return isIdle(); }, 60000));
+            EXPECT_TRUE(dialog->isVisible());
+            EXPECT_EQ(dialog->errorLabel()->text(), c.error);
+            EXPECT_TRUE(history().isEmpty());
+        }
+        EXPECT_EQ(shownTerms, "Be kind to the cloud.");
+        EXPECT_TRUE(plainTerms);
+        EXPECT_EQ(GlobalConfig::instance()->getShareLinkTermsAccepted(), c.accept);
+    }
+    // Accepted once, the terms are not fetched again.
+    const size_t fetched = service->requests("/linksharing/terms").size();
+    dialog->show();
+    enter(makeLink("more.txt", "more words"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->isVisible(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return history().size() == 2; }, 60000));
+    EXPECT_EQ(service->requests("/linksharing/terms").size(), fetched);
+}
+
+TEST_F(ReceiveWidgetTest, TermsThatNeverComeEndTheWaitAndNothingIsDownloaded)
+{
+    Json::Value held(Json::arrayValue);
+    Json::Value hold(Json::objectValue);
+    hold["hold"] = true;
+    held.append(hold);
+    service->script("/linksharing/terms", held);
+    AppDelays::setDivisor(100);
+    enter(makeLink("shared.txt", "shared words"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return isIdle() && !dialog->errorLabel()->text().isEmpty(); },
+                                60000));
+    EXPECT_EQ(dialog->errorLabel()->text(), "The Terms Of The Share Link Could Not Be Loaded");
+    EXPECT_FALSE(GlobalConfig::instance()->getShareLinkTermsAccepted());
+    EXPECT_TRUE(history().isEmpty());
+    service->releaseHeld("/linksharing/terms");
+}
+
+} // namespace
