@@ -466,6 +466,21 @@ Please Select A Folder.</source>
         </message>
     </context>
     <context>
+        <name>SelectProfileThumbWidget</name>
+        <message>
+            <source>Edit Profile Picture</source>
+            <translation>プロフィール写真の編集</translation>
+        </message>
+        <message>
+            <source>Cancel</source>
+            <translation>キャンセル</translation>
+        </message>
+        <message>
+            <source>Save</source>
+            <translation>保存</translation>
+        </message>
+    </context>
+    <context>
         <name>Send24LinkURL</name>
         <message>
             <source>The Key Has Been Copied To Clipboard!</source>

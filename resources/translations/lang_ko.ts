@@ -466,6 +466,21 @@ Please Select A Folder.</source>
         </message>
     </context>
     <context>
+        <name>SelectProfileThumbWidget</name>
+        <message>
+            <source>Edit Profile Picture</source>
+            <translation>프로필 사진 편집</translation>
+        </message>
+        <message>
+            <source>Cancel</source>
+            <translation>취소</translation>
+        </message>
+        <message>
+            <source>Save</source>
+            <translation>저장</translation>
+        </message>
+    </context>
+    <context>
         <name>Send24LinkURL</name>
         <message>
             <source>The Key Has Been Copied To Clipboard!</source>

@@ -17,6 +17,12 @@ inline constexpr const char* Grey =
     "QPushButton:hover { background-color: #929292; border-bottom: 3px solid #7f7f7f; }"
     "QPushButton:disabled { background-color: #ededed; border-bottom: 3px solid #e6e6e6; }";
 
+// Cancel beside an orange action: light grey.
+inline constexpr const char* LightGrey =
+    "QPushButton { background-color: #dbdbdb; border: none; border-bottom: 3px solid #cfcfcf; "
+    "border-radius: 2px; color: white; }"
+    "QPushButton:hover { background-color: #afafaf; border-bottom: 3px solid #a6a6a6; }";
+
 // A button that looks like a link.
 inline constexpr const char* Link =
     "background-color: transparent; border:0px solid; padding:0px; color: #9a9a9a;";

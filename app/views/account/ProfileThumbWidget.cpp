@@ -4,8 +4,8 @@
 #include "CustomClippedPixmap.h"
 #include "CustomPopUpWidget.h"
 #include "ImageFileChooser.h"
-#include "ImageLoader.h"
 #include "ParamUpdateDevThumb.h"
+#include "SelectProfileThumbWidget.h"
 #include "TaskManager.h"
 #include "ThumbWriter.h"
 #include "UserInfoWidget.h"
@@ -19,13 +19,6 @@ namespace {
 
 // The service's copy of the picture fits this square.
 constexpr int UploadSide = 198;
-
-// The largest square in the middle of the picture.
-QPixmap centredSquare(const QPixmap& source)
-{
-    const int side = qMin(source.width(), source.height());
-    return source.copy((source.width() - side) / 2, (source.height() - side) / 2, side, side);
-}
 
 } // namespace
 
@@ -73,14 +66,22 @@ void ProfileThumbWidget::cameraPushed()
         QStringLiteral("All files (*.*)"));
     if (!self || path.isEmpty())
         return;
-    // Decoded with the loader's size cap.
-    const ImageLoader image(path);
-    if (image.isNull()) {
+    // Owned by this widget, so it goes with it should the window close while
+    // the dialog is open.
+    QPointer<SelectProfileThumbWidget> crop = new SelectProfileThumbWidget(path, this);
+    if (!crop->hasPicture()) {
+        delete crop.data();
         CustomPopUpWidget message(tr("Unsupported File Type"), CustomPopUpWidget::Notice);
         message.exec();
         return;
     }
-    const QPixmap picture = centredSquare(image.pixmap());
+    const bool saved = crop->exec() == QDialog::Accepted;
+    if (!self || !crop)
+        return;
+    const QPixmap picture = saved ? crop->croppedPixmap() : QPixmap();
+    delete crop.data();
+    if (picture.isNull())
+        return;
     m_display->setPixmap(picture);
     m_picture = picture;
     m_changed = true;

@@ -2,6 +2,7 @@
 
 #include "CustomPopUpWidget.h"
 #include "HistoryDao.h"
+#include "IronSender.h"
 #include "TimeBar.h"
 #include "TransTaskCoreItem.h"
 
@@ -14,6 +15,8 @@ TransTaskItem::TransTaskItem(const QString& deviceId, const TransTaskType& type,
                              const TransFileStateList& files, QWidget* parent)
     : CustomItem(parent), m_time(QDateTime::currentDateTime()), m_deviceId(deviceId)
 {
+    // The partner counts every transfer the program shows.
+    IronSender::instance()->send();
     m_core = new TransTaskCoreItem(type, files, this);
     auto* grid = new QGridLayout(this);
     auto* timeBar = new TimeBar(m_time, this);

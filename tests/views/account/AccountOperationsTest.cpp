@@ -172,12 +172,15 @@ TEST(AccountTranslations, CataloguesCarryTheDialogsTexts)
         const char* source;
         const char* translation;
     };
-    for (const Case& c : {Case{"lang_ko", "LoginPopUpWidget", "Remember Account", "계정 기억하기"},
-                          Case{"lang_ja", "LoginPopUpWidget", "Incorrect Email Or Password",
-                               "メールアドレスまたはパスワードが正しくありません"},
-                          Case{"lang_ko", "LogoutWidget", "Log Out", "로그아웃"},
-                          Case{"lang_ja", "ProfileThumbWidget", "Unsupported File Type",
-                               "サポートされていないファイル形式です"}}) {
+    for (const Case& c :
+         {Case{"lang_ko", "LoginPopUpWidget", "Remember Account", "계정 기억하기"},
+          Case{"lang_ja", "LoginPopUpWidget", "Incorrect Email Or Password",
+               "メールアドレスまたはパスワードが正しくありません"},
+          Case{"lang_ko", "LogoutWidget", "Log Out", "로그아웃"},
+          Case{"lang_ja", "ProfileThumbWidget", "Unsupported File Type",
+               "サポートされていないファイル形式です"},
+          Case{"lang_ko", "SelectProfileThumbWidget", "Edit Profile Picture", "프로필 사진 편집"},
+          Case{"lang_ja", "SelectProfileThumbWidget", "Save", "保存"}}) {
         SCOPED_TRACE(c.source);
         QTranslator translator;
         ASSERT_TRUE(translator.load(QStringLiteral(":/resource/lang/%1.qm").arg(c.catalogue)));

@@ -3,16 +3,25 @@
 #include "GlobalConfig.h"
 #include "ImageFileChooser.h"
 #include "LogoutWidget.h"
+#include "ProfileThumbRubber.h"
 #include "ProfileThumbWidget.h"
+#include "SelectProfileThumbWidget.h"
 #include "TestEnvironment.h"
 #include "ThumbWriter.h"
 #include "UserInfoWidget.h"
 
+#include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QSignalSpy>
+#include <QSizeGrip>
 #include <QTest>
+#include <QTimer>
 
 // Profile pictures: stored as PNG in the "thumb" folder, picked through the
 // chooser, uploaded to the double and shown round in the header.
@@ -21,6 +30,40 @@ namespace {
 
 using namespace AccountTest;
 using BridgeTest::OwnId;
+
+// Runs the action on the crop dialog once it runs modally.
+void onCropDialog(const std::function<void(SelectProfileThumbWidget*)>& action)
+{
+    QTimer::singleShot(0, [action] {
+        auto* dialog = qobject_cast<SelectProfileThumbWidget*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            onCropDialog(action);
+            return;
+        }
+        QPointer<SelectProfileThumbWidget> open(dialog);
+        action(dialog);
+        // A case that failed to end the dialog must not hang the run.
+        if (open && open->isVisible()) {
+            ADD_FAILURE() << "the crop dialog stayed open";
+            open->reject();
+        }
+    });
+}
+
+// A drag of the frame with the left button held, by the offset.
+void drag(ProfileThumbRubber* frame, const QPoint& offset)
+{
+    const QPoint start = frame->mapToGlobal(QPoint(5, 5));
+    QMouseEvent press(QEvent::MouseButtonPress, QPoint(5, 5), start, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(frame, &press);
+    QMouseEvent move(QEvent::MouseMove, QPoint(5, 5) + offset, start + offset, Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(frame, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPoint(5, 5) + offset, start + offset,
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(frame, &release);
+}
 
 class ProfilePictureTest : public AccountDialogFixture
 {
@@ -80,6 +123,8 @@ TEST_F(ProfilePictureTest, AChosenPictureIsStoredUploadedAndShownRound)
     UserInfoWidget* header = UserInfoWidget::instance();
     ProfileThumbWidget thumb(nullptr);
     QSignalSpy changed(&thumb, &ProfileThumbWidget::changed);
+    // Saved at once: the middle square.
+    onCropDialog([](SelectProfileThumbWidget* crop) { crop->sendPushed(); });
     thumb.cameraPushed();
     ASSERT_EQ(changed.size(), 1);
     EXPECT_TRUE(thumb.isChanged());
@@ -121,6 +166,111 @@ TEST_F(ProfilePictureTest, AFileThatIsNoImageChangesNothing)
     ImageFileChooser::install(std::make_unique<AnsweringChooser>(QString()));
     thumb.cameraPushed();
     EXPECT_EQ(messages.recorder().messages.size(), 1);
+}
+
+TEST_F(ProfilePictureTest, TheCropFrameStartsInTheMiddleAndCutsAtTheFilesResolution)
+{
+    struct Case
+    {
+        QSize photo;
+        QSize label;
+        QRect frame;
+        QRect crop;
+    };
+    for (const Case& c :
+         {Case{{600, 300}, {300, 150}, {75, 0, 150, 150}, {150, 0, 300, 300}},
+          Case{{150, 100}, {300, 200}, {50, 0, 200, 200}, {25, 0, 100, 100}},
+          Case{{4000, 3000}, {266, 200}, {33, 0, 200, 200}, {496, 0, 3007, 3000}}}) {
+        SCOPED_TRACE(c.photo.width());
+        const QImage photo =
+            WidgetTest::twoColourImage(c.photo.width(), c.photo.height(), Qt::blue, Qt::green);
+        SelectProfileThumbWidget crop(fileOf("photo.png",
+                                             [&] {
+                                                 QByteArray bytes;
+                                                 QBuffer buffer(&bytes);
+                                                 buffer.open(QIODevice::WriteOnly);
+                                                 photo.save(&buffer, "PNG");
+                                                 return bytes;
+                                             }()),
+                                      nullptr);
+        crop.show();
+        ASSERT_TRUE(crop.hasPicture());
+        EXPECT_EQ(crop.pictureLabel()->size(), c.label);
+        EXPECT_EQ(crop.rubber()->geometry(), c.frame);
+        EXPECT_EQ(crop.rubber()->sourceRect(), c.crop);
+        EXPECT_EQ(crop.croppedPixmap().size(), c.crop.size());
+    }
+}
+
+TEST_F(ProfilePictureTest, TheFrameStaysInsideThePictureAndNeverGrowsPast200)
+{
+    const QImage photo = WidgetTest::twoColourImage(600, 300, Qt::blue, Qt::green);
+    SelectProfileThumbWidget crop(fileOf("photo.jpg", WidgetTest::jpegWithOrientation(photo, 1)),
+                                  nullptr);
+    crop.show();
+    ProfileThumbRubber* frame = crop.rubber();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_EQ(frame->geometry(), QRect(75, 0, 150, 150));
+    // A picture to look at, where PARCELORA_SNAPSHOT_DIR points.
+    const QString snapshots = qEnvironmentVariable("PARCELORA_SNAPSHOT_DIR");
+    if (!snapshots.isEmpty())
+        crop.grab().save(snapshots + "/profile_crop.png");
+
+    drag(frame, {-50, 0});
+    EXPECT_EQ(frame->pos(), QPoint(25, 0));
+    // Past the left edge it stays; the way back moves it at once.
+    drag(frame, {-30, 0});
+    EXPECT_EQ(frame->pos(), QPoint(25, 0));
+    drag(frame, {10, 0});
+    EXPECT_EQ(frame->pos(), QPoint(35, 0));
+    drag(frame, {0, 5});
+    EXPECT_EQ(frame->pos(), QPoint(35, 0));
+    EXPECT_EQ(frame->sourceRect(), QRect(70, 0, 300, 300));
+
+    // The grips resize it: smaller it stays square, larger it snaps back.
+    frame->resize(100, 120);
+    EXPECT_EQ(frame->size(), QSize(100, 100));
+    frame->resize(400, 400);
+    EXPECT_EQ(frame->size(), QSize(150, 150));
+    EXPECT_EQ(crop.findChildren<QSizeGrip*>().size(), 4);
+}
+
+TEST_F(ProfilePictureTest, OnlySaveChangesThePicture)
+{
+    const QImage photo = WidgetTest::twoColourImage(600, 300, Qt::blue, Qt::green);
+    ImageFileChooser::install(std::make_unique<AnsweringChooser>(
+        fileOf("photo.jpg", WidgetTest::jpegWithOrientation(photo, 1))));
+    ProfileThumbWidget thumb(nullptr);
+    QSignalSpy changed(&thumb, &ProfileThumbWidget::changed);
+    const std::vector<std::pair<const char*, std::function<void(SelectProfileThumbWidget*)>>>
+        leaving = {
+            {"Cancel", [](SelectProfileThumbWidget* crop) { crop->cancelPushed(); }},
+            {"Ctrl+W",
+             [](SelectProfileThumbWidget* crop) {
+                 QApplication::setActiveWindow(crop);
+                 QTest::keyClick(crop, Qt::Key_W, Qt::ControlModifier);
+             }},
+            {"close", [](SelectProfileThumbWidget* crop) { crop->close(); }},
+        };
+    for (const auto& [name, leave] : leaving) {
+        SCOPED_TRACE(name);
+        onCropDialog(leave);
+        thumb.cameraPushed();
+        EXPECT_FALSE(thumb.isChanged());
+        EXPECT_TRUE(thumb.thumb().isNull());
+    }
+    // Escape keeps the dialog open; a moved frame is what Save keeps.
+    onCropDialog([](SelectProfileThumbWidget* crop) {
+        QTest::keyClick(crop, Qt::Key_Escape);
+        ASSERT_TRUE(crop->isVisible());
+        drag(crop->rubber(), {-75, 0});
+        crop->sendPushed();
+    });
+    thumb.cameraPushed();
+    EXPECT_EQ(changed.size(), 1);
+    ASSERT_EQ(thumb.thumb().size(), QSize(300, 300));
+    // The left half of the photo is blue.
+    EXPECT_TRUE(WidgetTest::near(thumb.thumb().toImage().pixelColor(150, 150), Qt::blue));
 }
 
 TEST_F(ProfilePictureTest, HeaderShowsTheNameAsPlainTextCutShort)

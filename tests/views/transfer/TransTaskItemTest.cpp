@@ -7,6 +7,7 @@
 #include "CustomPopUpWidget.h"
 #include "FileStatItem.h"
 #include "GlobalConfig.h"
+#include "IronSender.h"
 #include "MainThumb.h"
 #include "MiddleBarTransTask.h"
 #include "Send24Info.h"
@@ -63,7 +64,11 @@ class TransTaskItemTest : public ::testing::Test
 {
 public:
     static void SetUpTestSuite() { WidgetTest::loadResources(); }
-    void TearDown() override { GlobalConfig::deleteInstance(); }
+    void TearDown() override
+    {
+        IronSender::deleteInstance();
+        GlobalConfig::deleteInstance();
+    }
 
     TransTaskItem* addCard(int type, const TransFileStateList& files)
     {
