@@ -2,15 +2,52 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <map>
 #include <stdexcept>
+
+extern char** environ;
 
 BenchProcess::BenchProcess(const std::string& program, const std::vector<std::string>& args)
 {
-    int pipeEnds[2];
-    if (::pipe2(pipeEnds, O_CLOEXEC) != 0)
+    start(program, args, {}, false);
+}
+
+BenchProcess::BenchProcess(const std::string& program, const std::vector<std::string>& args,
+                           const Environment& environment, LineHandler onErrorLine)
+    : m_onErrorLine(std::move(onErrorLine))
+{
+    start(program, args, environment, static_cast<bool>(m_onErrorLine));
+    if (m_err >= 0) {
+        m_errorReader = std::thread([this] {
+            std::string pending;
+            char chunk[65536];
+            for (;;) {
+                const ssize_t n = ::read(m_err, chunk, sizeof chunk);
+                if (n <= 0)
+                    break;
+                pending.append(chunk, static_cast<std::size_t>(n));
+                std::size_t from = 0;
+                for (std::size_t end; (end = pending.find('\n', from)) != std::string::npos;
+                     from = end + 1)
+                    m_onErrorLine(pending.substr(from, end - from));
+                pending.erase(0, from);
+            }
+            if (!pending.empty())
+                m_onErrorLine(pending);
+        });
+    }
+}
+
+void BenchProcess::start(const std::string& program, const std::vector<std::string>& args,
+                         const Environment& environment, bool keepErrors)
+{
+    int outEnds[2];
+    int errEnds[2] = {-1, -1};
+    if (::pipe2(outEnds, O_CLOEXEC) != 0 || (keepErrors && ::pipe2(errEnds, O_CLOEXEC) != 0))
         throw std::runtime_error("pipe failed");
     std::vector<std::string> all = {program};
     all.insert(all.end(), args.begin(), args.end());
@@ -19,17 +56,43 @@ BenchProcess::BenchProcess(const std::string& program, const std::vector<std::st
         argv.push_back(arg.data());
     argv.push_back(nullptr);
 
+    // Built before the fork: the child only calls what is safe after it.
+    std::map<std::string, std::string> variables;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string text = *entry;
+        const std::size_t equals = text.find('=');
+        if (equals != std::string::npos)
+            variables[text.substr(0, equals)] = text.substr(equals + 1);
+    }
+    for (const auto& [name, value] : environment)
+        variables[name] = value;
+    std::vector<std::string> envText;
+    for (const auto& [name, value] : variables)
+        envText.push_back(name + "=" + value);
+    std::vector<char*> envp;
+    for (std::string& text : envText)
+        envp.push_back(text.data());
+    envp.push_back(nullptr);
+
     m_pid = ::fork();
     if (m_pid == 0) {
-        ::dup2(pipeEnds[1], STDOUT_FILENO);
-        const int null = ::open("/dev/null", O_WRONLY);
-        if (null >= 0)
-            ::dup2(null, STDERR_FILENO);
-        ::execvp(program.c_str(), argv.data());
+        ::dup2(outEnds[1], STDOUT_FILENO);
+        if (keepErrors) {
+            ::dup2(errEnds[1], STDERR_FILENO);
+        } else {
+            const int null = ::open("/dev/null", O_WRONLY);
+            if (null >= 0)
+                ::dup2(null, STDERR_FILENO);
+        }
+        ::execvpe(program.c_str(), argv.data(), envp.data());
         ::_exit(127);
     }
-    ::close(pipeEnds[1]);
-    m_out = pipeEnds[0];
+    ::close(outEnds[1]);
+    m_out = outEnds[0];
+    if (keepErrors) {
+        ::close(errEnds[1]);
+        m_err = errEnds[0];
+    }
     if (m_pid < 0)
         throw std::runtime_error("fork failed");
 }
@@ -40,8 +103,12 @@ BenchProcess::~BenchProcess()
         ::kill(m_pid, SIGTERM);
         wait();
     }
+    if (m_errorReader.joinable())
+        m_errorReader.join();
     if (m_out >= 0)
         ::close(m_out);
+    if (m_err >= 0)
+        ::close(m_err);
 }
 
 std::string BenchProcess::readLine()
@@ -69,9 +136,14 @@ int BenchProcess::wait()
     if (m_pid <= 0)
         return -1;
     int status = 0;
-    while (::waitpid(m_pid, &status, 0) < 0) {
+    struct rusage usage = {};
+    while (::wait4(m_pid, &status, 0, &usage) < 0) {
     }
     m_pid = -1;
+    m_maxResidentKiB = usage.ru_maxrss;
+    // Everything the process wrote to standard error has been handled.
+    if (m_errorReader.joinable())
+        m_errorReader.join();
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

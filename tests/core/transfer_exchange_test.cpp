@@ -5,6 +5,7 @@
 
 #include "velkaro/transport/ActiveHttp.h"
 #include "velkaro/transport/ActiveMultiHttp.h"
+#include "velkaro/runtime/BaseTask.h"
 #include "velkaro/runtime/Delays.h"
 #include "velkaro/transport/PassiveHttp.h"
 #include "velkaro/transport/PassiveMultiHttp.h"
@@ -235,4 +236,131 @@ TEST(TransferAddress, HostAndPort)
     };
     for (const auto& [url, expected] : cases)
         EXPECT_EQ(TransferInfo::hostAndPort(url), expected) << url;
+}
+
+TEST_F(TransferExchangeTest, AFileSizeThatIsNoWholeNumberMakesTheAnswerAProtocolError)
+{
+    const struct
+    {
+        const char* name;
+        Json::Value size;
+    } cases[] = {
+        {"negative", Json::Value(-1)},
+        {"text", Json::Value("12")},
+        {"fraction", Json::Value(1.5)},
+        {"above 2^63-1", Json::Value(Json::UInt64(9223372036854775808ull))},
+        {"far too large", Json::Value(1e30)},
+        {"true", Json::Value(true)},
+        {"missing", Json::Value()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TransferInfo info(false);
+        info.setTaskCredential(&credential);
+        Json::Value reply(Json::objectValue);
+        reply["state"] = "transfer";
+        reply["file"].append(fileAnswer("good", 10, 0, "http://127.0.0.1:1/0"));
+        reply["file"].append(fileAnswer("bad", 10, 0, "http://127.0.0.1:1/1"));
+        if (c.size.isNull())
+            reply["file"][1].removeMember("size");
+        else
+            reply["file"][1]["size"] = c.size;
+        answer(reply);
+        EXPECT_EQ(info.exchangeState(url(), L"1", "transfer", {}), "fail");
+        EXPECT_TRUE(info.isWrongProtocol());
+        // Nothing of the answer is taken: no files, no transport.
+        EXPECT_FALSE(info.answeredFiles());
+        EXPECT_TRUE(info.files().empty());
+        EXPECT_FALSE(info.hasTransport());
+        EXPECT_FALSE(info.isPeerFailed());
+    }
+
+    // Every whole number from 0 to 2^63-1 is a size, also written as a
+    // number with a fraction part of 0.
+    TransferInfo info(false);
+    info.setTaskCredential(&credential);
+    Json::Value reply(Json::objectValue);
+    reply["state"] = "transfer";
+    reply["file"].append(fileAnswer("zero", 0, 0, "http://127.0.0.1:1/0"));
+    reply["file"].append(fileAnswer("largest", 9223372036854775807ull, 0, "http://127.0.0.1:1/1"));
+    reply["file"].append(fileAnswer("float", 0, 0, "http://127.0.0.1:1/2"));
+    reply["file"][2]["size"] = 4096.0;
+    answer(reply);
+    EXPECT_EQ(info.exchangeState(url(), L"1", "transfer", {}), "transfer");
+    EXPECT_FALSE(info.isWrongProtocol());
+    ASSERT_EQ(info.files().size(), 3u);
+    EXPECT_EQ(info.files()[1].size, 9223372036854775807ull);
+    EXPECT_EQ(info.files()[2].size, 4096u);
+}
+
+TEST_F(TransferExchangeTest, AnExchangeHeldPastItsBudgetIsSentAgainWithoutCountingAsATry)
+{
+    // The hold budget is under a second here; the first three answers come
+    // much later, so each is given up and the exchange sent again.
+    Delays::setDivisor(1000);
+    Json::Value list(Json::arrayValue);
+    Json::Value held(Json::objectValue);
+    held["delay_ms"] = 20000;
+    held["body"]["state"] = "fail";
+    for (int i = 0; i < 3; ++i)
+        list.append(held);
+    Json::Value prompt(Json::objectValue);
+    prompt["body"]["state"] = "transfer";
+    list.append(prompt);
+    service.script("/ts/send", list);
+
+    TransferInfo info(false);
+    info.setTaskCredential(&credential);
+    EXPECT_EQ(info.exchangeState(url(), L"1", "transfer", {}), "transfer");
+    EXPECT_EQ(service.requests("/ts/send").size(), 4u);
+}
+
+TEST_F(TransferExchangeTest, LongListsReadAndWriteTheSameWhetherOrNotALineIsLogged)
+{
+    // Without log lines the lists stay out of the JSON trees; with them they
+    // are part of the logged text. Both ways mean the same exchange.
+    Json::Value reply(Json::objectValue);
+    reply["state"] = "transfer";
+    reply["note"]["file"] = "a nested member of the same name";
+    reply["file"].append(fileAnswer("Photos/\u00e9t\u00e9 \"1\".jpg", 12, 3,
+                                    "http://{SERVER_IP}/relay/t/0"));
+    reply["file"].append(fileAnswer("back\\slash\ttab", 0, -4, "http://127.0.0.1:1/1"));
+    Json::Value odd = fileAnswer("odd", 7, Json::Value(), "http://127.0.0.1:1/2");
+    odd["extra"]["list"].append("]}{[");
+    reply["file"].append(odd);
+    const std::vector<TransferInfo::FileEntry> entries = {
+        {L"Photos/\u00e9t\u00e9 \"1\".jpg", 5, 11}, {L"back\\slash\ttab", 0, 0}, {L"", 9, 1}};
+
+    std::vector<std::vector<TransferInfo::RemoteFile>> seen;
+    std::vector<Json::Value> sent;
+    for (const bool logged : {false, true}) {
+        SCOPED_TRACE(logged ? "logged" : "not logged");
+        if (logged)
+            BaseTask::setLogHandlers([](int, const char*) {}, nullptr);
+        TransferInfo info(false);
+        info.setTaskCredential(&credential);
+        answer(reply);
+        EXPECT_EQ(info.exchangeState(url(), L"1", "transfer", entries), "transfer");
+        BaseTask::setLogHandlers(nullptr, nullptr);
+        seen.push_back(info.files());
+        sent.push_back(lastRequest()["file"]);
+        EXPECT_TRUE(info.isServerRelay());
+    }
+    EXPECT_EQ(sent[0], sent[1]);
+    ASSERT_EQ(sent[0].size(), 3u);
+    EXPECT_EQ(sent[0][0]["name"], "Photos/\xC3\xA9t\xC3\xA9 \"1\".jpg");
+    EXPECT_FALSE(sent[0][2].isMember("name"));
+    ASSERT_EQ(seen[0].size(), 3u);
+    ASSERT_EQ(seen[1].size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(seen[0][i].name, seen[1][i].name);
+        EXPECT_EQ(seen[0][i].url, seen[1][i].url);
+        EXPECT_EQ(seen[0][i].size, seen[1][i].size);
+        EXPECT_EQ(seen[0][i].sent, seen[1][i].sent);
+        EXPECT_EQ(seen[0][i].time, seen[1][i].time);
+    }
+    EXPECT_EQ(seen[0][0].name, L"Photos/\u00e9t\u00e9 \"1\".jpg");
+    EXPECT_EQ(seen[0][0].url, "http://" + service.baseUrl().substr(7) + "/relay/t/0");
+    EXPECT_EQ(seen[0][1].name, L"back\\slash\ttab");
+    EXPECT_EQ(seen[0][1].sent, 0u);
 }

@@ -81,4 +81,23 @@ TEST(FileCallbackTest, ACanceledOwnerEndsTheSpeedLimitWait)
     EXPECT_EQ(ParceloraTest::readFile(toUtf8(path)).size(), block.size());
 }
 
+TEST(FileCallbackTest, AWriteNeverLeavesAGapBeforeIt)
+{
+    const std::string dir = TestEnvironment::makeTempDir("gap");
+    const std::string path = dir + "/part.bin";
+    ParceloraTest::writeFile(path, "0123");
+    ActiveHttp owner;
+    FileCallback callback("u", fromUtf8(path), 10, &owner);
+    Writer write = callback.writer();
+    // Past the end of what the file holds: refused, the file unchanged.
+    EXPECT_EQ(write("89", 8, 2), -1);
+    EXPECT_EQ(ParceloraTest::readFile(path), "0123");
+    // At its end, or within it, bytes are taken.
+    EXPECT_EQ(write("45", 4, 2), 2);
+    EXPECT_EQ(write("6", 6, 1), 1);
+    EXPECT_EQ(write("x", 1, 1), 1);
+    EXPECT_EQ(write("9", 9, 1), -1);
+    EXPECT_EQ(ParceloraTest::readFile(path), "0x23456");
+}
+
 } // namespace

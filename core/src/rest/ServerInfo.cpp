@@ -2,6 +2,7 @@
 
 #include "velkaro/runtime/Codecs.h"
 #include "velkaro/rest/DeviceCredential.h"
+#include "velkaro/runtime/Delays.h"
 #include "velkaro/runtime/Json.h"
 #include "velkaro/runtime/Log.h"
 #include "velkaro/rest/ProxyStep.h"
@@ -9,12 +10,17 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <cstring>
 #include <memory>
 
 namespace Velkaro {
 
 namespace {
+using Clock = std::chrono::steady_clock;
+
 struct CurlDeleter
 {
     void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
@@ -24,15 +30,80 @@ struct SlistDeleter
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 
+// One request as libcurl's callbacks see it: the answer so far and what the
+// low-speed watch needs.
+struct Exchange
+{
+    const std::atomic<bool>* canceled = nullptr;
+    std::string answer;
+    curl_off_t bodySize = 0;
+    // A status line of the final answer (not an interim 1xx) or a body byte
+    // has arrived; from then on the answer has to keep moving.
+    bool answerBegan = false;
+    std::uint64_t received = 0;
+    Clock::duration window{};
+    bool windowOpen = false;
+    Clock::time_point windowStart;
+    std::uint64_t windowBytes = 0;
+    bool stalled = false;
+};
+
 size_t collectBody(char* data, size_t size, size_t count, void* user)
 {
-    static_cast<std::string*>(user)->append(data, size * count);
+    auto* exchange = static_cast<Exchange*>(user);
+    exchange->answer.append(data, size * count);
+    exchange->received += size * count;
+    exchange->answerBegan = true;
     return size * count;
 }
 
-int abortWhenCanceled(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+size_t noteHeader(char* data, size_t size, size_t count, void* user)
 {
-    return static_cast<std::atomic<bool>*>(user)->load() ? 1 : 0;
+    auto* exchange = static_cast<Exchange*>(user);
+    const size_t length = size * count;
+    exchange->received += length;
+    if (length > 9 && std::memcmp(data, "HTTP/", 5) == 0) {
+        const char* space = static_cast<const char*>(std::memchr(data, ' ', length));
+        const bool interim = space && space + 1 < data + length && space[1] == '1';
+        if (!interim)
+            exchange->answerBegan = true;
+    }
+    return length;
+}
+
+// Aborts on a cancel, and when bytes move too slowly while the body goes out
+// or the answer comes in. The wait for an answer to begin is left to the
+// request's time limit, so that a server may hold a long poll.
+int watchProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t ulnow)
+{
+    auto* exchange = static_cast<Exchange*>(user);
+    if (exchange->canceled->load())
+        return 1;
+    const bool sending = ulnow < exchange->bodySize;
+    if (!sending && !exchange->answerBegan) {
+        exchange->windowOpen = false;
+        return 0;
+    }
+    const std::uint64_t moved = static_cast<std::uint64_t>(ulnow) + exchange->received;
+    const Clock::time_point now = Clock::now();
+    if (!exchange->windowOpen || now - exchange->windowStart >= exchange->window) {
+        if (exchange->windowOpen &&
+            moved - exchange->windowBytes < static_cast<std::uint64_t>(Delays::RestLowSpeedBytes)) {
+            exchange->stalled = true;
+            return 1;
+        }
+        exchange->windowOpen = true;
+        exchange->windowStart = now;
+        exchange->windowBytes = moved;
+    }
+    return 0;
+}
+
+std::string withoutLineEnd(std::string text)
+{
+    if (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    return text;
 }
 } // namespace
 
@@ -81,9 +152,20 @@ void ServerInfo::cancel()
     m_canceled.store(true);
 }
 
+std::string ServerInfo::bodyText(const Json::Value& request)
+{
+    return jsonToCompactText(request);
+}
+
+bool ServerInfo::parseAnswer(const std::string& body, Json::Value& response)
+{
+    return jsonParse(body, response);
+}
+
 int ServerInfo::request(const std::string& url, Json::Value& request, Json::Value& response,
                         bool noBody)
 {
+    m_heldOut = false;
     std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
     if (!curl)
         return ResultNoHandle;
@@ -93,8 +175,14 @@ int ServerInfo::request(const std::string& url, Json::Value& request, Json::Valu
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     TlsSettings::apply(h);
-    if (m_timeout >= 1)
-        curl_easy_setopt(h, CURLOPT_TIMEOUT, static_cast<long>(m_timeout));
+    // A caller's own limit is a long poll's budget; everything else gets the
+    // ordinary one.
+    const Delays::ms limit =
+        m_timeout >= 1 ? Delays::ms(1000LL * m_timeout) : Delays::scaled(Delays::RestRequestLimit);
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(limit.count()));
+    curl_easy_setopt(
+        h, CURLOPT_CONNECTTIMEOUT_MS,
+        static_cast<long>(std::min(limit, Delays::scaled(Delays::RestConnectLimit)).count()));
     if (m_useProxy)
         applyProxy(h, url, m_proxyUser, m_proxyPassword);
     else
@@ -125,39 +213,64 @@ int ServerInfo::request(const std::string& url, Json::Value& request, Json::Valu
     }
     for (const auto& [name, value] : m_headers)
         addLine(name + ": " + value);
+    // A large body goes out at once instead of waiting for "100 Continue".
+    addLine("Expect:");
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
 
     if (m_taskTime != 0)
         request["task_time"] = Json::UInt64(static_cast<uint64_t>(m_taskTime));
 
-    const bool hasMembers = request.isObject() && !request.getMemberNames().empty();
-    const std::string body = hasMembers ? jsonToCompactText(request) : std::string();
+    const bool hasMembers = request.isObject() && request.size() > 0;
+    const std::string body = hasMembers ? bodyText(request) : std::string();
+    Exchange exchange;
+    exchange.canceled = &m_canceled;
+    exchange.window = Delays::scaled(Delays::RestLowSpeedWindow);
     if (!noBody) {
         curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
         curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.c_str());
+        exchange.bodySize = static_cast<curl_off_t>(body.size());
     }
 
-    std::string answer;
     char errorBuffer[CURL_ERROR_SIZE] = {0};
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, collectBody);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &answer);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &exchange);
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, noteHeader);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &exchange);
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, abortWhenCanceled);
-    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &m_canceled);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, watchProgress);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &exchange);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
 
-    // The token never reaches the log; the device id tells requests apart.
-    const std::string who =
-        (!cred.deviceId.empty() && !cred.devicePassword.empty()) ? cred.deviceId : std::string();
-    std::string loggedBody =
-        hasMembers ? jsonToCompactText(jsonMaskedForLog(request, m_logMasked)) : "";
-    if (!loggedBody.empty())
-        loggedBody.pop_back();
-    logFormat(boost::format("[REQ] %1% [%3%] => %2%\n") % url % loggedBody % who);
+    if (logEnabled()) {
+        // The token never reaches the log; the device id tells requests apart.
+        const std::string who = (!cred.deviceId.empty() && !cred.devicePassword.empty())
+                                    ? cred.deviceId
+                                    : std::string();
+        const std::string loggedBody =
+            hasMembers ? withoutLineEnd(jsonToCompactText(jsonMaskedForLog(request, m_logMasked)))
+                       : std::string();
+        logFormat(boost::format("[REQ] %1% [%3%] => %2%\n") % url % loggedBody % who);
+    }
 
     // A cancel that came before the transfer started is not lost: the
     // progress callback would only see it once data moves.
     CURLcode code = m_canceled.load() ? CURLE_ABORTED_BY_CALLBACK : curl_easy_perform(h);
+    if (code == CURLE_OPERATION_TIMEDOUT && !exchange.answerBegan) {
+        curl_off_t requestStarted = 0;
+        curl_off_t uploaded = 0;
+        curl_easy_getinfo(h, CURLINFO_PRETRANSFER_TIME_T, &requestStarted);
+        curl_easy_getinfo(h, CURLINFO_SIZE_UPLOAD_T, &uploaded);
+        m_heldOut = requestStarted > 0 && uploaded >= exchange.bodySize;
+    }
+    if (exchange.stalled) {
+        // Too slow counts as a time-out, as libcurl's own speed limit does.
+        code = CURLE_OPERATION_TIMEDOUT;
+        logFormat(boost::format("server failed: fewer than %1% bytes in %2% ms\n") %
+                  Delays::RestLowSpeedBytes %
+                  std::chrono::duration_cast<Delays::ms>(exchange.window).count());
+        m_lastCurlCode = static_cast<int>(code);
+        return ResultNoAnswer;
+    }
     m_lastCurlCode = static_cast<int>(code);
 
     if (code != CURLE_OK) {
@@ -165,9 +278,20 @@ int ServerInfo::request(const std::string& url, Json::Value& request, Json::Valu
         std::string lower = error;
         for (char& c : lower)
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (lower.find("proxy") != std::string::npos &&
-            (lower.find("407") != std::string::npos ||
-             lower.find("resolve") != std::string::npos)) {
+        // A proxy that refuses the tunnel of an https request ends the
+        // transfer with its CONNECT answer, whose text names no proxy. Some
+        // proxies (tinyproxy among them) refuse wrong credentials with 401
+        // instead of 407; either way the request never got past the proxy.
+        // A request with a body gets 407 and a reset before the body is read,
+        // so that answer arrives as a failed transfer too.
+        long connectStatus = 0;
+        long answerStatus = 0;
+        curl_easy_getinfo(h, CURLINFO_HTTP_CONNECTCODE, &connectStatus);
+        curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &answerStatus);
+        if (connectStatus == 407 || connectStatus == 401 || answerStatus == 407 ||
+            (lower.find("proxy") != std::string::npos &&
+             (lower.find("407") != std::string::npos ||
+              lower.find("resolve") != std::string::npos))) {
             logText("proxy auth required\n");
             return ResultProxyAuthentication;
         }
@@ -177,15 +301,23 @@ int ServerInfo::request(const std::string& url, Json::Value& request, Json::Valu
 
     long status = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
-    logFormat(boost::format("[RES] %1% (%3%) => %2%\n") % url %
-              maskedBodyForLog(answer, m_logMasked) % status);
-
+    const std::string& answer = exchange.answer;
     int result = static_cast<int>(status);
+    bool parsed = false;
     if (status >= 200 && status <= 299 && !answer.empty()) {
-        if (!jsonParse(answer, response))
+        parsed = parseAnswer(answer, response);
+        if (!parsed)
             result = ResultWrongProtocol;
     } else if (status == 407) {
         result = ResultProxyAuthentication;
+    }
+    if (logEnabled()) {
+        // An answer that was parsed anyway is masked without parsing it again.
+        const std::string logged =
+            parsed && (response.isObject() || response.isArray())
+                ? withoutLineEnd(jsonToCompactText(jsonMaskedForLog(response, m_logMasked)))
+                : maskedBodyForLog(answer, m_logMasked);
+        logFormat(boost::format("[RES] %1% (%3%) => %2%\n") % url % logged % status);
     }
     return result;
 }

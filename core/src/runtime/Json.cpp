@@ -116,6 +116,10 @@ bool jsonParse(const std::string& text, Json::Value& out)
 {
     Json::CharReaderBuilder builder;
     builder["collectComments"] = false;
+    // One JSON value and nothing else: a portal's "200 OK" page is no number
+    // and a value with text after it is no answer.
+    builder["allowComments"] = false;
+    builder["failIfExtra"] = true;
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value parsed;
     std::string errors;
@@ -123,6 +127,49 @@ bool jsonParse(const std::string& text, Json::Value& out)
         return false;
     out = std::move(parsed);
     return true;
+}
+
+std::string jsonQuoted(const std::string& text)
+{
+    static const char hex[] = "0123456789abcdef";
+    std::string quoted;
+    quoted.reserve(text.size() + 2);
+    quoted += '"';
+    for (const char c : text) {
+        switch (c) {
+        case '"':
+            quoted += "\\\"";
+            break;
+        case '\\':
+            quoted += "\\\\";
+            break;
+        case '\b':
+            quoted += "\\b";
+            break;
+        case '\f':
+            quoted += "\\f";
+            break;
+        case '\n':
+            quoted += "\\n";
+            break;
+        case '\r':
+            quoted += "\\r";
+            break;
+        case '\t':
+            quoted += "\\t";
+            break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20) {
+                quoted += "\\u00";
+                quoted += hex[(c >> 4) & 0xf];
+                quoted += hex[c & 0xf];
+            } else {
+                quoted += c;
+            }
+        }
+    }
+    quoted += '"';
+    return quoted;
 }
 
 Json::Value jsonMaskedForLog(const Json::Value& value, const std::set<std::string>& more)

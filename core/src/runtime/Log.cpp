@@ -25,6 +25,11 @@ void installEventParamsHook(EventParamsHook hook)
     g_eventParamsHook = std::move(hook);
 }
 
+bool logEnabled()
+{
+    return static_cast<bool>(g_logHook);
+}
+
 void logText(const char* text)
 {
     if (g_logHook && text)

@@ -5,6 +5,7 @@
 #include "velkaro/runtime/Json.h"
 #include "velkaro/runtime/Log.h"
 #include "velkaro/runtime/TextCodec.h"
+#include "velkaro/transfer/FolderListing.h"
 #include "velkaro/transport/WideFile.h"
 
 #include <boost/algorithm/string/replace.hpp>
@@ -13,7 +14,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -253,14 +256,20 @@ DownloadTask::uniqueFileName(const std::wstring& name,
     splitLeaf(leaf, stem, extension);
     std::wstring candidate = copy;
     for (int n = 1; n <= 99; ++n) {
-        std::wstring numbered = (boost::wformat(L"%1%(%2%)%3%") % stem % n % extension).str();
-        const std::size_t length = byteLength(numbered);
-        if (length > MaxNameBytes) {
-            std::wstring shortStem = stem;
-            while (!shortStem.empty() &&
-                   byteLength(shortStem) > byteLength(stem) - (length - MaxNameBytes))
+        // The file system's limit is per name: the folder part has its own.
+        // The stem gives way first, then the extension, so that a numbered
+        // name always fits, whatever the two hold.
+        std::wstring shortStem = stem;
+        std::wstring shortExtension = extension;
+        std::wstring numbered;
+        while (true) {
+            numbered = (boost::wformat(L"%1%(%2%)%3%") % shortStem % n % shortExtension).str();
+            if (byteLength(numbered) <= MaxNameBytes)
+                break;
+            if (!shortStem.empty())
                 shortStem.pop_back();
-            numbered = (boost::wformat(L"%1%(%2%)%3%") % shortStem % n % extension).str();
+            else
+                shortExtension.pop_back();
         }
         candidate = folderPart + numbered;
         if (!taken(candidate))
@@ -300,56 +309,131 @@ bool DownloadTask::excluded(const std::wstring& name) const
     }
 }
 
+bool DownloadTask::isReserved(const std::wstring& name) const
+{
+    // Another entry of this transfer has the name, or the name is another
+    // entry's temporary file, or this one's temporary file would be another
+    // entry's name. A temporary name is the name and the suffix, so only
+    // names are kept (and the few temporary names that are not of that form).
+    const std::string text = toUtf8(name);
+    const std::string suffix = toUtf8(TemporarySuffix);
+    if (m_reserved.count(text) > 0 || m_reserved.count(text + suffix) > 0)
+        return true;
+    return text.size() > suffix.size() &&
+           text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0 &&
+           m_reserved.count(text.substr(0, text.size() - suffix.size())) > 0;
+}
+
+std::string DownloadTask::relativeName(const std::wstring& path) const
+{
+    const std::wstring prefix = joinPath(folder(), L"");
+    return toUtf8(path.compare(0, prefix.size(), prefix) == 0 ? path.substr(prefix.size()) : path);
+}
+
+void DownloadTask::assignPaths(FileState& file, std::wstring name, bool identical,
+                               FolderListing* listing)
+{
+    if (!identical) {
+        if (renameOnConflict) {
+            const std::wstring base = folder();
+            name = uniqueFileName(name, [&](const std::wstring& candidate) {
+                if (isReserved(candidate))
+                    return true;
+                const std::wstring path = joinPath(base, candidate);
+                return listing ? listing->exists(native(path)) : existsAtAll(path);
+            });
+        } else if (isReserved(name)) {
+            name = uniqueFileName(
+                name, [this](const std::wstring& candidate) { return isReserved(candidate); });
+        }
+    }
+    const std::wstring path = joinPath(folder(), name);
+    const std::wstring suffix = TemporarySuffix;
+    file.name = name;
+    file.path = path;
+
+    std::wstring leaf;
+    std::wstring folderPart;
+    splitName(path, folderPart, leaf);
+    m_reserved.insert(toUtf8(name));
+    if (byteLength(leaf) + suffix.size() < 256) {
+        file.tempPath = path + suffix;
+    } else {
+        file.tempPath = folderPart + fromUtf8(md5HexW(path)) + suffix;
+        m_reserved.insert(relativeName(file.tempPath));
+    }
+}
+
 void DownloadTask::prepareFiles()
 {
     const std::wstring base = folder();
-    const std::wstring suffix = TemporarySuffix;
+    // Most names are new: the folders are read once instead of every name
+    // looked at.
+    FolderListing listing;
     std::lock_guard<std::mutex> lock(filesMutex());
     for (FileState* file : fileStates) {
         if (!file->path.empty())
             continue;
         const std::wstring remoteName = file->name;
-        std::wstring name = safeRelativeName(remoteName);
-
-        // Another entry of this transfer has the path, or its temporary
-        // file would be this one's path.
-        auto reserved = [this, &base, &suffix](const std::wstring& candidate) {
-            const std::wstring path = joinPath(base, candidate);
-            return m_reserved.count(path) > 0 || m_reserved.count(path + suffix) > 0;
-        };
-        auto onDisk = [&base, &reserved](const std::wstring& candidate) {
-            return reserved(candidate) || existsAtAll(joinPath(base, candidate));
-        };
-
-        std::uint64_t existingSize = 0;
-        const bool identical = !reserved(name) && skipIdentical &&
-                               isRegularFile(joinPath(base, name), &existingSize) &&
-                               existingSize == file->size;
-        if (!identical) {
-            if (renameOnConflict)
-                name = uniqueFileName(name, onDisk);
-            else if (reserved(name))
-                name = uniqueFileName(name, reserved);
-        }
+        const std::wstring name = safeRelativeName(remoteName);
         const std::wstring path = joinPath(base, name);
-        file->name = name;
-        file->path = path;
-
-        std::wstring leaf;
-        std::wstring folderPart;
-        splitName(path, folderPart, leaf);
-        if (byteLength(leaf) + suffix.size() < 256)
-            file->tempPath = path + suffix;
-        else
-            file->tempPath = folderPart + fromUtf8(md5HexW(path)) + suffix;
-        m_reserved.insert(path);
-        m_reserved.insert(file->tempPath);
-
+        std::uint64_t existingSize = 0;
+        const bool identical = skipIdentical && !isReserved(name) &&
+                               listing.exists(native(path)) && isRegularFile(path, &existingSize) &&
+                               existingSize == file->size;
+        assignPaths(*file, name, identical, &listing);
         if (excluded(remoteName))
             file->skip = true;
-        if (identical && !file->skip && renameFile(path, file->tempPath))
+        if (identical && !file->skip && renameFile(file->path, file->tempPath)) {
+            listing.renamed(native(file->path), native(file->tempPath));
             m_adopted.insert(file);
+        }
     }
+}
+
+void DownloadTask::releaseRefusedFiles(TransferInfo& info)
+{
+    {
+        std::lock_guard<std::mutex> lock(filesMutex());
+        if (m_adopted.empty())
+            return;
+    }
+    const std::vector<TransferInfo::RemoteFile> remote = info.files();
+    std::lock_guard<std::mutex> lock(filesMutex());
+    for (std::size_t i = 0; i < fileStates.size() && i < remote.size(); ++i) {
+        FileState* file = fileStates[i];
+        if (!m_adopted.count(file) || file->ended || remote[i].sent >= file->size)
+            continue;
+        // The server does not take the user's file as received: it goes back
+        // to its name untouched, and the download gets a file of its own,
+        // placed by the conflict rule like any other.
+        if (existsAtAll(file->path) || !renameFile(file->tempPath, file->path)) {
+            logFormatW(boost::wformat(L"cannot put back %1%: it is left out\n") % file->path);
+            file->skip = true;
+            continue;
+        }
+        logFormatW(boost::wformat(L"not taken as received, fetched anew: %1%\n") % file->path);
+        m_adopted.erase(file);
+        const std::string name = relativeName(file->path);
+        m_reserved.erase(name);
+        m_reserved.erase(relativeName(file->tempPath));
+        assignPaths(*file, fromUtf8(name), false, nullptr);
+        // Whatever a temporary file of that name holds is not this download's.
+        if (isRegularFile(file->tempPath))
+            ::truncate(native(file->tempPath).c_str(), 0);
+    }
+}
+
+bool DownloadTask::allFilesPlaced() const
+{
+    std::lock_guard<std::mutex> lock(filesMutex());
+    for (const FileState* file : fileStates) {
+        if (file->skip || m_adopted.count(const_cast<FileState*>(file)))
+            continue;
+        if (!file->ended || m_unplaced.count(const_cast<FileState*>(file)))
+            return false;
+    }
+    return true;
 }
 
 int DownloadTask::request()
@@ -358,7 +442,14 @@ int DownloadTask::request()
         postEvent(ERROR, ERROR_FILE_NO_DOWNLOAD_PATH, nullptr);
         return 0;
     }
-    const int status = TransferTask::request();
+    int status = TransferTask::request();
+    if (status == 200 && !isCanceled() && !allFilesPlaced()) {
+        // The transfer server called the transfer complete while files are
+        // missing bytes: that is not a success.
+        logText("transfer ended with files incomplete\n");
+        postEvent(ERROR, ERROR_FILE_WRONG_PROTOCOL, nullptr);
+        status = 0;
+    }
     cleanUp();
     if (status == 0 && !isCanceled()) {
         struct statvfs facts;
@@ -439,7 +530,11 @@ std::string DownloadTask::exchangeState(TransferInfo& info, const char* state)
     }
     if (!info.isDirect() && answer == TransferInfo::StateWrongKey)
         postEvent(ERROR, ERROR_NO_EXIST_KEY, nullptr);
+    if (!info.isDirect() && info.isWrongProtocol())
+        postEvent(ERROR, ERROR_FILE_WRONG_PROTOCOL, nullptr);
     prepareFiles();
+    if (answer == TransferInfo::StateTransfer)
+        releaseRefusedFiles(info);
     return answer;
 }
 
@@ -457,30 +552,86 @@ bool DownloadTask::transferFile(Transfer& transport, const std::string& url, Fil
 {
     // A file that is not to be written is still fetched, so the transfer
     // completes, but its bytes are only counted.
-    return transport.receiveToFile(url, file.size, file.skip ? std::wstring() : file.tempPath,
-                                   offset);
+    if (file.skip || file.tempPath.empty())
+        return transport.receiveToFile(url, file.size, std::wstring(), offset);
+
+    // The file resumes where what is really here ends, whatever the server
+    // says: never past it (that would leave a gap), and what lies beyond the
+    // server's count is cut off, since the server does not vouch for it.
+    std::uint64_t held = 0;
+    bool placed = false;
+    bool ended;
+    {
+        std::lock_guard<std::mutex> lock(filesMutex());
+        ended = file.ended;
+    }
+    // Nothing to resume: the writer empties the temporary file at its first
+    // byte (an empty file has none: it is cut below). A file in place
+    // already is not fetched again (below).
+    if (offset == 0 && !ended && file.size > 0)
+        return transport.receiveToFile(url, file.size, file.tempPath, 0);
+    if (!isRegularFile(file.tempPath, &held)) {
+        // Without its temporary file a file that ended is in place already:
+        // nothing of it is fetched again.
+        placed = ended;
+        held = placed ? file.size : 0;
+    }
+    const std::uint64_t start = placed ? file.size : std::min(offset, held);
+    if (start != offset || held > start) {
+        logFormatW(boost::wformat(L"%1%: resumes at %2% (server: %3%, here: %4%)\n") %
+                   file.tempPath % start % offset % held);
+        if (held > start &&
+            ::truncate(native(file.tempPath).c_str(), static_cast<off_t>(start)) != 0)
+            return false;
+    }
+    return transport.receiveToFile(url, file.size, file.tempPath, start);
 }
 
 void DownloadTask::onFileStart(FileState& file)
 {
     if (file.skip || file.tempPath.empty())
         return;
-    std::error_code error;
-    const fs::path temp(native(file.tempPath));
-    fs::create_directories(temp.parent_path(), error);
-    if (!existsAtAll(file.tempPath)) {
-        WideFile created;
-        created.open(file.tempPath, WideFile::Mode::Write);
+    const std::string temp = native(file.tempPath);
+    const std::string parent = fs::path(temp).parent_path().string();
+    // Many files share a folder: it is made (or found) once.
+    if (m_folders.count(parent) == 0) {
+        std::error_code error;
+        fs::create_directories(parent, error);
+        if (!error)
+            m_folders.insert(parent);
+    }
+    // The first byte written makes the temporary file; one without bytes is
+    // made here, empty unless something is there already (a link there is
+    // left alone).
+    if (file.size == 0) {
+        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0)
+            ::close(fd);
     }
 }
 
 void DownloadTask::onFileEnd(FileState& file)
 {
-    if (file.skip || !isRegularFile(file.tempPath) || !file.isComplete())
+    std::uint64_t held = 0;
+    if (file.skip || !file.isComplete())
         return;
+    // Until it is in place, the file counts as missing (see allFilesPlaced).
+    m_unplaced.insert(&file);
+    if (!isRegularFile(file.tempPath, &held))
+        return;
+    if (held != file.size) {
+        // Whatever the transport reported, the file is not whole: it stays a
+        // temporary file and the task cannot end in success.
+        logFormatW(boost::wformat(L"%1%: holds %2% of %3% bytes, not placed\n") % file.tempPath %
+                   held % file.size);
+        file.doneBytes = held;
+        return;
+    }
     for (int attempt = 0; attempt < 3; ++attempt) {
-        if (renameFile(file.tempPath, file.path))
+        if (renameFile(file.tempPath, file.path)) {
+            m_unplaced.erase(&file);
             break;
+        }
         const int error = errno;
         logFormat(boost::format("rename failed (%1%): %2%\n") % error % toUtf8(file.path));
         if (error != EACCES && error != EPERM && error != EBUSY && error != ETXTBSY)

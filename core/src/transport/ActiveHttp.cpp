@@ -21,11 +21,9 @@ namespace Velkaro {
 
 namespace {
 
-struct EasyCleanup
-{
-    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
-};
-using EasyHandle = std::unique_ptr<CURL, EasyCleanup>;
+// libcurl's pieces are made larger than its default, so a large file takes
+// fewer callbacks and system calls.
+constexpr long TransferBufferSize = 256 * 1024;
 
 struct SlistFree
 {
@@ -83,6 +81,9 @@ struct ActiveHttp::Request
     // The answer cannot be used at all (an over-long body, another range
     // than the one asked for); retrying would get the same.
     bool unusableAnswer = false;
+    // Asked for the bytes from the end of the file on, the server said there
+    // are none: the file is whole.
+    bool nothingLeft = false;
     bool sourceFailed = false;
     std::string contentRange;
     std::uint64_t lastReported = UINT64_MAX;
@@ -111,10 +112,26 @@ size_t discardCallback(char*, size_t size, size_t count, void*)
     return size * count;
 }
 
+// Raises a progress event when the position moved since the last one. The
+// end is left to the end event, which follows at once: a small file then
+// costs no progress event at all.
+void reportProgress(ActiveHttp::Request& request, std::uint64_t reached)
+{
+    if (reached >= request.size)
+        return;
+    if (reached != request.lastReported) {
+        request.lastReported = reached;
+        request.owner->notify(request.url, reached, request.size, Transfer::EventProgress);
+    }
+}
+
 size_t writeCallback(char* data, size_t size, size_t count, void* userdata)
 {
     auto* request = static_cast<ActiveHttp::Request*>(userdata);
     const size_t length = size * count;
+    // libcurl may hand over many pieces between two progress calls.
+    if (request->owner->isCanceled())
+        return 0;
     if (!request->bodyChecked) {
         request->bodyChecked = true;
         long status = 0;
@@ -155,12 +172,15 @@ size_t writeCallback(char* data, size_t size, size_t count, void* userdata)
         request->position += static_cast<std::uint64_t>(n);
         done += static_cast<size_t>(n);
     }
+    reportProgress(*request, request->position);
     return length;
 }
 
 size_t readCallback(char* buffer, size_t size, size_t count, void* userdata)
 {
     auto* request = static_cast<ActiveHttp::Request*>(userdata);
+    if (request->owner->isCanceled())
+        return CURL_READFUNC_ABORT;
     if (request->position >= request->size)
         return 0;
     const std::uint64_t left = request->size - request->position;
@@ -193,15 +213,16 @@ int progressCallback(void* userdata, curl_off_t dltotal, curl_off_t dlnow, curl_
             return 0;
         reached = request->position;
     }
-    reached = std::min(reached, request->size);
-    if (reached != request->lastReported) {
-        request->lastReported = reached;
-        request->owner->notify(request->url, reached, request->size, Transfer::EventProgress);
-    }
+    reportProgress(*request, reached);
     return 0;
 }
 
 } // namespace
+
+void ActiveHttp::EasyCleanup::operator()(void* curl) const
+{
+    curl_easy_cleanup(curl);
+}
 
 bool ActiveHttp::receive(const std::string& url, std::uint64_t size, Writer writer,
                          std::uint64_t offset)
@@ -244,30 +265,36 @@ bool ActiveHttp::run(Request& request)
         notify(request.url, request.size, request.size, EventEnd);
         return true;
     }
-    EasyHandle curl(curl_easy_init());
-    if (!curl)
+    // One handle for every file of this transport: its connections to the
+    // peer stay open from one file to the next.
+    if (!m_curl)
+        m_curl.reset(curl_easy_init());
+    else
+        curl_easy_reset(m_curl.get());
+    if (!m_curl)
         return false;
-    request.curl = curl.get();
+    CURL* const curl = m_curl.get();
+    request.curl = curl;
     request.owner = this;
     request.position = request.offset;
 
-    curl_easy_setopt(curl.get(), CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(curl.get(), CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl.get(), CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    TlsSettings::apply(curl.get());
-    curl_easy_setopt(curl.get(), CURLOPT_CONNECTTIMEOUT_MS,
+    curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    TlsSettings::apply(curl);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
                      static_cast<long>(Delays::scaled(Delays::TransferConnectTimeout).count()));
-    curl_easy_setopt(curl.get(), CURLOPT_LOW_SPEED_LIMIT, 10L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 10L);
     curl_easy_setopt(
-        curl.get(), CURLOPT_LOW_SPEED_TIME,
+        curl, CURLOPT_LOW_SPEED_TIME,
         std::max(1L,
                  static_cast<long>(Delays::scaled(Delays::TransferLowSpeedTime).count() / 1000)));
-    curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
 
     if (useProxy() && isServerRelay())
-        applyProxy(curl.get(), request.url, proxyUser(), proxyPassword());
+        applyProxy(curl, request.url, proxyUser(), proxyPassword());
     else
-        useDirectConnection(curl.get());
+        useDirectConnection(curl);
 
     HeaderList headers(curl_slist_append(nullptr, "User-Agent: velkaro/1.0"));
     if (request.offset != 0) {
@@ -282,28 +309,32 @@ bool ActiveHttp::run(Request& request)
             headers.reset(grown);
         }
     }
-    curl_easy_setopt(curl.get(), CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(curl.get(), CURLOPT_HEADERFUNCTION, &headerCallback);
-    curl_easy_setopt(curl.get(), CURLOPT_HEADERDATA, &request);
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &headerCallback);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &request);
 
     if (request.upload) {
-        curl_easy_setopt(curl.get(), CURLOPT_UPLOAD, 1L);
-        curl_easy_setopt(curl.get(), CURLOPT_INFILESIZE_LARGE,
+        curl_easy_setopt(curl, CURLOPT_UPLOAD_BUFFERSIZE, TransferBufferSize);
+        curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
+        curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE,
                          static_cast<curl_off_t>(request.size - request.offset));
-        curl_easy_setopt(curl.get(), CURLOPT_READFUNCTION, &readCallback);
-        curl_easy_setopt(curl.get(), CURLOPT_READDATA, &request);
-        curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, &discardCallback);
+        curl_easy_setopt(curl, CURLOPT_READFUNCTION, &readCallback);
+        curl_easy_setopt(curl, CURLOPT_READDATA, &request);
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &discardCallback);
     } else {
-        curl_easy_setopt(curl.get(), CURLOPT_ACCEPT_ENCODING, "");
-        curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, &writeCallback);
-        curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &request);
+        curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, TransferBufferSize);
+        curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &writeCallback);
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &request);
     }
-    curl_easy_setopt(curl.get(), CURLOPT_XFERINFOFUNCTION, &progressCallback);
-    curl_easy_setopt(curl.get(), CURLOPT_XFERINFODATA, &request);
-    curl_easy_setopt(curl.get(), CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &progressCallback);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &request);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
 
     notify(request.url, request.offset, request.size, EventStart);
     const long status = perform(request);
+    // The handle keeps no pointer into this request or its headers.
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
     notify(request.url, request.position, request.size, EventEnd);
     request.curl = nullptr;
 
@@ -311,7 +342,7 @@ bool ActiveHttp::run(Request& request)
         return false;
     if (request.upload)
         return isSuccess(status);
-    return status == 200 || (request.offset != 0 && status == 206);
+    return status == 200 || (request.offset != 0 && status == 206) || request.nothingLeft;
 }
 
 long ActiveHttp::perform(Request& request)
@@ -324,6 +355,7 @@ long ActiveHttp::perform(Request& request)
         request.bodyChecked = false;
         request.discardBody = false;
         request.unusableAnswer = false;
+        request.nothingLeft = false;
         request.sourceFailed = false;
         request.contentRange.clear();
         m_networkError = false;
@@ -336,7 +368,7 @@ long ActiveHttp::perform(Request& request)
             logFormat(boost::format("file transfer failed (%1%): %2% (%3%)\n") %
                       static_cast<int>(code) % curl_easy_strerror(code) %
                       (effective ? effective : ""));
-            if (request.unusableAnswer)
+            if (request.unusableAnswer || isCanceled())
                 break;
             if (request.sourceFailed || code == CURLE_WRITE_ERROR || code == CURLE_READ_ERROR) {
                 m_fileError = true;
@@ -349,6 +381,12 @@ long ActiveHttp::perform(Request& request)
             curl_easy_getinfo(request.curl, CURLINFO_RESPONSE_CODE, &result);
             if (isSuccess(result))
                 break;
+            if (result == 416 && !request.upload && request.offset == request.size &&
+                (request.contentRange.empty() ||
+                 request.contentRange == "bytes */" + std::to_string(request.size))) {
+                request.nothingLeft = true;
+                break;
+            }
         }
         if (Clock::now() - base > Delays::scaled(Delays::TransferRetryWindow))
             break;

@@ -2,10 +2,22 @@
 
 #include "velkaro/runtime/Delays.h"
 
+#include <algorithm>
 #include <climits>
 #include <thread>
 
 namespace Velkaro {
+
+// What the copies of one callback share, in one allocation: a transfer of
+// many files holds one of these per queued file.
+struct FileCallback::State
+{
+    std::string url;
+    // The system's form of the path; empty: the bytes are only counted.
+    std::string path;
+    std::shared_ptr<Transfer::Shared> owner;
+    OpenFile file;
+};
 
 FileCallback::FileCallback(const std::string& url, const std::wstring& path, std::uint64_t size,
                            Transfer* owner)
@@ -13,12 +25,13 @@ FileCallback::FileCallback(const std::string& url, const std::wstring& path, std
 {
 }
 
-FileCallback::FileCallback(const std::string& url, const std::wstring& path, std::uint64_t size,
+FileCallback::FileCallback(const std::string& url, const std::wstring& path, std::uint64_t,
                            std::shared_ptr<Transfer::Shared> owner)
-    : m_url(url), m_path(path), m_size(size),
-      m_owner(owner ? std::move(owner) : std::make_shared<Transfer::Shared>()),
-      m_file(std::make_shared<OpenFile>())
+    : m_state(std::make_shared<State>())
 {
+    m_state->url = url;
+    m_state->path = path.empty() ? std::string() : WideFile::nativePath(path);
+    m_state->owner = owner ? std::move(owner) : std::make_shared<Transfer::Shared>();
 }
 
 Reader FileCallback::reader() const
@@ -42,12 +55,12 @@ int FileCallback::read(char* buffer, std::uint64_t offset, std::uint32_t length)
     std::int64_t n;
     bool opened = false;
     {
-        std::lock_guard<std::mutex> lock(m_file->mutex);
+        std::lock_guard<std::mutex> lock(m_state->file.mutex);
         if (!openAt(WideFile::Mode::Read, offset, opened))
             return -1;
-        n = m_file->file.read(buffer, wanted);
+        n = m_state->file.file.read(buffer, wanted);
         if (n > 0)
-            m_file->position += static_cast<std::uint64_t>(n);
+            m_state->file.position += static_cast<std::uint64_t>(n);
     }
     if (opened)
         remember();
@@ -61,21 +74,27 @@ int FileCallback::write(const char* data, std::uint64_t offset, std::uint32_t le
     std::int64_t n;
     bool opened = false;
     {
-        std::lock_guard<std::mutex> lock(m_file->mutex);
-        if (m_path.empty()) {
+        std::lock_guard<std::mutex> lock(m_state->file.mutex);
+        if (m_state->path.empty()) {
             // Nothing is stored; the bytes are only counted.
-            m_file->position = offset + count;
+            m_state->file.position = offset + count;
             n = static_cast<std::int64_t>(count);
         } else {
             // Only the first open of a transfer that starts at 0 drops what
             // an earlier attempt left; a reopen keeps the contents.
-            const bool truncate = offset == 0 && !m_file->opened;
+            const bool truncate = offset == 0 && !m_state->file.opened;
             if (!openAt(truncate ? WideFile::Mode::WriteTruncate : WideFile::Mode::Write, offset,
                         opened))
                 return -1;
-            n = m_file->file.write(data, count);
-            if (n > 0)
-                m_file->position += static_cast<std::uint64_t>(n);
+            // Bytes only ever join what the file holds: a write past its end
+            // would leave a gap that reads as zeros.
+            if (offset > m_state->file.length)
+                return -1;
+            n = m_state->file.file.write(data, count);
+            if (n > 0) {
+                m_state->file.position += static_cast<std::uint64_t>(n);
+                m_state->file.length = std::max(m_state->file.length, m_state->file.position);
+            }
         }
     }
     if (opened)
@@ -86,55 +105,59 @@ int FileCallback::write(const char* data, std::uint64_t offset, std::uint32_t le
 
 bool FileCallback::openAt(WideFile::Mode mode, std::uint64_t offset, bool& opened)
 {
-    if (!m_file->file.isOpen()) {
-        if (!m_file->file.open(m_path, mode))
+    if (!m_state->file.file.isOpen()) {
+        if (!m_state->file.file.openNative(m_state->path, mode))
             return false;
-        m_file->opened = opened = true;
-        m_file->position = 0;
+        if (mode == WideFile::Mode::WriteTruncate)
+            m_state->file.length = 0;
+        else if (!m_state->file.file.size(m_state->file.length))
+            return false;
+        m_state->file.opened = opened = true;
+        m_state->file.position = 0;
     }
-    if (offset != m_file->position) {
-        if (!m_file->file.seek(offset))
+    if (offset != m_state->file.position) {
+        if (!m_state->file.file.seek(offset))
             return false;
-        m_file->position = offset;
+        m_state->file.position = offset;
     }
     return true;
 }
 
 void FileCallback::remember()
 {
-    std::lock_guard<std::mutex> lock(m_owner->fileMutex);
-    m_owner->openFiles[m_url] = m_file;
+    std::lock_guard<std::mutex> lock(m_state->owner->fileMutex);
+    m_state->owner->openFiles[m_state->url] = std::shared_ptr<OpenFile>(m_state, &m_state->file);
 }
 
 void FileCallback::throttle()
 {
     using Clock = std::chrono::steady_clock;
-    const std::uint64_t limit = m_owner->speedLimit;
+    const std::uint64_t limit = m_state->owner->speedLimit;
     {
-        std::lock_guard<std::mutex> lock(m_file->mutex);
+        std::lock_guard<std::mutex> lock(m_state->file.mutex);
         if (limit == 0) {
-            m_file->windowOpen = false;
+            m_state->file.windowOpen = false;
             return;
         }
-        if (!m_file->windowOpen || m_file->position < m_file->windowStart) {
-            m_file->windowOpen = true;
-            m_file->windowTime = Clock::now();
-            m_file->windowStart = m_file->position;
+        if (!m_state->file.windowOpen || m_state->file.position < m_state->file.windowStart) {
+            m_state->file.windowOpen = true;
+            m_state->file.windowTime = Clock::now();
+            m_state->file.windowStart = m_state->file.position;
         }
     }
     for (int i = 0; i < 100; ++i) {
-        if (m_owner->canceled)
+        if (m_state->owner->canceled)
             return;
         std::uint64_t rate;
         {
-            std::lock_guard<std::mutex> lock(m_file->mutex);
+            std::lock_guard<std::mutex> lock(m_state->file.mutex);
             const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                     Clock::now() - m_file->windowTime)
+                                     Clock::now() - m_state->file.windowTime)
                                      .count();
             if (elapsed <= 0)
                 return;
             rate =
-                ((m_file->position - m_file->windowStart) / static_cast<std::uint64_t>(elapsed)) *
+                ((m_state->file.position - m_state->file.windowStart) / static_cast<std::uint64_t>(elapsed)) *
                 1000;
         }
         if (rate <= limit)

@@ -29,6 +29,11 @@ WideFile& WideFile::operator=(WideFile&& other) noexcept
 
 bool WideFile::open(const std::wstring& path, Mode mode)
 {
+    return openNative(nativePath(path), mode);
+}
+
+bool WideFile::openNative(const std::string& native, Mode mode)
+{
     close();
     int flags = O_CLOEXEC;
     switch (mode) {
@@ -39,17 +44,35 @@ bool WideFile::open(const std::wstring& path, Mode mode)
         flags |= O_WRONLY | O_CREAT;
         break;
     case Mode::WriteTruncate:
-        flags |= O_WRONLY | O_CREAT | O_TRUNC;
+        // Emptied below, and only when there is something to empty: ext4
+        // writes a file out at its close once it was truncated to nothing,
+        // which costs a freshly created file a disk write of its own.
+        flags |= O_WRONLY | O_CREAT;
         break;
     }
     // Received files get ordinary permissions: the umask decides.
-    const std::string native = nativePath(path);
     if (native.empty())
         return false;
+    if (mode == Mode::WriteTruncate) {
+        // A file made here and now is empty already.
+        do {
+            m_fd = ::open(native.c_str(), flags | O_EXCL, 0666);
+        } while (m_fd < 0 && errno == EINTR);
+        if (m_fd >= 0 || errno != EEXIST)
+            return m_fd >= 0;
+    }
     do {
         m_fd = ::open(native.c_str(), flags, 0666);
     } while (m_fd < 0 && errno == EINTR);
-    return m_fd >= 0;
+    if (m_fd < 0)
+        return false;
+    struct stat st;
+    if (mode == Mode::WriteTruncate &&
+        (::fstat(m_fd, &st) != 0 || (st.st_size != 0 && ::ftruncate(m_fd, 0) != 0))) {
+        close();
+        return false;
+    }
+    return true;
 }
 
 void WideFile::close()
@@ -93,6 +116,15 @@ std::int64_t WideFile::write(const char* data, std::size_t length)
         done += static_cast<std::size_t>(n);
     }
     return static_cast<std::int64_t>(done);
+}
+
+bool WideFile::size(std::uint64_t& size) const
+{
+    struct stat st;
+    if (m_fd < 0 || ::fstat(m_fd, &st) != 0)
+        return false;
+    size = static_cast<std::uint64_t>(st.st_size);
+    return true;
 }
 
 std::string WideFile::nativePath(const std::wstring& path)

@@ -52,13 +52,26 @@ public:
     void resetCancel() { m_canceled.store(false); }
 
     int lastCurlCode() const { return m_lastCurlCode; }
+    // The last request went out whole and its time limit ran out before any
+    // of the answer came: the server held it (a long poll with no news), it
+    // was not slow.
+    bool lastHeldOut() const { return m_heldOut; }
 
     // POST (or GET with noBody) of the request object; returns the HTTP status
     // or a Result. The response is written only for a 2xx answer with a body.
     // A non-zero task time is written into the request as "task_time".
+    // Every request has a time limit (the one of setTimeout, else the
+    // ordinary one of Delays) and must keep moving while its body goes out or
+    // its answer comes in; only the wait for the answer to begin may last.
     int request(const std::string& url, Json::Value& request, Json::Value& response, bool noBody);
 
 protected:
+    // The body text of a request with members, and the reading of a 2xx
+    // answer's body (false when it is no JSON). A record that exchanges very
+    // long lists keeps them out of the JSON trees.
+    virtual std::string bodyText(const Json::Value& request);
+    virtual bool parseAnswer(const std::string& body, Json::Value& response);
+
     bool useProxy() const { return m_useProxy; }
     const std::string& proxyUser() const { return m_proxyUser; }
     const std::string& proxyPassword() const { return m_proxyPassword; }
@@ -75,6 +88,7 @@ private:
     std::map<std::string, std::string> m_headers;
     std::set<std::string> m_logMasked;
     int m_lastCurlCode = 0;
+    bool m_heldOut = false;
 };
 
 } // namespace Velkaro

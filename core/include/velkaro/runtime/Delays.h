@@ -21,6 +21,20 @@ public:
     // running flag again.
     static constexpr ms EventRound{5000};
 
+    // REST requests: the whole of an ordinary request, and the time to get
+    // connected. A request whose caller sets its own limit (a long poll) has
+    // that limit instead, and the answer may be held back that long.
+    static constexpr ms RestRequestLimit{120000};
+    static constexpr ms RestConnectLimit{15000};
+    // While a request body goes out or an answer comes in, fewer than
+    // RestLowSpeedBytes within this window give the request up (a byte
+    // count, never divided).
+    static constexpr ms RestLowSpeedWindow{15000};
+    static constexpr long RestLowSpeedBytes = 1024;
+    // How long a transfer server may hold a state exchange before it is
+    // sent again; longer than the server's own wait for a peer.
+    static constexpr ms StateExchangeHold{900000};
+
     // File transports: a failed try is repeated within this window, after a
     // short pause for the first tries and a long one later.
     static constexpr ms TransferRetryWindow{10000};
@@ -30,6 +44,9 @@ public:
     // may stay below the minimum speed before it is dropped (whole seconds).
     static constexpr ms TransferConnectTimeout{10000};
     static constexpr ms TransferLowSpeedTime{10000};
+    // Pictures (device pictures, thumbnails): how long a picture transfer
+    // may move less than the transports' minimum speed (whole seconds).
+    static constexpr ms PictureLowSpeedTime{10000};
     // The step in which a file callback waits to hold its speed limit.
     static constexpr ms SpeedLimitStep{100};
 
@@ -64,6 +81,8 @@ public:
 
     // The production value divided by the current divisor (at least 1 ms).
     static ms scaled(ms production);
+    // The same in whole seconds, at least one, for limits that take seconds.
+    static long scaledSeconds(ms production);
 
     static void setDivisor(int divisor);
     static int divisor();

@@ -29,7 +29,12 @@ void jsonSetDouble(Json::Value& object, const char* name, double value);
 
 // One-line JSON text with a trailing newline, as the service receives it.
 std::string jsonToCompactText(const Json::Value& value);
+// Exactly one JSON value, with nothing but white space around it; out is
+// left as it was when the text is anything else.
 bool jsonParse(const std::string& text, Json::Value& out);
+// A UTF-8 string as a JSON string literal, quotes included, escaped the way
+// jsonToCompactText writes it.
+std::string jsonQuoted(const std::string& text);
 
 // A copy fit for a log line: the values of secret members ("password",
 // "access_token", "refresh_token", "authz_key", and any further names the

@@ -21,6 +21,10 @@ void installLogHooks(LogHook hook, LogHookW hookW);
 void installEventHook(EventHook hook);
 void installEventParamsHook(EventParamsHook hook);
 
+// Whether narrow log lines go anywhere: text that costs something to build
+// is built only then.
+bool logEnabled();
+
 // Every core log line goes through these; texts carry their own "\n".
 // Without an installed hook the line is dropped.
 void logText(const char* text);

@@ -5,9 +5,12 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace Velkaro {
+
+class FolderListing;
 
 // Receives the files of a key into the download folder: looks the key up
 // ("key/search") and runs the transfer as the receiving side. Every file is
@@ -106,13 +109,33 @@ private:
     // Puts back existing files that were taken as received, and, after a
     // cancel, removes the partial files of this run.
     void cleanUp();
+    // With the files' lock held: whether name (below the folder) is given
+    // out to an entry already, as a path or a temporary path.
+    bool isReserved(const std::wstring& name) const;
+    // With the files' lock held: the path and temporary path of a file named
+    // name, numbered by the conflict rule unless it is an identical file
+    // (what is on disk is looked up in listing when there is one).
+    void assignPaths(FileState& file, std::wstring name, bool identical, FolderListing* listing);
+    // A path below the folder as a name relative to it, in UTF-8.
+    std::string relativeName(const std::wstring& path) const;
+    // Existing files taken as received that the transfer server's answer
+    // does not count as whole go back to their names untouched; their
+    // downloads get files of their own.
+    void releaseRefusedFiles(TransferInfo& info);
+    // Every file to be written is whole at its name (or is the user's own
+    // file, taken as received).
+    bool allFilesPlaced() const;
 
-    // Paths and temporary paths given out in this task, so that two entries
-    // of one answer never share a file.
-    std::set<std::wstring> m_reserved;
+    // Names (relative, UTF-8) given out in this task, so that two entries of
+    // one answer never share a file; see isReserved.
+    std::unordered_set<std::string> m_reserved;
     // Files that existed with the right size and were renamed to their
     // temporary name to stand for the received file.
     std::set<FileState*> m_adopted;
+    // Folders known to exist; touched only with the files' lock held.
+    std::unordered_set<std::string> m_folders;
+    // Files that ended but could not be put in place (with the files' lock).
+    std::unordered_set<FileState*> m_unplaced;
 };
 
 } // namespace Velkaro

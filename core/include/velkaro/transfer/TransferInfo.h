@@ -11,6 +11,8 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace Velkaro {
@@ -89,6 +91,9 @@ public:
     std::vector<RemoteFile> files() const;
     // The last exchange's answer carried a file list.
     bool answeredFiles() const { return m_answeredFiles; }
+    // The last exchange's answer could not be taken as it was (a file size
+    // that is no whole number from 0 to 2^63-1): the exchange answered "fail".
+    bool isWrongProtocol() const { return m_wrongProtocol; }
     bool isDirect() const { return m_direct; }
     bool isParallel() const { return m_parallelTransfer; }
     int parallelNumber() const { return m_parallelNumber; }
@@ -117,8 +122,21 @@ protected:
     void clearAnsweredFiles() { m_answeredFiles = false; }
     DeviceCredential* taskCredential() const { return m_taskCredential; }
 
+    std::string bodyText(const Json::Value& request) override;
+    bool parseAnswer(const std::string& body, Json::Value& response) override;
+
 private:
-    void readAnswer(const std::string& url, const char* state, const Json::Value& answer);
+    // One file entry of an answer; false, with the reason, when it cannot be
+    // believed (its size is no whole number from 0 to 2^63-1).
+    static bool readFileEntry(const Json::Value& item, std::size_t index, RemoteFile& file,
+                              std::string& problem);
+    // listed: the answer's files when it carried a list.
+    void readAnswer(const std::string& url, const char* state, const Json::Value& answer,
+                    std::vector<RemoteFile>* listed);
+    // With m_filesMutex held: the URL index of m_remoteFiles.
+    void indexFiles();
+    // The time limit of one exchange, in whole seconds.
+    static int holdSeconds();
     std::unique_ptr<Transfer> makeTransport() const;
 
     mutable std::mutex m_transportMutex;
@@ -127,7 +145,17 @@ private:
     // record's own thread reads them.
     mutable std::mutex m_filesMutex;
     std::vector<RemoteFile> m_remoteFiles;
+    // The index of each URL's first file; the keys view m_remoteFiles' URLs.
+    std::unordered_map<std::string_view, std::size_t> m_fileByUrl;
     bool m_answeredFiles = false;
+    bool m_wrongProtocol = false;
+    // While an exchange runs: the entries its body lists, and the files its
+    // answer listed, read apart from the JSON tree (with the first entry
+    // that could not be believed).
+    const std::vector<FileEntry>* m_outgoing = nullptr;
+    bool m_filesAside = false;
+    std::vector<RemoteFile> m_incoming;
+    std::string m_incomingProblem;
     bool m_direct;
     bool m_parallelTransfer = true;
     int m_parallelNumber = 5;

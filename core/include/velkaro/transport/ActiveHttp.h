@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace Velkaro {
@@ -24,11 +25,18 @@ public:
     struct Request;
 
 private:
+    struct EasyCleanup
+    {
+        void operator()(void* curl) const;
+    };
+
     bool run(Request& request);
     long perform(Request& request);
 
     std::atomic<bool> m_networkError{false};
     std::atomic<bool> m_fileError{false};
+    // Reused by the files of this transport, one after another.
+    std::unique_ptr<void, EasyCleanup> m_curl;
 };
 
 } // namespace Velkaro

@@ -10,7 +10,8 @@
 namespace Velkaro {
 
 // Turns a local file into a transport's reader or writer, and holds the
-// owner's speed limit while doing so. Copies share one descriptor.
+// owner's speed limit while doing so. Copies share one descriptor. The size
+// is only informational.
 class FileCallback
 {
 public:
@@ -34,11 +35,8 @@ private:
     void remember();
     void throttle();
 
-    std::string m_url;
-    std::wstring m_path;
-    std::uint64_t m_size = 0;
-    std::shared_ptr<Transfer::Shared> m_owner;
-    std::shared_ptr<OpenFile> m_file;
+    struct State;
+    std::shared_ptr<State> m_state;
 };
 
 } // namespace Velkaro

@@ -20,6 +20,8 @@ struct OpenFile
     std::uint64_t position = 0;
     // The file has been opened once (a later open never empties it).
     bool opened = false;
+    // How long the file is, as far as writes through this descriptor know.
+    std::uint64_t length = 0;
 
     // Speed-limit window: since when, and from which position, the average
     // rate is measured.

@@ -30,6 +30,8 @@ public:
     WideFile& operator=(const WideFile&) = delete;
 
     bool open(const std::wstring& path, Mode mode);
+    // The same with the path in the system's form (nativePath).
+    bool openNative(const std::string& path, Mode mode);
     void close();
     bool isOpen() const { return m_fd >= 0; }
 
@@ -39,6 +41,8 @@ public:
     std::int64_t read(char* buffer, std::size_t length);
     // All length bytes, or -1 when any of them could not be written.
     std::int64_t write(const char* data, std::size_t length);
+    // The open file's current size; false when it cannot be read.
+    bool size(std::uint64_t& size) const;
 
     static std::string nativePath(const std::wstring& path);
     static bool exists(const std::wstring& path);
