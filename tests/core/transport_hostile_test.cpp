@@ -229,6 +229,9 @@ TEST_F(HostilePeer, AGetFromTheEndIsRefusedAndAPartialGetEndsNoRound)
 
 TEST_F(HostilePeer, RefusedRequestsDoNotKeepAStalledTransferAlive)
 {
+    // A stall time far above the pause between two requests, even on a
+    // loaded machine: a wait that counts refused requests would never end.
+    Delays::setDivisor(10);
     const std::string bytes = patternBytes(1000, 24);
     const std::string target = "/t/get/stalled.bin";
     HttpServer::registerSend(memoryReader(bytes), 0, bytes.size(), url(target), {}, nullptr);
