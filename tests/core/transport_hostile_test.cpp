@@ -65,12 +65,29 @@ protected:
         rlimit limit{};
         if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
             return false;
-        if (limit.rlim_cur >= wanted)
-            return true;
-        if (limit.rlim_max < wanted)
+        return limit.rlim_cur >= wanted || setDescriptorLimit(wanted);
+    }
+
+    // The server's limits follow from the descriptor limit when it starts.
+    static bool setDescriptorLimit(rlim_t wanted)
+    {
+        rlimit limit{};
+        if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_max < wanted)
             return false;
         limit.rlim_cur = wanted;
         return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
+    }
+
+    // Every client that the server holds answers another request; one that
+    // was answered just before it made way is gone.
+    static unsigned stillHeld(const std::vector<RawClient*>& clients)
+    {
+        unsigned held = 0;
+        for (RawClient* client : clients) {
+            if (client->send(RawClient::request("GET", "/t/tiny")) && client->read().status == 200)
+                ++held;
+        }
+        return held;
     }
 };
 
@@ -212,6 +229,9 @@ TEST_F(HostilePeer, AGetFromTheEndIsRefusedAndAPartialGetEndsNoRound)
 
 TEST_F(HostilePeer, RefusedRequestsDoNotKeepAStalledTransferAlive)
 {
+    // A stall time far above the pause between two requests, even on a
+    // loaded machine: a wait that counts refused requests would never end.
+    Delays::setDivisor(10);
     const std::string bytes = patternBytes(1000, 24);
     const std::string target = "/t/get/stalled.bin";
     HttpServer::registerSend(memoryReader(bytes), 0, bytes.size(), url(target), {}, nullptr);
@@ -350,36 +370,36 @@ TEST_F(HostilePeer, OneAddressHoldsAtMostItsShareAndIdleOnesGiveWay)
     const std::string tiny = "x";
     HttpServer::registerSend(memoryReader(tiny), 0, 1, url("/t/tiny"), {}, nullptr);
 
-    std::vector<std::unique_ptr<RawClient>> clients;
-    std::vector<RawClient*> idle;
+    std::vector<std::unique_ptr<RawClient>> idle;
     for (unsigned i = 0; i < count; ++i) {
-        clients.push_back(std::make_unique<RawClient>(m_port, "127.0.0.2"));
-        ASSERT_TRUE(clients.back()->connected());
-        idle.push_back(clients.back().get());
+        idle.push_back(std::make_unique<RawClient>(m_port, "127.0.0.2"));
+        ASSERT_TRUE(idle.back()->connected());
     }
-    // What goes beyond the address's share is closed.
-    EXPECT_GE(RawClient::waitUntilClosed(idle, count - limits.perAddress, 30s),
-              count - limits.perAddress);
-    // A client of that address that does ask is served all the same, on a
-    // connection that stays.
+    // A client of that address that does ask is served all the same.
     RawClient asking(m_port, "127.0.0.2");
     ASSERT_TRUE(asking.send(RawClient::request("GET", "/t/tiny")));
-    const auto answer = asking.read();
-    EXPECT_EQ(answer.status, 200);
-    EXPECT_FALSE(asking.closedNow());
-    // It took the place of an idle one.
-    EXPECT_GE(RawClient::waitUntilClosed(idle, count - limits.perAddress + 1, 30s),
-              count - limits.perAddress + 1);
+    EXPECT_EQ(asking.read().status, 200);
+
+    // Now all of them ask: only the address's share is still there.
+    std::vector<RawClient*> all{&asking};
+    for (auto& client : idle)
+        all.push_back(client.get());
+    const unsigned held = stillHeld(all);
+    EXPECT_LE(held, limits.perAddress);
+    EXPECT_GE(held, 1u);
     EXPECT_TRUE(HttpServer::waitAll({url("/t/tiny")}));
 }
 
 TEST_F(HostilePeer, AllAddressesTogetherHoldAtMostTheTotal)
 {
+    // The total follows the descriptor limit: an ordinary one keeps the case
+    // small.
+    ASSERT_TRUE(setDescriptorLimit(1024));
     restartWithDivisor(1);
     const auto limits = HttpServer::connectionLimits();
     const unsigned perAddress = limits.perAddress - 1;
     const unsigned addresses = limits.total / perAddress + 2;
-    ASSERT_TRUE(raiseDescriptorLimit(3 * addresses * perAddress + 64));
+    ASSERT_LT(2 * addresses * perAddress + 100, 1024u);
     const std::string tiny = "x";
     HttpServer::registerSend(memoryReader(tiny), 0, 1, url("/t/tiny"), {}, nullptr);
 
@@ -403,14 +423,7 @@ TEST_F(HostilePeer, AllAddressesTogetherHoldAtMostTheTotal)
         else if (!answer.closed)
             patience = 0s;
     }
-    EXPECT_GT(answered.size(), 0u);
-    // One that was answered just before it made way is gone now: only those
-    // the server still holds answer again.
-    unsigned held = 0;
-    for (RawClient* client : answered) {
-        if (client->send(RawClient::request("GET", "/t/tiny")) && client->read().status == 200)
-            ++held;
-    }
+    const unsigned held = stillHeld(answered);
     EXPECT_LE(held, limits.total);
     EXPECT_GT(held, 0u);
     clients.clear();

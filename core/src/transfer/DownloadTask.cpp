@@ -616,7 +616,11 @@ void DownloadTask::onFileEnd(FileState& file)
     if (file.skip || !file.isComplete())
         return;
     // Until it is in place, the file counts as missing (see allFilesPlaced).
-    m_unplaced.insert(&file);
+    {
+        // Parallel parts end their files at the same time.
+        std::lock_guard<std::mutex> lock(filesMutex());
+        m_unplaced.insert(&file);
+    }
     if (!isRegularFile(file.tempPath, &held))
         return;
     if (held != file.size) {
@@ -629,6 +633,7 @@ void DownloadTask::onFileEnd(FileState& file)
     }
     for (int attempt = 0; attempt < 3; ++attempt) {
         if (renameFile(file.tempPath, file.path)) {
+            std::lock_guard<std::mutex> lock(filesMutex());
             m_unplaced.erase(&file);
             break;
         }
