@@ -5,14 +5,22 @@
 
 #include "GlobalConfig.h"
 #include "HistoryDatabase.h"
+#include "HistoryWriteHelper.h"
 #include "MainWidget.h"
+#include "ParamDownload.h"
+#include "ParamUpload.h"
+#include "PeerDevDao.h"
+#include "PeerDevInfo.h"
 #include "ReceiveWidget.h"
 #include "SendFileWidget.h"
 #include "SingleAppInstance.h"
 #include "TaskManager.h"
 #include "TransFileState.h"
 #include "TransFileStateList.h"
+#include "TransInfoGroup.h"
 #include "WaitRecverWidget.h"
+
+#include <velkaro/runtime/BaseTask.h>
 
 #include <QDir>
 #include <QFileInfo>
@@ -49,6 +57,63 @@ TransFileStateList sampleFiles(const QString& folder)
     return files;
 }
 
+// Known devices and a history for the device list and the rooms.
+void seedHistory(const QString& samples)
+{
+    struct Device
+    {
+        const char* id;
+        const char* name;
+        const char* profile;
+        const char* os;
+    };
+    const Device devices[] = {{"dev-laptop", "Laptop", "Ann", "windows"},
+                              {"dev-phone", "Galaxy S", "Ann", "android"},
+                              {"dev-mac", "MacBook Pro", "Ben", "osx"},
+                              {"dev-office", "Office PC", "Carla", "windows"}};
+    for (const Device& device : devices)
+        PeerDevDao::instance()->insertDevice(
+            PeerDevInfo(device.id, device.name, device.profile, device.os, true, QByteArray()), 0);
+
+    const TransFileStateList files = sampleFiles(samples);
+    const QDateTime now = QDateTime::currentDateTime();
+    struct Entry
+    {
+        int type;
+        const char* devId;
+        int minutesAgo;
+        const char* comment;
+    };
+    const Entry entries[] = {{0, "dev-office", 60 * 27, "The slides for Monday"},
+                             {2, "dev-laptop", 60 * 26, "Holiday pictures"},
+                             {3, "dev-laptop", 45, "Here is the trip video"},
+                             {5, "dev-laptop", 12, "Thanks! Sending the itinerary back"},
+                             {3, "dev-phone", 90, ""},
+                             {2, "dev-mac", 60 * 50, ""}};
+    for (const Entry& entry : entries) {
+        TransInfoGroup record;
+        record.setType(entry.type);
+        if (entry.type == 2 || entry.type == 5)
+            record.setParam(ParamDownload(QStringLiteral("482913"), QString(), QString()));
+        else
+            record.setParam(ParamUpload(files, ParamUpload::ByKey, QString(), QByteArray()));
+        record.setPeerDevId(QString::fromLatin1(entry.devId));
+        record.setComment(QString::fromUtf8(entry.comment));
+        record.setKey(QStringLiteral("482913"));
+        record.setExpireTime(now.addSecs(600 - entry.minutesAgo * 60));
+        record.setTime(now.addSecs(-entry.minutesAgo * 60));
+        record.setStatus(Velkaro::BaseTask::FINISHED_SUCCESS);
+        TransFileStateList done;
+        for (int i = 0; i < files.count(); ++i) {
+            const TransFileState& file = files.at(i);
+            done.append(TransFileState(file.id(), file.filePath(), file.fileName(), file.fileSize(),
+                                       file.fileSize(), 5));
+        }
+        record.setFiles(done);
+        HistoryWriteHelper::instance()->write(record);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -66,6 +131,7 @@ int main(int argc, char** argv)
     GlobalConfig::instance()->init();
     HistoryDatabase::instance()->init();
     TaskManager::instance()->init();
+    seedHistory(samples);
 
     bool ok = true;
     MainWidget* window = MainWidget::instance();
