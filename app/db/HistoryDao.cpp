@@ -413,6 +413,28 @@ QList<HistoryInfo> HistoryDao::devicePage(const QString& devId, const QDateTime&
                        {seconds(before), shareLink, devId, shareLink, devId, limit});
 }
 
+QList<HistoryInfo> HistoryDao::shareLinkPage(const QDateTime& before, int beforeId, int limit)
+{
+    const qint64 t = seconds(before);
+    return historyList(QStringLiteral("SELECT * FROM %1 WHERE TIME <= ? AND (TIME < ? OR ID < ?) "
+                                      "AND TYPE = ? AND HIDE = 0 ORDER BY TIME DESC, ID DESC "
+                                      "LIMIT ?")
+                           .arg(db()->mainTable()),
+                       {t, t, beforeId, int(TransTaskType::SendUpload), limit});
+}
+
+QList<HistoryInfo> HistoryDao::devicePage(const QString& devId, const QDateTime& before,
+                                          int beforeId, int limit)
+{
+    const int shareLink = TransTaskType::SendUpload;
+    const qint64 t = seconds(before);
+    return historyList(QStringLiteral("SELECT * FROM %1 WHERE TIME <= ? AND (TIME < ? OR ID < ?) "
+                                      "AND HIDE = 0 AND ((TYPE != ? AND PEERDEV = ?) OR (TYPE = ? "
+                                      "AND %1.ID IN %2)) ORDER BY TIME DESC, ID DESC LIMIT ?")
+                           .arg(db()->mainTable(), deviceLinks()),
+                       {t, t, beforeId, shareLink, devId, shareLink, devId, limit});
+}
+
 HistoryInfo HistoryDao::singleHistory(const QString& sql, const QVariantList& values)
 {
     QSqlQuery query = db()->select(sql, values);

@@ -67,6 +67,13 @@ public:
     bool isShareLinkKey(const QString& key, const QDateTime& now);
     QList<HistoryInfo> shareLinkPage(const QDateTime& before, int limit);
     QList<HistoryInfo> devicePage(const QString& devId, const QDateTime& before, int limit);
+    // The same pages after a cursor of time and ID: entries earlier than
+    // before, or of that second with an ID below beforeId, newest first and
+    // of one second by falling ID. Entries that share a second at a page's
+    // edge are thus neither skipped nor repeated.
+    QList<HistoryInfo> shareLinkPage(const QDateTime& before, int beforeId, int limit);
+    QList<HistoryInfo> devicePage(const QString& devId, const QDateTime& before, int beforeId,
+                                  int limit);
 
 private:
     HistoryDao() = default;

@@ -196,6 +196,27 @@ QList<NotificationInfo> NotificationDao::range(const QString& peerDev, const QDa
                             {seconds(before), seconds(since), peerDev});
 }
 
+QList<NotificationInfo> NotificationDao::page(const QString& peerDev, const QDateTime& before,
+                                              int beforeId, int limit)
+{
+    const qint64 t = seconds(before);
+    return notificationList(QStringLiteral("SELECT * FROM %1 WHERE PEERDEV = ? AND TIME <= ? AND "
+                                           "(TIME < ? OR ID < ?) ORDER BY TIME DESC, ID DESC "
+                                           "LIMIT ?")
+                                .arg(db()->notificationTable()),
+                            {peerDev, t, t, beforeId, limit});
+}
+
+QList<NotificationInfo> NotificationDao::range(const QString& peerDev, const QDateTime& before,
+                                               int beforeId, const QDateTime& since)
+{
+    const qint64 t = seconds(before);
+    return notificationList(QStringLiteral("SELECT * FROM %1 WHERE PEERDEV = ? AND TIME >= ? AND "
+                                           "TIME <= ? AND (TIME < ? OR ID < ?) ORDER BY TIME, ID")
+                                .arg(db()->notificationTable()),
+                            {peerDev, seconds(since), t, t, beforeId});
+}
+
 NotificationInfo NotificationDao::readNotification(const QString& sql, const QVariantList& values)
 {
     QSqlQuery query = db()->select(sql, values);

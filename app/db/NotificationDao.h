@@ -44,6 +44,13 @@ public:
     QList<NotificationInfo> range(const QString& peerDev, const QDateTime& before,
                                   const QDateTime& since);
 
+    // The same after a cursor of time and ID: rows earlier than before, or of
+    // that second with an ID below beforeId; one second's rows by ID.
+    QList<NotificationInfo> page(const QString& peerDev, const QDateTime& before, int beforeId,
+                                 int limit);
+    QList<NotificationInfo> range(const QString& peerDev, const QDateTime& before, int beforeId,
+                                  const QDateTime& since);
+
     NotificationInfo readNotification(const QString& sql, const QVariantList& values);
     QList<NotificationInfo> notificationList(const QString& sql, const QVariantList& values);
 

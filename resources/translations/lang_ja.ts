@@ -40,6 +40,17 @@
         </message>
     </context>
     <context>
+        <name>BottomBarHistory</name>
+        <message>
+            <source>Open Folder</source>
+            <translation>フォルダを開く</translation>
+        </message>
+        <message>
+            <source>Folder Does Not Exist</source>
+            <translation>フォルダが存在しません</translation>
+        </message>
+    </context>
+    <context>
         <name>BottomBarNotification</name>
         <message>
             <source>Receive</source>
@@ -236,6 +247,17 @@ If you terminate this account, all of the information listed below will be delet
         </message>
     </context>
     <context>
+        <name>MiddleBarHistory</name>
+        <message>
+            <source>Files Have Been Successfully Downloaded To Device</source>
+            <translation>ファイルがデバイスにダウンロードされました</translation>
+        </message>
+        <message>
+            <source>6-Digit Key Transferred</source>
+            <translation>6桁のキーで転送済み</translation>
+        </message>
+    </context>
+    <context>
         <name>MiddleBarNotification</name>
         <message>
             <source>%1 Files | %2 %3</source>
@@ -247,6 +269,29 @@ If you terminate this account, all of the information listed below will be delet
         <message>
             <source>Unsupported File Type</source>
             <translation>サポートされていないファイル形式です</translation>
+        </message>
+    </context>
+    <context>
+        <name>PushCommentWidget</name>
+        <message>
+            <source>Accept Now Or It Will Expire Soon!</source>
+            <translation>今すぐ受け取ってください。まもなく期限切れになります！</translation>
+        </message>
+        <message>
+            <source>Unknown</source>
+            <translation>不明</translation>
+        </message>
+        <message>
+            <source>With Comments</source>
+            <translation>コメントを添えて</translation>
+        </message>
+        <message>
+            <source>Cancel</source>
+            <translation>キャンセル</translation>
+        </message>
+        <message>
+            <source>Send</source>
+            <translation>送信</translation>
         </message>
     </context>
     <context>
@@ -262,6 +307,21 @@ If you terminate this account, all of the information listed below will be delet
         <message>
             <source>The Terms Were Not Accepted</source>
             <translation>利用規約に同意されませんでした</translation>
+        </message>
+    </context>
+    <context>
+        <name>ReceivedBar</name>
+        <message>
+            <source>Received</source>
+            <translation>受信済み</translation>
+        </message>
+        <message>
+            <source>Not Yet Received</source>
+            <translation>未受信</translation>
+        </message>
+        <message>
+            <source>Unknown</source>
+            <translation>不明</translation>
         </message>
     </context>
     <context>
@@ -302,6 +362,55 @@ Please Select A Folder.</source>
         <message>
             <source>Folder Is Unavailable For Use</source>
             <translation>このフォルダーは使用できません</translation>
+        </message>
+    </context>
+    <context>
+        <name>ResumeBar</name>
+        <message>
+            <source>Reupload</source>
+            <translation>再アップロード</translation>
+        </message>
+        <message>
+            <source>Resend</source>
+            <translation>再送信</translation>
+        </message>
+        <message>
+            <source>Resume</source>
+            <translation>再開</translation>
+        </message>
+        <message>
+            <source>No File Information To Resend</source>
+            <translation>再送信するファイル情報がありません</translation>
+        </message>
+        <message>
+            <source>The Action Can't Be Completed Because The Files Are Deleted Or Changed.</source>
+            <translation>ファイルが削除または変更されたため、操作を完了できません。</translation>
+        </message>
+        <message>
+            <source>No Key To Resume</source>
+            <translation>再開するキーがありません</translation>
+        </message>
+        <message>
+            <source>No key to resume</source>
+            <translation>再開するキーがありません</translation>
+        </message>
+    </context>
+    <context>
+        <name>RoomBottomBar</name>
+        <message>
+            <source>Click Here Or Drag &amp; Drop To Send Files</source>
+            <translation>ここをクリックするか、ファイルをドラッグ＆ドロップして送信</translation>
+        </message>
+    </context>
+    <context>
+        <name>RoomTopBar</name>
+        <message>
+            <source>Share For 24hrs</source>
+            <translation>24時間共有</translation>
+        </message>
+        <message>
+            <source>Are You Sure You Want To Delete All History?</source>
+            <translation>すべての履歴を削除しますか？</translation>
         </message>
     </context>
     <context>
@@ -394,16 +503,16 @@ Please Select A Folder.</source>
             <translation>不明</translation>
         </message>
         <message>
+            <source>Unknown Error</source>
+            <translation>不明なエラー</translation>
+        </message>
+        <message>
             <source>No Files To Send</source>
             <translation>送信するファイルがありません</translation>
         </message>
         <message>
             <source>The Maximum Size For Transfer Is 20GB</source>
             <translation>一度に送信できる最大サイズは20GBです</translation>
-        </message>
-        <message>
-            <source>Unknown Error</source>
-            <translation>不明なエラー</translation>
         </message>
     </context>
     <context>
@@ -445,10 +554,263 @@ Please Select A Folder.</source>
         </message>
     </context>
     <context>
+        <name>SettingAboutWidget</name>
+        <message>
+            <source>Parcelora For Windows Desktop</source>
+            <translation>Windows デスクトップ版 Parcelora</translation>
+        </message>
+        <message>
+            <source>Version %1</source>
+            <translation>バージョン %1</translation>
+        </message>
+        <message>
+            <source>Tell A Friend</source>
+            <translation>友達に教える</translation>
+        </message>
+        <message>
+            <source>Parcelora Platform</source>
+            <translation>Parcelora プラットフォーム</translation>
+        </message>
+        <message>
+            <source>Parcelora Social Channels</source>
+            <translation>Parcelora ソーシャルチャンネル</translation>
+        </message>
+        <message>
+            <source>Check For Update</source>
+            <translation>更新を確認</translation>
+        </message>
+        <message>
+            <source>Official Website</source>
+            <translation>公式ウェブサイト</translation>
+        </message>
+        <message>
+            <source>Contact</source>
+            <translation>お問い合わせ</translation>
+        </message>
+        <message>
+            <source>FAQ</source>
+            <translation>よくある質問</translation>
+        </message>
+        <message>
+            <source>Terms of Service &amp;&amp; Privacy Policy</source>
+            <translation>利用規約 &amp;&amp; プライバシーポリシー</translation>
+        </message>
+        <message>
+            <source>No Update Found.
+You Already Have The Lastest Version.</source>
+            <translation>アップデートはありません。
+すでに最新バージョンです。</translation>
+        </message>
+        <message>
+            <source>New Version Is Available.
+Do You Want To Update?
+This Program Will Close If You Click Yes.</source>
+            <translation>新しいバージョンがあります。
+アップデートしますか？
+「はい」を押すとこのプログラムは終了します。</translation>
+        </message>
+    </context>
+    <context>
+        <name>SettingBottomBarWidget</name>
+        <message>
+            <source>OK</source>
+            <translation>OK</translation>
+        </message>
+        <message>
+            <source>Cancel</source>
+            <translation>キャンセル</translation>
+        </message>
+        <message>
+            <source>Apply</source>
+            <translation>適用</translation>
+        </message>
+    </context>
+    <context>
+        <name>SettingLeftBarWidget</name>
+        <message>
+            <source>Profile &amp;&amp; Account</source>
+            <translation>個人設定</translation>
+        </message>
+        <message>
+            <source>Preference</source>
+            <translation>環境設定</translation>
+        </message>
+        <message>
+            <source>Information</source>
+            <translation>情報</translation>
+        </message>
+    </context>
+    <context>
+        <name>SettingPersonalWidget</name>
+        <message>
+            <source>Device Profile</source>
+            <translation>デバイスプロフィール</translation>
+        </message>
+        <message>
+            <source>Profile Name</source>
+            <translation>プロフィール名</translation>
+        </message>
+        <message>
+            <source>Account</source>
+            <translation>アカウント</translation>
+        </message>
+        <message>
+            <source>User ID</source>
+            <translation>ユーザーID</translation>
+        </message>
+        <message>
+            <source>Password</source>
+            <translation>パスワード</translation>
+        </message>
+        <message>
+            <source>Delete Your Account</source>
+            <translation>アカウントを削除</translation>
+        </message>
+    </context>
+    <context>
+        <name>SettingSettingsWidget</name>
+        <message>
+            <source>Overwrite Existing File (Skip The Same File Name/Size)</source>
+            <translation>既存のファイルを上書き (同じ名前とサイズのファイルはスキップ)</translation>
+        </message>
+        <message>
+            <source>Preserve Original File Timestamp</source>
+            <translation>元のファイルのタイムスタンプを保持</translation>
+        </message>
+        <message>
+            <source>Make Desktop Discoverable</source>
+            <translation>このPCを近くのデバイスから検出可能にする</translation>
+        </message>
+        <message>
+            <source>Launch Parcelora At System Boot</source>
+            <translation>システム起動時に Parcelora を起動</translation>
+        </message>
+        <message>
+            <source>Close Button Moves Parcelora To Tray</source>
+            <translation>閉じるボタンで Parcelora をトレイに移動</translation>
+        </message>
+        <message>
+            <source>Show Notification Pop-Up</source>
+            <translation>通知ポップアップを表示</translation>
+        </message>
+        <message>
+            <source>Use mouse right click menu</source>
+            <translation>右クリックメニューを使用</translation>
+        </message>
+        <message>
+            <source>Receive</source>
+            <translation>受信</translation>
+        </message>
+        <message>
+            <source>Download Path</source>
+            <translation>ダウンロード先</translation>
+        </message>
+        <message>
+            <source>Change Folder</source>
+            <translation>フォルダを変更</translation>
+        </message>
+        <message>
+            <source>System</source>
+            <translation>システム</translation>
+        </message>
+        <message>
+            <source>Open Directory</source>
+            <translation>フォルダを開く</translation>
+        </message>
+        <message>
+            <source>Folder is unavailable for use</source>
+            <translation>このフォルダは使用できません</translation>
+        </message>
+    </context>
+    <context>
+        <name>SettingWidget</name>
+        <message>
+            <source>Setting</source>
+            <translation>設定</translation>
+        </message>
+        <message>
+            <source>It Has Been Applied</source>
+            <translation>適用されました</translation>
+        </message>
+        <message>
+            <source>Invalid Profile</source>
+            <translation>プロフィール名が正しくありません</translation>
+        </message>
+        <message>
+            <source>Error Changing Password</source>
+            <translation>パスワードを変更できませんでした</translation>
+        </message>
+        <message>
+            <source>Password's Length Must Be At Least 8 Characters Long</source>
+            <translation>パスワードは8文字以上にしてください</translation>
+        </message>
+    </context>
+    <context>
+        <name>SlaveDragBG</name>
+        <message>
+            <source>Drop Files Here To Send</source>
+            <translation>ここにファイルをドロップして送信</translation>
+        </message>
+    </context>
+    <context>
+        <name>SlaveHomeView</name>
+        <message>
+            <source>Welcome To Parcelora!</source>
+            <translation>Parceloraへようこそ！</translation>
+        </message>
+        <message>
+            <source>Now You Can Send Files Across Any Platform.</source>
+            <translation>どのプラットフォームにもファイルを送れます。</translation>
+        </message>
+        <message>
+            <source>Other Platform</source>
+            <translation>他のプラットフォーム</translation>
+        </message>
+    </context>
+    <context>
         <name>Toast</name>
         <message>
             <source>%1 Files | %2 %3</source>
             <translation>%1 ファイル | %2 %3</translation>
+        </message>
+    </context>
+    <context>
+        <name>TopBarHistory</name>
+        <message>
+            <source>Completed</source>
+            <translation>完了</translation>
+        </message>
+        <message>
+            <source>Done</source>
+            <translation>完了</translation>
+        </message>
+        <message>
+            <source>Paused</source>
+            <translation>一時停止</translation>
+        </message>
+        <message>
+            <source>Other Party Paused</source>
+            <translation>相手が一時停止しました</translation>
+        </message>
+        <message>
+            <source>Fail</source>
+            <translation>失敗</translation>
+        </message>
+        <message>
+            <source>Loading...</source>
+            <translation>読み込み中...</translation>
+        </message>
+        <message>
+            <source>Are You Sure You Want To Delete This? If Deleted, It Can No Longer Be Downloaded.</source>
+            <translation>削除しますか？削除するとダウンロードできなくなります。</translation>
+        </message>
+        <message>
+            <source>Are You Sure You Want To Delete This? If Deleted, The Other Party Cannot Download It.</source>
+            <translation>削除しますか？削除すると相手はダウンロードできなくなります。</translation>
+        </message>
+        <message>
+            <source>Are You Sure You Want To Delete This History?</source>
+            <translation>この履歴を削除しますか？</translation>
         </message>
     </context>
     <context>

@@ -40,6 +40,17 @@
         </message>
     </context>
     <context>
+        <name>BottomBarHistory</name>
+        <message>
+            <source>Open Folder</source>
+            <translation>폴더 열기</translation>
+        </message>
+        <message>
+            <source>Folder Does Not Exist</source>
+            <translation>폴더가 존재하지 않습니다</translation>
+        </message>
+    </context>
+    <context>
         <name>BottomBarNotification</name>
         <message>
             <source>Receive</source>
@@ -236,6 +247,17 @@ If you terminate this account, all of the information listed below will be delet
         </message>
     </context>
     <context>
+        <name>MiddleBarHistory</name>
+        <message>
+            <source>Files Have Been Successfully Downloaded To Device</source>
+            <translation>파일이 기기에 다운로드되었습니다</translation>
+        </message>
+        <message>
+            <source>6-Digit Key Transferred</source>
+            <translation>6자리 키로 전송됨</translation>
+        </message>
+    </context>
+    <context>
         <name>MiddleBarNotification</name>
         <message>
             <source>%1 Files | %2 %3</source>
@@ -247,6 +269,29 @@ If you terminate this account, all of the information listed below will be delet
         <message>
             <source>Unsupported File Type</source>
             <translation>지원하지 않는 파일 형식입니다</translation>
+        </message>
+    </context>
+    <context>
+        <name>PushCommentWidget</name>
+        <message>
+            <source>Accept Now Or It Will Expire Soon!</source>
+            <translation>지금 받아 주세요. 곧 만료됩니다!</translation>
+        </message>
+        <message>
+            <source>Unknown</source>
+            <translation>알 수 없음</translation>
+        </message>
+        <message>
+            <source>With Comments</source>
+            <translation>메시지와 함께</translation>
+        </message>
+        <message>
+            <source>Cancel</source>
+            <translation>취소</translation>
+        </message>
+        <message>
+            <source>Send</source>
+            <translation>보내기</translation>
         </message>
     </context>
     <context>
@@ -262,6 +307,21 @@ If you terminate this account, all of the information listed below will be delet
         <message>
             <source>The Terms Were Not Accepted</source>
             <translation>약관에 동의하지 않았습니다</translation>
+        </message>
+    </context>
+    <context>
+        <name>ReceivedBar</name>
+        <message>
+            <source>Received</source>
+            <translation>받음</translation>
+        </message>
+        <message>
+            <source>Not Yet Received</source>
+            <translation>아직 받지 않음</translation>
+        </message>
+        <message>
+            <source>Unknown</source>
+            <translation>알 수 없음</translation>
         </message>
     </context>
     <context>
@@ -302,6 +362,55 @@ Please Select A Folder.</source>
         <message>
             <source>Folder Is Unavailable For Use</source>
             <translation>사용할 수 없는 폴더입니다</translation>
+        </message>
+    </context>
+    <context>
+        <name>ResumeBar</name>
+        <message>
+            <source>Reupload</source>
+            <translation>다시 업로드</translation>
+        </message>
+        <message>
+            <source>Resend</source>
+            <translation>다시 보내기</translation>
+        </message>
+        <message>
+            <source>Resume</source>
+            <translation>이어받기</translation>
+        </message>
+        <message>
+            <source>No File Information To Resend</source>
+            <translation>다시 보낼 파일 정보가 없습니다</translation>
+        </message>
+        <message>
+            <source>The Action Can't Be Completed Because The Files Are Deleted Or Changed.</source>
+            <translation>파일이 삭제되었거나 변경되어 작업을 완료할 수 없습니다.</translation>
+        </message>
+        <message>
+            <source>No Key To Resume</source>
+            <translation>이어서 진행할 키가 없습니다</translation>
+        </message>
+        <message>
+            <source>No key to resume</source>
+            <translation>이어받을 키가 없습니다</translation>
+        </message>
+    </context>
+    <context>
+        <name>RoomBottomBar</name>
+        <message>
+            <source>Click Here Or Drag &amp; Drop To Send Files</source>
+            <translation>여기를 클릭하거나 파일을 끌어다 놓아 보내세요</translation>
+        </message>
+    </context>
+    <context>
+        <name>RoomTopBar</name>
+        <message>
+            <source>Share For 24hrs</source>
+            <translation>24시간 공유</translation>
+        </message>
+        <message>
+            <source>Are You Sure You Want To Delete All History?</source>
+            <translation>모든 기록을 삭제하시겠습니까?</translation>
         </message>
     </context>
     <context>
@@ -394,16 +503,16 @@ Please Select A Folder.</source>
             <translation>알 수 없음</translation>
         </message>
         <message>
+            <source>Unknown Error</source>
+            <translation>알 수 없는 오류</translation>
+        </message>
+        <message>
             <source>No Files To Send</source>
             <translation>보낼 파일이 없습니다</translation>
         </message>
         <message>
             <source>The Maximum Size For Transfer Is 20GB</source>
             <translation>한 번에 보낼 수 있는 최대 크기는 20GB입니다</translation>
-        </message>
-        <message>
-            <source>Unknown Error</source>
-            <translation>알 수 없는 오류</translation>
         </message>
     </context>
     <context>
@@ -445,10 +554,263 @@ Please Select A Folder.</source>
         </message>
     </context>
     <context>
+        <name>SettingAboutWidget</name>
+        <message>
+            <source>Parcelora For Windows Desktop</source>
+            <translation>Windows 데스크톱용 Parcelora</translation>
+        </message>
+        <message>
+            <source>Version %1</source>
+            <translation>버전 %1</translation>
+        </message>
+        <message>
+            <source>Tell A Friend</source>
+            <translation>친구에게 알리기</translation>
+        </message>
+        <message>
+            <source>Parcelora Platform</source>
+            <translation>Parcelora 플랫폼</translation>
+        </message>
+        <message>
+            <source>Parcelora Social Channels</source>
+            <translation>Parcelora 소셜 채널</translation>
+        </message>
+        <message>
+            <source>Check For Update</source>
+            <translation>업데이트 확인</translation>
+        </message>
+        <message>
+            <source>Official Website</source>
+            <translation>공식 웹사이트</translation>
+        </message>
+        <message>
+            <source>Contact</source>
+            <translation>문의하기</translation>
+        </message>
+        <message>
+            <source>FAQ</source>
+            <translation>자주 묻는 질문</translation>
+        </message>
+        <message>
+            <source>Terms of Service &amp;&amp; Privacy Policy</source>
+            <translation>서비스 약관 &amp;&amp; 개인정보 처리방침</translation>
+        </message>
+        <message>
+            <source>No Update Found.
+You Already Have The Lastest Version.</source>
+            <translation>업데이트가 없습니다.
+이미 최신 버전을 사용하고 있습니다.</translation>
+        </message>
+        <message>
+            <source>New Version Is Available.
+Do You Want To Update?
+This Program Will Close If You Click Yes.</source>
+            <translation>새 버전이 있습니다.
+업데이트하시겠습니까?
+예를 누르면 이 프로그램이 종료됩니다.</translation>
+        </message>
+    </context>
+    <context>
+        <name>SettingBottomBarWidget</name>
+        <message>
+            <source>OK</source>
+            <translation>확인</translation>
+        </message>
+        <message>
+            <source>Cancel</source>
+            <translation>취소</translation>
+        </message>
+        <message>
+            <source>Apply</source>
+            <translation>적용</translation>
+        </message>
+    </context>
+    <context>
+        <name>SettingLeftBarWidget</name>
+        <message>
+            <source>Profile &amp;&amp; Account</source>
+            <translation>프로필 &amp;&amp; 계정</translation>
+        </message>
+        <message>
+            <source>Preference</source>
+            <translation>환경 설정</translation>
+        </message>
+        <message>
+            <source>Information</source>
+            <translation>정보</translation>
+        </message>
+    </context>
+    <context>
+        <name>SettingPersonalWidget</name>
+        <message>
+            <source>Device Profile</source>
+            <translation>기기 프로필</translation>
+        </message>
+        <message>
+            <source>Profile Name</source>
+            <translation>프로필 이름</translation>
+        </message>
+        <message>
+            <source>Account</source>
+            <translation>계정</translation>
+        </message>
+        <message>
+            <source>User ID</source>
+            <translation>사용자 ID</translation>
+        </message>
+        <message>
+            <source>Password</source>
+            <translation>비밀번호</translation>
+        </message>
+        <message>
+            <source>Delete Your Account</source>
+            <translation>계정 삭제</translation>
+        </message>
+    </context>
+    <context>
+        <name>SettingSettingsWidget</name>
+        <message>
+            <source>Overwrite Existing File (Skip The Same File Name/Size)</source>
+            <translation>기존 파일 덮어쓰기 (이름과 크기가 같은 파일은 건너뜀)</translation>
+        </message>
+        <message>
+            <source>Preserve Original File Timestamp</source>
+            <translation>원본 파일의 시간 정보 유지</translation>
+        </message>
+        <message>
+            <source>Make Desktop Discoverable</source>
+            <translation>주변 기기에서 이 PC 검색 허용</translation>
+        </message>
+        <message>
+            <source>Launch Parcelora At System Boot</source>
+            <translation>시스템 시작 시 Parcelora 실행</translation>
+        </message>
+        <message>
+            <source>Close Button Moves Parcelora To Tray</source>
+            <translation>닫기 버튼을 누르면 Parcelora를 트레이로 이동</translation>
+        </message>
+        <message>
+            <source>Show Notification Pop-Up</source>
+            <translation>알림 팝업 표시</translation>
+        </message>
+        <message>
+            <source>Use mouse right click menu</source>
+            <translation>마우스 오른쪽 클릭 메뉴 사용</translation>
+        </message>
+        <message>
+            <source>Receive</source>
+            <translation>받기</translation>
+        </message>
+        <message>
+            <source>Download Path</source>
+            <translation>다운로드 경로</translation>
+        </message>
+        <message>
+            <source>Change Folder</source>
+            <translation>폴더 변경</translation>
+        </message>
+        <message>
+            <source>System</source>
+            <translation>시스템</translation>
+        </message>
+        <message>
+            <source>Open Directory</source>
+            <translation>폴더 열기</translation>
+        </message>
+        <message>
+            <source>Folder is unavailable for use</source>
+            <translation>사용할 수 없는 폴더입니다</translation>
+        </message>
+    </context>
+    <context>
+        <name>SettingWidget</name>
+        <message>
+            <source>Setting</source>
+            <translation>설정</translation>
+        </message>
+        <message>
+            <source>It Has Been Applied</source>
+            <translation>적용되었습니다</translation>
+        </message>
+        <message>
+            <source>Invalid Profile</source>
+            <translation>프로필 이름이 올바르지 않습니다</translation>
+        </message>
+        <message>
+            <source>Error Changing Password</source>
+            <translation>비밀번호를 변경하지 못했습니다</translation>
+        </message>
+        <message>
+            <source>Password's Length Must Be At Least 8 Characters Long</source>
+            <translation>비밀번호는 8자 이상이어야 합니다</translation>
+        </message>
+    </context>
+    <context>
+        <name>SlaveDragBG</name>
+        <message>
+            <source>Drop Files Here To Send</source>
+            <translation>여기에 파일을 놓으면 보냅니다</translation>
+        </message>
+    </context>
+    <context>
+        <name>SlaveHomeView</name>
+        <message>
+            <source>Welcome To Parcelora!</source>
+            <translation>Parcelora에 오신 것을 환영합니다!</translation>
+        </message>
+        <message>
+            <source>Now You Can Send Files Across Any Platform.</source>
+            <translation>이제 어떤 플랫폼으로도 파일을 보낼 수 있습니다.</translation>
+        </message>
+        <message>
+            <source>Other Platform</source>
+            <translation>다른 플랫폼</translation>
+        </message>
+    </context>
+    <context>
         <name>Toast</name>
         <message>
             <source>%1 Files | %2 %3</source>
             <translation>파일 %1개 | %2 %3</translation>
+        </message>
+    </context>
+    <context>
+        <name>TopBarHistory</name>
+        <message>
+            <source>Completed</source>
+            <translation>완료됨</translation>
+        </message>
+        <message>
+            <source>Done</source>
+            <translation>완료</translation>
+        </message>
+        <message>
+            <source>Paused</source>
+            <translation>일시 정지됨</translation>
+        </message>
+        <message>
+            <source>Other Party Paused</source>
+            <translation>상대방이 일시 정지함</translation>
+        </message>
+        <message>
+            <source>Fail</source>
+            <translation>실패</translation>
+        </message>
+        <message>
+            <source>Loading...</source>
+            <translation>불러오는 중...</translation>
+        </message>
+        <message>
+            <source>Are You Sure You Want To Delete This? If Deleted, It Can No Longer Be Downloaded.</source>
+            <translation>삭제하시겠습니까? 삭제하면 더 이상 다운로드할 수 없습니다.</translation>
+        </message>
+        <message>
+            <source>Are You Sure You Want To Delete This? If Deleted, The Other Party Cannot Download It.</source>
+            <translation>삭제하시겠습니까? 삭제하면 상대방이 다운로드할 수 없습니다.</translation>
+        </message>
+        <message>
+            <source>Are You Sure You Want To Delete This History?</source>
+            <translation>이 기록을 삭제하시겠습니까?</translation>
         </message>
     </context>
     <context>

@@ -34,11 +34,23 @@ public:
     // One step of the countdown of a key's validity in the waiting dialog.
     static constexpr ms KeyCountdownTick{1000};
 
+    // Cards that show a key's validity refresh its remaining time this often.
+    static constexpr ms KeyValidityRefresh{60000};
+
     // The push listener looks after its task once a tick; back-off after
     // failures is counted in ticks.
     static constexpr ms PushListenerTick{60000};
     // A desktop toast closes itself after this long.
     static constexpr ms ToastLifetime{10000};
+
+    // A device entry re-reads its marks and time this often; the share-link
+    // button its state.
+    static constexpr ms DeviceEntryRefresh{60000};
+    static constexpr ms ShareStateRefresh{60000};
+    // A device menu ignores the wheel this long after it opened.
+    static constexpr ms MenuWheelGrace{1000};
+    // One step of the social share panel's slide.
+    static constexpr ms PanelSlideStep{10};
 
     // How often the queued analytics events are sent.
     static constexpr ms AnalyticsFlush{10000};

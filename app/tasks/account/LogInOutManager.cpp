@@ -38,6 +38,12 @@ void LogInOutManager::logOut()
         m_logoutTask->logOut();
 }
 
+void LogInOutManager::setPassword(const QString& password)
+{
+    if (m_loggedIn)
+        m_password = password;
+}
+
 void LogInOutManager::forceLogOut()
 {
     recvSigLogOut();

@@ -28,6 +28,8 @@ public:
     bool isLogIn() const { return m_loggedIn; }
     QString userId() const { return m_userId; }
     QString password() const { return m_password; }
+    // The service took a new password for the logged-in user.
+    void setPassword(const QString& password);
 
 signals:
     void sendLogState(bool logged);

@@ -9,7 +9,14 @@ CustomList::CustomList(QWidget* parent) : QListWidget(parent)
     setSelectionMode(QAbstractItemView::NoSelection);
     setFocusPolicy(Qt::NoFocus);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    verticalScrollBar()->setStyleSheet(QStringLiteral(
+    verticalScrollBar()->setStyleSheet(scrollBarStyle());
+}
+
+CustomList::~CustomList() = default;
+
+QString CustomList::scrollBarStyle()
+{
+    return QStringLiteral(
         "QScrollBar:vertical {border: 3px solid transparent; background: transparent; "
         "width:12px; }"
         "QScrollBar::handle:vertical {background: rgb(209, 209, 209); min-height: 45px; "
@@ -17,10 +24,8 @@ CustomList::CustomList(QWidget* parent) : QListWidget(parent)
         "QScrollBar::add-line:vertical { border:none; background: none;}"
         "QScrollBar::sub-line:vertical { border:none; background: none;}"
         "QScrollBar::add-page:vertical { background: none; }"
-        "QScrollBar::sub-page:vertical { background: none; }"));
+        "QScrollBar::sub-page:vertical { background: none; }");
 }
-
-CustomList::~CustomList() = default;
 
 QString CustomList::keyOf(const QListWidgetItem* item)
 {

@@ -33,6 +33,10 @@ public:
 
     void clearAll();
 
+    // The style of the lists' slim vertical scroll bar, for other scrolling
+    // boxes that should look the same.
+    static QString scrollBarStyle();
+
     // The key of a row in the table: the item's address as text.
     static QString keyOf(const QListWidgetItem* item);
 

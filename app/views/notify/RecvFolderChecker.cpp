@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QPointer>
 
 namespace {
 
@@ -57,16 +58,25 @@ bool RecvFolderChecker::check()
 
 QString RecvFolderChecker::chooseFolder()
 {
+    return chooseUsableFolder(this, tr("Open Directory"), tr("Folder Is Unavailable For Use"));
+}
+
+QString RecvFolderChecker::chooseUsableFolder(QWidget* parent, const QString& caption,
+                                              const QString& unusableMessage)
+{
     const FolderChooser chooser = chooserStore() ? chooserStore() : FolderChooser(runFolderDialog);
+    // Both dialogs run event loops in which the parent may be closed for good.
+    const QPointer<QWidget> guard(parent);
     for (;;) {
-        const QString folder =
-            chooser(this, tr("Open Directory"), GlobalConfig::instance()->getRecvPath());
-        if (folder.isEmpty())
+        const QString folder = chooser(parent, caption, GlobalConfig::instance()->getRecvPath());
+        if (folder.isEmpty() || !guard)
             return QString();
         if (WritablePathChecker::instance()->isWritable(folder))
             return folder;
-        CustomPopUpWidget message(tr("Folder Is Unavailable For Use"), CustomPopUpWidget::Notice);
+        CustomPopUpWidget message(unusableMessage, CustomPopUpWidget::Notice);
         message.exec();
+        if (!guard)
+            return QString();
     }
 }
 

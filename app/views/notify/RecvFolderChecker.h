@@ -25,6 +25,11 @@ public:
     bool check();
     // The chosen folder, or empty when the user cancelled.
     QString chooseFolder();
+    // Asks with the folder dialog over parent, starting at RECVPATH, until the
+    // user picks a folder that may receive files or cancels (empty); each
+    // unusable pick is answered with the message.
+    static QString chooseUsableFolder(QWidget* parent, const QString& caption,
+                                      const QString& unusableMessage);
     bool chooseAndStore();
 
     // Tests answer the folder dialog; an empty chooser restores it.

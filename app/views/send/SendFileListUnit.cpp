@@ -4,6 +4,7 @@
 #include "CustomFont.h"
 #include "CustomPopUpWidget.h"
 #include "FileChooser.h"
+#include "FileCollector.h"
 #include "GlobalConfig.h"
 #include "SendEmptyListView.h"
 #include "SendFileItem.h"
@@ -12,7 +13,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QDragEnterEvent>
 #include <QDragLeaveEvent>
 #include <QDropEvent>
@@ -27,41 +27,6 @@ namespace {
 
 // Rows added between two looks at the event loop while a long list comes in.
 constexpr int kRefreshEvery = 10;
-
-// Entries get their real ids from the transfer; until then any pointer text.
-TransFileState fileState(const QString& path, const QString& name, qint64 size)
-{
-    const QString id = QString::asprintf("%8p", static_cast<const void*>(&path));
-    return TransFileState(id, path, name, size, 0, 0);
-}
-
-// "C:/" becomes "C_drive/"; roots that are no drive letters have no name.
-QString driveName(const QString& rootPath)
-{
-    if (rootPath.size() < 3 || !rootPath.endsWith(QLatin1String(":/")))
-        return QString();
-    QString name = rootPath;
-    return name.replace(QLatin1String(":/"), QLatin1String("_drive/"));
-}
-
-// Every file at any depth below the folder, named from the folder's own name
-// down; links to folders and hidden entries are not followed.
-void collectFolder(const QFileInfo& folder, TransFileStateList* out)
-{
-    const QString base = folder.absoluteFilePath();
-    const QDir dir(base);
-    QDirIterator it(base, {QStringLiteral("*")}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        QString name = dir.dirName();
-        if (dir.isRoot()) {
-            name = driveName(dir.absolutePath());
-            if (name.isEmpty())
-                return;
-        }
-        out->append(fileState(path, name + path.mid(base.size()), QFileInfo(path).size()));
-    }
-}
 
 } // namespace
 
@@ -145,14 +110,7 @@ QList<QFileInfo> SendFileListUnit::entries() const
 
 TransFileStateList SendFileListUnit::collectFiles() const
 {
-    TransFileStateList files;
-    for (const QFileInfo& info : entries()) {
-        if (info.isFile() && info.exists())
-            files.append(fileState(info.absoluteFilePath(), info.fileName(), info.size()));
-        else if (info.isDir())
-            collectFolder(info, &files);
-    }
-    return files;
+    return FileCollector::instance()->collectFileInfos(entries());
 }
 
 void SendFileListUnit::addPaths(const QStringList& paths)

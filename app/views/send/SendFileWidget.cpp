@@ -6,8 +6,8 @@
 #include "CustomLoadingLabel.h"
 #include "CustomPopUpWidget.h"
 #include "DeviceIconProvider.h"
-#include "MainWindowLink.h"
 #include "PeerDevDao.h"
+#include "SendFileAdder.h"
 #include "SendFileListUnit.h"
 #include "SendStarter.h"
 #include "TransFileStateList.h"
@@ -235,28 +235,14 @@ void SendFileWidget::textChanged()
     m_counterLabel->setText(QStringLiteral("%1/%2").arg(length).arg(MaxCommentLength));
 }
 
-bool SendFileWidget::checkLimit(const TransFileStateList& files, int mode)
-{
-    if (files.count() == 0) {
-        showMessage(tr("No Files To Send"));
-        return false;
-    }
-    if (mode == PushToDevice && files.totalSize() > MaxPushSize) {
-        showMessage(tr("The Maximum Size For Transfer Is 20GB"));
-        return false;
-    }
-    return true;
-}
-
 void SendFileWidget::sendPushed()
 {
     QPointer<SendFileWidget> self(this);
     const TransFileStateList files = m_listUnit->collectFiles();
-    if (!checkLimit(files, m_mode) || !self)
+    if (!SendFileAdder::instance()->checkLimit(files, m_mode) || !self)
         return;
     if (m_mode == SendByKey) {
-        auto* wait = new WaitRecverWidget(files, MainWindowLink::mainWindow());
-        wait->show();
+        WaitRecverWidget::openForSend(files);
         close();
         return;
     }

@@ -24,8 +24,6 @@ public:
     static constexpr int SendByKey = 0;
     static constexpr int PushToDevice = 2;
     static constexpr int MaxCommentLength = 200;
-    // The largest push to a device, bytes (20 GiB).
-    static constexpr qint64 MaxPushSize = 21474836480LL;
 
     // A push to the device.
     SendFileWidget(const QString& devId, QWidget* parent);
@@ -43,9 +41,6 @@ public:
     QLabel* titleLabel() const { return m_titleLabel; }
     CustomLoadingLabel* loadingLabel() const { return m_loadingLabel; }
     QString defaultComment() const { return m_defaultComment; }
-
-    // Whether the files may be sent in the mode; shows why not.
-    static bool checkLimit(const TransFileStateList& files, int mode);
 
 signals:
     void sigClose();

@@ -5,6 +5,7 @@
 #include "CustomFont.h"
 #include "CustomLoadingLabel.h"
 #include "CustomPopUpWidget.h"
+#include "MainWindowLink.h"
 #include "QrCodePainter.h"
 #include "SendStarter.h"
 #include "SingleAppInstance.h"
@@ -37,6 +38,13 @@ WaitRecverWidget::WaitRecverWidget(const TransFileStateList& files, QWidget* par
 
     if (SendStarter* starter = SendStarter::current())
         m_sender = starter->start(m_files, kSendByKey, QString(), QString(), this);
+}
+
+WaitRecverWidget* WaitRecverWidget::openForSend(const TransFileStateList& files)
+{
+    auto* dialog = new WaitRecverWidget(files, MainWindowLink::mainWindow());
+    dialog->show();
+    return dialog;
 }
 
 WaitRecverWidget::~WaitRecverWidget()

@@ -25,6 +25,10 @@ public:
     WaitRecverWidget(const TransFileStateList& files, QWidget* parent);
     ~WaitRecverWidget() override;
 
+    // Opens the dialog of a send by key over the main window, not modal; it
+    // starts the send itself and deletes itself when closed.
+    static WaitRecverWidget* openForSend(const TransFileStateList& files);
+
     static constexpr int TotalSeconds = 600;
     static constexpr int QrSide = 60;
 

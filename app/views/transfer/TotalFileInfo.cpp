@@ -3,6 +3,7 @@
 #include "CustomFont.h"
 #include "CustomPairNumLabel.h"
 #include "SizeConvertor.h"
+#include "TransCountInfo.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,6 +17,12 @@ TotalFileInfo::TotalFileInfo(const TransFileStateList& files, QWidget* parent) :
 {
     build();
     update(files);
+}
+
+TotalFileInfo::TotalFileInfo(const TransCountInfo& counts, QWidget* parent) : QWidget(parent)
+{
+    build();
+    setCounts(counts.fileCount(), counts.transCount(), counts.fileSize(), counts.transSize());
 }
 
 TotalFileInfo::TotalFileInfo(int fileCount, qint64 fileSize, QWidget* parent) : QWidget(parent)

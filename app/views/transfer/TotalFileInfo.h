@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class CustomPairNumLabel;
+class TransCountInfo;
 class QLabel;
 
 // The file totals of a transfer: "3 Files | 2.5 MB" when complete, otherwise
@@ -16,6 +17,8 @@ class TotalFileInfo : public QWidget
 public:
     // Live form.
     TotalFileInfo(const TransFileStateList& files, QWidget* parent);
+    // From a history entry's counts.
+    TotalFileInfo(const TransCountInfo& counts, QWidget* parent);
     // A complete transfer of that many files and bytes.
     TotalFileInfo(int fileCount, qint64 fileSize, QWidget* parent);
 

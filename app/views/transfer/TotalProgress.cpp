@@ -2,6 +2,7 @@
 
 #include "CustomFont.h"
 #include "FileStatItem.h"
+#include "HistoryInfo.h"
 
 #include <QDateTime>
 #include <QGridLayout>
@@ -9,6 +10,22 @@
 
 TotalProgress::TotalProgress(const TransTaskType& type, QWidget* parent)
     : QWidget(parent), m_bar(new QProgressBar(this))
+{
+    build(FileStatItem::chunkColour(type.value()));
+}
+
+TotalProgress::TotalProgress(const HistoryInfo& info, QWidget* parent)
+    : QWidget(parent), m_bar(new QProgressBar(this))
+{
+    build(QColor(146, 146, 146));
+    const qint64 total = info.countInfo().fileSize();
+    const qint64 done = info.countInfo().transSize();
+    const qint64 percent = total != 0 ? done * 100 / total : 0;
+    m_bar->setValue(static_cast<int>(qBound<qint64>(0, percent, 100)));
+    m_bar->setFormat(QString::number(static_cast<double>(percent), 'g', 6) + QStringLiteral("%"));
+}
+
+void TotalProgress::build(const QColor& c)
 {
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -21,7 +38,6 @@ TotalProgress::TotalProgress(const TransTaskType& type, QWidget* parent)
     m_bar->setFixedHeight(16);
     m_bar->setFont(CustomFont(10).font());
     m_bar->setValue(0);
-    const QColor c = FileStatItem::chunkColour(type.value());
     m_bar->setStyleSheet(
         QStringLiteral("QProgressBar {color:rgb(255,255,255); background-color: rgb(195, 195, "
                        "195); border: 0px; } QProgressBar::chunk { background: rgb(%1, %2, %3);}")

@@ -5,16 +5,21 @@
 
 #include <QWidget>
 
+class HistoryInfo;
+class QColor;
 class QProgressBar;
 
-// The overall progress bar of a running transfer: percentage and estimated
-// remaining time, in the colour of the transfer's direction.
+// The overall progress bar of a transfer: while it runs, percentage and
+// estimated remaining time in the colour of the transfer's direction; for a
+// stored transfer, the stored percentage in grey.
 class TotalProgress : public QWidget
 {
     Q_OBJECT
 
 public:
     TotalProgress(const TransTaskType& type, QWidget* parent);
+    // Fixed form from a history entry's counted and transferred sizes.
+    TotalProgress(const HistoryInfo& info, QWidget* parent);
 
     void update(const TransFileStateList& files);
     QProgressBar* bar() const { return m_bar; }
@@ -23,6 +28,8 @@ public:
     static QString timeText(quint32 seconds);
 
 private:
+    void build(const QColor& chunk);
+
     QProgressBar* m_bar;
     // Seconds since 1970 of the first update; 0 before it.
     quint32 m_startTime = 0;

@@ -25,16 +25,6 @@ const char* const Question =
     "New version is available.\nDo you want to update?\nThis program will close if you click yes.";
 const char* const Refusal = "There Is A File Being Sent.\nCancel The Transfer Before Updating?";
 
-// The main window as far as closing goes: records that it was asked.
-class ClosingWindow : public MainWindowLink
-{
-public:
-    QWidget* window() override { return nullptr; }
-    void showAndActivate() override {}
-    void stopAllAndClose() override { ++closes; }
-    int closes = 0;
-};
-
 Json::Value document(const char* version, const char* needToBeUpdated)
 {
     Json::Value out(Json::objectValue);
@@ -161,7 +151,7 @@ protected:
         return QCoreApplication::applicationDirPath() + QStringLiteral("/zuvo_updt");
     }
 
-    ClosingWindow window;
+    WidgetTest::ClosingWindow window;
     WidgetTest::ScopedMessages messages;
     WidgetTest::ScopedLauncher launcher;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MainWindowLink.h"
 #include "MessagePresenter.h"
 
 #include <platform/Launcher.h>
@@ -92,6 +93,16 @@ public:
 private:
     QList<QUrl> m_opened;
     QList<QStringList> m_started;
+};
+
+// The main window as far as closing the program goes: counts the requests.
+class ClosingWindow : public MainWindowLink
+{
+public:
+    QWidget* window() override { return nullptr; }
+    void showAndActivate() override {}
+    void stopAllAndClose() override { ++closes; }
+    int closes = 0;
 };
 
 // A picture of the given size whose left half is one colour and right half

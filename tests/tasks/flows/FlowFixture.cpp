@@ -12,6 +12,9 @@
 #include "TransItemHost.h"
 #include "transfer_Fixture.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include <velkaro/runtime/TextCodec.h>
 #include <velkaro/transfer/DownloadTask.h>
 #include <velkaro/transfer/UploadTask.h>
@@ -57,6 +60,17 @@ std::string FlowFixture::ownFile(const std::string& name, const std::string& byt
     const std::string path = makeFolder("outbox") + "/" + name;
     TransferTest::makeFile(path, bytes);
     return path;
+}
+
+QString FlowFixture::folderWith(const QStringList& relativeFiles)
+{
+    const QString root = QString::fromStdString(makeFolder("pick"));
+    for (const QString& rel : relativeFiles) {
+        const QString path = root + "/" + rel;
+        QDir().mkpath(QFileInfo(path).path());
+        TransferTest::makeFile(path.toStdString(), rel.toStdString());
+    }
+    return root;
 }
 
 QString FlowFixture::peerSend(const std::string& name, const std::string& bytes)

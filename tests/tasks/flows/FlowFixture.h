@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace FlowTest {
 
@@ -22,6 +23,9 @@ public:
 
     // A file of this device, in a folder of its own.
     std::string ownFile(const std::string& name, const std::string& bytes);
+    // A folder "pick" of this device with the files, by path below it; each
+    // file holds its own relative path.
+    QString folderWith(const QStringList& relativeFiles);
     // A direct send of the peer, running until a receiver took it; its key.
     QString peerSend(const std::string& name, const std::string& bytes);
     // The peer receives the key into a folder of its own; the finish code.

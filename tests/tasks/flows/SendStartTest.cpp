@@ -30,16 +30,6 @@ public:
             [this](const TransFileStateList& files) { keySends.append(files); });
     }
 
-    QString folderWith(const QStringList& relativeFiles)
-    {
-        const QString root = QString::fromStdString(makeFolder("pick"));
-        for (const QString& rel : relativeFiles) {
-            const QString path = root + "/" + rel;
-            QDir().mkpath(QFileInfo(path).path());
-            TransferTest::makeFile(path.toStdString(), rel.toStdString());
-        }
-        return root;
-    }
     QStringList shown()
     {
         QStringList texts;

@@ -11,6 +11,7 @@
 #include "MyDevListManager.h"
 #include "NotificationDao.h"
 #include "PeerDevDao.h"
+#include "PeerDevInfo.h"
 #include "RecptKeyListener.h"
 #include "SlaveStateProvider.h"
 #include "SleepWatcher.h"
@@ -33,11 +34,11 @@ const int Deadline = static_cast<int>(TestDelays::Deadline.count());
 
 // A finished upload of this device under the key, sent to the peer, whose key
 // is valid for another hour.
-HistoryInfo keyEntry(const QString& key, const QString& peerDev)
+HistoryInfo keyEntry(const QString& key, const QString& peerDev, int type = 0)
 {
     TransFileStateList files;
     files.append(TransFileState("0", "/nowhere/a.txt", "a.txt", 10, 10, 5));
-    HistoryInfo entry(0, 0, files, QDateTime::currentDateTime(),
+    HistoryInfo entry(type, 0, files, QDateTime::currentDateTime(),
                       Send24Info(key, QDateTime::currentDateTime().addSecs(3600), false));
     entry.setPeerDev(peerDev);
     return entry;
@@ -96,12 +97,15 @@ public:
 
     bool waitForSub(size_t count) { return service->waitForRequests("/push/v1/sub", count); }
 
-    void notify(const std::string& action, const std::string& key)
+    void notify(const std::string& action, const std::string& key,
+                const std::string& peerDevice = std::string())
     {
         Json::Value note(Json::objectValue);
         note["device_id"] = OwnId;
         note["action"] = action;
         note["key"] = key;
+        if (!peerDevice.empty())
+            note["peer_device_id"] = peerDevice;
         service->control("POST", "push/notify", note);
     }
 
@@ -281,6 +285,60 @@ TEST_F(RecptKeyListenerTest, PeerReceptionMarksTheEntryReceived)
     // A reception resets the back-off.
     EXPECT_EQ(listener->skipCount(), 0);
     EXPECT_EQ(listener->skipAmount(), 3);
+}
+
+TEST_F(RecptKeyListenerTest, AShareLinkTakenByADeviceAddsThatDeviceWithTheEntry)
+{
+    // A share-link upload of this device.
+    const int shareLink = 1;
+    const int id = HistoryDao::instance()->writeHistory(keyEntry("234567", "", shareLink));
+    ASSERT_GT(id, 0);
+    PeerDevDao* devices = PeerDevDao::instance();
+    devices->insertDevice(PeerDevInfo("removed-pc"), 1);
+    devices->setHidden("removed-pc", true);
+    devices->insertDevice(PeerDevInfo("friend-pc"), 0);
+    QStringList seen;
+    QObject::connect(listener, &RecptKeyListener::shareLinkDeviceAdded,
+                     [&](const QString& devId) { seen.append("added " + devId); });
+    QObject::connect(listener, &RecptKeyListener::historyLoadRequested,
+                     [&](const QString& devId, const QDateTime&) { seen.append("load " + devId); });
+    QObject::connect(listener, &RecptKeyListener::historyItemAdded,
+                     [&](const QString& devId, int mainId) {
+                         seen.append(QString("entry %1 %2").arg(devId).arg(mainId));
+                     });
+    listener->start();
+    ASSERT_TRUE(waitForSub(1));
+
+    // With the setting off a reception by a device changes nothing.
+    // (Only the back-off is reset: a failure ending first shows that.)
+    GlobalConfig::instance()->setAddDeviceShareLinkKey(false);
+    listener->recvSigFinish(259);
+    ASSERT_EQ(listener->skipAmount(), 6);
+    notify("peer_recv_completed", "234567", "phone-1");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listener->skipAmount() == 3; }, Deadline));
+    EXPECT_FALSE(devices->exists("phone-1"));
+
+    GlobalConfig::instance()->setAddDeviceShareLinkKey(true);
+    struct Case
+    {
+        std::string devId;
+        int type; // the device's type afterwards
+    };
+    for (const Case& c : {Case{"phone-1", 2}, Case{"removed-pc", 2}, Case{"friend-pc", 0}}) {
+        const QString devId = QString::fromStdString(c.devId);
+        seen.clear();
+        notify("peer_recv_completed", "234567", c.devId);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return seen.size() == 3; }, Deadline)) << c.devId;
+        EXPECT_EQ(seen, (QStringList{"added " + devId, "load " + devId,
+                                     QString("entry %1 %2").arg(devId).arg(id)}));
+        EXPECT_EQ(devices->type(devId), c.type) << c.devId;
+        EXPECT_FALSE(devices->isHidden(devId)) << c.devId;
+        EXPECT_EQ(devices->shareLinkKey(devId), "234567");
+        EXPECT_TRUE(states.contains(devId));
+    }
+    // A share link is not marked received as a whole.
+    EXPECT_TRUE(doneKeys.isEmpty());
+    EXPECT_FALSE(HistoryDao::instance()->historyById(id).isReceived());
 }
 
 TEST_F(RecptKeyListenerTest, KeyWithoutSenderMakesNoDeviceAndNoRow)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BridgeFixture.h"
+#include "ImageFileChooser.h"
 #include "WidgetTestSupport.h"
 
 #include <QString>
@@ -9,6 +10,21 @@ namespace AccountTest {
 
 const QString Ann = QStringLiteral("ann@example.com");
 const QString AnnPassword = QStringLiteral("ann-secret-1");
+
+// Picks the same file whenever the user is asked for a picture.
+class AnsweringChooser : public ImageFileChooser
+{
+public:
+    explicit AnsweringChooser(QString answer) : m_answer(std::move(answer)) {}
+    QString choose(QWidget*, const QString&, const QString&, const QString&,
+                   const QString&) override
+    {
+        return m_answer;
+    }
+
+private:
+    QString m_answer;
+};
 
 // A case of the account's dialogs: the task bridge against the double, a
 // known device and the user Ann, the pictures loaded, no stored account, and

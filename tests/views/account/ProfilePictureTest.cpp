@@ -22,20 +22,6 @@ namespace {
 using namespace AccountTest;
 using BridgeTest::OwnId;
 
-class AnsweringChooser : public ImageFileChooser
-{
-public:
-    explicit AnsweringChooser(QString answer) : m_answer(std::move(answer)) {}
-    QString choose(QWidget*, const QString&, const QString&, const QString&,
-                   const QString&) override
-    {
-        return m_answer;
-    }
-
-private:
-    QString m_answer;
-};
-
 class ProfilePictureTest : public AccountDialogFixture
 {
 public:

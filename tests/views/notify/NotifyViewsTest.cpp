@@ -296,15 +296,27 @@ TEST_F(NotifyViewsTest, NoToastsWhileNotiPopupIsOff)
     ToastManager::instance()->removeToast("1");
 }
 
-TEST_F(NotifyViewsTest, AtMostThreeToastsStackUpwardsTheNewestOnTop)
+TEST_F(NotifyViewsTest, AFourthToastTakesThePlaceOfTheOldestNewestOnTop)
 {
     ToastManager* toasts = ToastManager::instance();
-    for (const char* key : {"1", "2", "3", "4"})
+    for (const char* key : {"1", "2", "3"})
         toasts->addToast(NotificationInfo(keyInfo(key, "peer-pc", 60), {}));
+    QList<QPointer<Toast>> before;
+    for (Toast* toast : toasts->toasts())
+        before.append(toast);
+    const QList<QPoint> places = {before.at(0)->pos(), before.at(1)->pos(), before.at(2)->pos()};
+
+    // A fourth card takes the place of the oldest: the others move down one
+    // step and the newest sits on top.
+    toasts->addToast(NotificationInfo(keyInfo("4", "peer-pc", 60), {}));
     const QList<Toast*> shown = toasts->toasts();
     ASSERT_EQ(shown.size(), 3);
+    runDeferredDeletes();
+    EXPECT_TRUE(before.at(0).isNull());
     EXPECT_EQ(shown.at(0)->key(), "2");
     EXPECT_EQ(shown.at(2)->key(), "4");
+    for (int i = 0; i < shown.size(); ++i)
+        EXPECT_EQ(shown.at(i)->pos(), places.at(i)) << i;
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     for (int i = 0; i < shown.size(); ++i) {
         EXPECT_TRUE(shown.at(i)->isVisible());

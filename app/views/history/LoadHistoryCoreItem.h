@@ -1,0 +1,42 @@
+#pragma once
+
+#include "HistoryInfo.h"
+
+#include <QWidget>
+
+class BottomBarHistory;
+class CustomLoadingLabel;
+class HistoryFileStatList;
+class MiddleBarHistory;
+class TopBarHistory;
+
+// The card of a history entry: header, body, file list and foot, with a
+// waiting animation over the body while a resumed transfer is starting.
+class LoadHistoryCoreItem : public QWidget
+{
+    Q_OBJECT
+
+public:
+    LoadHistoryCoreItem(const HistoryInfo& info, QWidget* parent);
+
+    void setLoading(bool on);
+    bool isLoading() const;
+
+    TopBarHistory* topBar() const { return m_topBar; }
+    MiddleBarHistory* middleBar() const { return m_middleBar; }
+    HistoryFileStatList* fileList() const { return m_fileList; }
+    BottomBarHistory* bottomBar() const { return m_bottomBar; }
+
+public slots:
+    void expand();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    CustomLoadingLabel* m_loadingLabel;
+    HistoryFileStatList* m_fileList;
+    BottomBarHistory* m_bottomBar;
+    TopBarHistory* m_topBar;
+    MiddleBarHistory* m_middleBar;
+};

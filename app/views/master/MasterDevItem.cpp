@@ -1,0 +1,375 @@
+#include "MasterDevItem.h"
+
+#include "AppDelays.h"
+#include "CustomClippedPixmap.h"
+#include "CustomFont.h"
+#include "CustomLabel.h"
+#include "CustomLoadingLabel.h"
+#include "DevInfoQuery.h"
+#include "DeviceIconProvider.h"
+#include "HistoryDao.h"
+#include "MasterMenu.h"
+#include "MasterWidget.h"
+#include "NotificationDao.h"
+#include "PeerDevDao.h"
+#include "RoomsPanelState.h"
+#include "SlaveStateProvider.h"
+#include "TimeFormatProvider.h"
+
+#include <QCursor>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace {
+
+constexpr int EntryHeight = 71;
+constexpr int PictureSize = 50;
+// What the comment label leaves of the entry's width to the picture, the
+// margins and the time column.
+constexpr int CommentAllowance = 133;
+constexpr int CommentHeight = 13;
+constexpr int SmallBadgeLimit = 9;
+constexpr int BadgeCap = 99;
+
+const QColor SelectedFocused(210, 238, 250);
+const QColor SelectedUnfocused(236, 236, 236);
+const QColor BottomLine(231, 231, 231);
+
+} // namespace
+
+MasterDevItem::MasterDevItem(const QString& devId, bool own, QWidget* parent)
+    : CustomItem(parent), m_devId(devId), m_own(own)
+{
+    const PeerDevInfo record = PeerDevDao::instance()->device(devId);
+    if (record.isValid()) {
+        m_osType = record.osType();
+        m_profileName = record.profile();
+        m_deviceName = record.devName();
+    }
+    m_kind = own ? static_cast<int>(Own) : PeerDevDao::instance()->type(devId);
+    m_kindIconPath = kindIconFor(own, m_kind);
+    m_activity = RoomsPanelState::current()->lastActivityTime(devId);
+    buildUi();
+
+    connect(SlaveStateProvider::instance(), SIGNAL(stateUpdated(const QString&)), this,
+            SLOT(recvStateUpdated(const QString&)));
+    connect(&m_timer, SIGNAL(timeout()), this, SLOT(stateUpdate()));
+    m_timer.start(AppDelays::scaledMsecs(AppDelays::DeviceEntryRefresh));
+    refresh();
+}
+
+MasterDevItem::~MasterDevItem()
+{
+    delete m_menu;
+}
+
+QString MasterDevItem::kindIconFor(bool own, int type)
+{
+    if (own || type == Own)
+        return QStringLiteral(":/resource/master/ic_my.png");
+    if (type == ShareLink)
+        return QStringLiteral(":/resource/master/ic_link.png");
+    if (type == Nearby)
+        return QStringLiteral(":/resource/master/ic_local.png");
+    return QString();
+}
+
+void MasterDevItem::buildUi()
+{
+    setFixedHeight(EntryHeight);
+
+    m_picture = new CustomClippedPixmap(this);
+    m_picture->setFixedSize(PictureSize, PictureSize);
+    m_picture->setPixmap(DeviceIconProvider::instance()->deviceIcon(m_devId));
+    m_kindIcon = new QLabel(this);
+    if (!m_kindIconPath.isEmpty()) {
+        const QPixmap mark(m_kindIconPath);
+        m_kindIcon->setPixmap(mark);
+        m_kindIcon->setFixedSize(mark.size());
+    }
+    auto* pictureGrid = new QGridLayout;
+    pictureGrid->setContentsMargins(0, 0, 10, 0);
+    pictureGrid->setSpacing(0);
+    pictureGrid->addWidget(m_picture, 0, 0);
+    pictureGrid->addWidget(m_kindIcon, 0, 0, Qt::AlignRight | Qt::AlignBottom);
+
+    // Names and comments come from other devices: plain text only.
+    m_profileLabel = new CustomLabel(this);
+    m_profileLabel->setTextFormat(Qt::PlainText);
+    m_profileLabel->setStyleSheet(QStringLiteral("QLabel { color: rgb(0, 0, 0) }"));
+    m_profileLabel->setFont(CustomFont(11).font());
+    m_profileLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_profileLabel->setFullText(m_profileName);
+    m_devNameLabel = new CustomLabel(this);
+    m_commentLabel = new CustomLabel(this);
+    for (CustomLabel* label : {m_devNameLabel, m_commentLabel}) {
+        label->setTextFormat(Qt::PlainText);
+        label->setStyleSheet(QStringLiteral("QLabel { color: #929292 }"));
+        label->setFont(CustomFont(9).font());
+        label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    }
+    m_devNameLabel->setFullText(m_deviceName);
+    m_commentLabel->hide();
+    auto* namesGrid = new QGridLayout;
+    namesGrid->setContentsMargins(6, 0, 0, 0);
+    namesGrid->setSpacing(5);
+    namesGrid->addWidget(m_profileLabel, 0, 0, Qt::AlignBottom);
+    namesGrid->addWidget(m_devNameLabel, 1, 0, Qt::AlignTop);
+    namesGrid->addWidget(m_commentLabel, 1, 0, Qt::AlignTop);
+
+    m_timeLabel = new QLabel(this);
+    m_timeLabel->setStyleSheet(QStringLiteral("color:#929292"));
+    m_timeLabel->setFont(CustomFont(8).font());
+    m_exclamation = new QLabel(this);
+    const QPixmap exclamation(QStringLiteral(":/resource/room/exclamation.png"));
+    m_exclamation->setPixmap(exclamation);
+    m_exclamation->setFixedSize(exclamation.size());
+    m_exclamation->hide();
+    m_badge = new QLabel(this);
+    m_badge->setFixedSize(QPixmap(QStringLiteral(":/resource/room/noticount_36.png")).size());
+    m_badge->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_badge->hide();
+    auto* stateGrid = new QGridLayout;
+    stateGrid->setContentsMargins(0, 10, 0, 0);
+    stateGrid->setSpacing(0);
+    stateGrid->addWidget(m_timeLabel, 0, 0, Qt::AlignRight | Qt::AlignTop);
+    stateGrid->addWidget(m_exclamation, 1, 0, Qt::AlignRight | Qt::AlignVCenter);
+    stateGrid->addWidget(m_badge, 1, 0, Qt::AlignRight | Qt::AlignVCenter);
+    stateGrid->setRowStretch(1, 1);
+
+    auto* content = new QHBoxLayout;
+    content->setContentsMargins(15, 0, 15, 0);
+    content->setSpacing(0);
+    content->addLayout(pictureGrid, 0);
+    content->addLayout(namesGrid, 1);
+    content->addLayout(stateGrid, 0);
+
+    m_progress = new CustomLoadingLabel(QStringLiteral(":/resource/room/progress_bar.gif"), this);
+    m_progress->setScaledContents(true);
+    m_progress->setFixedHeight(3);
+    m_progress->hide();
+
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    grid->addLayout(content, 1, 0);
+    grid->addWidget(m_progress, 2, 0, Qt::AlignBottom);
+    grid->setRowStretch(1, 1);
+}
+
+void MasterDevItem::setSelectedMark(bool selected)
+{
+    if (m_selected == selected)
+        return;
+    m_selected = selected;
+    update();
+}
+
+void MasterDevItem::applyQueryInfo(const DevInfoQuery& info)
+{
+    if (info.profileName() != m_profileName) {
+        m_profileName = info.profileName();
+        m_profileLabel->setFullText(m_profileName);
+    }
+    if (info.osType() != m_osType)
+        m_osType = info.osType();
+    if (info.devName() != m_deviceName) {
+        m_deviceName = info.devName();
+        m_devNameLabel->setFullText(m_deviceName);
+    }
+    m_picture->setPixmap(DeviceIconProvider::instance()->deviceIcon(m_devId));
+    m_hasPushId = info.hasPushId();
+}
+
+void MasterDevItem::stateUpdate()
+{
+    refresh();
+}
+
+void MasterDevItem::recvStateUpdated(const QString& devId)
+{
+    if (devId != m_devId)
+        return;
+    refresh();
+    // The entry may have left the list while refreshing.
+    if (!listItem())
+        return;
+    const QDateTime activity = RoomsPanelState::current()->lastActivityTime(m_devId);
+    if (activity != m_activity) {
+        m_activity = activity;
+        // Reordering removes this entry; the list deletes its widget later.
+        if (MasterWidget::exists())
+            MasterWidget::instance()->reorderDevice(m_devId);
+    }
+}
+
+void MasterDevItem::refresh()
+{
+    const bool roomVisible = RoomsPanelState::current()->isRoomVisible(m_devId);
+    refreshMarks(roomVisible);
+
+    const QDateTime activity = RoomsPanelState::current()->lastActivityTime(m_devId);
+    if (activity.toSecsSinceEpoch() != 0) {
+        const QDateTime local = activity.toLocalTime();
+        TimeFormatProvider* format = TimeFormatProvider::instance();
+        m_timeLabel->setText(local.date() == QDate::currentDate()
+                                 ? format->timeText(local.time())
+                                 : format->monthDayText(local.date()));
+    }
+
+    m_progress->setVisible(RoomsPanelState::current()->isDeviceTransferring(m_devId));
+    refreshComment(roomVisible);
+    dropIfStale();
+}
+
+void MasterDevItem::refreshMarks(bool roomVisible)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const int unread = NotificationDao::instance()->unreadCount(m_devId, now);
+    const int resumable = HistoryDao::instance()->resumableCount(m_devId, now);
+    bool showBadge = !roomVisible && unread > 0;
+    if (showBadge && resumable > 0) {
+        // Both kinds wait: the older one is what the user missed first, so
+        // the exclamation wins when the resumable transfer came later than
+        // the newest notification.
+        const HistoryInfo entry = HistoryDao::instance()->latestResumable(m_devId, now);
+        const NotificationInfo notice = NotificationDao::instance()->latestOfPeer(m_devId);
+        if (entry.isValid() && notice.isValid() && notice.time() < entry.time())
+            showBadge = false;
+    }
+    if (showBadge) {
+        setUnreadCount(unread);
+        m_badge->show();
+        m_exclamation->hide();
+    } else {
+        m_badge->hide();
+        m_badgeText.clear();
+        m_exclamation->setVisible(resumable > 0);
+    }
+}
+
+void MasterDevItem::refreshComment(bool roomVisible)
+{
+    PeerDevDao* devices = PeerDevDao::instance();
+    if (roomVisible)
+        devices->setLastComment(m_devId, QString());
+    QString comment = devices->lastComment(m_devId);
+    if (comment.isEmpty()) {
+        m_commentLabel->hide();
+        m_devNameLabel->show();
+        return;
+    }
+    comment.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    comment.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    m_devNameLabel->hide();
+    m_commentLabel->setFullText(comment);
+    m_commentLabel->show();
+    fitComment();
+}
+
+void MasterDevItem::fitComment()
+{
+    m_commentLabel->setFixedSize(qMax(0, width() - CommentAllowance), CommentHeight);
+    m_commentLabel->updateElidedText();
+}
+
+bool MasterDevItem::dropIfStale()
+{
+    if (m_own || !listItem())
+        return false;
+    PeerDevDao* devices = PeerDevDao::instance();
+    m_kind = devices->type(m_devId);
+    if (m_kind != ShareLink)
+        return false;
+    const QDateTime created = devices->createTime(m_devId);
+    if (created.secsTo(QDateTime::currentDateTime()) <= PeerDevDao::kShareLinkListedSecs)
+        return false;
+    devices->setHidden(m_devId, true);
+    if (MasterWidget::exists())
+        MasterWidget::instance()->removeDevice(m_devId);
+    else
+        requestRemove();
+    return true;
+}
+
+void MasterDevItem::setUnreadCount(int count)
+{
+    const QPixmap background(count <= SmallBadgeLimit
+                                 ? QStringLiteral(":resource/room/noticount_20.png")
+                                 : QStringLiteral(":resource/room/noticount_28.png"));
+    m_badgeText = count > BadgeCap ? QStringLiteral("+99") : QString::number(count);
+    QPixmap badge = background;
+    QPainter painter(&badge);
+    painter.setPen(Qt::white);
+    painter.setFont(CustomFont(QFont(), 11).font());
+    painter.drawText(badge.rect(), Qt::AlignCenter, m_badgeText);
+    painter.end();
+    m_badge->setPixmap(badge);
+}
+
+bool MasterDevItem::isBadgeShown() const
+{
+    return !m_badge->isHidden();
+}
+
+bool MasterDevItem::isExclamationShown() const
+{
+    return !m_exclamation->isHidden();
+}
+
+bool MasterDevItem::isProgressShown() const
+{
+    return !m_progress->isHidden();
+}
+
+bool MasterDevItem::isCommentShown() const
+{
+    return !m_commentLabel->isHidden();
+}
+
+QString MasterDevItem::commentText() const
+{
+    return m_commentLabel->fullText();
+}
+
+QString MasterDevItem::timeText() const
+{
+    return m_timeLabel->text();
+}
+
+void MasterDevItem::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    QColor ground = Qt::white;
+    if (m_selected) {
+        const bool focused = MasterWidget::exists() && MasterWidget::instance()->hasListFocus();
+        ground = focused ? SelectedFocused : SelectedUnfocused;
+    }
+    painter.fillRect(rect(), ground);
+    painter.setPen(BottomLine);
+    painter.drawLine(0, height() - 1, width(), height() - 1);
+    CustomItem::paintEvent(event);
+}
+
+void MasterDevItem::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::RightButton) {
+        delete m_menu;
+        m_menu = new MasterMenu(m_devId, m_own, event->globalPos(), this);
+        m_menu->popup();
+    } else if (event->button() != Qt::LeftButton) {
+        return;
+    }
+    if (MasterWidget::exists())
+        MasterWidget::instance()->selectDevice(m_devId);
+}
+
+void MasterDevItem::resizeEvent(QResizeEvent* event)
+{
+    CustomItem::resizeEvent(event);
+    if (!m_commentLabel->isHidden())
+        fitComment();
+}

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "CustomItem.h"
+#include "MasterMenu.h"
+
+#include <QDateTime>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+class CustomClippedPixmap;
+class CustomLabel;
+class CustomLoadingLabel;
+class DevInfoQuery;
+class QLabel;
+
+// One device in the device list: its picture with a small kind mark, the
+// profile name over the device name (or the last comment it sent), the time
+// of the last activity, an unread badge or an exclamation mark for
+// resumable transfers, and a thin strip while a transfer with it runs.
+class MasterDevItem : public CustomItem
+{
+    Q_OBJECT
+
+public:
+    enum Kind
+    {
+        Recent = 0,
+        Nearby = 1,
+        ShareLink = 2,
+        Own = 3,
+    };
+
+    // parent: the list that will hold the entry.
+    MasterDevItem(const QString& devId, bool own, QWidget* parent);
+    ~MasterDevItem() override;
+
+    QString devId() const { return m_devId; }
+    bool isOwn() const { return m_own; }
+    // Own for an entry made as the account's, else the device's stored type
+    // as last read.
+    int kind() const { return m_kind; }
+    bool hasPushId() const { return m_hasPushId; }
+    QString profileName() const { return m_profileName; }
+    QString deviceName() const { return m_deviceName; }
+    QString osType() const { return m_osType; }
+    QDateTime activity() const { return m_activity; }
+
+    bool isSelectedMark() const { return m_selected; }
+    void setSelectedMark(bool selected);
+
+    // Takes over what a device query reported of the device.
+    void applyQueryInfo(const DevInfoQuery& info);
+    // Re-reads the marks, the time, the comment and whether the entry is
+    // stale.
+    void refresh();
+
+    // What the entry shows, for whoever checks it.
+    bool isBadgeShown() const;
+    QString badgeText() const { return m_badgeText; }
+    bool isExclamationShown() const;
+    bool isProgressShown() const;
+    bool isCommentShown() const;
+    QString commentText() const;
+    QString timeText() const;
+    QString kindIconPath() const { return m_kindIconPath; }
+    MasterMenu* menu() const { return m_menu; }
+
+    // The kind mark's picture for an entry of that kind, empty for none.
+    static QString kindIconFor(bool own, int type);
+
+public slots:
+    void stateUpdate();
+    void recvStateUpdated(const QString& devId);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void buildUi();
+    void refreshMarks(bool roomVisible);
+    void refreshComment(bool roomVisible);
+    void setUnreadCount(int count);
+    void fitComment();
+    // Stale share-link receivers leave the list; true when this one did.
+    bool dropIfStale();
+
+    QString m_devId;
+    bool m_own;
+    int m_kind = Recent;
+    QString m_osType;
+    QString m_profileName;
+    QString m_deviceName;
+    bool m_hasPushId = false;
+    bool m_selected = false;
+    QDateTime m_activity;
+    QString m_badgeText;
+    QString m_kindIconPath;
+    QTimer m_timer;
+    QPointer<MasterMenu> m_menu;
+
+    CustomClippedPixmap* m_picture = nullptr;
+    QLabel* m_kindIcon = nullptr;
+    CustomLabel* m_profileLabel = nullptr;
+    CustomLabel* m_devNameLabel = nullptr;
+    CustomLabel* m_commentLabel = nullptr;
+    QLabel* m_timeLabel = nullptr;
+    QLabel* m_exclamation = nullptr;
+    QLabel* m_badge = nullptr;
+    CustomLoadingLabel* m_progress = nullptr;
+};
