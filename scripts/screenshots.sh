@@ -39,6 +39,19 @@ RECVPATH=$work/inbox
 PROFILE=Studio PC
 INI
 
+# The service knows the devices of the sample history.
+devices='['
+for d in "dev-laptop|Laptop|Ann|windows" "dev-phone|Galaxy S|Ann|android" \
+         "dev-mac|MacBook Pro|Ben|osx" "dev-office|Office PC|Carla|windows"; do
+    IFS='|' read -r id name profile os <<< "$d"
+    devices+="{\"device_id\":\"$id\",\"device_name\":\"$name\",\"profile_name\":\"$profile\","
+    devices+="\"os_type\":\"$os\",\"has_pushid\":true,\"profile_url\":\"\"},"
+done
+devices="${devices%,}]"
+curl -sf -X POST "$base/control/script" -H 'Content-Type: application/json' \
+    -d "{\"path\":\"/api/v1/friend/search\",\"repeat_last\":true,\"responses\":[{\"body\":{\"device\":$devices}}]}" \
+    > /dev/null
+
 # What the dialogs list.
 samples="$work/Holiday"
 mkdir -p "$samples/Photos"

@@ -166,13 +166,6 @@ If you terminate this account, all of the information listed below will be delet
         </message>
     </context>
     <context>
-        <name>LinkSharingTermsDialog</name>
-        <message>
-            <source>Accept</source>
-            <translation>동의</translation>
-        </message>
-    </context>
-    <context>
         <name>LoginPopUpWidget</name>
         <message>
             <source>Email Address</source>
@@ -292,6 +285,13 @@ If you terminate this account, all of the information listed below will be delet
         <message>
             <source>Send</source>
             <translation>보내기</translation>
+        </message>
+    </context>
+    <context>
+        <name>ReceiveTermsDialog</name>
+        <message>
+            <source>Accept</source>
+            <translation>동의</translation>
         </message>
     </context>
     <context>

@@ -3,16 +3,19 @@
 // data folders come from the environment (scripts/screenshots.sh gives it
 // folders of its own and a service stand-in on loopback).
 
+#include "DevicePanels.h"
 #include "GlobalConfig.h"
 #include "HistoryDatabase.h"
 #include "HistoryWriteHelper.h"
 #include "MainWidget.h"
+#include "MasterWidget.h"
 #include "ParamDownload.h"
 #include "ParamUpload.h"
 #include "PeerDevDao.h"
 #include "PeerDevInfo.h"
 #include "ReceiveWidget.h"
 #include "SendFileWidget.h"
+#include "SettingWidget.h"
 #include "SingleAppInstance.h"
 #include "TaskManager.h"
 #include "TransFileState.h"
@@ -133,9 +136,16 @@ int main(int argc, char** argv)
     TaskManager::instance()->init();
     seedHistory(samples);
 
+    MainPanels::install(std::make_unique<DevicePanels>());
     bool ok = true;
     MainWidget* window = MainWidget::instance();
     ok &= save(window, out + "/main-window.png");
+    MasterWidget::instance()->selectDevice(QStringLiteral("dev-laptop"));
+    ok &= save(window, out + "/room.png");
+    {
+        SettingWidget settings(window);
+        ok &= save(&settings, out + "/settings-dialog.png");
+    }
 
     {
         SendFileWidget send(SendFileWidget::SendByKey, window);
@@ -159,6 +169,7 @@ int main(int argc, char** argv)
     }
 
     MainWidget::deleteInstance();
+    MainPanels::install(nullptr);
     TaskManager::deleteInstance();
     HistoryDatabase::deleteInstance();
     GlobalConfig::deleteInstance();

@@ -5,8 +5,8 @@
 #include "CustomFont.h"
 #include "CustomLoadingLabel.h"
 #include "GlobalConfig.h"
-#include "LinkSharingTermsDialog.h"
 #include "ReceiveInvoker.h"
+#include "ReceiveTermsDialog.h"
 #include "Receiver.h"
 #include "RecvFolderChecker.h"
 
@@ -209,7 +209,7 @@ bool ReceiveWidget::showLinkSharingTerms(const QString& url)
     m_termsText = QString::fromUtf8(reply->readAll()).trimmed();
     // On the heap: the dialog goes with this one should that be deleted while
     // the terms are open.
-    QPointer<LinkSharingTermsDialog> terms = new LinkSharingTermsDialog(this, m_termsText);
+    QPointer<ReceiveTermsDialog> terms = new ReceiveTermsDialog(this, m_termsText);
     const bool accepted = terms->exec() == QDialog::Accepted;
     delete terms;
     if (!self)

@@ -1,4 +1,4 @@
-#include "LinkSharingTermsDialog.h"
+#include "ReceiveTermsDialog.h"
 
 #include "CustomFont.h"
 
@@ -9,7 +9,7 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
-LinkSharingTermsDialog::LinkSharingTermsDialog(QWidget* parent, const QString& terms)
+ReceiveTermsDialog::ReceiveTermsDialog(QWidget* parent, const QString& terms)
     : QDialog(parent), m_text(new QLabel), m_accept(new QPushButton(tr("Accept")))
 {
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
@@ -50,4 +50,4 @@ LinkSharingTermsDialog::LinkSharingTermsDialog(QWidget* parent, const QString& t
     resize(420, 360);
 }
 
-LinkSharingTermsDialog::~LinkSharingTermsDialog() = default;
+ReceiveTermsDialog::~ReceiveTermsDialog() = default;
