@@ -3,6 +3,7 @@
 #include "DevInfoWriter.h"
 #include "DeviceCredentialHolder.h"
 #include "DeviceIconProvider.h"
+#include "DevicePanels.h"
 #include "FileCollector.h"
 #include "FileLogWriter.h"
 #include "FileThumbProvider.h"
@@ -177,6 +178,7 @@ int main(int argc, char** argv)
         GASender::instance()->init();
         DevInfoWriter::instance()->init();
         ProgramHooks::install(app.nativeEventFilter());
+        MainPanels::install(std::make_unique<DevicePanels>());
         started = AuthUpdater::instance()->run();
         // The device update was refused before it began (the program is
         // already quitting): nothing more to do, but its task still ends in

@@ -1,4 +1,5 @@
 #include "HistoryDbTest.h"
+#include "OldHistorySchema.h"
 
 #include "CachePath.h"
 #include "HistoryDao.h"
@@ -65,23 +66,7 @@ TEST_F(HistoryDbTest, MigratesAnOldFileOnceAndReadsOldRowsAsNotRecorded)
 {
     HistoryDatabase::deleteInstance();
     const QString old = folder() + "/old.DB";
-    runSqlite3(old, R"(
-        CREATE TABLE MAIN (ID INTEGER PRIMARY KEY, TYPE INTEGER NOT NULL, TIME INTEGER NOT NULL,
-                           RESULT INTEGER NOT NULL, PEERDEV TEXT, RECVPATH TEXT, COMMENT TEXT);
-        CREATE TABLE FILE (ID INTEGER PRIMARY KEY, NAME TEXT NOT NULL, PATH TEXT NOT NULL,
-                           FILESIZE INTEGER NOT NULL, TRANSSIZE INTEGER NOT NULL,
-                           RESULT INTEGER NOT NULL, MAINID INTEGER NOT NULL);
-        CREATE TABLE SEND24 (ID INTEGER PRIMARY KEY, KEY TEXT NOT NULL, URL TEXT NOT NULL,
-                             EXPTIME INTEGER NOT NULL, MAINID INTEGER NOT NULL);
-        CREATE TABLE PEERDEVTABLENAME (DEVID TEXT PRIMARY KEY, DEVNAME TEXT, PROFILE TEXT,
-                                       OSTYPE TEXT, HASPUSHID INTEGER, LASTUPDATETIME INTEGER,
-                                       THUMB BLOB);
-        CREATE TABLE NOTIFICATION (ID INTEGER PRIMARY KEY, KEY TEXT NOT NULL,
-                                   PROFILE TEXT NOT NULL, PEERDEV TEXT NOT NULL,
-                                   SENTTIME INTEGER NOT NULL, EXPIRESTIME INTEGER NOT NULL,
-                                   FILECOUNT INTEGER NOT NULL, FILESIZE INTEGER NOT NULL,
-                                   COMMENT TEXT, THUMB BLOB);
-        CREATE TABLE REMOVEDTDEVTOSEND (DEVID TEXT);
+    runSqlite3(old, std::string(OldHistorySchema) + R"(
         INSERT INTO REMOVEDTDEVTOSEND VALUES ('gone');
         INSERT INTO MAIN VALUES (7, 0, 1700000000, 0, 'dev-a', '', 'old entry');
         INSERT INTO FILE VALUES (1, 'a.txt', '/x/a.txt', 10, 10, 5, 7);

@@ -1,4 +1,5 @@
 #include "ChildProcess.h"
+#include "OldHistorySchema.h"
 #include "TestEnvironment.h"
 #include "TestService.h"
 #include "WaitUntil.h"
@@ -44,25 +45,8 @@ std::string sqlite(const std::string& file, const std::string& sql)
 void writeOldHistory(const std::string& file)
 {
     fs::create_directories(fs::path(file).parent_path());
-    sqlite(file, R"(
-        CREATE TABLE MAIN (ID INTEGER PRIMARY KEY, TYPE INTEGER NOT NULL, TIME INTEGER NOT NULL,
-                           RESULT INTEGER NOT NULL, PEERDEV TEXT, RECVPATH TEXT, COMMENT TEXT);
-        CREATE TABLE FILE (ID INTEGER PRIMARY KEY, NAME TEXT NOT NULL, PATH TEXT NOT NULL,
-                           FILESIZE INTEGER NOT NULL, TRANSSIZE INTEGER NOT NULL,
-                           RESULT INTEGER NOT NULL, MAINID INTEGER NOT NULL);
-        CREATE TABLE SEND24 (ID INTEGER PRIMARY KEY, KEY TEXT NOT NULL, URL TEXT NOT NULL,
-                             EXPTIME INTEGER NOT NULL, MAINID INTEGER NOT NULL);
-        CREATE TABLE PEERDEVTABLENAME (DEVID TEXT PRIMARY KEY, DEVNAME TEXT, PROFILE TEXT,
-                                       OSTYPE TEXT, HASPUSHID INTEGER, LASTUPDATETIME INTEGER,
-                                       THUMB BLOB);
-        CREATE TABLE NOTIFICATION (ID INTEGER PRIMARY KEY, KEY TEXT NOT NULL,
-                                   PROFILE TEXT NOT NULL, PEERDEV TEXT NOT NULL,
-                                   SENTTIME INTEGER NOT NULL, EXPIRESTIME INTEGER NOT NULL,
-                                   FILECOUNT INTEGER NOT NULL, FILESIZE INTEGER NOT NULL,
-                                   COMMENT TEXT, THUMB BLOB);
-        CREATE TABLE REMOVEDTDEVTOSEND (DEVID TEXT);
-        INSERT INTO MAIN VALUES (7, 0, 1700000000, 0, 'dev-a', '', 'old entry');
-    )");
+    sqlite(file, std::string(OldHistorySchema) +
+                     "INSERT INTO MAIN VALUES (7, 0, 1700000000, 0, 'dev-a', '', 'old entry');");
 }
 
 class ProgramTest : public ::testing::Test

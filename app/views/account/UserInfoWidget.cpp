@@ -105,6 +105,7 @@ void UserInfoWidget::mouseReleaseEvent(QMouseEvent* event)
     }
     delete m_menu;
     m_menu = new LogoutWidget(mapToGlobal(QPoint(width() / 2 - 56, 38)), this);
+    connect(m_menu, &LogoutWidget::sendSigSettings, this, &UserInfoWidget::sendSigSettings);
     m_menu->popUp();
 }
 

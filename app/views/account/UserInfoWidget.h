@@ -26,6 +26,10 @@ public:
     QPixmap shownPixmap() const;
     LogoutWidget* menu() const { return m_menu; }
 
+signals:
+    // The menu's "Settings" was chosen; the main window opens the dialog.
+    void sendSigSettings();
+
 protected:
     void enterEvent(QEvent* event) override;
     void leaveEvent(QEvent* event) override;

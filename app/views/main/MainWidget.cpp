@@ -233,6 +233,10 @@ void MainWidget::closeEvent(QCloseEvent* event)
 
 void MainWidget::showEvent(QShowEvent* event)
 {
+    if (!m_shownOnce) {
+        m_shownOnce = true;
+        LogStream(2) << QStringLiteral("main window shown");
+    }
     GASender::instance()->sendScreenView(QStringLiteral("main"));
     QWidget::showEvent(event);
 }

@@ -58,6 +58,7 @@ private:
     QSplitter* m_splitter = nullptr;
     DimEffect* m_dimEffect = nullptr;
     bool m_servicesStopped = false;
+    bool m_shownOnce = false;
 
     static MainWidget* s_instance;
 };

@@ -5,8 +5,8 @@
 #include "CustomFont.h"
 #include "CustomLoadingLabel.h"
 #include "GlobalConfig.h"
-#include "LinkSharingTermsDialog.h"
 #include "ReceiveInvoker.h"
+#include "LinkSharingTermsDialog.h"
 #include "Receiver.h"
 #include "RecvFolderChecker.h"
 

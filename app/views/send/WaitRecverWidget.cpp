@@ -92,9 +92,11 @@ void WaitRecverWidget::buildUi()
     m_countdownLabel->setMargin(0);
     m_countdownLabel->setFont(CustomFont(10.8).font());
     m_countdownLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    // Wider than the dialog in some fonts: wrapped rather than cut.
+    m_countdownLabel->setWordWrap(true);
     m_countdownLabel->setText(countdownText(TotalSeconds / 60, TotalSeconds % 60));
     m_countdownLabel->hide();
-    grid->addWidget(m_countdownLabel, 1, 0, Qt::AlignHCenter | Qt::AlignTop);
+    grid->addWidget(m_countdownLabel, 1, 0);
 
     m_loadingLabel =
         new CustomLoadingLabel(QStringLiteral(":/resource/common/loading_03.gif"), this);

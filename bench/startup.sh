@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# Start-up benchmark (not a test): the time from starting the program to its
+# main window shown, with a data folder holding 100,000 history entries and
+# 2,000 known devices, and the resident memory once it idles. Runs offscreen
+# against the service stand-in on loopback. Usage: bench/startup.sh [BUILD_DIR]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/service.sh
+build=${1:-build}
+bin="$build/bin"
+entries=${PARCELORA_BENCH_ENTRIES:-100000}
+devices=${PARCELORA_BENCH_DEVICES:-2000}
+
+work=$(mktemp -d)
+service_pid=
+program_pid=
+cleanup() {
+    [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null || true
+    [ -n "$service_pid" ] && kill "$service_pid" 2>/dev/null || true
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+start_service "$bin" "$work"
+
+export HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config"
+export XDG_RUNTIME_DIR="$work/runtime" PARCELORA_REGISTRY_ROOT="$work/registry"
+export QT_QPA_PLATFORM=offscreen
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$work/inbox"
+chmod 700 "$XDG_RUNTIME_DIR"
+data="$XDG_DATA_HOME/Tolquin/Parcelora"
+mkdir -p "$data/config" "$data/history"
+cat > "$data/config/config.ini" <<INI
+[General]
+APIURL=$base/api/v1/
+PUSHURL=$base/push/v1/
+UPDATEURL=$base/update/version.php
+ANALYTICSURL=$base/analytics/collect
+PINGURL=$base/ping/
+PARTNERURL=$base
+RECVPATH=$work/inbox
+FILELOG=true
+DESKDISCOVERFLAG=false
+INI
+
+# The program makes its schema on a first start; then the rows go in.
+"$bin/parcelora" --console & program_pid=$!
+for _ in $(seq 1 300); do
+    [ -S "$XDG_RUNTIME_DIR/parcelorashowOn" ] && break
+    sleep 0.05
+done
+kill -TERM "$program_pid"; wait "$program_pid" || true; program_pid=
+rm -rf "$data/log"
+now=$(date +%s)
+sqlite3 "$data/history/history.DB" <<SQL
+BEGIN;
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < $devices)
+INSERT INTO PEERDEVTABLENAME (DEVID, DEVNAME, PROFILE, OSTYPE, HASPUSHID, LASTUPDATETIME)
+SELECT printf('dev-%05d', i), printf('Desk %d', i), printf('User %d', i), 'Windows', 1, $now - i FROM n;
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < $entries)
+INSERT INTO MAIN (TYPE, TIME, RESULT, RECEIVED, EXPENDED, FILECOUNT, TRANSCOUNT, FILESIZE,
+                  TRANSSIZE, PEERDEV, RECVPATH, COMMENT, HIDE)
+SELECT i % 3, $now - i * 60, 0, 1, 0, 1, 1, 1000, 1000, printf('dev-%05d', i % $devices + 1), '',
+       'entry ' || i, 0 FROM n;
+INSERT INTO FILE (NAME, PATH, FILESIZE, TRANSSIZE, RESULT, MAINID)
+SELECT 'file.txt', '/x/file.txt', 1000, 1000, 5, ID FROM MAIN;
+COMMIT;
+SQL
+
+start=$(date +%s%N)
+"$bin/parcelora" & program_pid=$!
+shown=
+for _ in $(seq 1 6000); do
+    if grep -q "main window shown" "$data"/log/*.log 2>/dev/null; then
+        shown=$(date +%s%N)
+        break
+    fi
+    sleep 0.01
+done
+[ -n "$shown" ] || { echo "the window was not shown" >&2; exit 1; }
+echo "start-up to the main window shown: $(( (shown - start) / 1000000 )) ms" \
+     "($entries history entries, $devices devices)"
+# Idle: the start-up's requests have been answered.
+sleep 3
+echo "idle resident memory: $(awk '/VmRSS/ {printf "%.1f MiB", $2 / 1024}' /proc/$program_pid/status)"

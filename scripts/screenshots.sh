@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Renders the main window and the dialogs under Xvfb into docs/screenshots/,
+# against the service stand-in on loopback, with settings and data of their
+# own. Usage: scripts/screenshots.sh [BUILD_DIR]
+set -euo pipefail
+source "$(dirname "$0")/service.sh"
+cd "$(dirname "$0")/.."
+build=${1:-build}
+bin="$build/bin"
+out=docs/screenshots
+
+work=$(mktemp -d)
+service_pid=
+cleanup() {
+    [ -n "$service_pid" ] && kill "$service_pid" 2>/dev/null || true
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+start_service "$bin" "$work"
+
+export HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config"
+export XDG_RUNTIME_DIR="$work/runtime" PARCELORA_REGISTRY_ROOT="$work/registry"
+export LC_ALL=C.UTF-8 TZ=UTC
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$work/inbox"
+chmod 700 "$XDG_RUNTIME_DIR"
+config="$XDG_DATA_HOME/Tolquin/Parcelora/config"
+mkdir -p "$config"
+cat > "$config/config.ini" <<INI
+[General]
+APIURL=$base/api/v1/
+PUSHURL=$base/push/v1/
+UPDATEURL=$base/update/version.php
+ANALYTICSURL=$base/analytics/collect
+PINGURL=$base/ping/
+PARTNERURL=$base
+RECVPATH=$work/inbox
+PROFILE=Studio PC
+INI
+
+# The service knows the devices of the sample history.
+devices='['
+for d in "dev-laptop|Laptop|Ann|windows" "dev-phone|Galaxy S|Ann|android" \
+         "dev-mac|MacBook Pro|Ben|osx" "dev-office|Office PC|Carla|windows"; do
+    IFS='|' read -r id name profile os <<< "$d"
+    devices+="{\"device_id\":\"$id\",\"device_name\":\"$name\",\"profile_name\":\"$profile\","
+    devices+="\"os_type\":\"$os\",\"has_pushid\":true,\"profile_url\":\"\"},"
+done
+devices="${devices%,}]"
+curl -sf -X POST "$base/control/script" -H 'Content-Type: application/json' \
+    -d "{\"path\":\"/api/v1/friend/search\",\"repeat_last\":true,\"responses\":[{\"body\":{\"device\":$devices}}]}" \
+    > /dev/null
+
+# What the dialogs list.
+samples="$work/Holiday"
+mkdir -p "$samples/Photos"
+head -c 2400000 /dev/zero > "$samples/Photos/beach.jpg"
+head -c 1800000 /dev/zero > "$samples/Photos/sunset.jpg"
+printf 'Packing list\n' > "$samples/packing list.txt"
+head -c 5300000 /dev/zero > "$samples/trip video.mp4"
+head -c 420000 /dev/zero > "$samples/itinerary.pdf"
+
+mkdir -p "$out"
+xvfb-run -a -s "-screen 0 1280x800x24" "$bin/parcelora-screenshots" "$out" "$samples"
+ls -l "$out"

@@ -1,0 +1,21 @@
+# Sourced by the scripts that need the service stand-in: start_service BIN WORK
+# starts it on loopback, sets $service_pid and $base (its base URL) once it
+# listens, and fails when it does not come up. The caller stops it.
+start_service() {
+    local bin=$1 work=$2
+    "$bin/parcelora-testservice" > "$work/service.out" 2> "$work/service.err" &
+    service_pid=$!
+    base=
+    # The service prints its base URL once it listens.
+    for _ in $(seq 1 300); do
+        base=$(head -n 1 "$work/service.out" 2>/dev/null || true)
+        [ -n "$base" ] && return 0
+        if ! kill -0 "$service_pid" 2>/dev/null; then
+            cat "$work/service.err" >&2
+            return 1
+        fi
+        sleep 0.1
+    done
+    echo "the service did not start" >&2
+    return 1
+}
