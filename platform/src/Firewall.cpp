@@ -1,20 +1,24 @@
 #include "platform/Firewall.h"
 
+#include "platform/UfwFirewall.h"
+
+#include <QByteArray>
+
 namespace Platform {
 
 namespace {
 
-class OpenFirewall : public Firewall
+std::unique_ptr<Firewall> linuxFirewall()
 {
-public:
-    bool filtersInbound() override { return false; }
-    QList<Action> ruleActions(const QString&) override { return {}; }
-    void allowProgram(const QString&, const QString&, bool) override {}
-};
+    // Test processes keep the program away from the machine's own firewall.
+    if (qgetenv("PARCELORA_FIREWALL") == "none")
+        return std::make_unique<UfwFirewall>(QString(), QString());
+    return std::make_unique<UfwFirewall>();
+}
 
 std::unique_ptr<Firewall>& installed()
 {
-    static std::unique_ptr<Firewall> firewall = std::make_unique<OpenFirewall>();
+    static std::unique_ptr<Firewall> firewall = linuxFirewall();
     return firewall;
 }
 
@@ -27,7 +31,7 @@ Firewall& Firewall::current()
 
 void Firewall::install(std::unique_ptr<Firewall> replacement)
 {
-    installed() = replacement ? std::move(replacement) : std::make_unique<OpenFirewall>();
+    installed() = replacement ? std::move(replacement) : linuxFirewall();
 }
 
 } // namespace Platform

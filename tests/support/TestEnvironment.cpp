@@ -48,6 +48,7 @@ void TestEnvironment::setUp()
     ::setenv("XDG_RUNTIME_DIR", makeDir(g_root + "/run", 0700).c_str(), 1);
     ::setenv("TMPDIR", makeDir(g_root + "/tmp", 0700).c_str(), 1);
     ::setenv("PARCELORA_REGISTRY_ROOT", (g_root + "/registry").c_str(), 1);
+    ::setenv("PARCELORA_FIREWALL", "none", 1);
     ::setenv("LC_ALL", "C.UTF-8", 1);
     ::setenv("TZ", "UTC", 1);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);

@@ -9,9 +9,10 @@ namespace Platform {
 
 // The machine's firewall, as far as the program needs it: whether inbound
 // connections to its local HTTP server are filtered at all, the inbound rules
-// of a name, and allowing the program through. The Linux backing filters
-// nothing: the desktop lets a user's program listen without a per-program
-// rule, so there is never anything to allow. Tests install a fake.
+// of a name, and allowing the program through. The Linux backing is ufw
+// (UfwFirewall); without it nothing filters, and with the environment
+// variable PARCELORA_FIREWALL=none the program leaves it alone. Tests install
+// a fake.
 class Firewall
 {
 public:

@@ -4,10 +4,15 @@
 #include "ServicesCase.h"
 
 #include <platform/Firewall.h>
+#include <platform/ProgramRunner.h>
+#include <platform/UfwFirewall.h>
+
+#include <velkaro/transport/HttpServer.h>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -19,6 +24,8 @@
 #include <functional>
 
 using Platform::Firewall;
+using Platform::ProgramRunner;
+using Platform::UfwFirewall;
 using ServicesTest::ServicesCase;
 
 namespace {
@@ -57,6 +64,31 @@ public:
     QList<Allowed> allowed;
 };
 
+// The system tools as a test scripts them: ufw and pkexec installed or not,
+// and what "ufw status verbose" answers. Records every run.
+class FakeRunner : public ProgramRunner
+{
+public:
+    QString locate(const QString& name) override
+    {
+        if (name == "ufw")
+            return ufwInstalled ? QStringLiteral("/usr/sbin/ufw") : QString();
+        if (name == "pkexec")
+            return QStringLiteral("/usr/bin/pkexec");
+        return {};
+    }
+    Result run(const QString& program, const QStringList& arguments,
+               std::chrono::milliseconds) override
+    {
+        ran.append(QStringList{program} + arguments);
+        return status;
+    }
+
+    bool ufwInstalled = true;
+    Result status;
+    QList<QStringList> ran;
+};
+
 QPushButton* buttonOf(QWidget* dialog, const QString& caption)
 {
     for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
@@ -86,6 +118,13 @@ protected:
         auto fake = std::make_unique<FakeFirewall>();
         firewall = fake.get();
         Firewall::install(std::move(fake));
+    }
+
+    void TearDown() override
+    {
+        Velkaro::HttpServer::setPorts({});
+        ProgramRunner::install(nullptr);
+        ServicesCase::TearDown();
     }
 
     // Runs the start-up check; when the question comes up, ticks the box if
@@ -231,14 +270,112 @@ TEST_F(FirewallManagerTest, TheProgramAllowedIsTheOneRunningNotAStoredPath)
     EXPECT_EQ(firewall->allowed[0].program, QCoreApplication::applicationFilePath());
 }
 
-TEST_F(FirewallManagerTest, TheLinuxFirewallNeedsNothing)
+TEST_F(FirewallManagerTest, UfwDecidesWhetherToAskAndYesAllowsTheServerPorts)
 {
+    const QByteArray activeHead =
+        "Status: active\nLogging: on (low)\n"
+        "Default: deny (incoming), allow (outgoing), disabled (routed)\nNew profiles: skip\n\n"
+        "To                         Action      From\n"
+        "--                         ------      ----\n"
+        "22/tcp                     ALLOW IN    Anywhere\n";
+    const QByteArray ourRule =
+        "8080,3882/tcp              ALLOW IN    Anywhere                   # parcelora\n";
+    const QByteArray ourBlock =
+        "8080,3882/tcp              DENY IN     Anywhere                   # parcelora\n";
+    const QString config =
+        QString::fromStdString(ParceloraTest::TestEnvironment::makeTempDir()) + "/ufw.conf";
+    // The core's list as a test sets it; ufw gets each port once.
+    Velkaro::HttpServer::setPorts({8080, 3882, 8080});
+    const QStringList allowed = {"/usr/bin/pkexec", "/usr/sbin/ufw", "allow",    "in",
+                                 "8080,3882/tcp",   "comment",       "parcelora"};
+
+    const struct
+    {
+        const char* what;
+        bool installed;
+        // Finished with this exit code and output.
+        int exitCode;
+        QByteArray output;
+        // ENABLED in ufw's configuration file.
+        const char* enabled;
+        bool asked;
+    } cases[] = {
+        {"not installed", false, 0, "", "yes", false},
+        {"inactive", true, 0, "Status: inactive\n", "yes", false},
+        {"active, no rule of ours", true, 0, activeHead, "no", true},
+        {"active, our rule allows", true, 0, activeHead + ourRule, "yes", false},
+        {"active, our rule blocks", true, 0, activeHead + ourRule + ourBlock, "yes", true},
+        {"active, letting everything in", true, 0,
+         "Status: active\nDefault: allow (incoming), allow (outgoing), disabled (routed)\n", "yes",
+         false},
+        {"status refused, enabled", true, 1, "", "yes", true},
+        {"status refused, disabled", true, 1, "", "no", false},
+        {"status printed nothing readable, enabled", true, 0, "ERROR: problem running\n", "yes",
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            QFile file(config);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray("# /etc/ufw/ufw.conf\nENABLED=") + c.enabled +
+                       "\nLOGLEVEL=low\n");
+        }
+        auto runner = std::make_unique<FakeRunner>();
+        FakeRunner* fake = runner.get();
+        fake->ufwInstalled = c.installed;
+        fake->status.started = fake->status.finished = true;
+        fake->status.exitCode = c.exitCode;
+        fake->status.output = c.output;
+        ProgramRunner::install(std::move(runner));
+        Firewall::install(std::make_unique<UfwFirewall>(config));
+        GlobalConfig::instance()->setDontShowFirewallAsk(false);
+        WidgetTest::ScopedLauncher launcher;
+
+        EXPECT_EQ(runCheck(Act::Yes, false), c.asked);
+        if (c.asked)
+            EXPECT_EQ(launcher.started(), QList<QStringList>{allowed});
+        else
+            EXPECT_TRUE(launcher.started().isEmpty());
+        // Only ever the status question, as an argument vector.
+        for (const QStringList& run : fake->ran)
+            EXPECT_EQ(run, (QStringList{"/usr/sbin/ufw", "status", "verbose"}));
+        EXPECT_EQ(fake->ran.isEmpty(), !c.installed);
+        FirewallManager::deleteInstance();
+
+        // Opted out: ufw is still asked, the user is not.
+        if (c.asked) {
+            GlobalConfig::instance()->setDontShowFirewallAsk(true);
+            fake->ran.clear();
+            WidgetTest::ScopedLauncher untouched;
+            EXPECT_FALSE(runCheck(Act::Yes, false));
+            EXPECT_FALSE(fake->ran.isEmpty());
+            EXPECT_TRUE(untouched.started().isEmpty());
+            FirewallManager::deleteInstance();
+        }
+    }
+}
+
+TEST_F(FirewallManagerTest, WithTheFirewallSwitchedOffNothingIsAskedOrRun)
+{
+    // The test environment switches it off, as for every test process; the
+    // machine's ufw would say "blocked" here.
+    auto runner = std::make_unique<FakeRunner>();
+    FakeRunner* fake = runner.get();
+    fake->status.started = fake->status.finished = true;
+    fake->status.exitCode = 0;
+    fake->status.output = "Status: active\n";
+    ProgramRunner::install(std::move(runner));
     Firewall::install(nullptr);
     firewall = nullptr;
+    WidgetTest::ScopedLauncher launcher;
+
     EXPECT_FALSE(Firewall::current().filtersInbound());
-    EXPECT_TRUE(Firewall::current().ruleActions("parcelora").isEmpty());
     EXPECT_TRUE(FirewallManager::instance()->isAllowed());
     EXPECT_FALSE(runCheck(Act::Yes, false));
+    FirewallManager::instance()->allowProgram(true);
+    EXPECT_TRUE(fake->ran.isEmpty());
+    EXPECT_TRUE(launcher.started().isEmpty());
 }
 
 TEST_F(FirewallManagerTest, TheQuestionDialog)
