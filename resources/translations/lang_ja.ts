@@ -166,6 +166,17 @@ If you terminate this account, all of the information listed below will be delet
         </message>
     </context>
     <context>
+        <name>LinkSharingTermsDialog</name>
+        <message>
+            <source>Accept</source>
+            <translation>同意する</translation>
+        </message>
+        <message>
+            <source>Samsung Link Sharing Terms</source>
+            <translation>サムスン リンク共有規約</translation>
+        </message>
+    </context>
+    <context>
         <name>LoginPopUpWidget</name>
         <message>
             <source>Email Address</source>
@@ -240,6 +251,47 @@ If you terminate this account, all of the information listed below will be delet
         </message>
     </context>
     <context>
+        <name>MasterHomeItem</name>
+        <message>
+            <source>SEND</source>
+            <translation>送信</translation>
+        </message>
+        <message>
+            <source>RECEIVE</source>
+            <translation>受信</translation>
+        </message>
+        <message>
+            <source>Send to Devices</source>
+            <translation>デバイスに送信</translation>
+        </message>
+    </context>
+    <context>
+        <name>MasterList</name>
+        <message>
+            <source>No Recent Device Found.</source>
+            <translation>最近のデバイスがありません。</translation>
+        </message>
+        <message>
+            <source>Send Files now.</source>
+            <translation>今すぐファイルを送信しましょう。</translation>
+        </message>
+    </context>
+    <context>
+        <name>MasterMenu</name>
+        <message>
+            <source>Send Files</source>
+            <translation>ファイルを送信</translation>
+        </message>
+        <message>
+            <source>Remove</source>
+            <translation>削除</translation>
+        </message>
+        <message>
+            <source>Are You Sure You Want to Remove This Recent Device?</source>
+            <translation>この最近のデバイスを削除しますか?</translation>
+        </message>
+    </context>
+    <context>
         <name>MiddleBarHistory</name>
         <message>
             <source>Files Have Been Successfully Downloaded To Device</source>
@@ -285,13 +337,6 @@ If you terminate this account, all of the information listed below will be delet
         <message>
             <source>Send</source>
             <translation>送信</translation>
-        </message>
-    </context>
-    <context>
-        <name>ReceiveTermsDialog</name>
-        <message>
-            <source>Accept</source>
-            <translation>同意する</translation>
         </message>
     </context>
     <context>
@@ -743,6 +788,70 @@ This Program Will Close If You Click Yes.</source>
         <message>
             <source>Password's Length Must Be At Least 8 Characters Long</source>
             <translation>パスワードは8文字以上にしてください</translation>
+        </message>
+    </context>
+    <context>
+        <name>ShareLinkItem</name>
+        <message>
+            <source>Expired</source>
+            <translation>期限切れ</translation>
+        </message>
+        <message>
+            <source>Exp.%1h %2m</source>
+            <translation>期限 %1時間 %2分</translation>
+        </message>
+        <message>
+            <source>%1 Files (%2 %3)</source>
+            <translation>%1 ファイル (%2 %3)</translation>
+        </message>
+        <message>
+            <source>Share</source>
+            <translation>共有</translation>
+        </message>
+    </context>
+    <context>
+        <name>ShareLinkSelect</name>
+        <message>
+            <source>Share Link</source>
+            <translation>リンク共有</translation>
+        </message>
+        <message>
+            <source>Facebook</source>
+            <translation>Facebook</translation>
+        </message>
+        <message>
+            <source>Twitter</source>
+            <translation>Twitter</translation>
+        </message>
+        <message>
+            <source>Google+</source>
+            <translation>Google+</translation>
+        </message>
+    </context>
+    <context>
+        <name>ShareLoadingWidget</name>
+        <message>
+            <source>Share Link</source>
+            <translation>リンク共有</translation>
+        </message>
+        <message>
+            <source>unknown Error</source>
+            <translation>不明なエラー</translation>
+        </message>
+        <message>
+            <source>Do You Want To Stop The File Transfer?</source>
+            <translation>ファイル転送を中止しますか?</translation>
+        </message>
+    </context>
+    <context>
+        <name>ShareView</name>
+        <message>
+            <source>Shared Links</source>
+            <translation>共有したリンク</translation>
+        </message>
+        <message>
+            <source>Are You Sure You Want To Delete All History?</source>
+            <translation>すべての履歴を削除しますか?</translation>
         </message>
     </context>
     <context>

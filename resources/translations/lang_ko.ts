@@ -166,6 +166,17 @@ If you terminate this account, all of the information listed below will be delet
         </message>
     </context>
     <context>
+        <name>LinkSharingTermsDialog</name>
+        <message>
+            <source>Accept</source>
+            <translation>동의</translation>
+        </message>
+        <message>
+            <source>Samsung Link Sharing Terms</source>
+            <translation>삼성 링크 공유 약관</translation>
+        </message>
+    </context>
+    <context>
         <name>LoginPopUpWidget</name>
         <message>
             <source>Email Address</source>
@@ -240,6 +251,47 @@ If you terminate this account, all of the information listed below will be delet
         </message>
     </context>
     <context>
+        <name>MasterHomeItem</name>
+        <message>
+            <source>SEND</source>
+            <translation>보내기</translation>
+        </message>
+        <message>
+            <source>RECEIVE</source>
+            <translation>받기</translation>
+        </message>
+        <message>
+            <source>Send to Devices</source>
+            <translation>기기로 보내기</translation>
+        </message>
+    </context>
+    <context>
+        <name>MasterList</name>
+        <message>
+            <source>No Recent Device Found.</source>
+            <translation>최근 기기가 없습니다.</translation>
+        </message>
+        <message>
+            <source>Send Files now.</source>
+            <translation>지금 파일을 보내 보세요.</translation>
+        </message>
+    </context>
+    <context>
+        <name>MasterMenu</name>
+        <message>
+            <source>Send Files</source>
+            <translation>파일 보내기</translation>
+        </message>
+        <message>
+            <source>Remove</source>
+            <translation>삭제</translation>
+        </message>
+        <message>
+            <source>Are You Sure You Want to Remove This Recent Device?</source>
+            <translation>이 최근 기기를 삭제하시겠습니까?</translation>
+        </message>
+    </context>
+    <context>
         <name>MiddleBarHistory</name>
         <message>
             <source>Files Have Been Successfully Downloaded To Device</source>
@@ -285,13 +337,6 @@ If you terminate this account, all of the information listed below will be delet
         <message>
             <source>Send</source>
             <translation>보내기</translation>
-        </message>
-    </context>
-    <context>
-        <name>ReceiveTermsDialog</name>
-        <message>
-            <source>Accept</source>
-            <translation>동의</translation>
         </message>
     </context>
     <context>
@@ -743,6 +788,70 @@ This Program Will Close If You Click Yes.</source>
         <message>
             <source>Password's Length Must Be At Least 8 Characters Long</source>
             <translation>비밀번호는 8자 이상이어야 합니다</translation>
+        </message>
+    </context>
+    <context>
+        <name>ShareLinkItem</name>
+        <message>
+            <source>Expired</source>
+            <translation>만료됨</translation>
+        </message>
+        <message>
+            <source>Exp.%1h %2m</source>
+            <translation>만료 %1시간 %2분</translation>
+        </message>
+        <message>
+            <source>%1 Files (%2 %3)</source>
+            <translation>파일 %1개 (%2 %3)</translation>
+        </message>
+        <message>
+            <source>Share</source>
+            <translation>공유</translation>
+        </message>
+    </context>
+    <context>
+        <name>ShareLinkSelect</name>
+        <message>
+            <source>Share Link</source>
+            <translation>링크 공유</translation>
+        </message>
+        <message>
+            <source>Facebook</source>
+            <translation>Facebook</translation>
+        </message>
+        <message>
+            <source>Twitter</source>
+            <translation>Twitter</translation>
+        </message>
+        <message>
+            <source>Google+</source>
+            <translation>Google+</translation>
+        </message>
+    </context>
+    <context>
+        <name>ShareLoadingWidget</name>
+        <message>
+            <source>Share Link</source>
+            <translation>링크 공유</translation>
+        </message>
+        <message>
+            <source>unknown Error</source>
+            <translation>알 수 없는 오류</translation>
+        </message>
+        <message>
+            <source>Do You Want To Stop The File Transfer?</source>
+            <translation>파일 전송을 중지하시겠습니까?</translation>
+        </message>
+    </context>
+    <context>
+        <name>ShareView</name>
+        <message>
+            <source>Shared Links</source>
+            <translation>공유한 링크</translation>
+        </message>
+        <message>
+            <source>Are You Sure You Want To Delete All History?</source>
+            <translation>모든 기록을 삭제하시겠습니까?</translation>
         </message>
     </context>
     <context>

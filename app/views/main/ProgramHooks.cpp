@@ -8,8 +8,7 @@
 #include "LogStream.h"
 #include "MainWidget.h"
 #include "NativeEventFilter.h"
-#include "ReceiveInvoker.h"
-#include "Receiver.h"
+#include "NotificationReceiveStarter.h"
 #include "SafeAppCloser.h"
 #include "SendFileAdder.h"
 #include "TaskManager.h"
@@ -28,21 +27,9 @@ void ProgramHooks::install(NativeEventFilter* filter)
     });
 
     SendStarter::install(std::make_unique<FlowSendStarter>());
-    SendFileAdder::setKeySendOpener([](const TransFileStateList& files) {
-        // Deletes itself when closed.
-        auto* wait = new WaitRecverWidget(files, MainWidget::instance());
-        wait->show();
-    });
-    BottomBarNotification::setReceiveStarter([](const NotificationInfo& record, QObject* bar) {
-        Receiver* receiver =
-            ReceiveInvoker::instance()->newReceiver(record.key(), record.comment());
-        receiver->setPeerDevId(record.peerDev());
-        receiver->setThumbnail(record.thumb());
-        QObject::connect(receiver, SIGNAL(beginTrans()), bar, SLOT(beginTrans()));
-        QObject::connect(receiver, SIGNAL(endTrans()), bar, SLOT(endTrans()));
-        QObject::connect(receiver, SIGNAL(error(const QString&)), bar, SLOT(error(const QString&)));
-        receiver->start();
-    });
+    SendFileAdder::setKeySendOpener(
+        [](const TransFileStateList& files) { WaitRecverWidget::openForSend(files); });
+    BottomBarNotification::setReceiveStarter(&NotificationReceiveStarter::start);
     UpdateChecker::instance()->setTransferCheck(&SafeAppCloser::isTransferring);
 
     LocalIPCServer* ipc = LocalIPCServer::instance();

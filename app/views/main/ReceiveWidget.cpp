@@ -6,7 +6,7 @@
 #include "CustomLoadingLabel.h"
 #include "GlobalConfig.h"
 #include "ReceiveInvoker.h"
-#include "ReceiveTermsDialog.h"
+#include "LinkSharingTermsDialog.h"
 #include "Receiver.h"
 #include "RecvFolderChecker.h"
 
@@ -209,7 +209,7 @@ bool ReceiveWidget::showLinkSharingTerms(const QString& url)
     m_termsText = QString::fromUtf8(reply->readAll()).trimmed();
     // On the heap: the dialog goes with this one should that be deleted while
     // the terms are open.
-    QPointer<ReceiveTermsDialog> terms = new ReceiveTermsDialog(this, m_termsText);
+    QPointer<LinkSharingTermsDialog> terms = new LinkSharingTermsDialog(this, m_termsText);
     const bool accepted = terms->exec() == QDialog::Accepted;
     delete terms;
     if (!self)

@@ -13,5 +13,6 @@ void NotificationReceiveStarter::start(const NotificationInfo& record, QObject* 
         Receiver::connectUi(receiver, bar);
     // The sender is known from the push even when the transfer never says.
     receiver->setPeerDevId(record.peerDev());
+    receiver->setThumbnail(record.thumb());
     receiver->start();
 }

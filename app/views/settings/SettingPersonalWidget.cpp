@@ -33,6 +33,7 @@ SettingPersonalWidget::SettingPersonalWidget(QWidget* parent) : QWidget(parent)
     m_thumbWidget = new ProfileThumbWidget(this);
 
     m_separator = SettingLooks::separator(this);
+    m_separator->setObjectName(QStringLiteral("separator"));
 
     m_accountHeading = SettingLooks::heading(tr("Account"), this);
     m_userIdCaption = SettingLooks::smallCaption(tr("User ID"), this);

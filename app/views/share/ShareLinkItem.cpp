@@ -65,11 +65,13 @@ void ShareLinkItem::buildUi()
     header->addWidget(m_expiryLabel);
 
     const TransCountInfo counts = m_entry.countInfo();
-    m_summaryLabel = new QLabel(
-        tr("%1 Files").arg(counts.fileCount()) + QStringLiteral(" (") +
-            SizeConvertor::instance()->toSizeText(static_cast<quint64>(counts.fileSize())) +
-            QLatin1Char(')'),
-        this);
+    const SizeConvertor* sizes = SizeConvertor::instance();
+    const QString unit = sizes->unitFor(counts.fileSize());
+    m_summaryLabel =
+        new QLabel(tr("%1 Files (%2 %3)")
+                       .arg(counts.fileCount())
+                       .arg(sizes->numberIn(static_cast<quint64>(counts.fileSize()), unit), unit),
+                   this);
     m_summaryLabel->setFont(CustomFont(10).font());
     m_summaryLabel->setStyleSheet(QStringLiteral("color:#000000"));
 

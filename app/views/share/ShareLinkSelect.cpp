@@ -102,6 +102,7 @@ void ShareLinkSelect::step(int width, int x)
 void ShareLinkSelect::slideIn()
 {
     QPointer<ShareLinkSelect> self(this);
+    show();
     raise();
     for (int off = 0;; off += SlideStep) {
         const int width = qMin(FullWidth, off);

@@ -243,7 +243,9 @@ TEST_F(UpdateCheckerTest, AnUnreachableOrSilentServerMeansNoUpdate)
     held[0]["hold"] = true;
     service().script("/update/version.php", held);
     EXPECT_FALSE(UpdateChecker::instance()->hasUpdate(false));
-    service().releaseHeld("/update/version.php");
+    // The client may give up before its request even reached the double; the
+    // hold is used up only once that request is there and let go.
+    EXPECT_EQ(service().releaseHeld("/update/version.php", 1), 1);
     // At the production limit the same server's answer counts again.
     shortenDelays(1);
     EXPECT_TRUE(UpdateChecker::instance()->hasUpdate(false));

@@ -7,7 +7,7 @@
 #include "CustomButton.h"
 #include "CustomLoadingLabel.h"
 #include "GlobalConfig.h"
-#include "ReceiveTermsDialog.h"
+#include "LinkSharingTermsDialog.h"
 #include "ReceiveWidget.h"
 #include "TestEnvironment.h"
 
@@ -62,16 +62,16 @@ public:
                !dialog->loadingLabel()->isVisibleTo(dialog.get());
     }
     // Answers the terms dialog, once it is open, the given way.
-    void answerTerms(std::function<void(ReceiveTermsDialog*)> answer)
+    void answerTerms(std::function<void(LinkSharingTermsDialog*)> answer)
     {
         auto* poll = new QTimer(dialog.get());
         QObject::connect(poll, &QTimer::timeout, [this, poll, answer] {
-            auto* terms = qobject_cast<ReceiveTermsDialog*>(QApplication::activeModalWidget());
+            auto* terms = qobject_cast<LinkSharingTermsDialog*>(QApplication::activeModalWidget());
             if (!terms)
                 return;
             poll->stop();
-            shownTerms = terms->textLabel()->text();
-            plainTerms = terms->textLabel()->textFormat() == Qt::PlainText;
+            shownTerms = terms->termsLabel()->text();
+            plainTerms = terms->termsLabel()->textFormat() == Qt::PlainText;
             answer(terms);
         });
         poll->start(10);
@@ -140,7 +140,7 @@ TEST_F(ReceiveWidgetTest, AShareKeyDownloadsOnlyOnceItsTermsWereAccepted)
     for (const Case& c : {Case{"closed by the frame", false, "The Terms Were Not Accepted"},
                           Case{"accepted", true, QString()}}) {
         SCOPED_TRACE(c.name);
-        answerTerms([c](ReceiveTermsDialog* terms) {
+        answerTerms([c](LinkSharingTermsDialog* terms) {
             if (c.accept)
                 QTest::mouseClick(terms->acceptButton(), Qt::LeftButton);
             else

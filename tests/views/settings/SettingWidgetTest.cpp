@@ -409,6 +409,10 @@ TEST_F(SettingWidgetTest, TheAccountPartShowsOnlyWhileLoggedInAndFieldsHaveTheir
         auto dialog = openDialog();
         for (const char* part : accountParts)
             EXPECT_FALSE(child<QWidget>(*dialog, part)->isVisible()) << part;
+        // The rule keeps its place, unseen.
+        auto* separator = child<QWidget>(*dialog, "separator");
+        EXPECT_TRUE(separator->isVisible());
+        EXPECT_EQ(separator->styleSheet(), "background-color: transparent;");
         auto* profile = child<QLineEdit>(*dialog, "profile");
         profile->setText(QString(126, 'p'));
         QTest::keyClicks(profile, "xy");
@@ -419,6 +423,7 @@ TEST_F(SettingWidgetTest, TheAccountPartShowsOnlyWhileLoggedInAndFieldsHaveTheir
     for (const char* part : accountParts)
         EXPECT_TRUE(child<QWidget>(*dialog, part)->isVisible()) << part;
     EXPECT_EQ(child<QLabel>(*dialog, "userId")->text(), Ann);
+    EXPECT_EQ(child<QWidget>(*dialog, "separator")->styleSheet(), "background-color:#E7E7E7;");
     auto* password = child<QLineEdit>(*dialog, "password");
     EXPECT_EQ(password->echoMode(), QLineEdit::Password);
     password->setText(QString(59, 'w'));

@@ -1,0 +1,369 @@
+// The shared-links popover, its progress dialog, the social share panel and
+// the partner's terms under the offscreen platform, with a real database
+// file and a sender stand-in.
+#include "ShareView.h"
+#include "AppDelays.h"
+#include "CustomButton.h"
+#include "CustomClipBoardLabel.h"
+#include "GlobalConfig.h"
+#include "HistoryDao.h"
+#include "HistoryDatabase.h"
+#include "LinkSharingTermsDialog.h"
+#include "MainWindowLink.h"
+#include "Send24LinkURL.h"
+#include "SendTestSupport.h"
+#include "ShareLinkItem.h"
+#include "ShareLinkList.h"
+#include "ShareLinkSelect.h"
+#include "ShareLoadingWidget.h"
+#include "ShareState.h"
+#include "SlaveStateProvider.h"
+#include "SocialShareUrl.h"
+#include "TransTaskItem.h"
+#include "WidgetTestSupport.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTranslator>
+#include <QUrlQuery>
+
+#include <memory>
+
+namespace {
+
+using WidgetTest::MessageRecorder;
+
+// Saves a picture of the widget where PARCELORA_SNAPSHOT_DIR points, to look at.
+void snapshot(QWidget& widget, const QString& name)
+{
+    const QString folder = qEnvironmentVariable("PARCELORA_SNAPSHOT_DIR");
+    if (!folder.isEmpty())
+        widget.grab().save(folder + "/" + name + ".png");
+}
+
+class FakeWindow : public MainWindowLink
+{
+public:
+    QWidget* window() override { return &widget; }
+    void showAndActivate() override {}
+    void stopAllAndClose() override {}
+    QWidget widget;
+};
+
+TransFileStateList twoFiles()
+{
+    TransFileStateList files;
+    files.append(TransFileState("1", "/data/a.txt", "a.txt", 1000, 0, 1));
+    files.append(TransFileState("2", "/data/b.jpg", "b.jpg", 2345, 0, 1));
+    return files;
+}
+
+class ShareViewTest : public WidgetTest::WidgetCase
+{
+protected:
+    void SetUp() override
+    {
+        WidgetTest::WidgetCase::SetUp();
+        GlobalConfig::instance()->init();
+        HistoryDatabase::instance()->init();
+        window.widget.resize(900, 700);
+        MainWindowLink::install(&window);
+        ShareView::setDimmer([this](bool dimmed) { dims.append(dimmed); });
+    }
+
+    void TearDown() override
+    {
+        ShareView::deleteInstance();
+        ShareView::setDimmer(nullptr);
+        MainWindowLink::install(nullptr);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        SlaveStateProvider::deleteInstance();
+        HistoryDao::deleteInstance();
+        HistoryDatabase::deleteInstance();
+        GlobalConfig::deleteInstance();
+        AppDelays::setDivisor(1);
+        WidgetTest::WidgetCase::TearDown();
+    }
+
+    // A share link made at the time, valid for the seconds given.
+    int addLink(const QDateTime& time, qint64 validSecs, int result = 0,
+                const QString& peer = QString())
+    {
+        const QString key = QString::number(100000 + ++m_keys);
+        HistoryInfo info(1, result, twoFiles(), time,
+                         Send24Info(key, "https://share.test/s/" + key,
+                                    QDateTime::currentDateTime().addSecs(validSecs), false));
+        // Entries of one peer get distinct seconds; of several, they may share one.
+        info.setPeerDev(peer);
+        return HistoryDao::instance()->writeHistory(info);
+    }
+
+    QList<int> shownIds()
+    {
+        QList<int> ids;
+        for (const ShareLinkItem* item : ShareView::instance()->list()->historyItems())
+            ids.append(item->mainId());
+        return ids;
+    }
+
+    FakeWindow window;
+    QList<bool> dims;
+    WidgetTest::ScopedMessages messages;
+
+private:
+    int m_keys = 0;
+};
+
+TEST_F(ShareViewTest, ListsEarlierLinksByPagesWithoutLossAtASharedSecond)
+{
+    const QDateTime base = QDateTime::currentDateTime().addSecs(-3600);
+    QList<int> all;
+    // 24 links at their own seconds but three in one second, which the end
+    // of the first page cuts.
+    for (int i = 0; i < 24; ++i) {
+        const int secondsBack = i < 18 ? 100 + i : (i < 21 ? 150 : 200 + i);
+        all.prepend(addLink(base.addSecs(-secondsBack), 7200, 0, QString("peer-%1").arg(i)));
+    }
+    ShareView* view = ShareView::instance();
+    view->show();
+    ASSERT_EQ(view->list()->historyItems().size(), ShareLinkList::PageSize);
+    // Oldest at the top.
+    const QList<ShareLinkItem*> page = view->list()->historyItems();
+    for (int i = 1; i < page.size(); ++i)
+        EXPECT_LE(page.at(i - 1)->time(), page.at(i)->time());
+
+    while (view->list()->loadNextPage()) {
+    }
+    QList<int> shown = shownIds();
+    std::sort(shown.begin(), shown.end());
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(shown, all);
+}
+
+TEST_F(ShareViewTest, PopoverShowsUploadsAndLinksWithCopyAndExpiry)
+{
+    const int expired = addLink(QDateTime::currentDateTime().addSecs(-90000), -10);
+    const int valid = addLink(QDateTime::currentDateTime().addSecs(-60), 86400 - 90, 1);
+    ShareView* view = ShareView::instance();
+    SendTest::ScopedStarter starter;
+
+    view->show();
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_EQ(view->height(), 687);
+    EXPECT_EQ(dims, QList<bool>({true}));
+    ASSERT_EQ(shownIds(), QList<int>({expired, valid}));
+    ShareLinkItem* old = view->list()->historyItems().at(0);
+    ShareLinkItem* live = view->list()->historyItems().at(1);
+    EXPECT_EQ(old->expiryText(), "Expired");
+    EXPECT_EQ(live->expiryText(), "Exp.23h 58m");
+    EXPECT_TRUE(old->linkLabel()->isExpired());
+    EXPECT_FALSE(live->linkLabel()->isExpired());
+
+    QApplication::clipboard()->setText("before");
+    old->linkLabel()->clickClipBoard();
+    EXPECT_EQ(QApplication::clipboard()->text(), "before");
+    live->linkLabel()->clickClipBoard();
+    EXPECT_EQ(QApplication::clipboard()->text(), live->link());
+
+    // The unfinished, valid link: the popover's state button warns.
+    view->stateButton()->stateUpdate();
+    EXPECT_EQ(view->stateButton()->state(), ShareState::Unfinished);
+
+    TransTaskItem* upload = view->addTransTask(twoFiles());
+    ASSERT_NE(upload, nullptr);
+    EXPECT_TRUE(view->isTransferring());
+    EXPECT_EQ(view->stateButton()->state(), ShareState::Uploading);
+    ShareState homeButton(false, nullptr);
+    homeButton.stateUpdate();
+    EXPECT_EQ(homeButton.state(), ShareState::Uploading);
+
+    // The finished link joins above the running upload.
+    const int finished = addLink(QDateTime::currentDateTime(), 86400);
+    view->addHistoryItem(finished);
+    EXPECT_EQ(shownIds(), QList<int>({expired, valid, finished}));
+    EXPECT_EQ(view->list()->customItem(view->list()->count() - 1), upload);
+    snapshot(*view, "shared-links");
+
+    // Delete all: the links go, in the database too; the upload stays.
+    messages.recorder().answers << MessageRecorder::Yes;
+    view->deleteButton()->click();
+    ASSERT_EQ(messages.recorder().messages.size(), 1);
+    EXPECT_EQ(messages.recorder().messages.at(0).text,
+              "Are You Sure You Want To Delete All History?");
+    EXPECT_TRUE(shownIds().isEmpty());
+    EXPECT_TRUE(HistoryDao::instance()
+                    ->shareLinkPage(QDateTime::currentDateTime().addDays(1), 10)
+                    .isEmpty());
+    EXPECT_TRUE(view->isTransferring());
+    EXPECT_EQ(homeButton.state(), ShareState::Uploading);
+
+    // Closing never closes it; Escape hides it and lifts the dim.
+    view->close();
+    EXPECT_TRUE(view->isVisible());
+    QTest::keyClick(view, Qt::Key_Escape);
+    EXPECT_FALSE(view->isVisible());
+    EXPECT_EQ(dims.last(), false);
+}
+
+TEST_F(ShareViewTest, SocialSharePagesGetTheLinkAsOneEncodedValue)
+{
+    const QString link = "https://share.test/s/123456?a=1&b=two words+#frag";
+    const struct
+    {
+        const char* name;
+        CustomButton* (ShareLinkSelect::*button)() const;
+        const char* page;
+        const char* key;
+    } cases[] = {
+        {"facebook", &ShareLinkSelect::facebookButton, "https://www.facebook.com/sharer/sharer.php",
+         "u"},
+        {"twitter", &ShareLinkSelect::twitterButton, "https://twitter.com/intent/tweet", "url"},
+        {"google", &ShareLinkSelect::googleButton, "https://plus.google.com/share", "url"},
+    };
+    QWidget host;
+    host.resize(330, 170);
+    ShareLinkSelect panel(&host);
+    panel.setLink(link);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WidgetTest::ScopedLauncher launcher;
+        (panel.*c.button)()->click();
+        ASSERT_EQ(launcher.opened().size(), 1);
+        const QUrl url = launcher.opened().at(0);
+        EXPECT_EQ(url.toString(QUrl::RemoveQuery), QString::fromLatin1(c.page));
+        // One query item whose value is the whole link.
+        const QUrlQuery query(url);
+        ASSERT_EQ(query.queryItems().size(), 1);
+        EXPECT_EQ(query.queryItemValue(c.key, QUrl::FullyDecoded), link);
+        EXPECT_FALSE(url.hasFragment());
+        EXPECT_FALSE(url.toEncoded().contains(' '));
+    }
+}
+
+TEST_F(ShareViewTest, SharePanelSlidesInAndOutToItsEnds)
+{
+    AppDelays::setDivisor(10);
+    QWidget host;
+    host.resize(330, 170);
+    host.show();
+    ShareLinkSelect panel(&host);
+    EXPECT_EQ(panel.size(), QSize(0, 0));
+    panel.slideIn();
+    EXPECT_EQ(panel.geometry(), QRect(14, 8, 293, 148));
+    snapshot(host, "share-panel");
+    panel.closeButton()->click();
+    EXPECT_EQ(panel.geometry(), QRect(307, 8, 0, 148));
+}
+
+TEST_F(ShareViewTest, TermsDialogAcceptsOnlyOnAcceptAndShowsPlainText)
+{
+    const QString terms = "<b>Terms</b> <a href=\"https://evil.test\">click</a>";
+    {
+        LinkSharingTermsDialog dialog(nullptr, terms);
+        snapshot(dialog, "terms");
+        EXPECT_EQ(dialog.windowTitle(), "Samsung Link Sharing Terms");
+        EXPECT_EQ(dialog.termsLabel()->textFormat(), Qt::PlainText);
+        EXPECT_EQ(dialog.termsLabel()->text(), terms);
+        EXPECT_FALSE(dialog.termsLabel()->openExternalLinks());
+        QTimer::singleShot(0, dialog.acceptButton(), SLOT(click()));
+        EXPECT_EQ(dialog.exec(), QDialog::Accepted);
+    }
+    {
+        LinkSharingTermsDialog dialog(nullptr, terms);
+        QTimer::singleShot(0, &dialog, SLOT(close()));
+        EXPECT_EQ(dialog.exec(), QDialog::Rejected);
+    }
+}
+
+TEST_F(ShareViewTest, ProgressDialogStopsOnlyOnYesAndHandsOverOnceTheUploadBegins)
+{
+    SendTest::ScopedStarter starter;
+    {
+        // Escape asks; No keeps the upload and the dialog.
+        QPointer<ShareLoadingWidget> dialog = new ShareLoadingWidget(twoFiles(), nullptr);
+        ASSERT_EQ(starter.starter().calls.size(), 1);
+        EXPECT_EQ(starter.starter().calls.at(0).mode, 1);
+        dialog->showAt(QPoint(40, 50));
+        EXPECT_EQ(dialog->geometry(), QRect(40, 50, 300, 268));
+        messages.recorder().answers << MessageRecorder::No;
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        ASSERT_TRUE(dialog);
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(starter.starter().senders.at(0)->cancels, 0);
+
+        // Yes cancels the upload by force and closes without the popover.
+        messages.recorder().answers << MessageRecorder::Yes;
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(dialog);
+        EXPECT_EQ(starter.starter().senders.at(0)->cancels, 1);
+        EXPECT_TRUE(starter.starter().senders.at(0)->lastForce);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(ShareView::exists() && ShareView::instance()->isVisible());
+        EXPECT_EQ(messages.recorder().messages.size(), 2);
+    }
+    {
+        // The upload begins: the dialog closes and the popover opens.
+        QPointer<ShareLoadingWidget> dialog = new ShareLoadingWidget(twoFiles(), nullptr);
+        dialog->show();
+        emit starter.starter().senders.at(1)->beginTrans();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(dialog);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [] { return ShareView::exists() && ShareView::instance()->isVisible(); }));
+        EXPECT_EQ(messages.recorder().messages.size(), 2);
+    }
+    {
+        // An upload that fails before it begins: its text, once.
+        QPointer<ShareLoadingWidget> dialog = new ShareLoadingWidget(twoFiles(), nullptr);
+        dialog->show();
+        emit starter.starter().senders.at(2)->error("Network Error");
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(dialog);
+        ASSERT_EQ(messages.recorder().messages.size(), 3);
+        EXPECT_EQ(messages.recorder().messages.last().text, "Network Error");
+    }
+    {
+        QPointer<ShareLoadingWidget> dialog = new ShareLoadingWidget(twoFiles(), nullptr);
+        dialog->show();
+        emit starter.starter().senders.at(3)->endTrans();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(dialog);
+        ASSERT_EQ(messages.recorder().messages.size(), 4);
+        EXPECT_EQ(messages.recorder().messages.last().text, "unknown Error");
+    }
+}
+
+TEST_F(ShareViewTest, ExpiryTextsInBothCatalogues)
+{
+    const struct
+    {
+        const char* catalogue;
+        const char* hours;
+        const char* expired;
+    } cases[] = {
+        {":/resource/lang/lang_ko.qm",
+         "\xeb\xa7\x8c\xeb\xa3\x8c 5\xec\x8b\x9c\xea\xb0\x84 7\xeb\xb6\x84",
+         "\xeb\xa7\x8c\xeb\xa3\x8c\xeb\x90\xa8"},
+        {":/resource/lang/lang_ja.qm",
+         "\xe6\x9c\x9f\xe9\x99\x90 5\xe6\x99\x82\xe9\x96\x93 7\xe5\x88\x86",
+         "\xe6\x9c\x9f\xe9\x99\x90\xe5\x88\x87\xe3\x82\x8c"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.catalogue);
+        QTranslator translator;
+        ASSERT_TRUE(translator.load(QString::fromLatin1(c.catalogue)));
+        QCoreApplication::installTranslator(&translator);
+        const QString hours = ShareLinkItem::expiryTextFor(5 * 3600 + 7 * 60 + 30);
+        const QString expired = ShareLinkItem::expiryTextFor(0);
+        QCoreApplication::removeTranslator(&translator);
+        EXPECT_EQ(hours, QString::fromUtf8(c.hours));
+        EXPECT_EQ(expired, QString::fromUtf8(c.expired));
+    }
+    EXPECT_EQ(ShareLinkItem::expiryTextFor(5 * 3600 + 7 * 60 + 30), "Exp.5h 7m");
+}
+
+} // namespace
