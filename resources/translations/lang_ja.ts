@@ -340,13 +340,6 @@ If you terminate this account, all of the information listed below will be delet
         </message>
     </context>
     <context>
-        <name>ReceiveTermsDialog</name>
-        <message>
-            <source>Accept</source>
-            <translation>同意する</translation>
-        </message>
-    </context>
-    <context>
         <name>ReceiveWidget</name>
         <message>
             <source>Input Key</source>
