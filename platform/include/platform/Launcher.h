@@ -20,9 +20,9 @@ public:
     // holding "#", "?" or "%" open the file they name. False when nothing
     // could be started.
     virtual bool openUrl(const QUrl& url) = 0;
-    // Starts a program of ours on its own: not waited for, outliving this
-    // process, the arguments handed over as they are (no shell line). False
-    // when it could not be started.
+    // Starts a program (one of ours, or a system tool such as pkexec) on its
+    // own: not waited for, outliving this process, the arguments handed over
+    // as they are (no shell line). False when it could not be started.
     virtual bool startProgram(const QString& program, const QStringList& arguments) = 0;
 
     static Launcher& current();
