@@ -3,9 +3,31 @@
 #include "GlobalConfig.h"
 #include "LogInOutManager.h"
 #include "LoginPopUpWidget.h"
+#include "SelectProfileThumbWidget.h"
 #include "SignalRecorder.h"
 
+#include <QApplication>
+#include <QPointer>
+#include <QTimer>
+
 namespace AccountTest {
+
+void onCropDialog(const std::function<void(SelectProfileThumbWidget*)>& action)
+{
+    QTimer::singleShot(0, [action] {
+        auto* dialog = qobject_cast<SelectProfileThumbWidget*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            onCropDialog(action);
+            return;
+        }
+        QPointer<SelectProfileThumbWidget> open(dialog);
+        action(dialog);
+        if (open && open->isVisible()) {
+            ADD_FAILURE() << "the crop dialog stayed open";
+            open->reject();
+        }
+    });
+}
 
 void AccountDialogFixture::SetUp()
 {

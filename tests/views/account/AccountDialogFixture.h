@@ -6,6 +6,10 @@
 
 #include <QString>
 
+#include <functional>
+
+class SelectProfileThumbWidget;
+
 namespace AccountTest {
 
 const QString Ann = QStringLiteral("ann@example.com");
@@ -25,6 +29,10 @@ public:
 private:
     QString m_answer;
 };
+
+// Runs the action on the profile picture's crop dialog once it runs
+// modally; a dialog the action leaves open fails the case and is rejected.
+void onCropDialog(const std::function<void(SelectProfileThumbWidget*)>& action);
 
 // A case of the account's dialogs: the task bridge against the double, a
 // known device and the user Ann, the pictures loaded, no stored account, and

@@ -31,25 +31,6 @@ namespace {
 using namespace AccountTest;
 using BridgeTest::OwnId;
 
-// Runs the action on the crop dialog once it runs modally.
-void onCropDialog(const std::function<void(SelectProfileThumbWidget*)>& action)
-{
-    QTimer::singleShot(0, [action] {
-        auto* dialog = qobject_cast<SelectProfileThumbWidget*>(QApplication::activeModalWidget());
-        if (!dialog) {
-            onCropDialog(action);
-            return;
-        }
-        QPointer<SelectProfileThumbWidget> open(dialog);
-        action(dialog);
-        // A case that failed to end the dialog must not hang the run.
-        if (open && open->isVisible()) {
-            ADD_FAILURE() << "the crop dialog stayed open";
-            open->reject();
-        }
-    });
-}
-
 // A drag of the frame with the left button held, by the offset.
 void drag(ProfileThumbRubber* frame, const QPoint& offset)
 {

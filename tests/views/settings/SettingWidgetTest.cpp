@@ -10,6 +10,7 @@
 #include "NearbyPublisher.h"
 #include "Option.h"
 #include "RecvFolderChecker.h"
+#include "SelectProfileThumbWidget.h"
 #include "SettingAboutWidget.h"
 #include "SettingBottomBarWidget.h"
 #include "SettingPersonalWidget.h"
@@ -379,6 +380,7 @@ TEST_F(SettingWidgetTest, ANewPictureIsStoredUploadedAndShownOnApply)
     ImageFileChooser::install(std::make_unique<AccountTest::AnsweringChooser>(path));
 
     auto dialog = openDialog();
+    AccountTest::onCropDialog([](SelectProfileThumbWidget* crop) { crop->sendPushed(); });
     child<CustomButton>(*dialog, "camera")->click();
     EXPECT_TRUE(applyEnabled(*dialog));
     EXPECT_TRUE(dialog->personalPage()->isThumbChanged());
