@@ -324,10 +324,10 @@ std::string DownloadTask::relativeName(const std::wstring& path) const
     return toUtf8(path.compare(0, prefix.size(), prefix) == 0 ? path.substr(prefix.size()) : path);
 }
 
-void DownloadTask::assignPaths(FileState& file, std::wstring name, bool identical,
+void DownloadTask::assignPaths(FileState& file, std::wstring name, bool keepName,
                                FolderListing* listing)
 {
-    if (!identical) {
+    if (!keepName) {
         if (renameOnConflict) {
             const std::wstring base = folder();
             name = uniqueFileName(name, [&](const std::wstring& candidate) {
@@ -371,11 +371,16 @@ void DownloadTask::prepareFiles()
         const std::wstring remoteName = file->name;
         const std::wstring name = safeRelativeName(remoteName);
         const std::wstring path = joinPath(base, name);
+        const bool reserved = isReserved(name);
+        const bool present = listing.exists(native(path));
         std::uint64_t existingSize = 0;
-        const bool identical = skipIdentical && !isReserved(name) &&
-                               listing.exists(native(path)) && isRegularFile(path, &existingSize) &&
-                               existingSize == file->size;
-        assignPaths(*file, name, identical, &listing);
+        const bool identical = skipIdentical && !reserved && present &&
+                               isRegularFile(path, &existingSize) && existingSize == file->size;
+        // A name nobody has, free of characters that other systems refuse,
+        // stays as it is; the conflict rule would find the same.
+        const bool free = !reserved && !present &&
+                          name.find_first_of(L"\\:*?\"<>|\t") == std::wstring::npos;
+        assignPaths(*file, name, identical || free, &listing);
         if (excluded(remoteName))
             file->skip = true;
         if (identical && !file->skip && renameFile(file->path, file->tempPath)) {
