@@ -183,6 +183,7 @@ std::string TransferInfo::exchangeState(const std::string& url, const std::wstri
     // A long list goes into the body text straight from the entries (see
     // bodyText); only a line for the log needs it in the tree.
     m_outgoing = logEnabled() ? nullptr : &files;
+    m_exchanging = true;
     if (!files.empty() && !m_outgoing) {
         Json::Value list(Json::arrayValue);
         for (const FileEntry& entry : files) {
@@ -230,6 +231,7 @@ std::string TransferInfo::exchangeState(const std::string& url, const std::wstri
     }
     setTimeout(0);
     m_outgoing = nullptr;
+    m_exchanging = false;
     const bool filesAside = m_filesAside;
     m_filesAside = false;
     std::vector<RemoteFile> listed = std::move(m_incoming);
@@ -336,7 +338,9 @@ bool TransferInfo::parseAnswer(const std::string& body, Json::Value& response)
     // A line for the log shows the whole answer: then it is read whole.
     std::string rest;
     std::vector<JsonArraySplit::Span> entries;
-    if (logEnabled() || !JsonArraySplit::split(body, "file", rest, entries))
+    // Only a state exchange's answer has the list; other requests of this
+    // record (a partner's, for example) are read as they are.
+    if (!m_exchanging || logEnabled() || !JsonArraySplit::split(body, "file", rest, entries))
         return ServerInfo::parseAnswer(body, response);
     if (!ServerInfo::parseAnswer(rest, response))
         return false;
