@@ -27,6 +27,8 @@ public:
     BenchProcess(const BenchProcess&) = delete;
     BenchProcess& operator=(const BenchProcess&) = delete;
 
+    pid_t pid() const { return m_pid; }
+
     // The next line of standard output; empty at its end.
     std::string readLine();
     // Waits for the exit; the exit code, or -1 when killed.

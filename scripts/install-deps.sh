@@ -11,11 +11,19 @@ packages=(
     libcurl4-openssl-dev libssl-dev libmicrohttpd-dev libjsoncpp-dev liburiparser-dev
     libboost-locale-dev libboost-regex-dev libboost-filesystem-dev libboost-system-dev
     libboost-date-time-dev zlib1g-dev
+    # QR codes of the waiting dialog
+    libqrencode-dev
     # fonts placed beside the program
     fonts-roboto-unhinted fonts-nanum fonts-noto-cjk
     # tests and their real peers
     libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth nginx-core tinyproxy curl sqlite3
     procps ca-certificates
+    # a private message bus for the stand-ins on the session and system buses
+    dbus-daemon
+    # decoding the QR codes the dialogs draw
+    zbar-tools
+    # hosts of their own for the direct-route tests (network namespaces)
+    iproute2
 )
 
 missing=()

@@ -85,7 +85,9 @@ void ReadDeviceList(const std::string& path, std::vector<DeviceEntry>& entries, 
     std::array<char, DeviceListBuffer> buffer{};
     if (!ReadSmallFile(path, buffer.data(), buffer.size()))
         return;
-    // The main program writes the lists in the locale's encoding, UTF-8.
+    // The lists are UTF-8 by contract, whatever the locale of either side:
+    // the main program writes them as UTF-8 explicitly, and this reads them
+    // so without asking the host's locale.
     std::u16string text = toUtf16(std::string(buffer.data(), std::strlen(buffer.data())));
 
     std::size_t start = 0;

@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStandardPaths>
+#include <QUrl>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,13 +14,26 @@ namespace Updater {
 
 namespace {
 
+// Creates every missing folder of path owner-only, the way the XDG base
+// folders are meant to be made.
+bool makeFolders(const QString& path)
+{
+    const QString clean = QDir::cleanPath(path);
+    int at = 0;
+    do {
+        at = clean.indexOf(QLatin1Char('/'), at + 1);
+        const QByteArray native = QFile::encodeName(at == -1 ? clean : clean.left(at));
+        if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+            return false;
+    } while (at != -1);
+    return true;
+}
+
 // A real folder (no link) of this user that nobody else may write to; one of
 // ours that others may write to is closed first.
-bool makePrivateFolder(const QString& path)
+bool isPrivateFolder(const QString& path)
 {
     QByteArray native = QFile::encodeName(path);
-    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
-        return false;
     struct stat info;
     if (::lstat(native.constData(), &info) != 0 || !S_ISDIR(info.st_mode) ||
         info.st_uid != ::geteuid())
@@ -31,6 +46,12 @@ bool makePrivateFolder(const QString& path)
 
 } // namespace
 
+bool InstallerFile::isTrustedLocation(const QString& location)
+{
+    const QUrl url(location, QUrl::StrictMode);
+    return url.isValid() && url.scheme() == QLatin1String("https") && !url.host().isEmpty();
+}
+
 QString InstallerFile::nameFromLocation(const QString& location)
 {
     QString name = location.mid(location.lastIndexOf(QLatin1Char('/')) + 1);
@@ -42,9 +63,11 @@ QString InstallerFile::nameFromLocation(const QString& location)
 
 QString InstallerFile::installFolder()
 {
-    QString base = QDir::tempPath() + QStringLiteral("/.parcelora");
-    QString folder = base + QStringLiteral("/install");
-    if (!makePrivateFolder(base) || !makePrivateFolder(folder))
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    if (base.isEmpty())
+        return QString();
+    const QString folder = base + QStringLiteral("/install");
+    if (!makeFolders(folder) || !isPrivateFolder(base) || !isPrivateFolder(folder))
         return QString();
     return folder;
 }

@@ -4,19 +4,24 @@
 
 namespace Updater {
 
-// Where the downloaded installer goes.
+// Where the downloaded installer comes from and where it goes.
 class InstallerFile
 {
 public:
+    // Whether the installer may be fetched from location: only over https,
+    // where the server is verified, since the file is run as it arrives.
+    static bool isTrustedLocation(const QString& location);
+
     // The file name: the part of the location after its last "/". Empty when
     // there is none or when it is not a plain name ("." or "..", a backslash):
     // the server's name must not lead out of the install folder.
     static QString nameFromLocation(const QString& location);
 
-    // The temporary folder's ".parcelora/install", created owner-only when
-    // missing. Empty when it cannot be made or when it belongs to another user
-    // or others may write to it: whoever can write there can swap the
-    // installer before it runs.
+    // "install" in this user's cache folder (XDG_CACHE_HOME), created
+    // owner-only with its missing parents. Empty when it cannot be made or
+    // when it, or the program's folder above it, is not a real folder of
+    // this user or others may write to it: whoever can write there can swap
+    // the installer before it runs.
     static QString installFolder();
 };
 

@@ -54,7 +54,7 @@ void MainWidget::start()
 void MainWidget::downloadAndRun(const QString& location)
 {
     QString name = InstallerFile::nameFromLocation(location);
-    if (name.isEmpty()) {
+    if (name.isEmpty() || !InstallerFile::isTrustedLocation(location)) {
         showError();
         return;
     }

@@ -3,7 +3,8 @@
 #include <QDateTime>
 
 // The history stores times as the unsigned 32-bit seconds since
-// 1970-01-01 00:00 UTC of a date-time.
+// 1970-01-01 00:00 UTC of a date-time; times outside that range are held at
+// its nearer end.
 class EpochSeconds
 {
 public:

@@ -75,6 +75,29 @@ const AddedColumn kAddedColumns[] = {
     {"MAIN", "HIDE", "INTEGER", "0"},
 };
 
+// Lookups that would otherwise read a whole table for every entry shown or
+// written. Plain indexes only: a file that carries them still opens, lists
+// its tables and upgrades its columns in every earlier version, and SQLite
+// keeps them current whoever writes the rows.
+struct Index
+{
+    const char* name;
+    const char* table;
+    const char* columns;
+};
+
+const Index kIndexes[] = {
+    // An entry's files and its key and link, read for every entry shown.
+    {"FILE_MAINID", "FILE", "MAINID"},
+    {"SEND24_MAINID", "SEND24", "MAINID"},
+    // A device's room, its latest entry, its place in the device list and the
+    // unique-time search of a write.
+    {"MAIN_PEERDEV_TIME", "MAIN", "PEERDEV, TIME"},
+    // A device's notifications, their unread count and its place in the
+    // device list.
+    {"NOTIFICATION_PEERDEV_TIME", "NOTIFICATION", "PEERDEV, TIME"},
+};
+
 QVariant boundValue(const QVariant& value)
 {
     // A null QString would bind as NULL; the history stores absent texts as
@@ -123,6 +146,7 @@ void HistoryDatabase::init(const QString& filePath)
     createTables();
     upgradeTables();
     dropObsoleteTables();
+    createIndexes();
 }
 
 bool HistoryDatabase::open()
@@ -200,6 +224,19 @@ void HistoryDatabase::dropObsoleteTables()
     const QString obsolete = QString::fromLatin1(kObsoleteTable);
     if (isUsable() && m_db.tables(QSql::Tables).contains(obsolete))
         execute(QStringLiteral("DROP TABLE %1").arg(obsolete));
+}
+
+void HistoryDatabase::createIndexes()
+{
+    if (!isUsable())
+        return;
+    // Runs after the upgrade, so that the indexed columns exist. A table that
+    // could not be made simply goes without its index.
+    for (const Index& index : kIndexes) {
+        execute(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+                    .arg(QLatin1String(index.name), QLatin1String(index.table),
+                         QLatin1String(index.columns)));
+    }
 }
 
 QSqlQuery HistoryDatabase::select(const QString& sql, const QVariantList& values)

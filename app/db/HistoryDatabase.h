@@ -22,8 +22,8 @@ public:
     HistoryDatabase& operator=(const HistoryDatabase&) = delete;
 
     // Opens the file at databasePath() (or the given file) and, when that
-    // worked, creates missing tables, adds missing columns and drops the
-    // obsolete table.
+    // worked, creates missing tables, adds missing columns, drops the
+    // obsolete table and adds the lookup indexes.
     void init();
     void init(const QString& filePath);
 
@@ -36,6 +36,7 @@ public:
     void createTables();
     void upgradeTables();
     void dropObsoleteTables();
+    void createIndexes();
     void addColumnIfMissing(const QString& table, const QString& column, const QString& type,
                             const QString& defaultValue);
 

@@ -195,6 +195,9 @@ void PeerDevDao::hideIfExpired(const QString& devId)
     }
 }
 
+// Both peer lists are newest first by each peer's latest row: a bare TIME
+// next to GROUP BY would be the time of whichever row SQLite keeps for the
+// group, which is not the latest when rows were written out of time order.
 QStringList PeerDevDao::notificationPeers()
 {
     return stringColumn(
@@ -227,15 +230,19 @@ QStringList PeerDevDao::recentDevices(int limit)
 
 QStringList PeerDevDao::recentDevices(const QString& limitClause, const QVariantList& limitValues)
 {
-    const QString table = db()->peerDevTable();
+    // Every listed device has a row here, so the list starts from the rows
+    // that pass the filter and looks up each one's latest entry and latest
+    // notification (time 0 without either) through the (PEERDEV, TIME)
+    // indexes, instead of merging every entry and notification first.
+    // Entries of every kind count, hidden ones too. Equal times are listed in
+    // id order.
     const QString sql =
         QStringLiteral(
-            "SELECT DEVID, MAX(TIME) AS LASTTIME FROM (SELECT PEERDEV as DEVID, TIME as TIME FROM "
-            "%1 UNION SELECT PEERDEV as DEVID, TIME as TIME FROM %2 UNION SELECT DEVID as DEVID, "
-            "0 as TIME FROM %3) WHERE DEVID IS NOT NULL AND DEVID != '' AND DEVID IN (SELECT "
-            "DEVID FROM %3 WHERE HIDDEN=0 AND (TYPE != ? AND TYPE != ?) OR (TYPE = ? AND "
-            "CREATETIME > ?)) GROUP BY DEVID ORDER BY LASTTIME DESC%4")
-            .arg(db()->mainTable(), db()->notificationTable(), table, limitClause);
+            "SELECT DEVID, MAX(COALESCE((SELECT MAX(TIME) FROM %1 WHERE PEERDEV = D.DEVID), 0), "
+            "COALESCE((SELECT MAX(TIME) FROM %2 WHERE PEERDEV = D.DEVID), 0)) AS LASTTIME FROM %3 "
+            "AS D WHERE DEVID IS NOT NULL AND DEVID != '' AND (HIDDEN=0 AND (TYPE != ? AND TYPE "
+            "!= ?) OR (TYPE = ? AND CREATETIME > ?)) ORDER BY LASTTIME DESC, DEVID%4")
+            .arg(db()->mainTable(), db()->notificationTable(), db()->peerDevTable(), limitClause);
     // The cut is three calendar days back; a share-link receiver created
     // after it is listed whatever its hidden flag.
     const qint64 cut = seconds(HistoryClock::now().addDays(-3));

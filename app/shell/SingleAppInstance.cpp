@@ -1,5 +1,7 @@
 #include "SingleAppInstance.h"
 
+#include "NativeEventFilter.h"
+
 #include <platform/InstanceLock.h>
 
 #include <QFile>
@@ -50,10 +52,15 @@ SingleAppInstance::SingleAppInstance(int& argc, char** argv) : QApplication(argc
     setApplicationInfo();
     loadFonts();
     installTranslation();
+
+    m_nativeEventFilter = std::make_unique<NativeEventFilter>();
+    installNativeEventFilter(m_nativeEventFilter.get());
 }
 
 SingleAppInstance::~SingleAppInstance()
 {
+    removeNativeEventFilter(m_nativeEventFilter.get());
+    m_nativeEventFilter.reset();
     m_instanceLock.reset();
     if (s_app == this)
         s_app = nullptr;

@@ -7,6 +7,8 @@
 
 #include <memory>
 
+class NativeEventFilter;
+
 namespace Platform {
 class InstanceLock;
 }
@@ -34,6 +36,10 @@ public:
     // Sets the quit flag and asks the event loop to end.
     static void quitApplication();
     static bool isQuitting();
+    // The application's answers to power and session events; it lives as
+    // long as the application object.
+    NativeEventFilter* nativeEventFilter() const { return m_nativeEventFilter.get(); }
+
     // A font of the default family (Roboto when its files loaded, else empty).
     static QFont defaultFont();
 
@@ -48,6 +54,7 @@ private:
     static QString translationPath();
 
     std::unique_ptr<Platform::InstanceLock> m_instanceLock;
+    std::unique_ptr<NativeEventFilter> m_nativeEventFilter;
     bool m_quitting = false;
 
     static SingleAppInstance* s_app;

@@ -1,5 +1,7 @@
 #include "platform/BootEntry.h"
 
+#include "platform/UserHome.h"
+
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
@@ -70,14 +72,7 @@ BootEntry::BootEntry(const QString& valueName, const QString& desktopFileName,
 
 QString BootEntry::defaultAutostartFolder()
 {
-    QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (configHome.isEmpty()) {
-        QString home = qEnvironmentVariable("HOME");
-        if (home.isEmpty())
-            home = QDir::homePath();
-        configHome = home + QStringLiteral("/.config");
-    }
-    return configHome + QStringLiteral("/autostart");
+    return UserHome::configFolder() + QStringLiteral("/autostart");
 }
 
 QString BootEntry::desktopFilePath() const
@@ -87,8 +82,32 @@ QString BootEntry::desktopFilePath() const
 
 bool BootEntry::isEnabled() const
 {
-    const auto value = m_registry.readString(RegistryStore::Hive::CurrentUser, RunKey, m_valueName);
-    return value && !value->isEmpty();
+    // What starts the program at logon is the autostart entry, so the state
+    // is read there: an entry the desktop was told to skip does not count.
+    QFile file(desktopFilePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    bool inMainGroup = false;
+    bool sawMainGroup = false;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (line.startsWith(QLatin1Char('['))) {
+            inMainGroup = line == QLatin1String("[Desktop Entry]");
+            sawMainGroup = sawMainGroup || inMainGroup;
+            continue;
+        }
+        if (!inMainGroup)
+            continue;
+        const int equals = line.indexOf(QLatin1Char('='));
+        if (equals < 0)
+            continue;
+        const QString key = line.left(equals).trimmed();
+        const QString value = line.mid(equals + 1).trimmed();
+        if ((key == QLatin1String("Hidden") && value == QLatin1String("true")) ||
+            (key == QLatin1String("X-GNOME-Autostart-enabled") && value == QLatin1String("false")))
+            return false;
+    }
+    return sawMainGroup;
 }
 
 QString BootEntry::runCommand() const
@@ -108,12 +127,8 @@ QString BootEntry::desktopExec(const QString& program, const QStringList& argume
 
 bool BootEntry::enable(const QString& program, const QStringList& arguments)
 {
-    QString command = QLatin1Char('"') + program + QLatin1Char('"');
-    for (const QString& argument : arguments)
-        command += QLatin1Char(' ') + argument;
-    bool ok =
-        m_registry.writeString(RegistryStore::Hive::CurrentUser, RunKey, m_valueName, command);
-
+    // The autostart entry first: the Run value records a state that only the
+    // entry brings about.
     if (!QDir().mkpath(m_autostartFolder))
         return false;
     QSaveFile file(desktopFilePath());
@@ -128,16 +143,23 @@ bool BootEntry::enable(const QString& program, const QStringList& arguments)
                        "X-GNOME-Autostart-enabled=true\n")
             .arg(escapeDesktopValue(m_valueName), desktopExec(program, arguments));
     file.write(entry.toUtf8());
-    return file.commit() && ok;
+    if (!file.commit())
+        return false;
+
+    QString command = QLatin1Char('"') + program + QLatin1Char('"');
+    for (const QString& argument : arguments)
+        command += QLatin1Char(' ') + argument;
+    return m_registry.writeString(RegistryStore::Hive::CurrentUser, RunKey, m_valueName, command);
 }
 
 bool BootEntry::disable()
 {
-    bool ok = m_registry.removeValue(RegistryStore::Hive::CurrentUser, RunKey, m_valueName);
+    // The entry first, for the same reason: a value is never left claiming
+    // less than the entry does.
     QFile desktop(desktopFilePath());
     if (desktop.exists() && !desktop.remove())
-        ok = false;
-    return ok;
+        return false;
+    return m_registry.removeValue(RegistryStore::Hive::CurrentUser, RunKey, m_valueName);
 }
 
 } // namespace Platform

@@ -1,6 +1,7 @@
 #include "platform/RegistryStore.h"
 
-#include <QDir>
+#include "platform/UserHome.h"
+
 #include <QFile>
 #include <QRandomGenerator>
 
@@ -169,13 +170,7 @@ QString RegistryStore::defaultRoot()
     const QString explicitRoot = qEnvironmentVariable("PARCELORA_REGISTRY_ROOT");
     if (!explicitRoot.isEmpty())
         return explicitRoot;
-    const QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (!configHome.isEmpty())
-        return configHome + QStringLiteral("/parcelora/registry");
-    QString home = qEnvironmentVariable("HOME");
-    if (home.isEmpty())
-        home = QDir::homePath();
-    return home + QStringLiteral("/.config/parcelora/registry");
+    return UserHome::configFolder() + QStringLiteral("/parcelora/registry");
 }
 
 const char* RegistryStore::hiveName(Hive hive)

@@ -1,5 +1,8 @@
 #include "platform/SystemEnvironment.h"
 
+#include <QDir>
+#include <QStringList>
+
 #include <unistd.h>
 
 #include <climits>
@@ -19,9 +22,21 @@ public:
         // lies below them (a user's home, a mounted disk) is not.
         folders.append({QStringLiteral("/"), false});
         for (const char* tree : {"/bin", "/boot", "/dev", "/etc", "/lib", "/lib32", "/lib64",
-                                 "/libx32", "/opt", "/proc", "/sbin", "/sys", "/usr", "/var"})
+                                 "/libx32", "/opt", "/proc", "/sbin", "/sys", "/usr"})
             folders.append({QString::fromLatin1(tree), true});
         folders.append({QStringLiteral("/home"), false});
+        // /var is not one system tree: image-based systems keep the homes in
+        // /var/home. It is refused itself, its home folder like /home, and
+        // every other folder in it with everything below.
+        folders.append({QStringLiteral("/var"), false});
+        const QStringList inVar =
+            QDir(QStringLiteral("/var"))
+                .entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+        for (const QString& name : inVar) {
+            if (name != QLatin1String("home"))
+                folders.append({QStringLiteral("/var/") + name, true});
+        }
+        folders.append({QStringLiteral("/var/home"), false});
         return folders;
     }
 

@@ -1,4 +1,551 @@
 <?xml version="1.0" encoding="utf-8"?>
 <!DOCTYPE TS>
 <TS version="2.1" language="ja_JP" sourcelanguage="en">
+    <context>
+        <name>AllowFirewallWidget</name>
+        <message>
+            <source>Allow Parcelora through Windows Firewall.</source>
+            <translation>Windows ファイアウォールで Parcelora を許可します。</translation>
+        </message>
+        <message>
+            <source>(This will boost your transferring speed when a p2p connection is available. You can still use Parcelora without allowing this.)</source>
+            <translation>（P2P 接続が可能な場合、転送速度が向上します。許可しなくても Parcelora はご利用いただけます。）</translation>
+        </message>
+        <message>
+            <source>Don't show me this again</source>
+            <translation>今後表示しない</translation>
+        </message>
+        <message>
+            <source>Yes</source>
+            <translation>はい</translation>
+        </message>
+        <message>
+            <source>No</source>
+            <translation>いいえ</translation>
+        </message>
+    </context>
+    <context>
+        <name>AuthDialog</name>
+        <message>
+            <source>Proxy Auth Description</source>
+            <translation>プロキシサーバーが認証を求めています。プロキシのユーザー名とパスワードを入力してください。</translation>
+        </message>
+        <message>
+            <source>Submit</source>
+            <translation>送信</translation>
+        </message>
+        <message>
+            <source>Cancel</source>
+            <translation>キャンセル</translation>
+        </message>
+    </context>
+    <context>
+        <name>BottomBarNotification</name>
+        <message>
+            <source>Receive</source>
+            <translation>受信</translation>
+        </message>
+        <message>
+            <source>Expired</source>
+            <translation>期限切れ</translation>
+        </message>
+        <message>
+            <source>Exp.%1h %2m</source>
+            <translation>期限 %1時間 %2分</translation>
+        </message>
+        <message>
+            <source>Exp.%1Days</source>
+            <translation>期限 %1日</translation>
+        </message>
+    </context>
+    <context>
+        <name>BottomBarTransTask</name>
+        <message>
+            <source>Open Folder</source>
+            <translation>フォルダを開く</translation>
+        </message>
+        <message>
+            <source>Pause</source>
+            <translation>一時停止</translation>
+        </message>
+        <message>
+            <source>Folder Does Not Exist</source>
+            <translation>フォルダが存在しません</translation>
+        </message>
+    </context>
+    <context>
+        <name>CustomPopUpWidget</name>
+        <message>
+            <source>Yes</source>
+            <translation>はい</translation>
+        </message>
+        <message>
+            <source>No</source>
+            <translation>いいえ</translation>
+        </message>
+        <message>
+            <source>Close</source>
+            <translation>閉じる</translation>
+        </message>
+    </context>
+    <context>
+        <name>DeleteUserWidget</name>
+        <message>
+            <source>Delete Your Account</source>
+            <translation>アカウントの削除</translation>
+        </message>
+        <message>
+            <source>You really don't want to use this great ID anymore? This makes us sad but we'll hold back the tears and help.
+
+If you terminate this account, all of the information listed below will be deleted and will be unrecoverable from this point forward.</source>
+            <translation>本当にこの素敵なIDをもう使わないのですか？残念ですが、涙をこらえてお手伝いします。
+
+このアカウントを解約すると、以下の情報はすべて削除され、今後復元することはできません。</translation>
+        </message>
+        <message>
+            <source>Delete List</source>
+            <translation>削除される情報</translation>
+        </message>
+        <message>
+            <source>- My Profile(Email Address, Profile Picture)</source>
+            <translation>- マイプロフィール（メールアドレス、プロフィール写真）</translation>
+        </message>
+        <message>
+            <source>- My Device List</source>
+            <translation>- マイデバイスリスト</translation>
+        </message>
+        <message>
+            <source>Please Enter Your Password To Confirm</source>
+            <translation>確認のためパスワードを入力してください</translation>
+        </message>
+        <message>
+            <source>Original Password</source>
+            <translation>現在のパスワード</translation>
+        </message>
+        <message>
+            <source>Confirm</source>
+            <translation>確認</translation>
+        </message>
+        <message>
+            <source>Input Incorrect Password</source>
+            <translation>パスワードが正しくありません</translation>
+        </message>
+        <message>
+            <source>Network Error</source>
+            <translation>ネットワークエラー</translation>
+        </message>
+        <message>
+            <source>Unknown Error</source>
+            <translation>不明なエラー</translation>
+        </message>
+    </context>
+    <context>
+        <name>FileStatItem</name>
+        <message>
+            <source>Canceled</source>
+            <translation>キャンセル済み</translation>
+        </message>
+        <message>
+            <source>Failed</source>
+            <translation>失敗</translation>
+        </message>
+        <message>
+            <source>File Does Not Exist</source>
+            <translation>ファイルが存在しません</translation>
+        </message>
+    </context>
+    <context>
+        <name>LoginPopUpWidget</name>
+        <message>
+            <source>Email Address</source>
+            <translation>メールアドレス</translation>
+        </message>
+        <message>
+            <source>Password</source>
+            <translation>パスワード</translation>
+        </message>
+        <message>
+            <source>Remember Account</source>
+            <translation>アカウントを記憶する</translation>
+        </message>
+        <message>
+            <source>By Signing Up, You Agree To the</source>
+            <translation>登録すると、以下に同意したものとみなされます</translation>
+        </message>
+        <message>
+            <source>Terms Of Service &amp; Privacy Policy</source>
+            <translation>利用規約とプライバシーポリシー</translation>
+        </message>
+        <message>
+            <source>Login</source>
+            <translation>ログイン</translation>
+        </message>
+        <message>
+            <source>Sign Up</source>
+            <translation>登録</translation>
+        </message>
+        <message>
+            <source>Forgot Your Password?</source>
+            <translation>パスワードをお忘れですか？</translation>
+        </message>
+        <message>
+            <source>Create Account</source>
+            <translation>アカウント作成</translation>
+        </message>
+        <message>
+            <source>Enter A Valid Email Format</source>
+            <translation>正しいメールアドレスの形式で入力してください</translation>
+        </message>
+        <message>
+            <source>Password Is At Least 8 Characters</source>
+            <translation>パスワードは8文字以上です</translation>
+        </message>
+        <message>
+            <source>Your Email Already Exists</source>
+            <translation>このメールアドレスは既に登録されています</translation>
+        </message>
+        <message>
+            <source>Invalid User Name</source>
+            <translation>無効なユーザー名です</translation>
+        </message>
+        <message>
+            <source>Incorrect Email Or Password</source>
+            <translation>メールアドレスまたはパスワードが正しくありません</translation>
+        </message>
+    </context>
+    <context>
+        <name>LogoutWidget</name>
+        <message>
+            <source>Settings</source>
+            <translation>設定</translation>
+        </message>
+        <message>
+            <source>Log Out</source>
+            <translation>ログアウト</translation>
+        </message>
+        <message>
+            <source>Log In</source>
+            <translation>ログイン</translation>
+        </message>
+    </context>
+    <context>
+        <name>MiddleBarNotification</name>
+        <message>
+            <source>%1 Files | %2 %3</source>
+            <translation>%1 ファイル | %2 %3</translation>
+        </message>
+    </context>
+    <context>
+        <name>ProfileThumbWidget</name>
+        <message>
+            <source>Unsupported File Type</source>
+            <translation>サポートされていないファイル形式です</translation>
+        </message>
+    </context>
+    <context>
+        <name>Receiver</name>
+        <message>
+            <source>Invalid Key</source>
+            <translation>無効なキーです</translation>
+        </message>
+        <message>
+            <source>Network Error</source>
+            <translation>ネットワークエラー</translation>
+        </message>
+        <message>
+            <source>Unknown Device</source>
+            <translation>不明なデバイス</translation>
+        </message>
+        <message>
+            <source>Upload Incomplete, Ask Other Party to Reupload</source>
+            <translation>アップロードが完了していません。相手に再アップロードを依頼してください</translation>
+        </message>
+        <message>
+            <source>error writing transfer information</source>
+            <translation>転送情報を保存できませんでした</translation>
+        </message>
+    </context>
+    <context>
+        <name>RecvFolderChecker</name>
+        <message>
+            <source>No Receiving Path Selected.
+Please Select A Folder.</source>
+            <translation>受信フォルダーが選択されていません。
+フォルダーを選択してください。</translation>
+        </message>
+        <message>
+            <source>Open Directory</source>
+            <translation>フォルダーを開く</translation>
+        </message>
+        <message>
+            <source>Folder Is Unavailable For Use</source>
+            <translation>このフォルダーは使用できません</translation>
+        </message>
+    </context>
+    <context>
+        <name>Send24LinkURL</name>
+        <message>
+            <source>The Key Has Been Copied To Clipboard!</source>
+            <translation>キーがクリップボードにコピーされました！</translation>
+        </message>
+        <message>
+            <source>The Key Is Expired</source>
+            <translation>キーの有効期限が切れました</translation>
+        </message>
+    </context>
+    <context>
+        <name>SendEmptyListView</name>
+        <message>
+            <source>&lt;font color="#C6C6C6"&gt;Click Here Or Drag &amp; Drop&lt;br&gt;To Send Files&lt;/font&gt;</source>
+            <translation>&lt;font color="#C6C6C6"&gt;ここをクリックするかドラッグ＆ドロップで&lt;br&gt;ファイルを送信&lt;/font&gt;</translation>
+        </message>
+    </context>
+    <context>
+        <name>SendFileAdder</name>
+        <message>
+            <source>%1 is not a file or directory type</source>
+            <translation>%1 はファイルまたはフォルダではありません</translation>
+        </message>
+        <message>
+            <source>No Files To Send</source>
+            <translation>送信するファイルがありません</translation>
+        </message>
+        <message>
+            <source>The Maximum Size For Transfer Is 20GB</source>
+            <translation>転送できる最大サイズは20GBです</translation>
+        </message>
+        <message>
+            <source>Accept Now Or It Will Expire soon!</source>
+            <translation>今すぐ受け取らないと、まもなく期限切れになります！</translation>
+        </message>
+    </context>
+    <context>
+        <name>SendFileListUnit</name>
+        <message>
+            <source>Files</source>
+            <translation>ファイル</translation>
+        </message>
+        <message>
+            <source>Folder</source>
+            <translation>フォルダ</translation>
+        </message>
+        <message>
+            <source>Reset</source>
+            <translation>リセット</translation>
+        </message>
+        <message>
+            <source>%1 is not a file or directory type</source>
+            <translation>%1 はファイルでもフォルダでもありません</translation>
+        </message>
+    </context>
+    <context>
+        <name>SendFileWidget</name>
+        <message>
+            <source>Accept Now Or It Will Expire Soon!</source>
+            <translation>今すぐ受け取ってください。まもなく期限切れになります！</translation>
+        </message>
+        <message>
+            <source>With Comments</source>
+            <translation>コメントを添える</translation>
+        </message>
+        <message>
+            <source>Cancel</source>
+            <translation>キャンセル</translation>
+        </message>
+        <message>
+            <source>Send</source>
+            <translation>送信</translation>
+        </message>
+        <message>
+            <source>Send Directly</source>
+            <translation>直接送信</translation>
+        </message>
+        <message>
+            <source>Unknown</source>
+            <translation>不明</translation>
+        </message>
+        <message>
+            <source>No Files To Send</source>
+            <translation>送信するファイルがありません</translation>
+        </message>
+        <message>
+            <source>The Maximum Size For Transfer Is 20GB</source>
+            <translation>一度に送信できる最大サイズは20GBです</translation>
+        </message>
+        <message>
+            <source>Unknown Error</source>
+            <translation>不明なエラー</translation>
+        </message>
+    </context>
+    <context>
+        <name>SendTotalFile</name>
+        <message>
+            <source>Total</source>
+            <translation>合計</translation>
+        </message>
+        <message>
+            <source>%1 Folders</source>
+            <translation>%1 フォルダ</translation>
+        </message>
+        <message>
+            <source>%1 Files | %2</source>
+            <translation>%1 ファイル | %2</translation>
+        </message>
+        <message>
+            <source>%1 Folders | %2 Files | %3</source>
+            <translation>%1 フォルダ | %2 ファイル | %3</translation>
+        </message>
+    </context>
+    <context>
+        <name>Sender</name>
+        <message>
+            <source>The Key(%1) Has Expired</source>
+            <translation>キー(%1)の有効期限が切れました</translation>
+        </message>
+        <message>
+            <source>Network Error</source>
+            <translation>ネットワークエラー</translation>
+        </message>
+        <message>
+            <source>Canceled</source>
+            <translation>キャンセルされました</translation>
+        </message>
+        <message>
+            <source>error writing transfer information</source>
+            <translation>転送情報を保存できませんでした</translation>
+        </message>
+    </context>
+    <context>
+        <name>Toast</name>
+        <message>
+            <source>%1 Files | %2 %3</source>
+            <translation>%1 ファイル | %2 %3</translation>
+        </message>
+    </context>
+    <context>
+        <name>TopBarNotification</name>
+        <message>
+            <source>Incoming Files</source>
+            <translation>受信ファイル</translation>
+        </message>
+        <message>
+            <source>Loading...</source>
+            <translation>読み込み中...</translation>
+        </message>
+        <message>
+            <source>Are You Sure You Want To Delete The Incoming File?</source>
+            <translation>受信ファイルを削除しますか？</translation>
+        </message>
+    </context>
+    <context>
+        <name>TopBarTransTask</name>
+        <message>
+            <source>Sending...</source>
+            <translation>送信中...</translation>
+        </message>
+        <message>
+            <source>Uploading...</source>
+            <translation>アップロード中...</translation>
+        </message>
+        <message>
+            <source>Receiving...</source>
+            <translation>受信中...</translation>
+        </message>
+        <message>
+            <source>Downloading...</source>
+            <translation>ダウンロード中...</translation>
+        </message>
+        <message>
+            <source>Loading...</source>
+            <translation>読み込み中...</translation>
+        </message>
+    </context>
+    <context>
+        <name>TotalFileInfo</name>
+        <message>
+            <source>Files</source>
+            <translation>ファイル</translation>
+        </message>
+    </context>
+    <context>
+        <name>TransTaskItem</name>
+        <message>
+            <source>Do You Want To Stop The File Transfer?</source>
+            <translation>ファイル転送を停止しますか？</translation>
+        </message>
+    </context>
+    <context>
+        <name>UnReadLineCoreItem</name>
+        <message>
+            <source>Unread Message</source>
+            <translation>未読メッセージ</translation>
+        </message>
+    </context>
+    <context>
+        <name>UpdateChecker</name>
+        <message>
+            <source>New version is available.
+Do you want to update?
+This program will close if you click yes.</source>
+            <translation>新しいバージョンがあります。
+アップデートしますか？
+「はい」をクリックするとこのプログラムは終了します。</translation>
+        </message>
+        <message>
+            <source>There Is A File Being Sent.
+Cancel The Transfer Before Updating?</source>
+            <translation>送信中のファイルがあります。
+アップデートする前に転送をキャンセルしてください。</translation>
+        </message>
+    </context>
+    <context>
+        <name>WaitRecverWidget</name>
+        <message>
+            <source>Waiting For Receiver</source>
+            <translation>受信者を待っています</translation>
+        </message>
+        <message>
+            <source>The Key Has Been Copied To Clipboard!</source>
+            <translation>キーをクリップボードにコピーしました！</translation>
+        </message>
+        <message>
+            <source>&lt;font color=#000000&gt;Please Let The Receiver Know The 6-Digit Key.&lt;br&gt;&lt;/font&gt;&lt;font color=#929292&gt;After (&lt;/font&gt;&lt;font color=#FF5D48&gt;%1&lt;/font&gt;&lt;font color=#929292&gt;) The 6-Digit Key Will Expire.&lt;/font&gt;</source>
+            <translation>&lt;font color=#000000&gt;受信者に6桁のキーを伝えてください。&lt;br&gt;&lt;/font&gt;&lt;font color=#929292&gt;(&lt;/font&gt;&lt;font color=#FF5D48&gt;%1&lt;/font&gt;&lt;font color=#929292&gt;) 後に6桁のキーは期限切れになります。&lt;/font&gt;</translation>
+        </message>
+        <message>
+            <source>unknown Error</source>
+            <translation>不明なエラー</translation>
+        </message>
+        <message>
+            <source>Do You Want To Stop The File Transfer?</source>
+            <translation>ファイル転送を中止しますか？</translation>
+        </message>
+    </context>
+    <context>
+        <name>WindowMenuCreator</name>
+        <message>
+            <source>Window</source>
+            <translation>ウインドウ</translation>
+        </message>
+        <message>
+            <source>Minimize</source>
+            <translation>最小化</translation>
+        </message>
+        <message>
+            <source>Close</source>
+            <translation>閉じる</translation>
+        </message>
+        <message>
+            <source>Zoom</source>
+            <translation>拡大/縮小</translation>
+        </message>
+        <message>
+            <source>Bring All To Front</source>
+            <translation>すべてを手前に移動</translation>
+        </message>
+        <message>
+            <source>Parcelora</source>
+            <translation>Parcelora</translation>
+        </message>
+    </context>
 </TS>

@@ -1,4 +1,551 @@
 <?xml version="1.0" encoding="utf-8"?>
 <!DOCTYPE TS>
 <TS version="2.1" language="ko_KR" sourcelanguage="en">
+    <context>
+        <name>AllowFirewallWidget</name>
+        <message>
+            <source>Allow Parcelora through Windows Firewall.</source>
+            <translation>Windows 방화벽에서 Parcelora를 허용합니다.</translation>
+        </message>
+        <message>
+            <source>(This will boost your transferring speed when a p2p connection is available. You can still use Parcelora without allowing this.)</source>
+            <translation>(P2P 연결이 가능할 때 전송 속도가 빨라집니다. 허용하지 않아도 Parcelora를 사용할 수 있습니다.)</translation>
+        </message>
+        <message>
+            <source>Don't show me this again</source>
+            <translation>다시 표시하지 않음</translation>
+        </message>
+        <message>
+            <source>Yes</source>
+            <translation>예</translation>
+        </message>
+        <message>
+            <source>No</source>
+            <translation>아니요</translation>
+        </message>
+    </context>
+    <context>
+        <name>AuthDialog</name>
+        <message>
+            <source>Proxy Auth Description</source>
+            <translation>프록시 서버가 인증을 요구합니다. 프록시 사용자 이름과 비밀번호를 입력하세요.</translation>
+        </message>
+        <message>
+            <source>Submit</source>
+            <translation>확인</translation>
+        </message>
+        <message>
+            <source>Cancel</source>
+            <translation>취소</translation>
+        </message>
+    </context>
+    <context>
+        <name>BottomBarNotification</name>
+        <message>
+            <source>Receive</source>
+            <translation>받기</translation>
+        </message>
+        <message>
+            <source>Expired</source>
+            <translation>만료됨</translation>
+        </message>
+        <message>
+            <source>Exp.%1h %2m</source>
+            <translation>만료 %1시간 %2분</translation>
+        </message>
+        <message>
+            <source>Exp.%1Days</source>
+            <translation>만료 %1일</translation>
+        </message>
+    </context>
+    <context>
+        <name>BottomBarTransTask</name>
+        <message>
+            <source>Open Folder</source>
+            <translation>폴더 열기</translation>
+        </message>
+        <message>
+            <source>Pause</source>
+            <translation>일시정지</translation>
+        </message>
+        <message>
+            <source>Folder Does Not Exist</source>
+            <translation>폴더가 존재하지 않습니다</translation>
+        </message>
+    </context>
+    <context>
+        <name>CustomPopUpWidget</name>
+        <message>
+            <source>Yes</source>
+            <translation>예</translation>
+        </message>
+        <message>
+            <source>No</source>
+            <translation>아니요</translation>
+        </message>
+        <message>
+            <source>Close</source>
+            <translation>닫기</translation>
+        </message>
+    </context>
+    <context>
+        <name>DeleteUserWidget</name>
+        <message>
+            <source>Delete Your Account</source>
+            <translation>계정 삭제</translation>
+        </message>
+        <message>
+            <source>You really don't want to use this great ID anymore? This makes us sad but we'll hold back the tears and help.
+
+If you terminate this account, all of the information listed below will be deleted and will be unrecoverable from this point forward.</source>
+            <translation>정말 이 멋진 ID를 더 이상 사용하지 않으시겠어요? 아쉽지만 눈물을 참고 도와드릴게요.
+
+이 계정을 해지하면 아래에 나열된 모든 정보가 삭제되며 이후에는 복구할 수 없습니다.</translation>
+        </message>
+        <message>
+            <source>Delete List</source>
+            <translation>삭제 목록</translation>
+        </message>
+        <message>
+            <source>- My Profile(Email Address, Profile Picture)</source>
+            <translation>- 내 프로필(이메일 주소, 프로필 사진)</translation>
+        </message>
+        <message>
+            <source>- My Device List</source>
+            <translation>- 내 기기 목록</translation>
+        </message>
+        <message>
+            <source>Please Enter Your Password To Confirm</source>
+            <translation>확인을 위해 비밀번호를 입력하세요</translation>
+        </message>
+        <message>
+            <source>Original Password</source>
+            <translation>현재 비밀번호</translation>
+        </message>
+        <message>
+            <source>Confirm</source>
+            <translation>확인</translation>
+        </message>
+        <message>
+            <source>Input Incorrect Password</source>
+            <translation>비밀번호가 올바르지 않습니다</translation>
+        </message>
+        <message>
+            <source>Network Error</source>
+            <translation>네트워크 오류</translation>
+        </message>
+        <message>
+            <source>Unknown Error</source>
+            <translation>알 수 없는 오류</translation>
+        </message>
+    </context>
+    <context>
+        <name>FileStatItem</name>
+        <message>
+            <source>Canceled</source>
+            <translation>취소됨</translation>
+        </message>
+        <message>
+            <source>Failed</source>
+            <translation>실패</translation>
+        </message>
+        <message>
+            <source>File Does Not Exist</source>
+            <translation>파일이 존재하지 않습니다</translation>
+        </message>
+    </context>
+    <context>
+        <name>LoginPopUpWidget</name>
+        <message>
+            <source>Email Address</source>
+            <translation>이메일 주소</translation>
+        </message>
+        <message>
+            <source>Password</source>
+            <translation>비밀번호</translation>
+        </message>
+        <message>
+            <source>Remember Account</source>
+            <translation>계정 기억하기</translation>
+        </message>
+        <message>
+            <source>By Signing Up, You Agree To the</source>
+            <translation>가입하면 다음에 동의하는 것으로 간주됩니다</translation>
+        </message>
+        <message>
+            <source>Terms Of Service &amp; Privacy Policy</source>
+            <translation>서비스 약관 및 개인정보 처리방침</translation>
+        </message>
+        <message>
+            <source>Login</source>
+            <translation>로그인</translation>
+        </message>
+        <message>
+            <source>Sign Up</source>
+            <translation>가입하기</translation>
+        </message>
+        <message>
+            <source>Forgot Your Password?</source>
+            <translation>비밀번호를 잊으셨나요?</translation>
+        </message>
+        <message>
+            <source>Create Account</source>
+            <translation>계정 만들기</translation>
+        </message>
+        <message>
+            <source>Enter A Valid Email Format</source>
+            <translation>올바른 이메일 형식을 입력하세요</translation>
+        </message>
+        <message>
+            <source>Password Is At Least 8 Characters</source>
+            <translation>비밀번호는 8자 이상이어야 합니다</translation>
+        </message>
+        <message>
+            <source>Your Email Already Exists</source>
+            <translation>이미 등록된 이메일입니다</translation>
+        </message>
+        <message>
+            <source>Invalid User Name</source>
+            <translation>사용할 수 없는 사용자 이름입니다</translation>
+        </message>
+        <message>
+            <source>Incorrect Email Or Password</source>
+            <translation>이메일 또는 비밀번호가 올바르지 않습니다</translation>
+        </message>
+    </context>
+    <context>
+        <name>LogoutWidget</name>
+        <message>
+            <source>Settings</source>
+            <translation>설정</translation>
+        </message>
+        <message>
+            <source>Log Out</source>
+            <translation>로그아웃</translation>
+        </message>
+        <message>
+            <source>Log In</source>
+            <translation>로그인</translation>
+        </message>
+    </context>
+    <context>
+        <name>MiddleBarNotification</name>
+        <message>
+            <source>%1 Files | %2 %3</source>
+            <translation>파일 %1개 | %2 %3</translation>
+        </message>
+    </context>
+    <context>
+        <name>ProfileThumbWidget</name>
+        <message>
+            <source>Unsupported File Type</source>
+            <translation>지원하지 않는 파일 형식입니다</translation>
+        </message>
+    </context>
+    <context>
+        <name>Receiver</name>
+        <message>
+            <source>Invalid Key</source>
+            <translation>잘못된 키입니다</translation>
+        </message>
+        <message>
+            <source>Network Error</source>
+            <translation>네트워크 오류</translation>
+        </message>
+        <message>
+            <source>Unknown Device</source>
+            <translation>알 수 없는 기기</translation>
+        </message>
+        <message>
+            <source>Upload Incomplete, Ask Other Party to Reupload</source>
+            <translation>업로드가 완료되지 않았습니다. 상대방에게 다시 업로드를 요청하세요</translation>
+        </message>
+        <message>
+            <source>error writing transfer information</source>
+            <translation>전송 정보를 저장하지 못했습니다</translation>
+        </message>
+    </context>
+    <context>
+        <name>RecvFolderChecker</name>
+        <message>
+            <source>No Receiving Path Selected.
+Please Select A Folder.</source>
+            <translation>받을 폴더가 선택되지 않았습니다.
+폴더를 선택하세요.</translation>
+        </message>
+        <message>
+            <source>Open Directory</source>
+            <translation>폴더 열기</translation>
+        </message>
+        <message>
+            <source>Folder Is Unavailable For Use</source>
+            <translation>사용할 수 없는 폴더입니다</translation>
+        </message>
+    </context>
+    <context>
+        <name>Send24LinkURL</name>
+        <message>
+            <source>The Key Has Been Copied To Clipboard!</source>
+            <translation>키가 클립보드에 복사되었습니다!</translation>
+        </message>
+        <message>
+            <source>The Key Is Expired</source>
+            <translation>키가 만료되었습니다</translation>
+        </message>
+    </context>
+    <context>
+        <name>SendEmptyListView</name>
+        <message>
+            <source>&lt;font color="#C6C6C6"&gt;Click Here Or Drag &amp; Drop&lt;br&gt;To Send Files&lt;/font&gt;</source>
+            <translation>&lt;font color="#C6C6C6"&gt;여기를 클릭하거나 끌어다 놓아&lt;br&gt;파일을 보내세요&lt;/font&gt;</translation>
+        </message>
+    </context>
+    <context>
+        <name>SendFileAdder</name>
+        <message>
+            <source>%1 is not a file or directory type</source>
+            <translation>%1 은(는) 파일이나 폴더가 아닙니다</translation>
+        </message>
+        <message>
+            <source>No Files To Send</source>
+            <translation>보낼 파일이 없습니다</translation>
+        </message>
+        <message>
+            <source>The Maximum Size For Transfer Is 20GB</source>
+            <translation>최대 전송 크기는 20GB입니다</translation>
+        </message>
+        <message>
+            <source>Accept Now Or It Will Expire soon!</source>
+            <translation>지금 받지 않으면 곧 만료됩니다!</translation>
+        </message>
+    </context>
+    <context>
+        <name>SendFileListUnit</name>
+        <message>
+            <source>Files</source>
+            <translation>파일</translation>
+        </message>
+        <message>
+            <source>Folder</source>
+            <translation>폴더</translation>
+        </message>
+        <message>
+            <source>Reset</source>
+            <translation>초기화</translation>
+        </message>
+        <message>
+            <source>%1 is not a file or directory type</source>
+            <translation>%1은(는) 파일이나 폴더가 아닙니다</translation>
+        </message>
+    </context>
+    <context>
+        <name>SendFileWidget</name>
+        <message>
+            <source>Accept Now Or It Will Expire Soon!</source>
+            <translation>지금 받지 않으면 곧 만료됩니다!</translation>
+        </message>
+        <message>
+            <source>With Comments</source>
+            <translation>메시지 함께 보내기</translation>
+        </message>
+        <message>
+            <source>Cancel</source>
+            <translation>취소</translation>
+        </message>
+        <message>
+            <source>Send</source>
+            <translation>보내기</translation>
+        </message>
+        <message>
+            <source>Send Directly</source>
+            <translation>바로 보내기</translation>
+        </message>
+        <message>
+            <source>Unknown</source>
+            <translation>알 수 없음</translation>
+        </message>
+        <message>
+            <source>No Files To Send</source>
+            <translation>보낼 파일이 없습니다</translation>
+        </message>
+        <message>
+            <source>The Maximum Size For Transfer Is 20GB</source>
+            <translation>한 번에 보낼 수 있는 최대 크기는 20GB입니다</translation>
+        </message>
+        <message>
+            <source>Unknown Error</source>
+            <translation>알 수 없는 오류</translation>
+        </message>
+    </context>
+    <context>
+        <name>SendTotalFile</name>
+        <message>
+            <source>Total</source>
+            <translation>합계</translation>
+        </message>
+        <message>
+            <source>%1 Folders</source>
+            <translation>폴더 %1개</translation>
+        </message>
+        <message>
+            <source>%1 Files | %2</source>
+            <translation>파일 %1개 | %2</translation>
+        </message>
+        <message>
+            <source>%1 Folders | %2 Files | %3</source>
+            <translation>폴더 %1개 | 파일 %2개 | %3</translation>
+        </message>
+    </context>
+    <context>
+        <name>Sender</name>
+        <message>
+            <source>The Key(%1) Has Expired</source>
+            <translation>키(%1)가 만료되었습니다</translation>
+        </message>
+        <message>
+            <source>Network Error</source>
+            <translation>네트워크 오류</translation>
+        </message>
+        <message>
+            <source>Canceled</source>
+            <translation>취소됨</translation>
+        </message>
+        <message>
+            <source>error writing transfer information</source>
+            <translation>전송 정보를 저장하지 못했습니다</translation>
+        </message>
+    </context>
+    <context>
+        <name>Toast</name>
+        <message>
+            <source>%1 Files | %2 %3</source>
+            <translation>파일 %1개 | %2 %3</translation>
+        </message>
+    </context>
+    <context>
+        <name>TopBarNotification</name>
+        <message>
+            <source>Incoming Files</source>
+            <translation>받을 파일</translation>
+        </message>
+        <message>
+            <source>Loading...</source>
+            <translation>불러오는 중...</translation>
+        </message>
+        <message>
+            <source>Are You Sure You Want To Delete The Incoming File?</source>
+            <translation>받을 파일을 삭제하시겠습니까?</translation>
+        </message>
+    </context>
+    <context>
+        <name>TopBarTransTask</name>
+        <message>
+            <source>Sending...</source>
+            <translation>보내는 중...</translation>
+        </message>
+        <message>
+            <source>Uploading...</source>
+            <translation>업로드 중...</translation>
+        </message>
+        <message>
+            <source>Receiving...</source>
+            <translation>받는 중...</translation>
+        </message>
+        <message>
+            <source>Downloading...</source>
+            <translation>다운로드 중...</translation>
+        </message>
+        <message>
+            <source>Loading...</source>
+            <translation>불러오는 중...</translation>
+        </message>
+    </context>
+    <context>
+        <name>TotalFileInfo</name>
+        <message>
+            <source>Files</source>
+            <translation>개 파일</translation>
+        </message>
+    </context>
+    <context>
+        <name>TransTaskItem</name>
+        <message>
+            <source>Do You Want To Stop The File Transfer?</source>
+            <translation>파일 전송을 중지하시겠습니까?</translation>
+        </message>
+    </context>
+    <context>
+        <name>UnReadLineCoreItem</name>
+        <message>
+            <source>Unread Message</source>
+            <translation>읽지 않은 메시지</translation>
+        </message>
+    </context>
+    <context>
+        <name>UpdateChecker</name>
+        <message>
+            <source>New version is available.
+Do you want to update?
+This program will close if you click yes.</source>
+            <translation>새 버전이 있습니다.
+업데이트하시겠습니까?
+예를 누르면 이 프로그램이 종료됩니다.</translation>
+        </message>
+        <message>
+            <source>There Is A File Being Sent.
+Cancel The Transfer Before Updating?</source>
+            <translation>전송 중인 파일이 있습니다.
+업데이트하려면 먼저 전송을 취소해 주세요.</translation>
+        </message>
+    </context>
+    <context>
+        <name>WaitRecverWidget</name>
+        <message>
+            <source>Waiting For Receiver</source>
+            <translation>받는 사람을 기다리는 중</translation>
+        </message>
+        <message>
+            <source>The Key Has Been Copied To Clipboard!</source>
+            <translation>키가 클립보드에 복사되었습니다!</translation>
+        </message>
+        <message>
+            <source>&lt;font color=#000000&gt;Please Let The Receiver Know The 6-Digit Key.&lt;br&gt;&lt;/font&gt;&lt;font color=#929292&gt;After (&lt;/font&gt;&lt;font color=#FF5D48&gt;%1&lt;/font&gt;&lt;font color=#929292&gt;) The 6-Digit Key Will Expire.&lt;/font&gt;</source>
+            <translation>&lt;font color=#000000&gt;받는 사람에게 6자리 키를 알려 주세요.&lt;br&gt;&lt;/font&gt;&lt;font color=#929292&gt;(&lt;/font&gt;&lt;font color=#FF5D48&gt;%1&lt;/font&gt;&lt;font color=#929292&gt;) 후에 6자리 키가 만료됩니다.&lt;/font&gt;</translation>
+        </message>
+        <message>
+            <source>unknown Error</source>
+            <translation>알 수 없는 오류</translation>
+        </message>
+        <message>
+            <source>Do You Want To Stop The File Transfer?</source>
+            <translation>파일 전송을 중지하시겠습니까?</translation>
+        </message>
+    </context>
+    <context>
+        <name>WindowMenuCreator</name>
+        <message>
+            <source>Window</source>
+            <translation>창</translation>
+        </message>
+        <message>
+            <source>Minimize</source>
+            <translation>최소화</translation>
+        </message>
+        <message>
+            <source>Close</source>
+            <translation>닫기</translation>
+        </message>
+        <message>
+            <source>Zoom</source>
+            <translation>확대/축소</translation>
+        </message>
+        <message>
+            <source>Bring All To Front</source>
+            <translation>모두 앞으로 가져오기</translation>
+        </message>
+        <message>
+            <source>Parcelora</source>
+            <translation>Parcelora</translation>
+        </message>
+    </context>
 </TS>

@@ -3,12 +3,15 @@
 #include "compat/ResultCodes.h"
 
 #include <dirent.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace ShellCompat {
 
@@ -18,6 +21,24 @@ std::string env(const char* name)
 {
     const char* value = std::getenv(name);
     return value ? value : "";
+}
+
+// $HOME, else the home folder of this user's passwd entry (what the main
+// program takes too, so both find the same store); empty when neither is
+// known.
+std::string homeFolder()
+{
+    std::string home = env("HOME");
+    if (!home.empty())
+        return home;
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
+    struct passwd entry;
+    struct passwd* found = nullptr;
+    if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found ||
+        !found->pw_dir)
+        return std::string();
+    return found->pw_dir;
 }
 
 char lowerAscii(char c)
@@ -99,7 +120,7 @@ std::string RegistryPath::root()
     std::string config = env("XDG_CONFIG_HOME");
     if (!config.empty())
         return config + "/parcelora/registry";
-    return env("HOME") + "/.config/parcelora/registry";
+    return homeFolder() + "/.config/parcelora/registry";
 }
 
 std::string RegistryPath::hiveFolder(RegistryHive hive)

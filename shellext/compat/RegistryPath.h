@@ -20,7 +20,8 @@ class RegistryPath
 {
 public:
     // $PARCELORA_REGISTRY_ROOT, else $XDG_CONFIG_HOME/parcelora/registry, else
-    // $HOME/.config/parcelora/registry.
+    // $HOME/.config/parcelora/registry, with the passwd entry's home folder
+    // for an unset or empty HOME.
     static std::string root();
     static std::string hiveFolder(RegistryHive hive);
 

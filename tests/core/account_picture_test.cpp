@@ -23,7 +23,6 @@
 #include <thread>
 
 using namespace Velkaro;
-using ParceloraTest::ChildProcess;
 using ParceloraTest::TestEnvironment;
 using ParceloraTest::TestService;
 using ::testing::HasSubstr;
@@ -198,20 +197,12 @@ TEST_F(PictureHelpers, OnlyHttpAndHttpsAddressesAreUsed)
 
 TEST_F(PictureHelpers, TlsPeersAreVerified)
 {
-    const std::string certDir = TestEnvironment::makeTempDir("tls");
-    auto made = ChildProcess::run(
-        "openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout",
-                    certDir + "/key.pem", "-out", certDir + "/cert.pem", "-days", "2", "-subj",
-                    "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
-    ASSERT_EQ(made.exitCode, 0) << made.err;
+    const ParceloraTest::ThrowAwayCertificate certificate;
     const std::string www = TestEnvironment::makeTempDir("www");
     const std::string content = patternBytes(5000, 9);
     ParceloraTest::writeFile(www + "/p.jpg", content);
-    TransportTest::NginxServer nginx(www,
-                                     "    ssl_certificate " + certDir + "/cert.pem;\n" +
-                                         "    ssl_certificate_key " + certDir + "/key.pem;\n",
-                                     0, " ssl");
-    const std::string base = "https://127.0.0.1:" + std::to_string(nginx.port());
+    TransportTest::NginxServer nginx(www, certificate);
+    const std::string base = nginx.url("");
 
     {
         TransportTest::LogCapture log;
@@ -222,7 +213,7 @@ TEST_F(PictureHelpers, TlsPeersAreVerified)
         EXPECT_EQ(log.count("upload picture failed"), 1u);
     }
 
-    TlsSettings::setCaFile(certDir + "/cert.pem");
+    TlsSettings::setCaFile(certificate.certFile);
     Bytes bytes;
     const bool downloaded = downloadPicture(base + "/p.jpg", bytes);
     // nginx answers a PUT that creates a file with 201, which is not the

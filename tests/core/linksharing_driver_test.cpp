@@ -13,6 +13,7 @@ using ParceloraTest::ChildProcess;
 using ParceloraTest::TestEnvironment;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
 using TransferTest::patternBytes;
 using TransferTest::temporaryFiles;
 using TransferTest::treeContents;
@@ -42,7 +43,10 @@ TEST_F(LinkSharingDriverTest, ReceiveFallsBackToTheLinkSharingDownload)
 
     const ChildProcess::Result result = receive("clilink2");
     ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
-    EXPECT_THAT(result.err, HasSubstr("ERROR_LINK_SHARING_KEY"));
+    EXPECT_THAT(result.err, HasSubstr("the key is a share link"));
+    // Not a failure: the download goes on from the partner's server.
+    EXPECT_THAT(result.err, Not(HasSubstr("failed")));
+    EXPECT_THAT(result.out, HasSubstr("received 2 files"));
     const std::map<std::string, std::string> arrived = {{"shared/a.bin", files[0].bytes},
                                                         {"b.txt", files[1].bytes}};
     EXPECT_EQ(treeContents(inbox), arrived);
@@ -57,7 +61,7 @@ TEST_F(LinkSharingDriverTest, OtherFailuresDoNotFallBack)
 {
     const ChildProcess::Result result = receive("404404");
     EXPECT_EQ(result.exitCode, 1) << result.err;
-    EXPECT_THAT(result.out, HasSubstr("ERROR_NO_EXIST_KEY"));
+    EXPECT_THAT(result.err, HasSubstr("failed: key 404404: there is no such key"));
     EXPECT_EQ(requests("/api/v1/key/search/404404").size(), 1u);
     EXPECT_EQ(requests("/register").size(), 0u);
 }

@@ -341,7 +341,7 @@ TEST_F(LinkSharingTaskTest, AKeySearchWithoutAnAnswerStopsAndStoresNothing)
     EXPECT_EQ(count("/download/SEARCH23"), 0u);
 }
 
-TEST_F(LinkSharingTaskTest, ACancelLeavesNothingBehind)
+TEST_F(LinkSharingTaskTest, ACancelLeavesNothingBehindAndTheTaskStartsAgain)
 {
     const Json::Value link = makeLink({{"slow.bin", patternBytes(100000, 8)}}, "CANCEL23");
     Json::Value held(Json::objectValue);
@@ -358,6 +358,49 @@ TEST_F(LinkSharingTaskTest, ACancelLeavesNothingBehind)
     EXPECT_EQ(probe.finish(), TransferTask::FINISHED_CANCEL);
     EXPECT_THAT(treeContents(inbox), IsEmpty());
     EXPECT_THAT(temporaryFiles(inbox), IsEmpty());
+
+    // The cancel was this side's alone (the partner hears nothing of it):
+    // the next run starts clean and fetches the file.
+    Json::Value pass(Json::objectValue);
+    pass["pass"] = true;
+    Json::Value passing(Json::arrayValue);
+    passing.append(pass);
+    service->script(link["files"][0]["path"].asString(), passing, "", true);
+    TaskProbe again(*task);
+    again.start();
+    EXPECT_EQ(again.finish(), TransferTask::FINISHED_SUCCESS)
+        << ::testing::PrintToString(again.codes());
+    // Compared whole: a mismatch would print a hundred kilobytes.
+    EXPECT_TRUE(treeContents(inbox) ==
+                (std::map<std::string, std::string>{{"slow.bin", patternBytes(100000, 8)}}));
+}
+
+TEST_F(LinkSharingTaskTest, ARestartedTaskKeepsNothingOfItsEarlierRun)
+{
+    const Json::Value a = makeLink({{"a.txt", "of link a"}}, "KEYAAA23");
+    makeLink({{"b.txt", "of link b"}}, "KEYBBB23");
+    auto task = makeTask("KEYAAA23");
+    {
+        TaskProbe first(*task);
+        first.start();
+        ASSERT_EQ(first.finish(), TransferTask::FINISHED_SUCCESS);
+    }
+    // Another key's download takes the store over meanwhile.
+    ASSERT_EQ(download("KEYBBB23"), TransferTask::FINISHED_SUCCESS);
+    const std::string uidB = linkOption->values().at("samsung_uid");
+
+    // Started again, the task looks its key up afresh instead of going on
+    // with the authorization of its last run and the partner values of B.
+    TaskProbe second(*task);
+    second.start();
+    ASSERT_EQ(second.finish(), TransferTask::FINISHED_SUCCESS)
+        << ::testing::PrintToString(second.codes());
+    EXPECT_EQ(count("/api/v1/key/search/KEYAAA23"), 2u);
+    const Json::Value listings = requests("/download/KEYAAA23");
+    ASSERT_EQ(listings.size(), 2u);
+    EXPECT_EQ(listings[1]["headers"]["authorization"], a["authz_key"]);
+    EXPECT_NE(listings[1]["headers"]["uid"].asString(), uidB);
+    EXPECT_EQ(linkOption->values().at("link_key"), "KEYAAA23");
 }
 
 } // namespace

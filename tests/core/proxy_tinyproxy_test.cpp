@@ -4,6 +4,8 @@
 
 #include "velkaro/rest/ProxySettings.h"
 #include "velkaro/rest/ProxyStep.h"
+#include "velkaro/rest/ServerInfo.h"
+#include "velkaro/rest/TlsSettings.h"
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>
@@ -108,6 +110,36 @@ TEST_F(ProxyStepTest, RequestsGoThroughTheProxyWithItsCredentials)
     EXPECT_NE(proxy.log().find("GET " + url), std::string::npos) << proxy.log();
 }
 
+TEST_F(ProxyStepTest, APostThatTheProxyRefusesIsAProxyAuthenticationFailure)
+{
+    // The proxy answers 407 without reading the body and closes: the client
+    // sees the answer and then a reset.
+    NginxServer origin(m_root, "    location /api/ {\n"
+                               "      default_type application/json;\n"
+                               "      return 200 '{\"ok\":true}';\n"
+                               "    }\n");
+    TinyProxy proxy("BasicAuth parcel s3cret\n");
+    ProxySettings::setCurrent(
+        std::make_shared<StaticSettings>("127.0.0.1:" + std::to_string(proxy.port())));
+
+    struct Case
+    {
+        const char* user;
+        const char* password;
+        int result;
+    };
+    for (const Case& c :
+         {Case{"", "", ServerInfo::ResultProxyAuthentication}, Case{"parcel", "s3cret", 200}}) {
+        ServerInfo info;
+        info.setProxyCredentials(c.user, c.password);
+        Json::Value request(Json::objectValue);
+        request["filler"] = std::string(4000, 'x');
+        Json::Value response;
+        EXPECT_EQ(info.request(origin.url("/api/echo"), request, response, false), c.result)
+            << c.user << ":" << c.password;
+    }
+}
+
 TEST_F(ProxyStepTest, CredentialsWithColonAndAtSignReachTheProxyIntact)
 {
     // nginx stands in for a proxy that checks the Basic credentials of
@@ -130,6 +162,42 @@ TEST_F(ProxyStepTest, CredentialsWithColonAndAtSignReachTheProxyIntact)
 
     Fetched wrong = fetchThroughProxyStep(proxy.url("/checked/file.bin"), "we@rd", "p:ss");
     EXPECT_EQ(wrong.status, 407);
+}
+
+TEST_F(ProxyStepTest, AnHttpsRequestRefusedByTheProxyIsAProxyFailure)
+{
+    // The service's addresses are https: the proxy sees a CONNECT, and
+    // refuses the tunnel rather than a request.
+    const ParceloraTest::ThrowAwayCertificate certificate;
+    ParceloraTest::writeFile(m_root + "/answer.json", R"({"ok":true})");
+    NginxServer origin(m_root, certificate);
+    TinyProxy proxy("BasicAuth parcel s3cret\n");
+    ProxySettings::setCurrent(
+        std::make_shared<StaticSettings>("127.0.0.1:" + std::to_string(proxy.port())));
+    TlsSettings::setCaFile(certificate.certFile);
+
+    const struct
+    {
+        const char* user;
+        const char* password;
+        int result;
+    } cases[] = {
+        // tinyproxy answers wrong credentials with 401, none with 407.
+        {"parcel", "wrong", ServerInfo::ResultProxyAuthentication},
+        {"", "", ServerInfo::ResultProxyAuthentication},
+        {"parcel", "s3cret", 200},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.user) + ":" + c.password);
+        ServerInfo info;
+        info.setProxyCredentials(c.user, c.password);
+        Json::Value request(Json::objectValue);
+        Json::Value response;
+        EXPECT_EQ(info.request(origin.url("/answer.json"), request, response, true), c.result);
+        EXPECT_EQ(response.isObject() && response["ok"].asBool(), c.result == 200);
+    }
+    TlsSettings::setCaFile({});
+    EXPECT_NE(proxy.log().find("CONNECT"), std::string::npos) << proxy.log();
 }
 
 TEST_F(ProxyStepTest, BypassedAndDirectRequestsDoNotTouchAProxy)

@@ -86,13 +86,14 @@ TEST_F(DriverPush, ListenPrintsAPushedKeyUntilItIsStopped)
     ASSERT_EQ(run(push, sender), std::vector<int>{257});
 
     const auto line =
-        listener.waitForLine([](const std::string& l) { return l.rfind("NOTIFICATION_", 0) == 0; });
+        listener.waitForLine([](const std::string& l) { return l.rfind("key ", 0) == 0; });
     ASSERT_TRUE(line) << listener.stderrText();
-    EXPECT_EQ(*line, "NOTIFICATION_RECEIVE_KEY_REALTIME " + number);
+    EXPECT_EQ(*line, "key " + number + " was sent to this device");
 
+    // Being stopped is how listening ends: no failure to tell.
     listener.signal(SIGTERM);
     EXPECT_EQ(listener.waitForExit(), 0) << listener.stderrText();
-    EXPECT_THAT(listener.stderrText(), HasSubstr("FINISHED_CANCEL"));
+    EXPECT_EQ(listener.stderrText(), "");
     // The registration made on the way is kept for the next run.
     EXPECT_THAT(ParceloraTest::readFile(dataDir + "/credential.json"), HasSubstr(listening));
 }
@@ -152,7 +153,7 @@ TEST_F(DriverPush, KeyDeviceAndNearbyCommandsReportWhatTheServiceSays)
     // Someone else's key is unknown to the driver's device.
     const auto foreignDelete = cli({"key", "delete", number});
     EXPECT_EQ(foreignDelete.exitCode, 1);
-    EXPECT_THAT(foreignDelete.err, HasSubstr("ERROR_NO_EXIST_KEY"));
+    EXPECT_THAT(foreignDelete.err, HasSubstr("failed: there is no such key, or it has expired"));
 
     EXPECT_EQ(cli({"nearby", "close"}).exitCode, 0);
     EXPECT_FALSE(service.control("GET", "nearby").isMember(driverDevice));

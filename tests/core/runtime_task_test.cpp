@@ -262,3 +262,90 @@ TEST_F(TaskRuntime, DestroyingARunningTaskCancelsAndJoinsIt)
     }
     EXPECT_THAT(events.codes(), ElementsAre(258));
 }
+
+TEST_F(TaskRuntime, AFinishedTaskStartsAgainFromItsOwnListener)
+{
+    // Repeated: whether the worker or the event thread gets to FINISHED
+    // first must not matter.
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        std::atomic<int> runs{0};
+        ScriptedTask task([&](ScriptedTask&) { return ++runs, 200; });
+        // The test's own start() has returned before the listener starts.
+        std::promise<void> started;
+        std::shared_future<void> startReturned = started.get_future().share();
+        std::promise<void> twice;
+        int finishes = 0;
+        RecordingListener events;
+        events.onEvent = [&](int type, int, const void*) {
+            if (type != 1)
+                return;
+            if (++finishes == 1) {
+                startReturned.wait();
+                task.start();
+            } else
+                twice.set_value();
+        };
+        task.listener = events.hook();
+        task.start();
+        started.set_value();
+        ASSERT_EQ(twice.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
+        task.join();
+        EXPECT_EQ(runs.load(), 2);
+        EXPECT_THAT(events.codes(), ElementsAre(257, 257));
+        EXPECT_FALSE(task.isRunning());
+    }
+}
+
+TEST_F(TaskRuntime, TheListenerMayDeleteItsTask)
+{
+    // What the listener shares with the test; it outlives the task.
+    struct Outcome
+    {
+        // Deleting a task while another thread is still in its start() is
+        // the caller's race, not the task's: the listener waits for it.
+        std::promise<void> started;
+        std::promise<void> deleted;
+        std::atomic<int> laterEvents{0};
+    };
+    const struct
+    {
+        const char* name;
+        int deleteOn;
+        bool keepsRunning;
+    } cases[] = {
+        {"on FINISHED", 257, false},
+        // The worker is still running and posting: the delete cancels it and
+        // waits for it.
+        {"while running", 25601, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto outcome = std::make_shared<Outcome>();
+        const bool keepsRunning = c.keepsRunning;
+        auto task = std::make_unique<ScriptedTask>([keepsRunning](ScriptedTask& t) {
+            for (int i = 0; i < 50; ++i)
+                t.postEvent(100, 25601);
+            if (keepsRunning)
+                t.sleepSeconds(3600);
+            return 200;
+        });
+        const int deleteOn = c.deleteOn;
+        task->listener = [outcome, deleteOn, &task](int, int code, const void*) {
+            if (!task) {
+                ++outcome->laterEvents;
+                return;
+            }
+            if (code == deleteOn) {
+                outcome->started.get_future().wait();
+                task.reset();
+                outcome->deleted.set_value();
+            }
+        };
+        task->start();
+        outcome->started.set_value();
+        ASSERT_EQ(outcome->deleted.get_future().wait_for(std::chrono::seconds(60)),
+                  std::future_status::ready);
+        EXPECT_EQ(outcome->laterEvents.load(), 0);
+    }
+}

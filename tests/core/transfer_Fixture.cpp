@@ -1,5 +1,6 @@
 #include "transfer_Fixture.h"
-#include <thread>
+
+#include "WaitUntil.h"
 
 #include "velkaro/runtime/Delays.h"
 #include "velkaro/transport/HttpServer.h"
@@ -166,18 +167,26 @@ std::string patternBytes(std::size_t size, unsigned seed)
     return bytes;
 }
 
+std::string driverProgram()
+{
+    return ParceloraTest::TestEnvironment::binDir() + "/parcelora-cli";
+}
+
+std::vector<std::string> driverArgs(const std::string& apiUrl, const std::string& dataDir,
+                                    const std::vector<std::string>& command)
+{
+    std::vector<std::string> args = {"--api-url", apiUrl, "--data-dir", dataDir};
+    args.insert(args.end(), command.begin(), command.end());
+    return args;
+}
+
 // Waits (on the file itself) until the file holds at least n bytes.
 bool waitForFileSize(const std::string& path, std::uint64_t n)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < deadline) {
+    return ParceloraTest::waitUntil([&] {
         std::error_code error;
-        if (fs::file_size(path, error) >= n && !error)
-            return true;
-        // The transfer runs on other threads; look again shortly.
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return false;
+        return fs::file_size(path, error) >= n && !error;
+    });
 }
 
 } // namespace TransferTest

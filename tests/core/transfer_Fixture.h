@@ -171,6 +171,12 @@ private:
     bool m_open = false;
 };
 
+// The driver program, and its arguments that point it at the double's API
+// and a data folder of its own before the command.
+std::string driverProgram();
+std::vector<std::string> driverArgs(const std::string& apiUrl, const std::string& dataDir,
+                                    const std::vector<std::string>& command);
+
 // Waits (on the file itself) until the file holds at least n bytes.
 bool waitForFileSize(const std::string& path, std::uint64_t n);
 

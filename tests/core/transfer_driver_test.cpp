@@ -18,6 +18,7 @@ using ParceloraTest::ChildProcess;
 using ParceloraTest::TestEnvironment;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
 using Velkaro::TransferTask;
 using Velkaro::UploadTask;
 
@@ -31,9 +32,7 @@ protected:
     std::vector<std::string> driverArgs(const std::string& dataDir,
                                         const std::vector<std::string>& command) const
     {
-        std::vector<std::string> args = {"--api-url", service->apiUrl(), "--data-dir", dataDir};
-        args.insert(args.end(), command.begin(), command.end());
-        return args;
+        return TransferTest::driverArgs(service->apiUrl(), dataDir, command);
     }
 
     static ChildProcess::Env driverEnv()
@@ -42,7 +41,7 @@ protected:
                 {"PARCELORA_HTTP_PORTS", std::to_string(TestEnvironment::freeLoopbackPort())}};
     }
 
-    static std::string driver() { return TestEnvironment::binDir() + "/parcelora-cli"; }
+    static std::string driver() { return driverProgram(); }
 
     std::unique_ptr<UploadTask> makeHeldSender(GatedSource& held, const std::wstring& name)
     {
@@ -67,6 +66,8 @@ TEST_F(TransferDriverTest, SendsAFolderByKeyToAnotherProcess)
     makeFile(sample + "/photos/p1.jpg", patternBytes(200000, 7));
     makeFile(sample + "/\xC3\xA9t\xC3\xA9 \xE5\x86\x99\xE7\x9C\x9F.txt", "summer");
     fs::create_directories(sample + "/empty");
+    // A name that would recolour the terminal if it were printed as it is.
+    makeFile(sample + "/tint\x1b[31m.txt", "red");
 
     ChildProcess sender(driver(), driverArgs(work + "/sender-data", {"send", sample}), driverEnv());
     auto keyLine =
@@ -81,8 +82,24 @@ TEST_F(TransferDriverTest, SendsAFolderByKeyToAnotherProcess)
         driverEnv());
     EXPECT_EQ(received.exitCode, 0) << received.err;
     EXPECT_EQ(sender.waitForExit(), 0) << sender.stderrText();
+    // Output for people: progress by file name, the result; no event codes.
+    EXPECT_THAT(received.out, HasSubstr("received 5 files ("));
+    EXPECT_THAT(received.err, HasSubstr("receiving 5 files ("));
+    EXPECT_THAT(received.err, HasSubstr("sample/photos/p1.jpg: done\n"));
+    EXPECT_THAT(received.err, HasSubstr("sample/tint?[31m.txt: done\n"));
+    EXPECT_THAT(sender.stdoutText(), HasSubstr("sent 5 files ("));
+    for (const std::string& text : {received.err, sender.stderrText()}) {
+        EXPECT_THAT(text, Not(HasSubstr("event ")));
+        EXPECT_THAT(text, Not(HasSubstr("TRANSFERRING_")));
+        EXPECT_THAT(text, Not(HasSubstr("\x1b")));
+    }
 
-    EXPECT_EQ(treeContents(inbox + "/sample"), treeContents(sample));
+    // The receiver stores the control character as "_".
+    auto expected = treeContents(sample);
+    auto tinted = expected.extract("tint\x1b[31m.txt");
+    tinted.key() = "tint_[31m.txt";
+    expected.insert(std::move(tinted));
+    EXPECT_EQ(treeContents(inbox + "/sample"), expected);
     EXPECT_TRUE(fs::exists(inbox + "/sample/empty/.empty"));
     EXPECT_THAT(temporaryFiles(inbox), IsEmpty());
     // Each side keeps the device the service registered for it.
@@ -93,7 +110,7 @@ TEST_F(TransferDriverTest, SendsAFolderByKeyToAnotherProcess)
         driver(), driverArgs(work + "/receiver-data", {"receive", "999999", "--dir", inbox}),
         driverEnv());
     EXPECT_NE(wrong.exitCode, 0);
-    EXPECT_THAT(wrong.out, HasSubstr("ERROR_NO_EXIST_KEY"));
+    EXPECT_THAT(wrong.err, HasSubstr("failed: key 999999: there is no such key, or it has expired"));
 }
 
 TEST_F(TransferDriverTest, KilledReceiverResumesFromItsTemporaryFile)
@@ -160,6 +177,7 @@ TEST_F(TransferDriverTest, FullDiskIsReported)
         args.push_back(arg);
     auto received = ChildProcess::run("unshare", args, driverEnv());
     EXPECT_NE(received.exitCode, 0);
-    EXPECT_THAT(received.out, HasSubstr("ERROR_FILE_NO_DISK_SPACE")) << received.err;
+    // Which file and what went wrong, without --verbose.
+    EXPECT_THAT(received.err, HasSubstr("failed: large.bin: the disk is full (stopped at "));
     EXPECT_EQ(sending.finish(), TransferTask::FINISHED_ERROR);
 }

@@ -3,13 +3,24 @@
 // conflicts, wrong and expired keys, cancels and hostile answers.
 #include "transfer_Fixture.h"
 
+#include "FixedReplyServer.h"
+#include "WaitUntil.h"
+
+#include "velkaro/runtime/Delays.h"
 #include "velkaro/runtime/TextCodec.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <condition_variable>
 #include <filesystem>
+#include <future>
 #include <mutex>
 
 using namespace TransferTest;
@@ -44,21 +55,82 @@ void PrintTo(const Route& route, std::ostream* out)
 // channel when asked).
 bool waitForSenderExchange(ParceloraTest::TestService& service, bool directChannel)
 {
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (std::chrono::steady_clock::now() < deadline) {
+    return ParceloraTest::waitUntil([&] {
         for (const Json::Value& request : service.requests("/transfer/ts1/send")) {
             if (!directChannel ||
                 request["body"].asString().find("\"mode\":\"direct\"") != std::string::npos)
                 return true;
         }
-        std::this_thread::yield();
-    }
-    return false;
+        return false;
+    });
 }
 
 class TransferRoutes : public TransferFixture, public ::testing::WithParamInterface<Route>
 {
 };
+
+// Answers path with these bodies, one per request, and the last one again
+// after that.
+void scriptBodies(ParceloraTest::TestService& service, const std::string& path,
+                  const std::vector<Json::Value>& bodies, const std::string& method = "POST")
+{
+    Json::Value answers(Json::arrayValue);
+    for (const Json::Value& body : bodies) {
+        Json::Value answer(Json::objectValue);
+        answer["body"] = body;
+        answers.append(answer);
+    }
+    service.script(path, answers, method, true);
+}
+
+// A key the double's transfer server knows nothing of: its search answer
+// names the scripted transfer server "/evil/", whose "recv" answers
+// "query", "transfer" and "complete" with these files.
+void scriptReceivedKey(ParceloraTest::TestService& service, const std::string& key,
+                       const Json::Value& files, bool parallel = false,
+                       const Json::Value& lastFiles = Json::Value())
+{
+    Json::Value search(Json::objectValue);
+    search["key"] = key;
+    search["server"] = service.baseUrl() + "/evil/";
+    search["mode"] = "direct";
+    scriptBodies(service, "/api/v1/key/search/" + key, {search});
+
+    std::vector<Json::Value> exchanges;
+    for (const char* state : {"query", "transfer", "complete"}) {
+        Json::Value body(Json::objectValue);
+        body["state"] = state;
+        body["parallel_transfer"] = parallel;
+        body["file"] = std::string(state) == "complete" && !lastFiles.isNull() ? lastFiles : files;
+        exchanges.push_back(body);
+    }
+    scriptBodies(service, "/evil/recv", exchanges);
+}
+
+// An entry of a transfer server's file list, fetched from url.
+Json::Value remoteFile(const std::string& name, std::uint64_t size, const std::string& url)
+{
+    Json::Value file(Json::objectValue);
+    file["name"] = name;
+    file["size"] = Json::UInt64(size);
+    file["time"] = 0;
+    file["sent"] = 0;
+    file["url"] = url;
+    return file;
+}
+
+// Serves bytes at "/data/<index>" of the double; returns the URL the
+// transfer server hands out for it.
+std::string serveData(ParceloraTest::TestService& service, std::size_t index,
+                      const std::string& bytes)
+{
+    Json::Value answers(Json::arrayValue);
+    Json::Value answer(Json::objectValue);
+    answer["raw_body"] = bytes;
+    answers.append(answer);
+    service.script("/data/" + std::to_string(index), answers, "GET", true);
+    return "http://{SERVER_IP}/data/" + std::to_string(index);
+}
 
 } // namespace
 
@@ -297,42 +369,9 @@ TEST_F(TransferTaskTest, HostileNamesStayInsideTheDownloadFolder)
                                             "sub/./../../../x.txt",
                                             std::string("nul\0cut.txt", 11)};
     Json::Value files(Json::arrayValue);
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        Json::Value file(Json::objectValue);
-        file["name"] = names[i];
-        file["size"] = 6;
-        file["time"] = 0;
-        file["sent"] = 0;
-        file["url"] = "http://{SERVER_IP}/data/" + std::to_string(i);
-        files.append(file);
-
-        Json::Value body(Json::arrayValue);
-        Json::Value answer(Json::objectValue);
-        answer["raw_body"] = "file-" + std::to_string(i);
-        body.append(answer);
-        service->script("/data/" + std::to_string(i), body, "GET", true);
-    }
-    Json::Value search(Json::objectValue);
-    search["key"] = "424242";
-    search["server"] = service->baseUrl() + "/evil/";
-    search["mode"] = "direct";
-    Json::Value searchAnswers(Json::arrayValue);
-    Json::Value searchAnswer(Json::objectValue);
-    searchAnswer["body"] = search;
-    searchAnswers.append(searchAnswer);
-    service->script("/api/v1/key/search/424242", searchAnswers);
-
-    Json::Value exchanges(Json::arrayValue);
-    for (const char* state : {"query", "transfer", "complete"}) {
-        Json::Value body(Json::objectValue);
-        body["state"] = state;
-        body["parallel_transfer"] = false;
-        body["file"] = files;
-        Json::Value answer(Json::objectValue);
-        answer["body"] = body;
-        exchanges.append(answer);
-    }
-    service->script("/evil/recv", exchanges, "POST", true);
+    for (std::size_t i = 0; i < names.size(); ++i)
+        files.append(remoteFile(names[i], 6, serveData(*service, i, "file-" + std::to_string(i))));
+    scriptReceivedKey(*service, "424242", files);
 
     const std::string inbox = work + "/deep/inbox";
     auto receiver = makeReceiver(L"424242", inbox);
@@ -402,6 +441,12 @@ TEST_F(TransferTaskTest, SendSideNamesThumbnailAndMissingFiles)
     TaskProbe sending(sender);
     sending.start();
     ASSERT_TRUE(sending.waitFor(TransferTask::PREPARING_UPDATED_KEY));
+    // The thumbnail goes to the address the key's answer named, beside the
+    // transfer (a cancel would end it too).
+    const std::string key = Velkaro::toUtf8(sending.key());
+    EXPECT_TRUE(service->waitForTransfers([&](const Json::Value& transfers) {
+        return transfers["keys"][key]["thumbnail_bytes"].asUInt() == thumbnail.size();
+    }));
     sender.cancel();
     EXPECT_EQ(sending.finish(), TransferTask::FINISHED_CANCEL);
 
@@ -412,10 +457,6 @@ TEST_F(TransferTaskTest, SendSideNamesThumbnailAndMissingFiles)
         names.push_back(file->name);
     EXPECT_THAT(names, ElementsAre(L"Photos/x.jpg", L"Photos/x-1.jpg", L"Blank/.empty"));
     EXPECT_TRUE(fs::exists(work + "/Blank/.empty"));
-    // The thumbnail went to the address the key's answer named, beside the
-    // transfer; join waited for it.
-    const Json::Value keys = service->control("GET", "transfers")["keys"];
-    EXPECT_EQ(keys[Velkaro::toUtf8(sending.key())]["thumbnail_bytes"].asUInt(), thumbnail.size());
 
     auto missing = makeSender({Velkaro::fromUtf8(work + "/not-there.txt")});
     TaskProbe failing(*missing);
@@ -443,4 +484,291 @@ TEST_F(TransferTaskTest, LinkSharingKeyIsHandedBack)
     EXPECT_TRUE(receiving.posted(DownloadTask::ERROR_LINK_SHARING_KEY));
     EXPECT_EQ(boost::any_cast<std::string>(receiver->getValue(DownloadTask::VALUE_TERMS_URL)),
               "http://127.0.0.1:1/terms");
+}
+
+namespace {
+
+// A download that lets a test step in before each file's end work.
+class EndHookedDownload : public DownloadTask
+{
+public:
+    using DownloadTask::DownloadTask;
+    ~EndHookedDownload() override { stopAndJoin(); }
+
+    std::function<void(const FileState&)> beforeEnd;
+
+protected:
+    void onFileEnd(FileState& file) override
+    {
+        if (beforeEnd)
+            beforeEnd(file);
+        DownloadTask::onFileEnd(file);
+    }
+};
+
+// Takes the overrides of file permissions out of this thread's effective
+// capabilities while it lives, so that a test run as root meets an unreadable
+// folder too. Threads started meanwhile keep the reduced set for good.
+class WithoutFileOverrides
+{
+public:
+    WithoutFileOverrides()
+    {
+        ::syscall(SYS_capget, &m_header, m_saved);
+        __user_cap_data_struct reduced[2] = {m_saved[0], m_saved[1]};
+        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        ::syscall(SYS_capset, &m_header, reduced);
+    }
+    ~WithoutFileOverrides() { ::syscall(SYS_capset, &m_header, m_saved); }
+
+    WithoutFileOverrides(const WithoutFileOverrides&) = delete;
+    WithoutFileOverrides& operator=(const WithoutFileOverrides&) = delete;
+
+private:
+    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct m_saved[2] = {};
+};
+
+// Keeps every core log line while it lives.
+class LogLines
+{
+public:
+    LogLines()
+    {
+        Velkaro::BaseTask::setLogHandlers(
+            [this](int, const char* text) {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_lines.emplace_back(text ? text : "");
+            },
+            nullptr);
+    }
+    ~LogLines() { Velkaro::BaseTask::setLogHandlers(nullptr, nullptr); }
+
+    std::vector<std::string> containing(const std::string& fragment) const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        std::vector<std::string> found;
+        for (const std::string& line : m_lines) {
+            if (line.find(fragment) != std::string::npos)
+                found.push_back(line);
+        }
+        return found;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<std::string> m_lines;
+};
+
+} // namespace
+
+TEST_F(TransferTaskTest, TheFileListEventHandsOutTheListAsItWas)
+{
+    Json::Value files(Json::arrayValue);
+    files.append(remoteFile("a.txt", 6, serveData(*service, 0, "file-a")));
+    files.append(remoteFile("b.txt", 6, serveData(*service, 1, "file-b")));
+    // The last answer describes fewer files: the live list shrinks after the
+    // event was handed out.
+    Json::Value fewer(Json::arrayValue);
+    fewer.append(files[0]);
+    scriptReceivedKey(*service, "434343", files, false, fewer);
+
+    auto receiver = makeReceiver(L"434343", work + "/inbox");
+    TaskProbe receiving(*receiver);
+    const void* handedOut = nullptr;
+    const auto record = receiver->listener;
+    receiver->listener = [&handedOut, record](int type, int code, const void* param) {
+        if (code == TransferTask::PREPARING_UPDATED_FILE_LIST)
+            handedOut = param;
+        record(type, code, param);
+    };
+    receiving.start();
+    ASSERT_EQ(receiving.finish(), TransferTask::FINISHED_SUCCESS)
+        << ::testing::PrintToString(receiving.codes());
+
+    ASSERT_NE(handedOut, nullptr);
+    const auto& list = *static_cast<const std::vector<TransferTask::FileState*>*>(handedOut);
+    std::vector<std::wstring> names;
+    for (const TransferTask::FileState* file : list)
+        names.push_back(file->name);
+    EXPECT_THAT(names, ElementsAre(L"a.txt", L"b.txt"));
+    EXPECT_EQ(boost::any_cast<std::vector<TransferTask::FileState*>>(
+                  receiver->getValue(TransferTask::VALUE_FILE_STATES))
+                  .size(),
+              1u);
+}
+
+TEST_F(TransferTaskTest, NumberedNamesFitTheFileSystem)
+{
+    // Names already in the folder; each arriving file of the same name gets
+    // a numbered one. The limit is the file system's, per name: 255 bytes.
+    const std::vector<std::string> taken = {
+        // The extension is most of the name: the number leaves no room.
+        "a." + std::string(253, 'x'),
+        // Two-byte characters in the stem.
+        [] {
+            std::string stem;
+            for (int i = 0; i < 100; ++i)
+                stem += "\xC3\xA9";
+            return stem + "." + std::string(54, 'y');
+        }(),
+        // The folder part has a limit of its own.
+        std::string(200, 'd') + "/" + std::string(251, 'z') + ".txt",
+        // No extension at all.
+        std::string(255, 'n'),
+    };
+    const std::string inbox = work + "/inbox";
+    Json::Value files(Json::arrayValue);
+    for (std::size_t i = 0; i < taken.size(); ++i) {
+        makeFile(inbox + "/" + taken[i], "old");
+        files.append(remoteFile(taken[i], 6, serveData(*service, i, "file-" + std::to_string(i))));
+    }
+    scriptReceivedKey(*service, "454545", files);
+
+    auto receiver = makeReceiver(L"454545", inbox);
+    TaskProbe receiving(*receiver);
+    receiving.start();
+    ASSERT_EQ(receiving.finish(), TransferTask::FINISHED_SUCCESS)
+        << ::testing::PrintToString(receiving.codes());
+
+    const auto states = boost::any_cast<std::vector<TransferTask::FileState*>>(
+        receiver->getValue(TransferTask::VALUE_FILE_STATES));
+    ASSERT_EQ(states.size(), taken.size());
+    for (std::size_t i = 0; i < taken.size(); ++i) {
+        const std::string path = Velkaro::toUtf8(states[i]->path);
+        SCOPED_TRACE(path);
+        EXPECT_EQ(ParceloraTest::readFile(inbox + "/" + taken[i]), "old");
+        EXPECT_NE(path, inbox + "/" + taken[i]);
+        EXPECT_LE(fs::path(path).filename().string().size(), 255u);
+        EXPECT_EQ(fs::path(path).parent_path(), fs::path(inbox + "/" + taken[i]).parent_path());
+        EXPECT_EQ(ParceloraTest::readFile(path), "file-" + std::to_string(i));
+    }
+    EXPECT_THAT(temporaryFiles(inbox), IsEmpty());
+}
+
+TEST_F(TransferTaskTest, AFileEndingDoesNotHoldTheOtherFilesEvents)
+{
+    // b.txt is held by its server until a.txt's end work has begun; its
+    // events must get through while that work (a rename that may wait and
+    // retry) is still going on.
+    ParceloraTest::FixedReplyServer heldB(
+        "HTTP/1.1 200 OK\r\nContent-Length: 6\r\nConnection: close\r\n\r\nfile-b",
+        ParceloraTest::FixedReplyServer::Hold::UntilReleased);
+    Json::Value files(Json::arrayValue);
+    files.append(remoteFile("a.txt", 6, serveData(*service, 0, "file-a")));
+    files.append(remoteFile("b.txt", 6, heldB.url("/b")));
+    scriptReceivedKey(*service, "474747", files, true);
+
+    const std::string inbox = work + "/inbox";
+    EndHookedDownload receiver(L"474747", Velkaro::fromUtf8(inbox));
+    receiver.setCredential(&receiverCredential);
+    receiver.setOption(receiveOption.get());
+    TaskProbe receiving(receiver);
+    std::atomic<bool> otherEnded{false};
+    receiver.beforeEnd = [&](const TransferTask::FileState& file) {
+        if (file.name != L"a.txt")
+            return;
+        heldB.release();
+        otherEnded = receiving.waitFor(TransferTask::TRANSFERRING_END_FILE, 60s);
+    };
+    receiving.start();
+    EXPECT_EQ(receiving.finish(), TransferTask::FINISHED_SUCCESS)
+        << ::testing::PrintToString(receiving.codes());
+    EXPECT_TRUE(otherEnded.load());
+    EXPECT_EQ(treeContents(inbox),
+              (std::map<std::string, std::string>{{"a.txt", "file-a"}, {"b.txt", "file-b"}}));
+}
+
+TEST_F(TransferTaskTest, AStalledThumbnailStoreHoldsNeitherJoinNorDelete)
+{
+    // The store takes the picture's request and never answers.
+    ParceloraTest::FixedReplyServer store("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n",
+                                          ParceloraTest::FixedReplyServer::Hold::UntilReleased);
+    Json::Value created(Json::objectValue);
+    created["key"] = "494949";
+    created["server"] = service->baseUrl() + "/evil/";
+    created["expires_time"] = 2000000000;
+    created["thumbnail_url"] = store.url("/thumbnail/494949");
+    scriptBodies(*service, "/api/v1/key/create", {created});
+    Json::Value complete(Json::objectValue);
+    complete["state"] = "complete";
+    scriptBodies(*service, "/evil/send", {complete});
+    makeFile(work + "/out/a.txt", "a");
+
+    const struct
+    {
+        const char* name;
+        // Production delays: the store's stall is not what ends the upload.
+        bool deleteTask;
+        const char* why;
+    } cases[] = {
+        {"join waits for a stalled store only so long", false, "too slow"},
+        {"deleting the task ends the upload", true, "aborted"},
+    };
+    int hangUps = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Velkaro::Delays::setDivisor(c.deleteTask ? 1 : 10);
+        LogLines log;
+        auto sender = std::make_unique<UploadTask>(
+            std::vector<std::wstring>{Velkaro::fromUtf8(work + "/out/a.txt")},
+            TransferTask::MODE_DIRECT, UploadTask::Bytes{0xff, 0xd8, 0xff}, std::wstring());
+        sender->setCredential(&senderCredential);
+        sender->setOption(sendOption.get());
+        auto sending = std::make_unique<TaskProbe>(*sender);
+        sending->start();
+        ASSERT_TRUE(sending->waitFor(TransferTask::FINISHED_SUCCESS));
+        ASSERT_TRUE(store.waitForConnections(++hangUps));
+
+        auto ended = std::async(std::launch::async, [&] {
+            if (c.deleteTask) {
+                sending.reset();
+                sender.reset();
+            } else {
+                sender->join();
+            }
+        });
+        const bool gaveUp = store.waitForHangUps(hangUps);
+        EXPECT_TRUE(gaveUp);
+        if (!gaveUp)
+            store.release();
+        ended.wait();
+        const auto failures = log.containing("upload picture failed");
+        ASSERT_EQ(failures.size(), 1u);
+        EXPECT_THAT(failures[0], ::testing::HasSubstr(c.why));
+    }
+}
+
+TEST_F(TransferTaskTest, AFolderThatCannotBeWalkedLeavesTheOtherChoicesInTheSend)
+{
+    // The walk of a folder ends at the first error (with what it found so
+    // far); the other chosen paths are still collected and sent.
+    makeFile(work + "/pick/Album/a.txt", "a");
+    makeFile(work + "/pick/Album/locked/secret.txt", "s");
+    makeFile(work + "/pick/other.txt", "o");
+    const std::string locked = work + "/pick/Album/locked";
+    ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
+
+    LogLines log;
+    auto sender = makeSender(
+        {Velkaro::fromUtf8(work + "/pick/Album"), Velkaro::fromUtf8(work + "/pick/other.txt")});
+    TaskProbe sending(*sender);
+    {
+        WithoutFileOverrides unprivileged;
+        sending.start();
+    }
+    const bool keyed = sending.waitFor(TransferTask::PREPARING_UPDATED_KEY);
+    sender->cancel();
+    sending.finish();
+    ::chmod(locked.c_str(), 0755);
+    ASSERT_TRUE(keyed) << ::testing::PrintToString(sending.codes());
+
+    std::vector<std::wstring> names;
+    for (const TransferTask::FileState* file :
+         boost::any_cast<std::vector<TransferTask::FileState*>>(
+             sender->getValue(TransferTask::VALUE_FILE_STATES)))
+        names.push_back(file->name);
+    EXPECT_THAT(names, ::testing::Contains(L"other.txt"));
+    EXPECT_THAT(names, ::testing::Not(::testing::Contains(L"Album/locked/secret.txt")));
+    EXPECT_FALSE(log.containing("Permission denied").empty());
 }

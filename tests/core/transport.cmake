@@ -1,7 +1,9 @@
 # The core's proxy discovery, local HTTP server and HTTP transports, tested
 # against real peers on loopback: nginx, tinyproxy and the curl program.
 find_package(CURL REQUIRED)
-add_library(parcelora_transport_testpeers STATIC ${CMAKE_CURRENT_LIST_DIR}/transport_TestPeers.cpp)
+add_library(parcelora_transport_testpeers STATIC
+    ${CMAKE_CURRENT_LIST_DIR}/transport_TestPeers.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/transport_RawClient.cpp)
 target_link_libraries(parcelora_transport_testpeers
     PUBLIC parcelora_testsupport velkaro_core CURL::libcurl)
 
@@ -15,6 +17,13 @@ parcelora_add_gtest(core_proxy_test
 
 parcelora_add_gtest(core_transport_server_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/transport_server_test.cpp
+    LIBS parcelora_transport_testpeers
+    LABELS core)
+
+parcelora_add_gtest(core_transport_hostile_test
+    SOURCES
+        ${CMAKE_CURRENT_LIST_DIR}/transport_hostile_test.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/transport_ranges_test.cpp
     LIBS parcelora_transport_testpeers
     LABELS core)
 

@@ -24,7 +24,6 @@
 
 using namespace Velkaro;
 using namespace TransportTest;
-using ParceloraTest::ChildProcess;
 using ParceloraTest::TestEnvironment;
 
 namespace {
@@ -365,17 +364,9 @@ TEST_F(ActiveTransport, OffsetsBeyondFourGigabytesTravelInFull)
 
 TEST_F(ActiveTransport, TlsPeersAreVerified)
 {
-    const std::string certDir = TestEnvironment::makeTempDir("tls");
-    auto made = ChildProcess::run(
-        "openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout",
-                    certDir + "/key.pem", "-out", certDir + "/cert.pem", "-days", "2", "-subj",
-                    "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
-    ASSERT_EQ(made.exitCode, 0) << made.err;
-    NginxServer nginx(m_www,
-                      "    ssl_certificate " + certDir + "/cert.pem;\n" +
-                          "    ssl_certificate_key " + certDir + "/key.pem;\n",
-                      0, " ssl");
-    const std::string url = "https://127.0.0.1:" + std::to_string(nginx.port()) + "/file.bin";
+    const ParceloraTest::ThrowAwayCertificate certificate;
+    NginxServer nginx(m_www, certificate);
+    const std::string url = nginx.url("/file.bin");
 
     Delays::setDivisor(20);
     ActiveHttp untrusted;
@@ -383,7 +374,7 @@ TEST_F(ActiveTransport, TlsPeersAreVerified)
     EXPECT_FALSE(exists(local("tls1.bin")));
 
     Delays::setDivisor(1);
-    TlsSettings::setCaFile(certDir + "/cert.pem");
+    TlsSettings::setCaFile(certificate.certFile);
     ActiveHttp trusted;
     EXPECT_TRUE(trusted.receiveToFile(url, m_content.size(), wide(local("tls2.bin")), 0));
     TlsSettings::setCaFile({});

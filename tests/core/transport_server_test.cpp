@@ -1,4 +1,5 @@
-#include "transport_TestPeers.h"
+#include "transport_LocalServerFixture.h"
+#include "transport_RawClient.h"
 
 #include "ChildProcess.h"
 #include "TestEnvironment.h"
@@ -15,8 +16,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <future>
+#include <sstream>
 #include <thread>
 
 using namespace Velkaro;
@@ -26,53 +30,7 @@ using ParceloraTest::TestEnvironment;
 
 namespace {
 
-// A reader over bytes in memory that counts its calls.
-Reader memoryReader(const std::string& bytes)
-{
-    return [&bytes](char* buffer, std::uint64_t offset, std::uint32_t length) -> int {
-        if (offset >= bytes.size())
-            return 0;
-        const std::size_t n = std::min<std::size_t>(length, bytes.size() - offset);
-        std::memcpy(buffer, bytes.data() + offset, n);
-        return static_cast<int>(n);
-    };
-}
-
-ChildProcess::Result curl(const std::vector<std::string>& args)
-{
-    std::vector<std::string> all{"-s", "-S", "--noproxy", "*"};
-    all.insert(all.end(), args.begin(), args.end());
-    return ChildProcess::run("curl", all);
-}
-
-class LocalServer : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        Delays::setDivisor(50);
-        m_port = TestEnvironment::freeLoopbackPort();
-        HttpServer::setPorts({m_port});
-        HttpServer::start();
-        ASSERT_EQ(HttpServer::port(), m_port);
-        m_dir = TestEnvironment::makeTempDir("server");
-    }
-    void TearDown() override
-    {
-        HttpServer::stop();
-        HttpServer::setPorts({});
-        Delays::setDivisor(1);
-    }
-
-    std::string url(const std::string& path) const
-    {
-        return "http://127.0.0.1:" + std::to_string(m_port) + path;
-    }
-
-    int m_port = 0;
-    std::string m_dir;
-    LogCapture m_log;
-};
+using LocalServer = LocalServerFixture;
 
 TEST_F(LocalServer, GetServesTheWholeFileOrTheAskedRange)
 {
@@ -89,15 +47,14 @@ TEST_F(LocalServer, GetServesTheWholeFileOrTheAskedRange)
                       "Range: bytes=100-", url("/t/1/a.bin")});
     EXPECT_EQ(part.out, "206");
     EXPECT_TRUE(ParceloraTest::readFile(m_dir + "/part") == bytes.substr(100));
-    EXPECT_NE(
-        ParceloraTest::readFile(m_dir + "/headers").find("Content-Range: bytes 100-1000/1000"),
-        std::string::npos);
+    EXPECT_NE(ParceloraTest::readFile(m_dir + "/headers").find("Content-Range: bytes 100-999/1000"),
+              std::string::npos);
 
-    // The end of the range is not honoured: the rest of the file comes.
+    // The range ends where it asks.
     auto bounded = curl({"-o", m_dir + "/bounded", "-w", "%{http_code}", "-H", "Range: bytes=10-19",
                          url("/t/1/a.bin")});
     EXPECT_EQ(bounded.out, "206");
-    EXPECT_TRUE(ParceloraTest::readFile(m_dir + "/bounded") == bytes.substr(10));
+    EXPECT_TRUE(ParceloraTest::readFile(m_dir + "/bounded") == bytes.substr(10, 10));
 
     auto beyond = curl(
         {"-o", "/dev/null", "-w", "%{http_code}", "-H", "Range: bytes=1001-", url("/t/1/a.bin")});
@@ -320,6 +277,130 @@ TEST_F(LocalServer, PassiveTransportsServeAndReceiveFiles)
                      "/dev/null", "-T", source, url("/t/passive/put.bin")});
     EXPECT_TRUE(receiving.get());
     EXPECT_TRUE(ParceloraTest::readFile(target) == bytes);
+}
+
+TEST_F(LocalServer, FilesServedFromTheirDescriptorReportProgressAsThePeerReads)
+{
+    // The server looks at its connections in short steps (it started under
+    // the fixture's divisor); the transport waits as in production.
+    Delays::setDivisor(1);
+    // Far more than the socket buffers between the two sides hold.
+    const std::uint64_t size = 32ull << 20;
+    const std::string source = m_dir + "/big.bin";
+    std::string bytes;
+    const std::string block = patternBytes(1 << 20, 31);
+    for (std::uint64_t i = 0; i < size; i += block.size())
+        bytes += block;
+    ParceloraTest::writeFile(source, bytes);
+    PassiveHttp sender;
+    EventLog events;
+    sender.setEventHandler(events.function());
+    auto serving = std::async(std::launch::async, [&] {
+        return sender.sendFromFile(std::wstring(source.begin(), source.end()), 0,
+                                   url("/t/big.bin"));
+    });
+    auto fetched = curl({"--retry", "20", "--retry-all-errors", "--retry-delay", "1", "-f",
+                         "--limit-rate", "64M", "-o", m_dir + "/fetched.bin", url("/t/big.bin")});
+    EXPECT_TRUE(serving.get());
+    EXPECT_TRUE(ParceloraTest::readFile(m_dir + "/fetched.bin") == bytes);
+
+    // Progress moves on while the peer reads and never claims the end.
+    std::vector<std::uint64_t> progress;
+    for (const auto& event : events.events()) {
+        if (event.type == Transfer::EventProgress)
+            progress.push_back(event.offset);
+    }
+    ASSERT_GE(progress.size(), 2u);
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    EXPECT_LT(progress.front(), progress.back());
+    EXPECT_LT(progress.back(), size);
+    EXPECT_EQ(events.events().back().type, Transfer::EventEnd);
+    EXPECT_EQ(events.events().back().offset, size);
+}
+
+TEST_F(LocalServer, APeerThatStopsReadingAFileIsGivenUp)
+{
+    const std::uint64_t size = 64ull << 20;
+    const std::string source = m_dir + "/big.bin";
+    ParceloraTest::writeFile(source, std::string(size, 'y'));
+    PassiveHttp sender;
+    auto serving = std::async(std::launch::async, [&] {
+        return sender.sendFromFile(std::wstring(source.begin(), source.end()), 0,
+                                   url("/t/stuck.bin"));
+    });
+    // The peer asks and reads nothing: the answer fills the socket buffers
+    // and no byte moves after that.
+    RawClient peer(m_port);
+    const int small = 4096;
+    ::setsockopt(peer.fd(), SOL_SOCKET, SO_RCVBUF, &small, sizeof(small));
+    const std::string request = RawClient::request("GET", "/t/stuck.bin");
+    while (serving.wait_for(0s) != std::future_status::ready) {
+        RawClient probe(m_port);
+        if (probe.send(RawClient::request("GET", "/t/stuck.bin", {"Range: bytes=0-0"})) &&
+            probe.read(1s).status == 206)
+            break;
+    }
+    ASSERT_TRUE(peer.send(request));
+    EXPECT_FALSE(serving.get());
+}
+
+TEST_F(LocalServer, ManyFilesOfOneTransportTravelOverOneConnection)
+{
+    Delays::setDivisor(1);
+    const int count = 300;
+    std::vector<std::string> sent;
+    for (int i = 0; i < count; ++i) {
+        sent.push_back(patternBytes(1000 + 37 * i, 40 + i));
+        ParceloraTest::writeFile(m_dir + "/out/" + std::to_string(i), sent.back());
+    }
+    auto wide = [](const std::string& path) { return std::wstring(path.begin(), path.end()); };
+    PassiveMultiHttp sender;
+    EventLog served;
+    sender.setEventHandler(served.function());
+    PassiveMultiHttp receiver;
+    for (int i = 0; i < count; ++i) {
+        const std::string name = "/" + std::to_string(i);
+        ASSERT_TRUE(sender.sendFromFile(wide(m_dir + "/out" + name), 0, url("/t/get" + name)));
+        ASSERT_TRUE(receiver.receiveToFile(url("/t/put" + name), sent[i].size(),
+                                           wide(m_dir + "/in" + name), 0));
+    }
+    std::filesystem::create_directories(m_dir + "/in");
+    auto serving = std::async(std::launch::async, [&] { return sender.transferAll(5); });
+    auto receiving = std::async(std::launch::async, [&] { return receiver.transferAll(5); });
+
+    // curl fetches and delivers them all, reusing its connection.
+    std::string gets;
+    std::string puts;
+    for (int i = 0; i < count; ++i) {
+        const std::string name = "/" + std::to_string(i);
+        gets +=
+            "url = \"" + url("/t/get" + name) + "\"\noutput = \"" + m_dir + "/got" + name + "\"\n";
+        puts += "upload-file = \"" + m_dir + "/out" + name + "\"\nurl = \"" + url("/t/put" + name) +
+                "\"\noutput = \"/dev/null\"\n";
+    }
+    ParceloraTest::writeFile(m_dir + "/gets.cfg", gets);
+    ParceloraTest::writeFile(m_dir + "/puts.cfg", puts);
+    std::filesystem::create_directories(m_dir + "/got");
+    for (const char* config : {"/gets.cfg", "/puts.cfg"}) {
+        const auto run = curl({"-f", "-w", "%{num_connects}\n", "-K", m_dir + config});
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        int connects = 0;
+        std::istringstream lines(run.out);
+        for (std::string line; std::getline(lines, line);)
+            connects += std::atoi(line.c_str());
+        EXPECT_EQ(connects, 1) << config;
+    }
+    EXPECT_TRUE(serving.get());
+    EXPECT_TRUE(receiving.get());
+    for (int i = 0; i < count; ++i) {
+        const std::string name = "/" + std::to_string(i);
+        EXPECT_TRUE(ParceloraTest::readFile(m_dir + "/got" + name) == sent[i]) << i;
+        EXPECT_TRUE(ParceloraTest::readFile(m_dir + "/in" + name) == sent[i]) << i;
+        const auto ends = served.eventsOf(url("/t/get" + name));
+        ASSERT_FALSE(ends.empty());
+        EXPECT_EQ(ends.back().type, Transfer::EventEnd);
+        EXPECT_EQ(ends.back().offset, sent[i].size());
+    }
 }
 
 TEST_F(LocalServer, StartsAndStopsAreCounted)

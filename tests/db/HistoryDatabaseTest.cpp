@@ -94,6 +94,10 @@ TEST_F(HistoryDbTest, MigratesAnOldFileOnceAndReadsOldRowsAsNotRecorded)
     HistoryDatabase::instance()->init(old);
 
     EXPECT_EQ(tables(), kAllTables); // the obsolete table is gone, RECVSHAREDEV is new
+    // The lookup indexes are built on the old rows, NOTIFICATION's after its
+    // TIME column was added.
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND sql IS NOT NULL"),
+              QVariant(4));
     for (const char* column : {"EXPENDED", "RECEIVED", "THUMB", "FILECOUNT", "TRANSCOUNT",
                                "FILESIZE", "TRANSSIZE", "HIDE"})
         EXPECT_TRUE(columnsOf("MAIN").contains(column)) << column;
@@ -172,4 +176,52 @@ TEST_F(HistoryDbTest, ForeignKeysRefuseRowsOfAMissingEntry)
         db->insert("INSERT INTO RECVSHAREDEV (DEVID, HIDE, MAINID) VALUES(?, 0, 999)", {"dev"}),
         -1);
     EXPECT_EQ(rowCount("FILE") + rowCount("RECVSHAREDEV"), 0);
+}
+
+TEST_F(HistoryDbTest, LookupIndexesLeaveTheFileReadableTheEarlierWay)
+{
+    Entry entry;
+    entry.peer = "dev-a";
+    entry.fileCount = 2;
+    addEntry(entry);
+    EXPECT_EQ(
+        scalar("SELECT group_concat(name, ',') FROM (SELECT name FROM sqlite_master WHERE "
+               "type='index' AND sql IS NOT NULL ORDER BY name)"),
+        QVariant(QString("FILE_MAINID,MAIN_PEERDEV_TIME,NOTIFICATION_PEERDEV_TIME,SEND24_MAINID")));
+
+    // A version that knows nothing of the indexes opens the file its own
+    // way: they are not among the tables it checks, so it creates, adds and
+    // drops nothing.
+    HistoryDatabase::deleteInstance();
+    const std::string schema = runSqlite3(dbPath(), ".schema");
+    EXPECT_NE(schema.find("CREATE INDEX MAIN_PEERDEV_TIME"), std::string::npos);
+    HistoryDatabase* db = HistoryDatabase::instance();
+    ASSERT_TRUE(db->open(dbPath()));
+    EXPECT_EQ(tables(), kAllTables);
+    db->createTables();
+    db->upgradeTables();
+    db->dropObsoleteTables();
+    // Its statements carry their values in the text, in double quotes.
+    const int written = db->insert(
+        R"(INSERT INTO MAIN (TYPE, TIME, RESULT, PEERDEV, RECVPATH, COMMENT, FILECOUNT, )"
+        R"(TRANSCOUNT, FILESIZE, TRANSSIZE, HIDE) VALUES("0", "1714564900", "0", "dev-a", "", )"
+        R"("older version", "1", "1", "10", "10", "0"))");
+    ASSERT_NE(written, -1);
+    ASSERT_NE(db->insert(QStringLiteral(R"(INSERT INTO FILE (NAME, PATH, FILESIZE, TRANSSIZE, )"
+                                        R"(RESULT, MAINID) VALUES("b.txt", "/x/b.txt", "10", )"
+                                        R"("10", "5", "%1"))")
+                             .arg(written)),
+              -1);
+    HistoryDatabase::deleteInstance();
+    EXPECT_EQ(runSqlite3(dbPath(), ".schema"), schema); // only rows were added
+    EXPECT_EQ(runSqlite3(dbPath(), "PRAGMA integrity_check;"), "ok\n");
+
+    // Back in this version the other writer's rows are found through the
+    // indexes it kept current.
+    HistoryDatabase::instance()->init(dbPath());
+    const QList<HistoryInfo> room =
+        HistoryDao::instance()->devicePage("dev-a", at(kStart + 1000), 10);
+    ASSERT_EQ(room.count(), 2);
+    EXPECT_EQ(room.first().id(), written);
+    EXPECT_EQ(HistoryDao::instance()->fileList(written).at(0).fileName(), "b.txt");
 }

@@ -1,6 +1,8 @@
 #include "HistoryDbTest.h"
 
+#include "CachePath.h"
 #include "ChildProcess.h"
+#include "GlobalConfig.h"
 #include "HistoryClock.h"
 #include "HistoryDao.h"
 #include "HistoryDatabase.h"
@@ -10,6 +12,7 @@
 #include "PeerDevDao.h"
 #include "Send24Info.h"
 #include "TestEnvironment.h"
+#include "WritablePathChecker.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -32,6 +35,16 @@ void HistoryDbTest::TearDown()
     PeerDevDao::deleteInstance();
     HistoryDatabase::deleteInstance();
     HistoryClock::setSource({});
+    releaseSettings();
+}
+
+void releaseSettings()
+{
+    // The settings write their file when they go: at the end of the case,
+    // while the private folder still exists, not at the end of the process.
+    GlobalConfig::deleteInstance();
+    WritablePathChecker::deleteInstance();
+    CachePath::deleteInstance();
 }
 
 QDateTime HistoryDbTest::at(quint32 seconds)

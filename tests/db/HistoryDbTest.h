@@ -60,5 +60,9 @@ private:
     QDateTime m_now;
 };
 
+// Deletes the settings singletons (and the paths they use) that a case
+// touched.
+void releaseSettings();
+
 // Runs the sqlite3 program on a file; fails the case when it fails.
 std::string runSqlite3(const QString& file, const std::string& sql);

@@ -191,7 +191,18 @@ INSTANTIATE_TEST_SUITE_P(
                                             "BEGIN SELECT RAISE(ABORT, 'refused'); END"}),
     [](const testing::TestParamInfo<FailingWrite>& info) { return info.param.name; });
 
-TEST(HistoryWriteHelperTest, ResultCodeFollowsStatusAndUserCancel)
+// The write helper without a database.
+class HistoryWriteHelperTest : public ::testing::Test
+{
+protected:
+    ~HistoryWriteHelperTest() override
+    {
+        HistoryWriteHelper::deleteInstance();
+        releaseSettings();
+    }
+};
+
+TEST_F(HistoryWriteHelperTest, ResultCodeFollowsStatusAndUserCancel)
 {
     struct Case
     {
@@ -217,10 +228,9 @@ TEST(HistoryWriteHelperTest, ResultCodeFollowsStatusAndUserCancel)
         record.setUserCanceled(c.userCanceled);
         EXPECT_EQ(writer->makeHistoryInfo(record).result(), c.result) << c.status;
     }
-    HistoryWriteHelper::deleteInstance();
 }
 
-TEST(HistoryWriteHelperTest, OnlyAKeyDownloadCarriesTheReceiveFolder)
+TEST_F(HistoryWriteHelperTest, OnlyAKeyDownloadCarriesTheReceiveFolder)
 {
     GlobalConfig::instance()->init();
     HistoryWriteHelper* writer = HistoryWriteHelper::instance();
@@ -236,10 +246,9 @@ TEST(HistoryWriteHelperTest, OnlyAKeyDownloadCarriesTheReceiveFolder)
     record.setParam(ParamLinkSharingDownload("123456", "", ""));
     EXPECT_TRUE(writer->recvPathOf(record).isEmpty());
     EXPECT_FALSE(writer->makeHistoryInfo(record).isRecvPathSet());
-    HistoryWriteHelper::deleteInstance();
 }
 
-TEST(HistoryWriteHelperTest, TakesOptionalValuesOnlyWhenTheyWereSet)
+TEST_F(HistoryWriteHelperTest, TakesOptionalValuesOnlyWhenTheyWereSet)
 {
     HistoryWriteHelper* writer = HistoryWriteHelper::instance();
     TransInfoGroup record;
@@ -262,7 +271,6 @@ TEST(HistoryWriteHelperTest, TakesOptionalValuesOnlyWhenTheyWereSet)
     EXPECT_TRUE(entry.isCommentSet());
     EXPECT_TRUE(entry.comment().isEmpty());
     EXPECT_EQ(entry.peerDev(), "dev");
-    HistoryWriteHelper::deleteInstance();
 }
 
 TEST_F(HistoryDbTest, ARecordWithoutKeyIsStoredWithAnEmptyShareLinkPart)
@@ -299,4 +307,42 @@ TEST_F(HistoryDbTest, ACrashDuringTheWriteLeavesNoPartOfTheEntry)
     EXPECT_EQ(rowCount("FILE"), 3);
     EXPECT_EQ(rowCount("SEND24"), 1);
     EXPECT_EQ(HistoryDao::instance()->devicePage("crash-peer", at(kStart + 100), 10).count(), 1);
+}
+
+TEST_F(HistoryDbTest, TimesBeyondTheStoredRangeStopAtItsEnds)
+{
+    // A far expiry must not wrap round into an early one, nor a time before
+    // 1970 into one late in this century.
+    const QDateTime before1970 = QDateTime(QDate(1960, 1, 1), QTime(0, 0), Qt::UTC);
+    const QDateTime after2106 = QDateTime(QDate(2200, 1, 1), QTime(0, 0), Qt::UTC);
+    struct Case
+    {
+        const char* name;
+        QDateTime time;
+        QDateTime expire;
+        qint64 storedTime;
+        qint64 storedExpire;
+    };
+    const Case cases[] = {
+        {"far expiry", at(kStart), after2106, kStart, 4294967295LL},
+        {"last second", at(kStart + 1), at(4294967295U), kStart + 1, 4294967295LL},
+        {"before 1970", before1970, at(kStart + 100), 0, kStart + 100},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString key = QString::number(800000 + n++);
+        HistoryInfo info(0, 0, makeFiles(1), c.time,
+                         Send24Info(key, "https://link/" + key, c.expire, false));
+        info.setPeerDev(QString::fromLatin1(c.name));
+        const int id = HistoryDao::instance()->writeHistory(info);
+        ASSERT_NE(id, -1) << c.name;
+        EXPECT_EQ(scalar("SELECT TIME FROM MAIN WHERE ID=?", {id}).toLongLong(), c.storedTime)
+            << c.name;
+        EXPECT_EQ(scalar("SELECT EXPTIME FROM SEND24 WHERE MAINID=?", {id}).toLongLong(),
+                  c.storedExpire)
+            << c.name;
+    }
+    // The far expiry keeps its key current long after the wrapped value would
+    // have ended it.
+    EXPECT_NE(HistoryDao::instance()->mainIdByKey("800000", at(3000000000U)), -1);
 }

@@ -1,5 +1,7 @@
 #include "HistoryDbTest.h"
 
+#include "CaseNames.h"
+
 #include "HistoryDao.h"
 #include "NotificationDao.h"
 #include "PeerDevDao.h"
@@ -114,4 +116,10 @@ INSTANTIATE_TEST_SUITE_P(History, HostileValueTest,
                                          "say \"hi\"", "\"TIME\"", "'", "it's", "..", "../../etc",
                                          "line\r\nbreak", "%2", "?", ":THUMB", "x\" OR \"1\"=\"1",
                                          "'); DROP TABLE MAIN; --",
-                                         "\xed\x95\x9c\xea\xb8\x80 \xe6\x97\xa5\xe6\x9c\xac"));
+                                         "\xed\x95\x9c\xea\xb8\x80 \xe6\x97\xa5\xe6\x9c\xac"),
+                         // Several values differ only in punctuation: the index
+                         // keeps their names apart.
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             const std::string words = ParceloraTest::caseName(info.param);
+                             return std::to_string(info.index) + (words.empty() ? "" : "_" + words);
+                         });

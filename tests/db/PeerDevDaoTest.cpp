@@ -99,6 +99,7 @@ TEST_F(HistoryDbTest, RecentDevicesAreListedByLatestActivity)
     dao()->ensureDevice("hidden", 0, false);
     dao()->setHidden("hidden", true);
     dao()->ensureDevice("quiet", 0, false);
+    dao()->ensureDevice("also-quiet", 0, false); // no activity either: equal times go by id
     dao()->ensureDevice("a", 0, false);
     dao()->ensureDevice("b", 0, false);
     dao()->ensureDevice("c", 0, false);
@@ -123,7 +124,8 @@ TEST_F(HistoryDbTest, RecentDevicesAreListedByLatestActivity)
     addNotification("c", kStart - 100);
     addNotification("receiver", kStart - 200);
 
-    EXPECT_EQ(dao()->recentDevices(), QStringList({"a", "c", "receiver", "b", "quiet"}));
+    EXPECT_EQ(dao()->recentDevices(),
+              QStringList({"a", "c", "receiver", "b", "also-quiet", "quiet"}));
     EXPECT_EQ(dao()->recentDevices(2), QStringList({"a", "c"}));
 }
 
@@ -156,6 +158,28 @@ TEST_F(HistoryDbTest, DeviceTableIsSeededOnceFromHistoryAndNotifications)
     addEntry(entry);
     dao();
     EXPECT_EQ(rowCount("PEERDEVTABLENAME"), 3);
+}
+
+TEST_F(HistoryDbTest, PeersAreOrderedByTheirNewestEntry)
+{
+    // A peer's rows are not written in time order (a transfer that ended
+    // earlier can be stored later); the order follows each peer's newest
+    // time, not whichever row the grouping happens to keep.
+    // B's newest row is written last, D's first, so neither the first nor the
+    // last row of a group gives the order by chance.
+    const std::pair<const char*, quint32> entries[] = {{"B", 0}, {"A", 10}, {"B", 50}};
+    for (const auto& [peer, offset] : entries) {
+        Entry entry;
+        entry.peer = peer;
+        entry.time = kStart + offset;
+        addEntry(entry);
+    }
+    addNotification("D", kStart + 40);
+    addNotification("C", kStart + 30);
+    addNotification("D", kStart + 5);
+
+    EXPECT_EQ(dao()->historyPeers(), QStringList({"B", "A"}));
+    EXPECT_EQ(dao()->notificationPeers(), QStringList({"D", "C"}));
 }
 
 TEST_F(HistoryDbTest, HiddenDevicesAreInvisibleToLookupsButStillAnswer)

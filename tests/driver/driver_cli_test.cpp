@@ -4,6 +4,7 @@
 #include "ChildProcess.h"
 #include "TestEnvironment.h"
 #include "TestService.h"
+#include "WaitUntil.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -15,7 +16,6 @@
 #include <csignal>
 #include <memory>
 #include <sstream>
-#include <thread>
 
 using ParceloraTest::ChildProcess;
 using ParceloraTest::TestEnvironment;
@@ -142,9 +142,7 @@ TEST_F(DriverCli, RegisterStoresTheDeviceAsSoonAsItIsRegistered)
     ChildProcess run(program(), withGlobals({"register"}), env());
     ASSERT_TRUE(service.waitForRequests("/api/v1/device/update", 1));
 
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (modeOf(credentialFile()) < 0 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(ParceloraTest::waitUntil([&] { return modeOf(credentialFile()) >= 0; }));
     ASSERT_EQ(modeOf(credentialFile()), 0600);
     EXPECT_TRUE(service.state()["devices"].isMember(storedCredential()["device_id"].asString()));
     EXPECT_FALSE(run.waitForExit(std::chrono::milliseconds(0)).has_value());
@@ -152,6 +150,7 @@ TEST_F(DriverCli, RegisterStoresTheDeviceAsSoonAsItIsRegistered)
     // Interrupted, it gives up the held request and ends.
     run.signal(SIGINT);
     EXPECT_EQ(run.waitForExit(), 1);
+    EXPECT_EQ(run.stderrText(), "interrupted\n");
 }
 
 TEST_F(DriverCli, LoginAndLogoutChangeTheStoredUser)
@@ -159,11 +158,19 @@ TEST_F(DriverCli, LoginAndLogoutChangeTheStoredUser)
     service.addUser("ann", "pw-ann-1");
     ASSERT_EQ(cli({"register"}).exitCode, 0);
 
+    // The reason in words; the codes only with --verbose.
     const auto wrong = cli({"login", "ann", "pw-wrong"});
     EXPECT_EQ(wrong.exitCode, 1);
-    EXPECT_THAT(wrong.err, HasSubstr("event 518 ERROR_SERVER_AUTHENTICATION"));
+    EXPECT_EQ(wrong.err, "failed: the service did not accept the user or the password\n");
+    EXPECT_EQ(wrong.out, "");
     EXPECT_EQ(storedCredential()["user_id"], "");
     EXPECT_TRUE(tokenUsers().empty());
+    const auto wrongVerbose = cli({"--verbose", "login", "ann", "pw-wrong"});
+    EXPECT_EQ(wrongVerbose.exitCode, 1);
+    EXPECT_THAT(wrongVerbose.err, HasSubstr("event 518 ERROR_SERVER_AUTHENTICATION\n"));
+    EXPECT_THAT(wrongVerbose.err, HasSubstr("event 259 FINISHED_ERROR\n"));
+    EXPECT_THAT(wrongVerbose.err,
+                HasSubstr("failed: the service did not accept the user or the password\n"));
 
     const auto login = cli({"--verbose", "login", "ann", "pw-ann-1"});
     EXPECT_EQ(login.exitCode, 0) << login.err;
@@ -187,7 +194,8 @@ TEST_F(DriverCli, LoginAndLogoutChangeTheStoredUser)
     // issued until it expires.)
     EXPECT_EQ(cli({"update-device"}).exitCode, 0);
     EXPECT_EQ(tokenUsers(), std::vector<std::string>{"ann"});
-    EXPECT_EQ(service.requests("/api/v1/auth/user").size(), 2u);
+    // The two refused log-ins and the one that was let in.
+    EXPECT_EQ(service.requests("/api/v1/auth/user").size(), 3u);
 }
 
 TEST_F(DriverCli, AccountAndPictureCommandsRunTheirTasks)
@@ -199,11 +207,11 @@ TEST_F(DriverCli, AccountAndPictureCommandsRunTheirTasks)
 
     const auto taken = cli({"account", "register", "ann@example.com", "pw-ann-1"});
     EXPECT_EQ(taken.exitCode, 1);
-    EXPECT_THAT(taken.err, HasSubstr("event 522 ERROR_EXIST_USER_ID"));
+    EXPECT_THAT(taken.err, HasSubstr("failed: an account with this user id exists already\n"));
 
     const auto notLoggedIn = cli({"account", "update", "--name", "Ann B"});
     EXPECT_EQ(notLoggedIn.exitCode, 1);
-    EXPECT_THAT(notLoggedIn.err, HasSubstr("event 517 ERROR_REQUIRED_LOGIN"));
+    EXPECT_THAT(notLoggedIn.err, HasSubstr("failed: a user must be logged in first"));
 
     ASSERT_EQ(cli({"login", "ann@example.com", "pw-ann-1"}).exitCode, 0);
     const auto changed = cli({"account", "update", "--password", "pw-ann-2", "--name", "Ann B"});
@@ -240,6 +248,56 @@ TEST_F(DriverCli, AccountAndPictureCommandsRunTheirTasks)
         SCOPED_TRACE(bad[0] + " " + bad[1]);
         EXPECT_EQ(cli(bad).exitCode, 2);
     }
+}
+
+TEST_F(DriverCli, HelpAndUnknownOptionsAreToldApart)
+{
+    for (const char* help : {"--help", "-h"}) {
+        SCOPED_TRACE(help);
+        const auto shown = ChildProcess::run(program(), {help}, env());
+        EXPECT_EQ(shown.exitCode, 0);
+        EXPECT_EQ(shown.out.rfind("usage: parcelora-cli ", 0), 0u) << shown.out;
+        EXPECT_THAT(shown.out, HasSubstr("\n  receive KEY "));
+        EXPECT_EQ(shown.err, "");
+    }
+
+    struct Case
+    {
+        std::vector<std::string> args;
+        std::string said;
+    };
+    const std::vector<Case> cases = {
+        // Before, an unknown option took the command as its value.
+        {{"--bogus", "register"}, "unknown option --bogus\n"},
+        {{"--api-url", service.apiUrl(), "-x", "register"}, "unknown option -x\n"},
+        {{"register", "--data-dir"}, "usage: register\n"},
+        {{"--data-dir"}, "option --data-dir needs a value\n"},
+        {{"frobnicate"}, "unknown command frobnicate\n"},
+        {{}, "usage: parcelora-cli "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said);
+        const auto refused = ChildProcess::run(program(), c.args, env());
+        EXPECT_EQ(refused.exitCode, 2);
+        EXPECT_EQ(refused.err.rfind(c.said, 0), 0u) << refused.err;
+        EXPECT_EQ(refused.out, "");
+    }
+    EXPECT_EQ(service.requests().size(), 0u);
+}
+
+TEST_F(DriverCli, AFailedSendNamesTheFileThatIsMissing)
+{
+    const std::string folder = TestEnvironment::makeTempDir("send");
+    ParceloraTest::writeFile(folder + "/here.txt", "here");
+    const std::string missing = folder + "/not here.txt";
+    const auto sent = ChildProcess::run(
+        program(), withGlobals({"send", folder + "/here.txt", missing}),
+        {{"PARCELORA_TIME_DIVISOR", "100"},
+         {"PARCELORA_HTTP_PORTS", std::to_string(TestEnvironment::freeLoopbackPort())}});
+    EXPECT_EQ(sent.exitCode, 1);
+    EXPECT_THAT(sent.err, HasSubstr("failed: " + missing + ": the file does not exist"));
+    EXPECT_THAT(sent.err, Not(HasSubstr("ERROR_")));
+    EXPECT_EQ(service.requests("/api/v1/key/create").size(), 0u);
 }
 
 } // namespace

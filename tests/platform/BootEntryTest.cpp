@@ -1,5 +1,6 @@
 #include <platform/BootEntry.h>
 
+#include "CaseNames.h"
 #include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -57,20 +58,63 @@ TEST_F(BootEntryTest, EnableWritesTheRunValueAndTheAutostartEntry)
     EXPECT_TRUE(entry.disable());
 }
 
-TEST_F(BootEntryTest, OnlyARunValueWithTextCountsAsEnabled)
+TEST_F(BootEntryTest, StateFollowsTheAutostartEntryThatStartsTheProgram)
 {
+    const std::string desktop = folder + "/autostart/parcelora.desktop";
     ASSERT_TRUE(entry.enable("/opt/parcelora/parcelora", {"--tray"}));
-    // Removed by hand, the autostart entry notwithstanding.
+    // The Run value removed by hand: the entry still starts the program.
     ASSERT_TRUE(
         registry.removeValue(RegistryStore::Hive::CurrentUser, BootEntry::RunKey, "Parcelora"));
+    EXPECT_TRUE(entry.isEnabled());
+
+    // The entry removed by hand: nothing starts it, whatever the value says.
+    ASSERT_TRUE(entry.enable("/opt/parcelora/parcelora", {"--tray"}));
+    fs::remove(desktop);
+    EXPECT_TRUE(runValue().has_value());
     EXPECT_FALSE(entry.isEnabled());
 
-    ASSERT_TRUE(
-        registry.writeString(RegistryStore::Hive::CurrentUser, BootEntry::RunKey, "parcelora", ""));
+    // Entries the desktop skips, and files that are no desktop entry.
+    struct Case
+    {
+        const char* what;
+        std::string content;
+        bool enabled;
+    };
+    const std::vector<Case> cases = {
+        {"plain entry", "[Desktop Entry]\nType=Application\nExec=/p\n", true},
+        {"switched off in the desktop's settings",
+         "[Desktop Entry]\nExec=/p\nX-GNOME-Autostart-enabled=false\n", false},
+        {"hidden", "[Desktop Entry]\nExec=/p\nHidden=true\n", false},
+        {"hidden in another group only",
+         "[Desktop Entry]\nExec=/p\n[Desktop Action x]\nHidden=true\n", true},
+        {"no desktop entry group", "Exec=/p\n", false},
+        {"empty file", "", false},
+    };
+    for (const Case& c : cases) {
+        ParceloraTest::writeFile(desktop, c.content);
+        EXPECT_EQ(entry.isEnabled(), c.enabled) << c.what;
+    }
+}
+
+TEST_F(BootEntryTest, TheRunValueIsWrittenOnlyOnceTheEntryIsInPlace)
+{
+    // A file where the autostart folder should be: the entry cannot be made.
+    ParceloraTest::writeFile(folder + "/autostart", "in the way");
+    EXPECT_FALSE(entry.enable("/opt/parcelora/parcelora", {"--tray"}));
+    EXPECT_EQ(runValue(), std::nullopt);
     EXPECT_FALSE(entry.isEnabled());
-    ASSERT_TRUE(registry.writeString(RegistryStore::Hive::CurrentUser, BootEntry::RunKey,
-                                     "PARCELORA", "x"));
-    EXPECT_TRUE(entry.isEnabled());
+
+    // The other way round: an entry that cannot be removed keeps its value.
+    fs::remove(folder + "/autostart");
+    ASSERT_TRUE(entry.enable("/opt/parcelora/parcelora", {"--tray"}));
+    const std::string desktop = folder + "/autostart/parcelora.desktop";
+    fs::remove(desktop);
+    fs::create_directories(desktop + "/not-empty");
+    EXPECT_FALSE(entry.disable());
+    EXPECT_TRUE(runValue().has_value());
+    fs::remove_all(desktop);
+    EXPECT_TRUE(entry.disable());
+    EXPECT_EQ(runValue(), std::nullopt);
 }
 
 TEST_F(BootEntryTest, FollowsTheEnvironmentByDefault)
@@ -88,6 +132,7 @@ TEST_F(BootEntryTest, FollowsTheEnvironmentByDefault)
 
 struct ExecCase
 {
+    const char* name;
     QString program;
     QStringList arguments;
     QString exec;
@@ -106,10 +151,14 @@ TEST_P(DesktopExecQuoting, QuotesWhatTheDesktopWouldInterpret)
 INSTANTIATE_TEST_SUITE_P(
     Table, DesktopExecQuoting,
     ::testing::Values(
-        ExecCase{"/opt/parcelora/parcelora", {"--tray"}, "/opt/parcelora/parcelora --tray"},
         ExecCase{
-            "/home/ana/My Apps/parcelora", {"--tray"}, "\"/home/ana/My Apps/parcelora\" --tray"},
-        ExecCase{"/home/ana/$HOME/parcelora", {}, "\"/home/ana/\\\\$HOME/parcelora\""},
-        ExecCase{"/a\"b/parcelora", {}, "\"/a\\\\\"b/parcelora\""},
-        ExecCase{"/a\\b/parcelora", {}, "\"/a\\\\\\\\b/parcelora\""},
-        ExecCase{"/100%/parcelora", {"--tray"}, "/100%%/parcelora --tray"}));
+            "Plain", "/opt/parcelora/parcelora", {"--tray"}, "/opt/parcelora/parcelora --tray"},
+        ExecCase{"Blank",
+                 "/home/ana/My Apps/parcelora",
+                 {"--tray"},
+                 "\"/home/ana/My Apps/parcelora\" --tray"},
+        ExecCase{"Dollar", "/home/ana/$HOME/parcelora", {}, "\"/home/ana/\\\\$HOME/parcelora\""},
+        ExecCase{"Quote", "/a\"b/parcelora", {}, "\"/a\\\\\"b/parcelora\""},
+        ExecCase{"Backslash", "/a\\b/parcelora", {}, "\"/a\\\\\\\\b/parcelora\""},
+        ExecCase{"Percent", "/100%/parcelora", {"--tray"}, "/100%%/parcelora --tray"}),
+    ParceloraTest::ByNameMember());

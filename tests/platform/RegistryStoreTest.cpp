@@ -1,5 +1,6 @@
 #include <platform/RegistryStore.h>
 
+#include "CaseNames.h"
 #include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -140,6 +141,7 @@ TEST_F(RegistryStoreTest, ReadsAHandWrittenFile)
 
 struct KeyPartCase
 {
+    const char* name;
     std::string part;
     std::string folder;
 };
@@ -162,14 +164,19 @@ TEST_P(RegistryKeyEscaping, NamesTheFolderAndFindsItAgain)
     EXPECT_EQ(store.readString(Hive::CurrentUser, "Keys\\" + part, "v"), QString("1"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, RegistryKeyEscaping,
-    ::testing::Values(KeyPartCase{"Parcelora", "Parcelora"}, KeyPartCase{"100%", "100%25"},
-                      KeyPartCase{"a/b", "a%2Fb"}, KeyPartCase{"tab\there", "tab%09here"},
-                      KeyPartCase{"line\nfeed\x1f", "line%0Afeed%1F"},
-                      KeyPartCase{".values", "%2Evalues"}, KeyPartCase{"..hidden", "%2E.hidden"},
-                      KeyPartCase{"a.b.", "a.b."}, KeyPartCase{"{6F1A-22}", "{6F1A-22}"},
-                      KeyPartCase{"한글 키", "한글 키"}));
+INSTANTIATE_TEST_SUITE_P(Table, RegistryKeyEscaping,
+                         ::testing::Values(KeyPartCase{"Plain", "Parcelora", "Parcelora"},
+                                           KeyPartCase{"Percent", "100%", "100%25"},
+                                           KeyPartCase{"Slash", "a/b", "a%2Fb"},
+                                           KeyPartCase{"Tab", "tab\there", "tab%09here"},
+                                           KeyPartCase{"ControlBytes", "line\nfeed\x1f",
+                                                       "line%0Afeed%1F"},
+                                           KeyPartCase{"ValuesFileName", ".values", "%2Evalues"},
+                                           KeyPartCase{"LeadingDots", "..hidden", "%2E.hidden"},
+                                           KeyPartCase{"InnerAndTrailingDots", "a.b.", "a.b."},
+                                           KeyPartCase{"Braces", "{6F1A-22}", "{6F1A-22}"},
+                                           KeyPartCase{"Hangul", "한글 키", "한글 키"}),
+                         ParceloraTest::ByNameMember());
 
 struct FieldCase
 {
@@ -200,7 +207,10 @@ INSTANTIATE_TEST_SUITE_P(Table, RegistryFieldEscaping,
                                            FieldCase{"a\tb", "a\\tb"},
                                            FieldCase{"one\ntwo\r\n", "one\\ntwo\\r\\n"},
                                            FieldCase{"\\t literal", "\\\\t literal"},
-                                           FieldCase{"%2F stays", "%2F stays"}));
+                                           FieldCase{"%2F stays", "%2F stays"}),
+                         [](const ::testing::TestParamInfo<FieldCase>& info) {
+                             return ParceloraTest::caseName(info.param.plain);
+                         });
 
 TEST_F(RegistryStoreTest, RefusesKeyPathsThatAreNotKeyNames)
 {

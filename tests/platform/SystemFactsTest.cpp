@@ -62,7 +62,9 @@ TEST(SystemEnvironment, ProtectsTheSystemTreesAndNamesTheHost)
     };
     for (const Expectation& e :
          {Expectation{"/", false}, Expectation{"/home", false}, Expectation{"/usr", true},
-          Expectation{"/etc", true}, Expectation{"/bin", true}, Expectation{"/var", true},
+          Expectation{"/etc", true}, Expectation{"/bin", true}, Expectation{"/var", false},
+          Expectation{"/var/lib", true}, Expectation{"/var/log", true},
+          Expectation{"/var/tmp", true}, Expectation{"/var/home", false},
           Expectation{"/boot", true}, Expectation{"/opt", true}}) {
         const ProtectedFolder* folder = find(e.path);
         ASSERT_NE(folder, nullptr) << e.path;
@@ -71,6 +73,14 @@ TEST(SystemEnvironment, ProtectsTheSystemTreesAndNamesTheHost)
     // Folders a user may well receive into stay out of the list.
     for (const char* path : {"/tmp", "/media", "/mnt", "/run", "/srv"})
         EXPECT_EQ(find(path), nullptr) << path;
+    // Homes kept in /var/home (image-based systems) lie in no protected tree.
+    for (const QString home : {"/home/ann", "/var/home/ann"}) {
+        for (const ProtectedFolder& folder : folders) {
+            const bool covers =
+                folder.withSubfolders && (home + "/Downloads").startsWith(folder.path + "/");
+            EXPECT_FALSE(covers) << folder.path.toStdString() << " covers " << home.toStdString();
+        }
+    }
 
     char host[256] = {};
     ASSERT_EQ(::gethostname(host, sizeof(host) - 1), 0);

@@ -1,3 +1,4 @@
+#include "CaseNames.h"
 #include "ChildProcess.h"
 #include "TestEnvironment.h"
 
@@ -128,7 +129,10 @@ INSTANTIATE_TEST_SUITE_P(Table, SingleAppInstanceLanguage,
                                            LanguageCase{"ko_KR.UTF-8", "NanumBarunGothic",
                                                         ":/resource/lang/lang_ko.qm:ko_KR"},
                                            LanguageCase{"ja_JP.UTF-8", "Noto Sans CJK JP",
-                                                        ":/resource/lang/lang_ja.qm:ja_JP"}));
+                                                        ":/resource/lang/lang_ja.qm:ja_JP"}),
+                         [](const ::testing::TestParamInfo<LanguageCase>& info) {
+                             return ParceloraTest::caseName(info.param.locale);
+                         });
 
 TEST(SingleAppInstance, WithoutTheFontFilesTheDefaultFamilyIsEmpty)
 {

@@ -1,5 +1,6 @@
 // The extension as a file manager drives it: selection, menu, pick, and the
 // command line that reaches the stand-in for the main program.
+#include "ChildProcess.h"
 #include "ExtensionHost.h"
 #include "IcoBuilder.h"
 #include "ShellTestSupport.h"
@@ -15,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -22,6 +24,7 @@
 namespace fs = std::filesystem;
 using namespace ShellCompat;
 using namespace ShellExtTest;
+using ParceloraTest::ChildProcess;
 using ParceloraTest::TestEnvironment;
 using ParceloraTest::writeFile;
 using ::testing::ElementsAre;
@@ -257,6 +260,23 @@ TEST_F(ContextMenuTest, ReadsDeviceListsLineByLine)
     }
 }
 
+TEST_F(ContextMenuTest, DeviceListsAreUtf8WhateverTheHostsLocale)
+{
+    // The lists are UTF-8 by contract, not in the locale's encoding: a file
+    // manager running under a locale without UTF-8 reads the same names.
+    for (const char* locale : {"C.UTF-8", "C", "POSIX"}) {
+        SCOPED_TRACE(locale);
+        ::setenv("LC_ALL", locale, 1);
+        ::setlocale(LC_ALL, "");
+        EXPECT_THAT(recentNames("a,Caf\xC3\xA9 \xED\x95\x9C\r\nb,\xE6\x97\xA5\xE6\x9C\xAC\r\n"),
+                    ElementsAre("Caf\xC3\xA9 \xED\x95\x9C\r", "\xE6\x97\xA5\xE6\x9C\xAC\r"));
+        // What a writer in a Latin-1 locale would have left is not taken for
+        // other letters.
+        EXPECT_THAT(recentNames("a,Caf\xE9\r\n"), ElementsAre("Caf\xEF\xBF\xBD\r"));
+    }
+    ::setlocale(LC_ALL, "C");
+}
+
 TEST_F(ContextMenuTest, OffersNothingWhileTheMenuIsSwitchedOff)
 {
     struct Case
@@ -387,6 +407,30 @@ TEST_F(ContextMenuTest, MenuBitmapsAreIconsOverTheMenuColour)
     const MenuItem& device = shown.menu->item(3);
     ASSERT_TRUE(device.bitmap) << "a 32 x 32 icon is scaled to the menu size";
     EXPECT_EQ(device.bitmap->pixel(7, 9), 0xFF102030u);
+}
+
+TEST_F(ContextMenuTest, ShareItemShowsTheIconTheBuildAndTheInstallationPutBesideTheProgram)
+{
+    // The program's own icon (our parcel drawing): corners transparent over
+    // the menu grey, the accent colour left of the parcel.
+    const auto expectProgramIcon = [this](const std::string& exePath) {
+        setSettings({{"datapath", m_dataPath}, {"exepath", exePath}});
+        Shown shown = showMenu();
+        ASSERT_GE(shown.menu->count(), 3u);
+        const MenuItem& share = shown.menu->item(2);
+        ASSERT_TRUE(share.bitmap) << exePath;
+        EXPECT_EQ(share.bitmap->pixel(0, 0), 0xFFF0F0F0u);
+        EXPECT_EQ(share.bitmap->pixel(2, 8), 0xFFFF5D48u);
+    };
+    expectProgramIcon(TestEnvironment::binDir() + "/parcelora");
+
+    const std::string prefix = TestEnvironment::makeTempDir("installed");
+    const auto installed =
+        ChildProcess::run(PARCELORA_CMAKE, {"--install", PARCELORA_BUILD_DIR, "--prefix", prefix,
+                                            "--component", "program"});
+    ASSERT_EQ(installed.exitCode, 0) << installed.out << installed.err;
+    ASSERT_TRUE(fs::is_regular_file(prefix + "/bin/parcelora"));
+    expectProgramIcon(prefix + "/bin/parcelora");
 }
 
 TEST_F(ContextMenuTest, ItemsWithoutUsableIconsHaveNoBitmap)

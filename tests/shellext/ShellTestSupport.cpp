@@ -1,11 +1,11 @@
 #include "ShellTestSupport.h"
 
 #include "TestEnvironment.h"
+#include "WaitUntil.h"
 #include "compat/TextConversion.h"
 
 #include <algorithm>
 #include <filesystem>
-#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -83,21 +83,19 @@ void writeRawValues(const std::string& registryRoot, const std::string& hive,
 std::vector<std::vector<std::string>> waitForRecords(const std::string& dir, std::size_t count,
                                                      std::chrono::milliseconds timeout)
 {
-    auto deadline = std::chrono::steady_clock::now() + timeout;
     std::vector<std::string> files;
-    while (true) {
-        files.clear();
-        std::error_code ec;
-        for (const auto& entry : fs::directory_iterator(dir, ec)) {
-            if (entry.path().extension() == ".args")
-                files.push_back(entry.path().string());
-        }
-        if (files.size() >= count || std::chrono::steady_clock::now() >= deadline)
-            break;
-        // Polls for the condition (the started program writing its record);
-        // the result never depends on this pause.
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    // Nothing announces that the started program has written its record.
+    ParceloraTest::waitUntil(
+        [&] {
+            files.clear();
+            std::error_code ec;
+            for (const auto& entry : fs::directory_iterator(dir, ec)) {
+                if (entry.path().extension() == ".args")
+                    files.push_back(entry.path().string());
+            }
+            return files.size() >= count;
+        },
+        timeout);
     std::sort(files.begin(), files.end());
     std::vector<std::vector<std::string>> records;
     for (const std::string& file : files)

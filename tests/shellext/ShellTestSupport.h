@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TestDelays.h"
 #include "compat/Menu.h"
 
 #include <chrono>
@@ -19,7 +20,7 @@ void writeRawValues(const std::string& registryRoot, const std::string& hive,
 // and returns them, oldest file name first; fewer when the time-out passed.
 std::vector<std::vector<std::string>>
 waitForRecords(const std::string& dir, std::size_t count,
-               std::chrono::milliseconds timeout = std::chrono::seconds(20));
+               std::chrono::milliseconds timeout = ParceloraTest::TestDelays::Deadline);
 
 // The menu as lines: "---" for a separator, "[id] text" for an item, with
 // " +bitmap", " +checkmarks" and " >" (submenu) marks; submenu items follow

@@ -1,5 +1,7 @@
 #include "ChildProcess.h"
 
+#include "WaitUntil.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -138,16 +140,13 @@ void ChildProcess::reap(bool block)
 
 std::optional<int> ChildProcess::waitForExit(std::chrono::milliseconds timeout)
 {
-    // waitpid has no time-out; poll it at a short interval that only bounds how
-    // soon the exit is noticed, not whether it is.
-    auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        reap(false);
-        if (m_exitCode || std::chrono::steady_clock::now() >= deadline)
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    if (m_exitCode) {
+    // waitpid has no time-out, so the exit is looked for.
+    if (waitUntil(
+            [this] {
+                reap(false);
+                return m_exitCode.has_value();
+            },
+            timeout)) {
         // Let the readers drain what the process wrote before it ended.
         if (m_outReader.joinable())
             m_outReader.join();

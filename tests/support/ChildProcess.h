@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TestDelays.h"
+
 #include <sys/types.h>
 
 #include <chrono>
@@ -32,12 +34,12 @@ public:
     pid_t pid() const { return m_pid; }
 
     // Waits until a line of standard output satisfies the predicate; returns it.
-    std::optional<std::string> waitForLine(const std::function<bool(const std::string&)>& match,
-                                           std::chrono::milliseconds timeout =
-                                               std::chrono::seconds(30));
+    std::optional<std::string>
+    waitForLine(const std::function<bool(const std::string&)>& match,
+                std::chrono::milliseconds timeout = TestDelays::Deadline);
     // Waits for the process to end; returns its exit code (128 + signal when
     // killed), or nothing when the time-out passed first.
-    std::optional<int> waitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(60));
+    std::optional<int> waitForExit(std::chrono::milliseconds timeout = TestDelays::Deadline);
 
     void writeStdin(const std::string& text);
     void closeStdin();
@@ -56,7 +58,7 @@ public:
     };
     static Result run(const std::string& program, const std::vector<std::string>& args,
                       const Env& extraEnv = {},
-                      std::chrono::milliseconds timeout = std::chrono::seconds(120));
+                      std::chrono::milliseconds timeout = TestDelays::ProgramRun);
 
 private:
     void readLoop(int fd, std::string* sink);

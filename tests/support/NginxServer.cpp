@@ -1,13 +1,35 @@
 #include "NginxServer.h"
 
 #include "TestEnvironment.h"
+#include "WaitUntil.h"
 
 #include <unistd.h>
 
 #include <stdexcept>
-#include <thread>
 
 namespace ParceloraTest {
+
+ThrowAwayCertificate::ThrowAwayCertificate()
+{
+    const std::string dir = TestEnvironment::makeTempDir("tls");
+    certFile = dir + "/cert.pem";
+    keyFile = dir + "/key.pem";
+    const ChildProcess::Result made =
+        ChildProcess::run("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout",
+                                      keyFile, "-out", certFile, "-days", "2", "-subj",
+                                      "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
+    if (made.exitCode != 0)
+        throw std::runtime_error("openssl could not make a certificate: " + made.err);
+}
+
+NginxServer::NginxServer(const std::string& root, const ThrowAwayCertificate& certificate)
+    : NginxServer(root,
+                  "    ssl_certificate " + certificate.certFile + ";\n" +
+                      "    ssl_certificate_key " + certificate.keyFile + ";\n",
+                  0, " ssl")
+{
+    m_scheme = "https";
+}
 
 NginxServer::NginxServer(const std::string& root, const std::string& extra, int port,
                          const std::string& listenSuffix)
@@ -73,7 +95,7 @@ NginxServer::~NginxServer() = default;
 
 std::string NginxServer::url(const std::string& path) const
 {
-    return "http://127.0.0.1:" + std::to_string(m_port) + path;
+    return m_scheme + "://127.0.0.1:" + std::to_string(m_port) + path;
 }
 
 std::string NginxServer::accessLog() const
@@ -83,14 +105,7 @@ std::string NginxServer::accessLog() const
 
 bool NginxServer::waitForLog(const std::string& fragment, std::chrono::milliseconds timeout) const
 {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        if (accessLog().find(fragment) != std::string::npos)
-            return true;
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    return waitUntil([&] { return accessLog().find(fragment) != std::string::npos; }, timeout);
 }
 
 } // namespace ParceloraTest

@@ -1,5 +1,7 @@
 #include "TestEnvironment.h"
 
+#include "WaitUntil.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -10,9 +12,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <random>
 #include <sstream>
 #include <stdexcept>
-#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -75,46 +78,82 @@ std::string TestEnvironment::makeTempDir(const std::string& prefix)
     return makeDir(path, 0700);
 }
 
-int TestEnvironment::freeLoopbackPort()
+namespace {
+
+// Binds a TCP socket to 127.0.0.1:port (0: any) and returns the port it got,
+// or 0 when the port is taken.
+int bindLoopback(int port)
 {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         throw std::runtime_error("socket failed");
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = 0;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
     socklen_t len = sizeof(addr);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-        ::close(fd);
-        throw std::runtime_error("cannot find a free port");
-    }
-    int port = ntohs(addr.sin_port);
+    int bound = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+        bound = ntohs(addr.sin_port);
     ::close(fd);
+    return bound;
+}
+
+// The first port the kernel hands out on its own (for outgoing connections
+// and for port 0).
+int firstEphemeralPort()
+{
+    std::ifstream range("/proc/sys/net/ipv4/ip_local_port_range");
+    int low = 0;
+    if (!(range >> low) || low <= 0)
+        low = 32768;
+    return low;
+}
+
+} // namespace
+
+int TestEnvironment::freeLoopbackPort()
+{
+    // A port of the kernel's own range can be taken, between this pick and
+    // the server's bind, by any outgoing connection of the suites running in
+    // parallel. Below that range a port is only ever taken on purpose.
+    constexpr int FirstPort = 10000;
+    const int last = firstEphemeralPort() - 1;
+    if (last > FirstPort) {
+        static std::mutex mutex;
+        static std::mt19937 random(std::random_device{}() ^ static_cast<unsigned>(::getpid()));
+        std::lock_guard<std::mutex> lock(mutex);
+        std::uniform_int_distribution<int> pick(FirstPort, last);
+        for (int attempt = 0; attempt < 200; ++attempt) {
+            const int port = bindLoopback(pick(random));
+            if (port != 0)
+                return port;
+        }
+    }
+    const int port = bindLoopback(0);
+    if (port == 0)
+        throw std::runtime_error("cannot find a free port");
     return port;
 }
 
 bool waitForPort(int port, std::chrono::milliseconds timeout)
 {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (fd < 0)
-            return false;
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        addr.sin_port = htons(static_cast<uint16_t>(port));
-        const bool up = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0;
-        ::close(fd);
-        if (up)
-            return true;
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        // The server is still starting; look again shortly.
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    // Nothing announces that a server has started listening.
+    return waitUntil(
+        [port] {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (fd < 0)
+                return false;
+            sockaddr_in addr{};
+            addr.sin_family = AF_INET;
+            addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            addr.sin_port = htons(static_cast<uint16_t>(port));
+            const bool up = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0;
+            ::close(fd);
+            return up;
+        },
+        timeout);
 }
 
 std::string readFile(const std::string& path)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TestDelays.h"
+
 #include <chrono>
 #include <string>
 
@@ -32,7 +34,7 @@ public:
 };
 
 // Waits until something accepts TCP connections on 127.0.0.1:port.
-bool waitForPort(int port, std::chrono::milliseconds timeout = std::chrono::seconds(30));
+bool waitForPort(int port, std::chrono::milliseconds timeout = TestDelays::Deadline);
 
 // Whole-file helpers used throughout the suites.
 std::string readFile(const std::string& path);

@@ -1,6 +1,7 @@
 #include "TestService.h"
 
 #include "TestEnvironment.h"
+#include "WaitUntil.h"
 
 #include <curl/curl.h>
 #include <json/reader.h>
@@ -9,13 +10,14 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
-#include <thread>
 
 namespace ParceloraTest {
 
 namespace {
 
-constexpr const char* ReadyPrefix = "http://127.0.0.1:";
+// The double's one ready line: its base URL, on 127.0.0.1 or the address it
+// was told to listen on.
+constexpr const char* ReadyPrefix = "http://";
 
 struct CurlFree
 {
@@ -138,15 +140,25 @@ Json::Value TestService::requests(const std::string& path)
 bool TestService::waitForRequests(const std::string& path, size_t count,
                                   std::chrono::milliseconds timeout)
 {
-    // The double records a request when it has arrived whole; asking again at
-    // a short interval only bounds how soon that is seen.
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (requests(path).size() < count) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
+    // The double records a request when it has arrived whole.
+    return waitUntil([&] { return requests(path).size() >= count; }, timeout);
+}
+
+int TestService::releaseHeld(const std::string& path, int atLeast,
+                             std::chrono::milliseconds timeout)
+{
+    Json::Value body(Json::objectValue);
+    body["path"] = path;
+    // A request is recorded a moment before it starts to wait; one that was
+    // not waiting yet is released by a later call.
+    int released = 0;
+    waitUntil(
+        [&] {
+            released += control("POST", "script/release", body)["released"].asInt();
+            return released >= atLeast;
+        },
+        timeout);
+    return released;
 }
 
 void TestService::reset()
@@ -183,6 +195,18 @@ Json::Value TestService::state()
     return control("GET", "state");
 }
 
+std::vector<TestService::HitFields> TestService::analyticsHits()
+{
+    std::vector<HitFields> hits;
+    for (const Json::Value& hit : control("GET", "analytics")) {
+        HitFields fields;
+        for (const Json::Value& pair : hit["fields"])
+            fields.emplace_back(pair[0].asString(), pair[1].asString());
+        hits.push_back(std::move(fields));
+    }
+    return hits;
+}
+
 Json::Value TestService::transfers()
 {
     return control("GET", "transfers");
@@ -196,13 +220,7 @@ Json::Value TestService::transfer(const std::string& key, const std::string& cha
 bool TestService::waitForTransfers(const std::function<bool(const Json::Value&)>& condition,
                                    std::chrono::milliseconds timeout)
 {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition(transfers())) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
+    return waitUntil([&] { return condition(transfers()); }, timeout);
 }
 
 void TestService::expireKeys(const std::string& key)

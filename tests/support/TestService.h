@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ChildProcess.h"
+#include "TestDelays.h"
 
 #include <json/value.h>
 
@@ -8,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ParceloraTest {
@@ -27,7 +29,8 @@ public:
     TestService(const TestService&) = delete;
     TestService& operator=(const TestService&) = delete;
 
-    // "http://127.0.0.1:PORT", no trailing slash.
+    // "http://127.0.0.1:PORT" (or the address given with "--listen"), no
+    // trailing slash.
     const std::string& baseUrl() const { return m_baseUrl; }
     std::string apiUrl() const { return m_baseUrl + "/api/v1/"; }
     std::string pushUrl() const { return m_baseUrl + "/push/v1/"; }
@@ -44,13 +47,25 @@ public:
     // Waits until at least count requests to the path (all paths when empty)
     // have been recorded; false when the time-out passed first.
     bool waitForRequests(const std::string& path, size_t count,
-                         std::chrono::milliseconds timeout = std::chrono::seconds(30));
+                         std::chrono::milliseconds timeout = TestDelays::Deadline);
+    // Lets the requests held on a path by a "hold" step go on; returns how
+    // many were released. With atLeast above 0 it goes on releasing, as held
+    // requests arrive, until that many were or the time-out passed.
+    int releaseHeld(const std::string& path, int atLeast = 0,
+                    std::chrono::milliseconds timeout = TestDelays::Deadline);
     void reset();
     void addUser(const std::string& userId, const std::string& password);
     void addDevice(const std::string& deviceId, const std::string& password);
     // Expires every token, or only the given one.
     void expireTokens(const std::string& token = std::string());
     Json::Value state();
+
+    // The outside endpoints (see "Update document, analytics hits and
+    // conversion pings" in tests/service/README.md).
+    // One analytics hit: its fields, decoded, in the order they came.
+    using HitFields = std::vector<std::pair<std::string, std::string>>;
+    // The hits the collection endpoint took, oldest first.
+    std::vector<HitFields> analyticsHits();
 
     // Keys and transfers (see "Keys and transfers" in tests/service/README.md).
     // {"keys": {...}, "default_policy": {...}}.
@@ -61,7 +76,7 @@ public:
     // Waits until the condition holds for transfers(); false when the
     // time-out passed first.
     bool waitForTransfers(const std::function<bool(const Json::Value&)>& condition,
-                          std::chrono::milliseconds timeout = std::chrono::seconds(30));
+                          std::chrono::milliseconds timeout = TestDelays::Deadline);
     // Expires every live key, or only the given one, now.
     void expireKeys(const std::string& key = std::string());
     // Changes the policy of a key, or the default one when key is empty, with

@@ -60,6 +60,8 @@ TEST(TransFileStateListTest, RemoveAtKeepsTheIndexRight)
         {"older duplicate", {"a", "b", "a"}, 0, {"a", "b"}, {1, 0}},
         {"newer duplicate", {"a", "b", "a"}, 2, {"a", "b"}, {0, 1}},
         {"newest of three", {"a", "a", "a"}, 2, {"a"}, {1}},
+        {"older of two, newest right after", {"a", "a"}, 0, {"a"}, {0}},
+        {"older before the newest", {"b", "a", "a"}, 1, {"a", "b"}, {1, 0}},
         {"out of range", {"a"}, 5, {"a"}, {0}},
     };
     for (const Case& c : cases) {

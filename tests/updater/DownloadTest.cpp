@@ -1,10 +1,10 @@
 // The two requests of the updater against real HTTP servers on loopback.
 #include "FileDownload.h"
+#include "FixedReplyServer.h"
 #include "GlobalConfig.h"
-#include "UpdateServer.h"
-#include "RawHttpServer.h"
 #include "RequestUpdateInfo.h"
 #include "TestEnvironment.h"
+#include "UpdateServer.h"
 #include "UpdaterTestSupport.h"
 
 #include <QFile>
@@ -14,6 +14,7 @@
 
 using namespace Updater;
 using namespace UpdaterTest;
+using ParceloraTest::FixedReplyServer;
 using ParceloraTest::TestEnvironment;
 
 namespace {
@@ -127,12 +128,14 @@ TEST_F(DownloadTest, SavesAnAnswerOfUnknownLength)
 TEST_F(DownloadTest, SavesNothingButACompleteOkAnswer)
 {
     serve("/files/setup.sh", payload(1000));
-    RawHttpServer truncated("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
-                            "Content-Length: 5000\r\nConnection: close\r\n\r\n" +
-                            payload(1000));
-    RawHttpServer partial("HTTP/1.1 206 Partial Content\r\nContent-Length: 10\r\n"
-                          "Content-Range: bytes 0-9/1000\r\nConnection: close\r\n\r\n" +
-                          payload(10));
+    // Answers no ordinary server gives: a body cut short of its length, and a
+    // range nobody asked for.
+    FixedReplyServer truncated("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
+                               "Content-Length: 5000\r\nConnection: close\r\n\r\n" +
+                               payload(1000).toStdString());
+    FixedReplyServer partial("HTTP/1.1 206 Partial Content\r\nContent-Length: 10\r\n"
+                             "Content-Range: bytes 0-9/1000\r\nConnection: close\r\n\r\n" +
+                             payload(10).toStdString());
     struct Case
     {
         const char* what;
@@ -142,8 +145,8 @@ TEST_F(DownloadTest, SavesNothingButACompleteOkAnswer)
         {"not found", qs(m_nginx.url("/files/missing.sh"))},
         {"server error", qs(m_nginx.url("/status500.xml"))},
         {"redirect", qs(m_nginx.url("/redirect/setup.sh"))},
-        {"partial content", partial.url("/setup.sh")},
-        {"body cut short", truncated.url("/setup.sh")},
+        {"partial content", qs(partial.url("/setup.sh"))},
+        {"body cut short", qs(truncated.url("/setup.sh"))},
         {"nobody listening",
          QStringLiteral("http://127.0.0.1:%1/setup.sh").arg(TestEnvironment::freeLoopbackPort())},
     };
@@ -157,7 +160,7 @@ TEST_F(DownloadTest, SavesNothingButACompleteOkAnswer)
 
     SCOPED_TRACE("an existing installer is left alone by a failed download");
     ParceloraTest::writeFile(m_target.toStdString(), "kept");
-    FileDownload download{QUrl(truncated.url("/setup.sh")), m_target};
+    FileDownload download{QUrl(qs(truncated.url("/setup.sh"))), m_target};
     EXPECT_FALSE(download.download());
     EXPECT_EQ(ParceloraTest::readFile(m_target.toStdString()), "kept");
 }

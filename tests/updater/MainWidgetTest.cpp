@@ -1,12 +1,16 @@
 // The updater's window from start to end: document, download, installer.
 #include "MainWidget.h"
-#include "UpdateServer.h"
+#include "TestDelays.h"
 #include "TestEnvironment.h"
+#include "UpdateServer.h"
 #include "UpdaterTestSupport.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProgressBar>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QTest>
 
 #include <gmock/gmock.h>
@@ -16,6 +20,9 @@ using namespace UpdaterTest;
 using ::testing::ElementsAre;
 
 namespace {
+
+// The widget works on the event loop, which QTest::qWaitFor keeps turning.
+constexpr int deadlineMs = static_cast<int>(ParceloraTest::TestDelays::Deadline.count());
 
 QString qs(const std::string& text)
 {
@@ -28,9 +35,27 @@ protected:
     void SetUp() override
     {
         UpdaterFixture::SetUp();
-        QDir(QDir::tempPath() + "/.parcelora").removeRecursively();
+        QDir(installFolder()).removeRecursively();
         serve("/files/setup.sh", installerScript());
         useUpdateUrl(qs(m_nginx.url("/version.php")));
+        // The test server's certificate is trusted like a real one; nothing
+        // else about the verification changes.
+        QSslConfiguration trusting = original();
+        trusting.setCaCertificates(trusting.caCertificates() +
+                                   QSslCertificate::fromPath(qs(m_nginx.caFile())));
+        QSslConfiguration::setDefaultConfiguration(trusting);
+    }
+
+    void TearDown() override
+    {
+        QSslConfiguration::setDefaultConfiguration(original());
+        UpdaterFixture::TearDown();
+    }
+
+    static const QSslConfiguration& original()
+    {
+        static const QSslConfiguration saved = QSslConfiguration::defaultConfiguration();
+        return saved;
     }
 
     void serve(const std::string& path, const QByteArray& bytes)
@@ -48,7 +73,7 @@ protected:
         return widget.findChild<QProgressBar*>();
     }
 
-    UpdateServer m_nginx;
+    UpdateServer m_nginx{UpdateServer::Scheme::Https};
 };
 
 TEST_F(MainWidgetTest, ShowsTheWindowThenInstallsAndCloses)
@@ -63,7 +88,7 @@ TEST_F(MainWidgetTest, ShowsTheWindowThenInstallsAndCloses)
     widget.show();
     EXPECT_TRUE(installerRun().isEmpty()) << "the work starts after the window is up";
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !installerRun().isEmpty(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !installerRun().isEmpty(); }, deadlineMs));
     QString installed = installFolder() + "/setup.sh";
     EXPECT_THAT(installerRun(), ElementsAre(installed, "/SILENT"));
     EXPECT_FALSE(widget.isVisible());
@@ -79,13 +104,19 @@ TEST_F(MainWidgetTest, HostileNamesStayInTheInstallFolder)
     serveDocument(qs(m_nginx.url("/other/../files/x")));
     MainWidget widget;
     widget.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !installerRun().isEmpty(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !installerRun().isEmpty(); }, deadlineMs));
     EXPECT_THAT(installerRun(), ElementsAre(installFolder() + "/x", "/SILENT"));
-    EXPECT_FALSE(QFile::exists(QDir::tempPath() + "/.parcelora/x"));
+    EXPECT_FALSE(QFile::exists(QFileInfo(installFolder()).path() + "/x"));
 }
 
 TEST_F(MainWidgetTest, FailuresShowTheErrorBox)
 {
+    UpdateServer plain;
+    UpdateServer untrusted{UpdateServer::Scheme::Https};
+    const auto offerInstallerOf = [&](const UpdateServer& other) {
+        ParceloraTest::writeFile(other.www() + "/files/setup.sh", installerScript().toStdString());
+        serveDocument(qs(other.url("/files/setup.sh")));
+    };
     struct Case
     {
         const char* what;
@@ -103,6 +134,10 @@ TEST_F(MainWidgetTest, FailuresShowTheErrorBox)
         {"installer not found", [&] { serveDocument(qs(m_nginx.url("/files/gone.sh"))); }, false},
         {"installer behind a redirect",
          [&] { serveDocument(qs(m_nginx.url("/redirect/setup.sh"))); }, false},
+        // The installer is run as it arrives: only a verified server may
+        // hand it over.
+        {"installer over plain http", [&] { offerInstallerOf(plain); }, true},
+        {"installer from an untrusted server", [&] { offerInstallerOf(untrusted); }, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -111,7 +146,7 @@ TEST_F(MainWidgetTest, FailuresShowTheErrorBox)
         MessageBoxWatcher watcher;
         MainWidget widget;
         widget.show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return watcher.answered() > 0; }, 30000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return watcher.answered() > 0; }, deadlineMs));
         EXPECT_EQ(watcher.answered(), 1);
         EXPECT_EQ(watcher.title(), "Update error");
         EXPECT_EQ(watcher.text(), "Update error");
@@ -120,6 +155,7 @@ TEST_F(MainWidgetTest, FailuresShowTheErrorBox)
         QDir install(installFolder());
         EXPECT_TRUE(install.entryList(QDir::Files).isEmpty()) << "nothing saved";
     }
+    EXPECT_EQ(plain.accessLog(), "") << "nothing was fetched over plain http";
 }
 
 TEST_F(MainWidgetTest, ProgressShowsThePercentageOrThatItIsUnknown)

@@ -12,17 +12,31 @@ namespace UpdaterTest {
 //   /gz/...            files sent compressed and chunked (no length up front)
 //   /redirect/<x>      302 to /files/<x>
 //   /status500.xml     500 with an update document as its body
+// Over https it presents a throw-away certificate for 127.0.0.1 that clients
+// trust only when they are given caFile().
 class UpdateServer
 {
 public:
-    UpdateServer();
+    enum class Scheme
+    {
+        Http,
+        Https
+    };
+
+    explicit UpdateServer(Scheme scheme = Scheme::Http);
 
     std::string www() const { return m_www; }
-    std::string url(const std::string& path) const { return m_server->url(path); }
+    std::string url(const std::string& path) const;
     int port() const { return m_server->port(); }
+    std::string accessLog() const { return m_server->accessLog(); }
+    // The certificate to trust; empty over http.
+    std::string caFile() const { return m_caFile; }
 
 private:
     std::string m_www;
+    std::string m_caFile;
+    int m_port = 0;
+    std::string m_scheme;
     std::unique_ptr<ParceloraTest::NginxServer> m_server;
 };
 

@@ -2,6 +2,7 @@
 // the update document, the installer's file name and folder, its delay.
 #include "GlobalConfig.h"
 #include "InstallerFile.h"
+#include "TestEnvironment.h"
 #include "UpdateDocument.h"
 #include "UpdaterDelays.h"
 #include "UpdaterTestSupport.h"
@@ -14,12 +15,18 @@
 
 using namespace Updater;
 using namespace UpdaterTest;
+using ParceloraTest::TestEnvironment;
 
 namespace {
 
 class UpdaterSettingsTest : public UpdaterFixture
 {
 };
+
+QString qs(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
 
 TEST_F(UpdaterSettingsTest, UpdateUrlComesFromTheMainProgramsConfigFile)
 {
@@ -101,19 +108,35 @@ TEST_F(UpdaterSettingsTest, InstallerNameCannotLeaveTheInstallFolder)
 
 TEST_F(UpdaterSettingsTest, InstallFolderIsPrivateToTheUser)
 {
-    QString base = QDir::tempPath() + "/.parcelora";
-    QDir(base).removeRecursively();
-    QString folder = InstallerFile::installFolder();
-    EXPECT_EQ(folder, QDir::tempPath() + "/.parcelora/install");
-    struct stat info;
-    ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    const auto modeOf = [](const QString& path) {
+        struct stat info;
+        return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 0777
+                                                                        : 01000u;
+    };
+    // The folder lives in this user's cache: what another user left in the
+    // shared temporary folder under the old name is no obstacle.
+    QDir(QDir::tempPath() + "/.parcelora").removeRecursively();
+    ParceloraTest::writeFile((QDir::tempPath() + "/.parcelora").toStdString(), "someone else's");
+    const QByteArray cacheBefore = qgetenv("XDG_CACHE_HOME");
+    const QString existing = qs(TestEnvironment::makeTempDir("cache"));
+    const QString cache = existing + "/not/yet";
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cache));
 
-    // A folder of ours that others could write to is closed again.
-    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
-    EXPECT_EQ(InstallerFile::installFolder(), folder);
-    ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    QString folder = InstallerFile::installFolder();
+    EXPECT_EQ(folder, cache + "/Tolquin/Parcelora/install");
+    EXPECT_EQ(folder, installFolder());
+    // Every folder it had to make is owner-only.
+    for (QString made = folder; made.startsWith(existing + "/"); made = QFileInfo(made).path()) {
+        EXPECT_EQ(modeOf(made), 0700u) << made.toStdString();
+    }
+
+    // A folder of ours that others could write to is closed again, and so
+    // is the program's folder above it.
+    for (const QString& opened : {folder, QFileInfo(folder).path()}) {
+        ASSERT_EQ(::chmod(QFile::encodeName(opened).constData(), 0777), 0);
+        EXPECT_EQ(InstallerFile::installFolder(), folder);
+        EXPECT_EQ(modeOf(opened), 0700u) << opened.toStdString();
+    }
 
     // A link in its place is not followed.
     QDir(folder).removeRecursively();
@@ -122,6 +145,32 @@ TEST_F(UpdaterSettingsTest, InstallFolderIsPrivateToTheUser)
     ASSERT_TRUE(QFile::link(elsewhere, folder));
     EXPECT_EQ(InstallerFile::installFolder(), "");
     QFile::remove(folder);
+    qputenv("XDG_CACHE_HOME", cacheBefore);
+}
+
+TEST_F(UpdaterSettingsTest, OnlyAnHttpsLocationIsTrusted)
+{
+    const struct
+    {
+        const char* location;
+        bool trusted;
+    } cases[] = {
+        {"https://dl.example/desktop/setup.exe", true},
+        {"HTTPS://dl.example/setup.exe", true},
+        {"https://127.0.0.1:8443/files/setup.sh", true},
+        {"http://dl.example/desktop/setup.exe", false},
+        {"ftp://dl.example/setup.exe", false},
+        {"file:///tmp/setup.exe", false},
+        {"https:///setup.exe", false},
+        {"//dl.example/setup.exe", false},
+        {"/files/setup.exe", false},
+        {"setup.exe", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.location);
+        EXPECT_EQ(InstallerFile::isTrustedLocation(c.location), c.trusted);
+    }
 }
 
 TEST_F(UpdaterSettingsTest, StartDelayIsShortenedByTheDivisor)

@@ -64,7 +64,7 @@ QByteArray UpdaterFixture::installerScript()
 
 QString UpdaterFixture::installFolder()
 {
-    return QDir::tempPath() + QStringLiteral("/.parcelora/install");
+    return qEnvironmentVariable("XDG_CACHE_HOME") + QStringLiteral("/Tolquin/Parcelora/install");
 }
 
 QStringList UpdaterFixture::installerRun() const

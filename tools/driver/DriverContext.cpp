@@ -4,7 +4,9 @@
 #include "velkaro/rest/TlsSettings.h"
 
 #include <cstdlib>
+#include <functional>
 #include <iostream>
+#include <map>
 
 namespace {
 std::string defaultDataDir()
@@ -24,42 +26,42 @@ std::string withTrailingSlash(std::string url)
 }
 } // namespace
 
-bool DriverContext::parse(int argc, char** argv, std::vector<std::string>& rest,
-                          std::string& error)
+bool DriverContext::parse(int argc, char** argv, std::vector<std::string>& rest, std::string& error)
 {
     apiUrlText = Velkaro::ServiceDefaults::ApiUrl;
     pushUrlText = Velkaro::ServiceDefaults::PushUrl;
     apiKey = Velkaro::ServiceDefaults::ApiKey;
     dataDir = defaultDataDir();
 
+    const std::map<std::string, std::function<void(const std::string&)>> valued = {
+        {"--api-url", [this](const std::string& v) { apiUrlText = withTrailingSlash(v); }},
+        {"--push-url", [this](const std::string& v) { pushUrlText = withTrailingSlash(v); }},
+        {"--api-key", [this](const std::string& v) { apiKey = v; }},
+        {"--data-dir", [this](const std::string& v) { dataDir = v; }},
+        {"--ca-file", [this](const std::string& v) { caFile = v; }},
+    };
+    // Options come before the command; no command starts with "-".
     int i = 1;
-    for (; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (arg.rfind("--", 0) != 0)
-            break;
+    for (; i < argc && argv[i][0] == '-'; ++i) {
+        const std::string arg = argv[i];
         if (arg == "--verbose") {
             verbose = true;
             continue;
+        }
+        if (arg == "--help" || arg == "-h") {
+            help = true;
+            continue;
+        }
+        const auto option = valued.find(arg);
+        if (option == valued.end()) {
+            error = "unknown option " + arg;
+            return false;
         }
         if (i + 1 >= argc) {
             error = "option " + arg + " needs a value";
             return false;
         }
-        std::string value = argv[++i];
-        if (arg == "--api-url")
-            apiUrlText = withTrailingSlash(value);
-        else if (arg == "--push-url")
-            pushUrlText = withTrailingSlash(value);
-        else if (arg == "--api-key")
-            apiKey = value;
-        else if (arg == "--data-dir")
-            dataDir = value;
-        else if (arg == "--ca-file")
-            caFile = value;
-        else {
-            error = "unknown option " + arg;
-            return false;
-        }
+        option->second(argv[++i]);
     }
     rest.assign(argv + i, argv + argc);
     m_credentials.setFolder(dataDir);
@@ -71,8 +73,7 @@ void DriverContext::setUpCore() const
     Velkaro::BaseTask::setApiKey(apiKey.c_str());
     Velkaro::TlsSettings::setCaFile(caFile);
     if (verbose) {
-        Velkaro::BaseTask::setLogHandlers(
-            [](int, const char* text) { std::cerr << text; },
-            [](int, const wchar_t* text) { std::wcerr << text; });
+        Velkaro::BaseTask::setLogHandlers([](int, const char* text) { std::cerr << text; },
+                                          [](int, const wchar_t* text) { std::wcerr << text; });
     }
 }

@@ -17,7 +17,10 @@ public:
     std::string apiKey;
     std::string dataDir;
     std::string caFile;
+    // Shows the events by code and name, and the core's log lines.
     bool verbose = false;
+    // --help or -h: the usage, and nothing else.
+    bool help = false;
 
     std::string apiUrl() const override { return apiUrlText; }
 

@@ -1,10 +1,10 @@
 #include "TaskRunner.h"
 
-#include <csignal>
+#include <atomic>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <mutex>
-#include <atomic>
 
 namespace {
 std::atomic<bool> g_interrupted{false};
@@ -15,20 +15,22 @@ void onSignal(int)
 }
 } // namespace
 
-int TaskRunner::run(Velkaro::BaseTask& task, const EventHandler& extra)
+TaskOutcome TaskRunner::run(Velkaro::BaseTask& task, bool verbose, const EventHandler& extra)
 {
     std::mutex mutex;
     std::condition_variable cond;
-    int finishedCode = 0;
+    TaskOutcome outcome;
 
     task.listener = [&](int type, int code, const void* param) {
         if (extra)
             extra(type, code, param);
-        if (type != Velkaro::BaseTask::TRANSFERRING)
+        if (verbose && type != Velkaro::BaseTask::TRANSFERRING)
             std::fprintf(stderr, "event %d %s\n", code, task.codeName(code));
+        std::lock_guard<std::mutex> lock(mutex);
+        if (type == Velkaro::BaseTask::ERROR && outcome.firstError == 0)
+            outcome.firstError = code;
         if (type == Velkaro::BaseTask::FINISHED) {
-            std::lock_guard<std::mutex> lock(mutex);
-            finishedCode = code;
+            outcome.finished = code;
             cond.notify_all();
         }
     };
@@ -41,9 +43,10 @@ int TaskRunner::run(Velkaro::BaseTask& task, const EventHandler& extra)
         std::unique_lock<std::mutex> lock(mutex);
         // Signals cannot notify a condition variable safely, so the wait
         // wakes up now and then to look at the flag.
-        while (finishedCode == 0) {
+        while (outcome.finished == 0) {
             cond.wait_for(lock, std::chrono::milliseconds(100));
             if (g_interrupted.exchange(false)) {
+                outcome.interrupted = true;
                 lock.unlock();
                 task.cancel();
                 lock.lock();
@@ -53,5 +56,5 @@ int TaskRunner::run(Velkaro::BaseTask& task, const EventHandler& extra)
     task.join();
     std::signal(SIGINT, oldInt);
     std::signal(SIGTERM, oldTerm);
-    return finishedCode;
+    return outcome;
 }

@@ -10,6 +10,16 @@ namespace {
 const char* kUsage =
     "usage: parcelora-cli [--api-url URL] [--push-url URL] [--api-key KEY]\n"
     "                     [--data-dir DIR] [--ca-file FILE] [--verbose] COMMAND [ARGS]\n"
+    "       parcelora-cli --help\n"
+    "options:\n"
+    "  --api-url URL, --push-url URL  the service's REST and push addresses\n"
+    "  --api-key KEY         the API key sent with every request\n"
+    "  --data-dir DIR        where the device's registration and the user are kept\n"
+    "  --ca-file FILE        verify the service's TLS certificate against this CA bundle\n"
+    "  --verbose             also show every event by code and name, and the log\n"
+    "  --help, -h            show this text\n"
+    "Progress and, on failure, the reason go to standard error; results (such as\n"
+    "KEY <key>) go to standard output. Exit status: 0 done, 1 failed, 2 wrong usage.\n"
     "commands:\n"
     "  key delete|push|query|reply ...  delete, push, look up or answer a key\n"
     "  devices mine|friends|nearby ...  list the account's, named or nearby devices\n"
@@ -34,6 +44,10 @@ int main(int argc, char** argv)
     if (!context.parse(argc, argv, rest, error)) {
         std::fprintf(stderr, "%s\n%s", error.c_str(), kUsage);
         return 2;
+    }
+    if (context.help) {
+        std::printf("%s", kUsage);
+        return 0;
     }
     if (rest.empty()) {
         std::fprintf(stderr, "%s", kUsage);

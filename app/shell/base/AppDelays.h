@@ -16,8 +16,34 @@ public:
     // accept it, and then for its message to be written.
     static constexpr ms IpcConnectWait{3000};
     static constexpr ms IpcWriteWait{3000};
-    // How long the first instance waits for a connected client's message.
+    // How long the first instance waits for more of a connected client's
+    // message before it drops the connection.
     static constexpr ms IpcReadWait{1000};
+
+    // A file row redraws a moving transfer at most this often.
+    static constexpr ms FileRowRefresh{200};
+    // A transfer card redraws its totals at most this often.
+    static constexpr ms CardSummaryRefresh{200};
+
+    // The automatic log-in with the stored account tries again this often.
+    static constexpr ms LogInRetry{30000};
+    // The longest a dialog waits for the outcome of a service request it runs
+    // synchronously (registration, password change).
+    static constexpr ms ServiceReplyWait{10000};
+
+    // One step of the countdown of a key's validity in the waiting dialog.
+    static constexpr ms KeyCountdownTick{1000};
+
+    // The push listener looks after its task once a tick; back-off after
+    // failures is counted in ticks.
+    static constexpr ms PushListenerTick{60000};
+    // A desktop toast closes itself after this long.
+    static constexpr ms ToastLifetime{10000};
+
+    // How often the queued analytics events are sent.
+    static constexpr ms AnalyticsFlush{10000};
+    // The longest the update check waits for the update document.
+    static constexpr ms UpdateCheckWait{30000};
 
     // The production value divided by the current divisor (at least 1 ms).
     static ms scaled(ms production);

@@ -177,6 +177,16 @@ void GlobalConfig::setDevPassword(const QString& password)
     writePassword(KeyDevPassword, password);
 }
 
+void GlobalConfig::setDevice(const QString& devId, const QString& password)
+{
+    const QString stored = PasswordEncoder::instance()->encode(password);
+    QMutexLocker lock(&m_mutex);
+    if (!m_settings)
+        return;
+    m_settings->setValue(key(KeyDevId), devId);
+    m_settings->setValue(key(KeyDevPassword), stored);
+}
+
 QString GlobalConfig::getUserId() const
 {
     return readValue(key(KeyUserId), QString()).toString();
@@ -247,6 +257,26 @@ QString GlobalConfig::getPushUrl() const
 void GlobalConfig::setPushUrl(const QString& url)
 {
     writeValue(key(KeyPushUrl), url);
+}
+
+QString GlobalConfig::getApiKey() const
+{
+    return readValue(key(KeyApiKey), QString::fromLatin1(DefaultApiKey)).toString();
+}
+
+void GlobalConfig::setApiKey(const QString& apiKey)
+{
+    writeValue(key(KeyApiKey), apiKey);
+}
+
+QString GlobalConfig::getPartnerUrl() const
+{
+    return readValue(key(KeyPartnerUrl), QString::fromLatin1(DefaultPartnerUrl)).toString();
+}
+
+void GlobalConfig::setPartnerUrl(const QString& url)
+{
+    writeValue(key(KeyPartnerUrl), url);
 }
 
 bool GlobalConfig::getOverwriteFlag() const
@@ -329,6 +359,27 @@ void GlobalConfig::setSelectFilePath(const QString& path)
 QString GlobalConfig::getUpdateUrl() const
 {
     return readValue(key(KeyUpdateUrl), QString::fromLatin1(DefaultUpdateUrl)).toString();
+}
+
+QString GlobalConfig::getAnalyticsUrl() const
+{
+    return readValue(key(KeyAnalyticsUrl), QString::fromLatin1(DefaultAnalyticsUrl)).toString();
+}
+
+QString GlobalConfig::getAnalyticsTrackingId() const
+{
+    return readValue(key(KeyAnalyticsTrackingId), QString::fromLatin1(DefaultAnalyticsTrackingId))
+        .toString();
+}
+
+QString GlobalConfig::getPingUrl() const
+{
+    return readValue(key(KeyPingUrl), QString::fromLatin1(DefaultPingUrl)).toString();
+}
+
+QString GlobalConfig::getPingCredential() const
+{
+    return readValue(key(KeyPingCredential), QString::fromLatin1(DefaultPingCredential)).toString();
 }
 
 bool GlobalConfig::getFileLog() const

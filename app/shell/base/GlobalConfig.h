@@ -53,6 +53,12 @@ public:
     static constexpr const char* KeyShareLinkTermsAccepted = "SHARELINK_TERMS_ACCEPTED";
     static constexpr const char* KeyProxyUsername = "PROXY_USERNAME";
     static constexpr const char* KeyProxyPassword = "PROXY_PASSWORD";
+    static constexpr const char* KeyAnalyticsUrl = "ANALYTICSURL";
+    static constexpr const char* KeyAnalyticsTrackingId = "ANALYTICSTRACKINGID";
+    static constexpr const char* KeyPingUrl = "PINGURL";
+    static constexpr const char* KeyPingCredential = "PINGCREDENTIAL";
+    static constexpr const char* KeyApiKey = "APIKEY";
+    static constexpr const char* KeyPartnerUrl = "PARTNERURL";
     static constexpr const char* RawKeyPrefix = "raw_";
 
     // Defaults of the service addresses (the updater uses the same update URL).
@@ -60,6 +66,17 @@ public:
     static constexpr const char* DefaultPushUrl = "https://push.parcelora.example/push/v1/";
     static constexpr const char* DefaultUpdateUrl =
         "https://update.parcelora.example/desktop/windows/version.php";
+    // The analytics service (hits go to "/collect" below it) and its tracking
+    // id; the partner's conversion pixel (pings go to "/" below it) and the
+    // credential pings are signed with, which is never sent.
+    static constexpr const char* DefaultAnalyticsUrl = "https://analytics.parcelora.example";
+    static constexpr const char* DefaultAnalyticsTrackingId = "UA-90715263-41";
+    static constexpr const char* DefaultPingUrl = "https://pixel.partner.example";
+    static constexpr const char* DefaultPingCredential = "RV6VJcPZ2bBQH73Ft0PaKT0ntCjAMntq";
+    // The key the service knows this program by, and the partner cloud's
+    // link-sharing server.
+    static constexpr const char* DefaultApiKey = "5f0c3e9a7d2b4c18a6e1f47b9d03c2e8";
+    static constexpr const char* DefaultPartnerUrl = "https://share.partner.example";
 
     // The program's per-user registry key (current user).
     static constexpr const char* RegistryKey = "SOFTWARE\\Tolquin\\Parcelora";
@@ -79,6 +96,10 @@ public:
     void setDevId(const QString& devId);
     QString getDevPassword() const;
     void setDevPassword(const QString& password);
+    // DEVID and DEVPASSWORD together, in one step under the store's lock, so
+    // that no reader sees the id of one registration with the password of
+    // another.
+    void setDevice(const QString& devId, const QString& password);
     QString getUserId() const;
     void setUserId(const QString& userId);
     void removeUserId();
@@ -93,6 +114,10 @@ public:
     void setApiUrl(const QString& url);
     QString getPushUrl() const;
     void setPushUrl(const QString& url);
+    QString getApiKey() const;
+    void setApiKey(const QString& key);
+    QString getPartnerUrl() const;
+    void setPartnerUrl(const QString& url);
     bool getOverwriteFlag() const;
     void setOverwriteFlag(bool on);
     bool getPreserveFileTimeFlag() const;
@@ -109,6 +134,10 @@ public:
     QString getSelectFilePath() const;
     void setSelectFilePath(const QString& path);
     QString getUpdateUrl() const;
+    QString getAnalyticsUrl() const;
+    QString getAnalyticsTrackingId() const;
+    QString getPingUrl() const;
+    QString getPingCredential() const;
     bool getFileLog() const;
     void setFileLog(bool on);
     QString getLastUserPutName() const;

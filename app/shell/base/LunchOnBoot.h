@@ -10,7 +10,7 @@ public:
     static void deleteInstance();
     virtual ~LunchOnBoot() = default;
 
-    // True when the Run value exists with non-empty text.
+    // True when the autostart entry that starts the program is in place.
     bool isEnabled() const;
     // Writes the entry for the program in the running program's folder, or
     // removes it.

@@ -7,10 +7,12 @@ namespace {
 constexpr unsigned ScrambleStart = 0x9D;
 } // namespace
 
+std::mutex PasswordEncoder::s_instanceMutex;
 std::unique_ptr<PasswordEncoder> PasswordEncoder::s_instance;
 
 PasswordEncoder* PasswordEncoder::instance()
 {
+    std::lock_guard<std::mutex> lock(s_instanceMutex);
     if (!s_instance)
         s_instance.reset(new PasswordEncoder());
     return s_instance.get();
@@ -18,6 +20,7 @@ PasswordEncoder* PasswordEncoder::instance()
 
 void PasswordEncoder::deleteInstance()
 {
+    std::lock_guard<std::mutex> lock(s_instanceMutex);
     s_instance.reset();
 }
 

@@ -3,11 +3,14 @@
 #include <QString>
 
 #include <memory>
+#include <mutex>
 
 // The reversible scramble under which passwords are kept in "config.ini":
 // the UTF-8 bytes of the password, each XOR-ed with a key byte that counts
 // down from a fixed start value, written as Base64. It keeps passwords from
-// being read at a glance; it is not encryption.
+// being read at a glance; it is not encryption. Core task threads store
+// passwords too (a new device registration), so the instance is shared under
+// a lock.
 class PasswordEncoder
 {
 public:
@@ -25,5 +28,6 @@ private:
     PasswordEncoder() = default;
     static QByteArray scramble(const QByteArray& bytes);
 
+    static std::mutex s_instanceMutex;
     static std::unique_ptr<PasswordEncoder> s_instance;
 };

@@ -21,23 +21,25 @@ void TransFileStateList::removeAt(int i)
     if (i < 0 || i >= m_list.count())
         return;
     const QString id = m_list.at(i).id();
+    // Whether the removed entry was the indexed (newest) one must be decided
+    // before positions move, or a newer duplicate sitting right after it
+    // would be taken for it.
+    const bool wasIndexed = m_index.value(id, -1) == i;
     m_list.removeAt(i);
     for (auto it = m_index.begin(); it != m_index.end(); ++it) {
         if (it.value() > i)
             --it.value();
     }
-    // The index names the newest entry of each id. When that entry is the one
-    // removed, an older entry with the same id (if any) becomes the newest.
-    auto indexed = m_index.find(id);
-    if (indexed == m_index.end() || indexed.value() != i)
+    if (!wasIndexed)
         return;
+    // An older entry with the same id (if any) becomes the newest.
     for (int older = i - 1; older >= 0; --older) {
         if (m_list.at(older).id() == id) {
-            indexed.value() = older;
+            m_index[id] = older;
             return;
         }
     }
-    m_index.erase(indexed);
+    m_index.remove(id);
 }
 
 void TransFileStateList::replace(const TransFileState& state)

@@ -55,7 +55,8 @@ void AuthBaseTask::setCredential(DeviceCredential* credential)
 void AuthBaseTask::run()
 {
     // Results of an earlier run are not this run's; the earlier run's events
-    // were all delivered before start() let this one begin.
+    // were all delivered before start() let this one begin (all but FINISHED,
+    // which points at nothing, when its listener started this run).
     m_updateAnswer.reset();
     m_eventTexts.clear();
     BaseTask::run();

@@ -278,9 +278,20 @@ int ServerInfo::request(const std::string& url, Json::Value& request, Json::Valu
         std::string lower = error;
         for (char& c : lower)
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (lower.find("proxy") != std::string::npos &&
-            (lower.find("407") != std::string::npos ||
-             lower.find("resolve") != std::string::npos)) {
+        // A proxy that refuses the tunnel of an https request ends the
+        // transfer with its CONNECT answer, whose text names no proxy. Some
+        // proxies (tinyproxy among them) refuse wrong credentials with 401
+        // instead of 407; either way the request never got past the proxy.
+        // A request with a body gets 407 and a reset before the body is read,
+        // so that answer arrives as a failed transfer too.
+        long connectStatus = 0;
+        long answerStatus = 0;
+        curl_easy_getinfo(h, CURLINFO_HTTP_CONNECTCODE, &connectStatus);
+        curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &answerStatus);
+        if (connectStatus == 407 || connectStatus == 401 || answerStatus == 407 ||
+            (lower.find("proxy") != std::string::npos &&
+             (lower.find("407") != std::string::npos ||
+              lower.find("resolve") != std::string::npos))) {
             logText("proxy auth required\n");
             return ResultProxyAuthentication;
         }

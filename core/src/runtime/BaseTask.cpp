@@ -11,6 +11,7 @@
 #include <pthread.h>
 
 #include <chrono>
+#include <deque>
 
 namespace Velkaro {
 
@@ -72,7 +73,18 @@ int64_t nowMilliseconds()
 }
 } // namespace
 
-BaseTask::BaseTask() : m_apiUrl(ServiceDefaults::ApiUrl)
+struct BaseTask::EventQueue
+{
+    std::mutex mutex;
+    std::condition_variable cond;
+    std::deque<Event> events;
+    // The event thread's hold on mutex; only that thread touches it.
+    std::unique_lock<std::mutex>* held = nullptr;
+    // Set on the event thread when the listener deleted the task.
+    bool abandoned = false;
+};
+
+BaseTask::BaseTask() : m_apiUrl(ServiceDefaults::ApiUrl), m_events(std::make_shared<EventQueue>())
 {
     std::lock_guard<std::mutex> lock(g_globalMutex);
     if (g_liveTasks == 0) {
@@ -87,6 +99,12 @@ BaseTask::~BaseTask()
     // Owners join before deleting; this only keeps a forgotten join from
     // leaving threads that touch a freed task.
     stopAndJoin();
+    if (onEventThread()) {
+        // Deleted by its own listener: the event thread ends when the
+        // listener returns, without touching this object again.
+        m_events->abandoned = true;
+        m_eventThread.detach();
+    }
     std::lock_guard<std::mutex> lock(g_globalMutex);
     if (--g_liveTasks == 0)
         removeSslLocks();
@@ -182,6 +200,9 @@ void BaseTask::start()
 {
     if (isRunning())
         return;
+    // Started again from its own listener, the event thread is the caller:
+    // it stays, and goes on with this run's events once the listener returns.
+    const bool fromListener = onEventThread();
     // A finished run's threads are joined, never detached: a detached thread
     // could still be delivering into this object when it is freed.
     join();
@@ -189,7 +210,8 @@ void BaseTask::start()
     m_canceled.store(false);
     m_serverInfo.resetCancel();
     m_startTime = nowMilliseconds();
-    m_eventThread = std::thread(&BaseTask::eventLoop, this);
+    if (!fromListener)
+        m_eventThread = std::thread(&BaseTask::eventLoop, this, m_events);
     m_worker = std::thread(&BaseTask::run, this);
 }
 
@@ -201,17 +223,17 @@ void BaseTask::run()
     } else {
         postEvent(ERROR, ERROR_WRONG_API_KEY);
     }
-    if (isCanceled())
-        postEvent(FINISHED, FINISHED_CANCEL);
-    else
-        postEvent(FINISHED, ok ? FINISHED_SUCCESS : FINISHED_ERROR);
+    const int code = isCanceled() ? FINISHED_CANCEL : ok ? FINISHED_SUCCESS : FINISHED_ERROR;
     {
-        // Cleared under the queue lock so the event thread cannot miss the
-        // wake-up between its check and its wait.
-        std::lock_guard<std::mutex> lock(m_queueMutex);
+        // FINISHED is queued and running cleared in one step: the event
+        // thread cannot miss the wake-up between its check and its wait, and
+        // a listener that sees FINISHED finds the task stopped, free to be
+        // started again or deleted.
+        std::lock_guard<std::mutex> lock(m_events->mutex);
+        m_events->events.push_back(Event{FINISHED, code, nullptr});
         m_running.store(false);
     }
-    m_queueCond.notify_all();
+    m_events->cond.notify_all();
 }
 
 bool BaseTask::execute()
@@ -252,10 +274,30 @@ void BaseTask::cancel()
 
 void BaseTask::join()
 {
-    if (m_worker.joinable() && m_worker.get_id() != std::this_thread::get_id())
-        m_worker.join();
-    if (m_eventThread.joinable() && m_eventThread.get_id() != std::this_thread::get_id())
+    joinWorker();
+    if (m_eventThread.joinable() && !onEventThread())
         m_eventThread.join();
+}
+
+bool BaseTask::onEventThread() const
+{
+    return m_eventThread.joinable() && m_eventThread.get_id() == std::this_thread::get_id();
+}
+
+void BaseTask::joinWorker()
+{
+    if (!m_worker.joinable() || m_worker.get_id() == std::this_thread::get_id())
+        return;
+    // From the listener: the delivery holds the queue, and the worker may
+    // still have to post before it ends.
+    std::unique_lock<std::mutex>* held = onEventThread() ? m_events->held : nullptr;
+    if (held && !held->owns_lock())
+        held = nullptr;
+    if (held)
+        held->unlock();
+    m_worker.join();
+    if (held)
+        held->lock();
 }
 
 bool BaseTask::isRunning() const
@@ -328,16 +370,16 @@ int BaseTask::requestWithInfo(const std::string& url, Json::Value& request,
 void BaseTask::postEvent(int type, int code, const void* param)
 {
     {
-        std::lock_guard<std::mutex> lock(m_queueMutex);
-        m_queue.push_back(Event{type, code, param});
+        std::lock_guard<std::mutex> lock(m_events->mutex);
+        m_events->events.push_back(Event{type, code, param});
     }
-    m_queueCond.notify_one();
+    m_events->cond.notify_one();
 }
 
 bool BaseTask::eventQueueEmpty() const
 {
-    std::lock_guard<std::mutex> lock(m_queueMutex);
-    return m_queue.empty();
+    std::lock_guard<std::mutex> lock(m_events->mutex);
+    return m_events->events.empty();
 }
 
 bool BaseTask::sleepSeconds(int n)
@@ -347,27 +389,37 @@ bool BaseTask::sleepSeconds(int n)
     return !m_sleepCond.wait_until(lock, until, [this] { return m_canceled.load(); });
 }
 
-void BaseTask::eventLoop()
+void BaseTask::eventLoop(std::shared_ptr<EventQueue> events)
 {
-    std::unique_lock<std::mutex> lock(m_queueMutex);
-    while (m_running.load() || !m_queue.empty()) {
-        if (m_queue.empty())
-            m_queueCond.wait_for(lock, Delays::scaled(Delays::EventRound),
-                                 [this] { return !m_queue.empty() || !m_running.load(); });
+    std::unique_lock<std::mutex> lock(events->mutex);
+    events->held = &lock;
+    while (m_running.load() || !events->events.empty()) {
+        if (events->events.empty())
+            events->cond.wait_for(lock, Delays::scaled(Delays::EventRound),
+                                  [&] { return !events->events.empty() || !m_running.load(); });
         // Delivered with the queue lock held, so a poster waits until the
-        // batch is through and events never overtake one another.
-        while (!m_queue.empty()) {
-            deliver(m_queue.front());
-            m_queue.pop_front();
+        // batch is through and events never overtake one another. The event
+        // stays queued while it is delivered: progress is not queued behind it.
+        while (!events->events.empty()) {
+            const Event event = events->events.front();
+            if (!deliver(*events, event))
+                return;
+            events->events.pop_front();
         }
     }
+    events->held = nullptr;
 }
 
-void BaseTask::deliver(const Event& event)
+bool BaseTask::deliver(EventQueue& events, const Event& event)
 {
-    if (listener)
-        listener(event.type, event.code, event.param);
+    // A copy: a listener that deletes the task deletes this member too.
+    const Listener current = listener;
+    if (current)
+        current(event.type, event.code, event.param);
+    if (events.abandoned)
+        return false;
     onEvent(event.type, event.code);
+    return true;
 }
 
 } // namespace Velkaro

@@ -29,6 +29,12 @@ Delays::ms Delays::scaled(ms production)
     return value < ms(1) ? ms(1) : value;
 }
 
+long Delays::scaledSeconds(ms production)
+{
+    const long seconds = static_cast<long>(scaled(production).count() / 1000);
+    return seconds < 1 ? 1 : seconds;
+}
+
 void Delays::setDivisor(int divisor)
 {
     divisorStore().store(divisor < 1 ? 1 : divisor);

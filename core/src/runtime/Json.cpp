@@ -116,6 +116,10 @@ bool jsonParse(const std::string& text, Json::Value& out)
 {
     Json::CharReaderBuilder builder;
     builder["collectComments"] = false;
+    // One JSON value and nothing else: a portal's "200 OK" page is no number
+    // and a value with text after it is no answer.
+    builder["allowComments"] = false;
+    builder["failIfExtra"] = true;
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value parsed;
     std::string errors;

@@ -1,5 +1,6 @@
 #include "velkaro/service/PictureTransfer.h"
 
+#include "velkaro/runtime/Delays.h"
 #include "velkaro/runtime/Log.h"
 #include "velkaro/rest/ProxyStep.h"
 #include "velkaro/rest/TlsSettings.h"
@@ -25,6 +26,9 @@ struct SlistDeleter
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 using CurlHandle = std::unique_ptr<CURL, CurlDeleter>;
+
+// Bytes per second below which a picture transfer counts as stalled.
+constexpr long PictureLowSpeedLimit = 10;
 
 struct UploadSource
 {
@@ -94,6 +98,10 @@ void prepareHandle(CURL* curl, const std::string& url, const PictureCancel& canc
     curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    // A store that stops answering must not hold its caller for good.
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, PictureLowSpeedLimit);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME,
+                     Delays::scaledSeconds(Delays::PictureLowSpeedTime));
     TlsSettings::apply(curl);
     useDirectConnection(curl);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);

@@ -91,6 +91,10 @@ void DownloadLinkSharingTask::bindStoredValues(const std::string& linkKey)
 int DownloadLinkSharingTask::requestKey()
 {
     postEvent(PREPARING, PREPARING_REQUEST_KEY, nullptr);
+    // A run before this one may have left another key's values here; only
+    // the store and the key search say what belongs to this key.
+    authzKey.clear();
+    peerDeviceId.clear();
     const std::string linkKey = partnerKey(key);
     // Values stored for another key are not this key's.
     const bool bound = option && option->getValue(ValueLinkKey) == linkKey;

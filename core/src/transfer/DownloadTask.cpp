@@ -256,14 +256,20 @@ DownloadTask::uniqueFileName(const std::wstring& name,
     splitLeaf(leaf, stem, extension);
     std::wstring candidate = copy;
     for (int n = 1; n <= 99; ++n) {
-        std::wstring numbered = (boost::wformat(L"%1%(%2%)%3%") % stem % n % extension).str();
-        const std::size_t length = byteLength(numbered);
-        if (length > MaxNameBytes) {
-            std::wstring shortStem = stem;
-            while (!shortStem.empty() &&
-                   byteLength(shortStem) > byteLength(stem) - (length - MaxNameBytes))
+        // The file system's limit is per name: the folder part has its own.
+        // The stem gives way first, then the extension, so that a numbered
+        // name always fits, whatever the two hold.
+        std::wstring shortStem = stem;
+        std::wstring shortExtension = extension;
+        std::wstring numbered;
+        while (true) {
+            numbered = (boost::wformat(L"%1%(%2%)%3%") % shortStem % n % shortExtension).str();
+            if (byteLength(numbered) <= MaxNameBytes)
+                break;
+            if (!shortStem.empty())
                 shortStem.pop_back();
-            numbered = (boost::wformat(L"%1%(%2%)%3%") % shortStem % n % extension).str();
+            else
+                shortExtension.pop_back();
         }
         candidate = folderPart + numbered;
         if (!taken(candidate))

@@ -165,6 +165,18 @@ void TransferTask::setOption(const BaseTask::Option* option)
         parallelTransfer = own->parallelTransfer();
 }
 
+void TransferTask::start()
+{
+    if (isRunning())
+        return;
+    // A cancel of the previous run stays with the records (the server
+    // confirmed it, or a record answered it by itself); it must not end this
+    // run before it began.
+    primaryInfo->resetCancel();
+    directInfo.resetCancel();
+    AuthBaseTask::start();
+}
+
 void TransferTask::cancel()
 {
     if (!isRunning())
@@ -212,6 +224,11 @@ int TransferTask::request()
 
     if (primaryInfo->isPeerFailed())
         postEvent(ERROR, ERROR_FILE_BY_PEER, nullptr);
+    {
+        // A transport given up on may still be finishing a file.
+        std::unique_lock<std::mutex> lock(m_filesMutex);
+        waitForFileEnds(lock);
+    }
     return ok ? 200 : 0;
 }
 
@@ -219,7 +236,8 @@ std::string TransferTask::exchangeState(TransferInfo& info, const char* state)
 {
     std::vector<TransferInfo::FileEntry> list;
     {
-        std::lock_guard<std::mutex> lock(m_filesMutex);
+        std::unique_lock<std::mutex> lock(m_filesMutex);
+        waitForFileEnds(lock);
         list.reserve(fileStates.size());
         for (const FileState* file : fileStates) {
             TransferInfo::FileEntry entry;
@@ -264,10 +282,20 @@ std::string TransferTask::exchangeState(TransferInfo& info, const char* state)
     return answer;
 }
 
+void TransferTask::waitForFileEnds(std::unique_lock<std::mutex>& lock)
+{
+    m_filesEnded.wait(lock, [this] { return m_filesEnding == 0; });
+}
+
 void TransferTask::postFileList()
 {
-    if (!fileListPosted.exchange(true))
-        postEvent(PREPARING, PREPARING_UPDATED_FILE_LIST, &fileStates);
+    if (fileListPosted.exchange(true))
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_filesMutex);
+        m_postedFileList = fileStates;
+    }
+    postEvent(PREPARING, PREPARING_UPDATED_FILE_LIST, &m_postedFileList);
 }
 
 void TransferTask::confirmCancel(TransferInfo& info)
@@ -340,23 +368,31 @@ bool TransferTask::runTransport(TransferInfo& info)
         if (isCanceled() || info.isCanceled())
             break;
         FileState* file = nullptr;
+        // The other route of a hybrid race may rewrite the entry meanwhile.
+        std::wstring name;
+        std::wstring path;
+        bool stream = false;
         {
             std::lock_guard<std::mutex> lock(m_filesMutex);
             auto it = fileByUrl.find(remote.url);
-            if (it != fileByUrl.end())
+            if (it != fileByUrl.end()) {
                 file = it->second;
+                name = file->name;
+                path = file->path;
+                stream = static_cast<bool>(file->reader);
+            }
         }
         if (!file)
             continue;
         if (remote.isComplete()) {
-            logFormatW(boost::wformat(L"skip file: %1%\n") % file->name);
+            logFormatW(boost::wformat(L"skip file: %1%\n") % name);
             continue;
         }
-        if (file->reader) {
-            logStringW(file->name);
+        if (stream) {
+            logStringW(name);
             logFormat(boost::format(": %1% (stream) ,\n") % remote.url);
         } else {
-            logStringW(file->path);
+            logStringW(path);
             logFormat(boost::format(": %1%\n") % remote.url);
         }
         ok = transferFile(*transport, remote.url, *file, remote.sent);
@@ -395,6 +431,8 @@ void TransferTask::onTransferEvent(TransferInfo* info, const std::string& url, s
 {
     FileState* file = nullptr;
     int code = 0;
+    bool ending = false;
+    bool skipped = false;
     {
         std::lock_guard<std::mutex> lock(m_filesMutex);
         auto it = fileByUrl.find(url);
@@ -414,8 +452,11 @@ void TransferTask::onTransferEvent(TransferInfo* info, const std::string& url, s
         if (type == Transfer::EventStart && !file->started) {
             onFileStart(*file);
         } else if (type == Transfer::EventEnd && complete) {
-            onFileEnd(*file);
+            // Claimed here, so that it ends once; finished below, outside
+            // the lock, which every transport's events need.
             file->ended = true;
+            ending = true;
+            ++m_filesEnding;
         }
         switch (type) {
         case Transfer::EventStart:
@@ -431,9 +472,18 @@ void TransferTask::onTransferEvent(TransferInfo* info, const std::string& url, s
             code = offset == size ? TRANSFERRING_END_FILE : TRANSFERRING_PAUSE;
             break;
         }
-        if (file->skip)
-            return;
+        skipped = file->skip;
     }
+    if (ending) {
+        onFileEnd(*file);
+        {
+            std::lock_guard<std::mutex> lock(m_filesMutex);
+            --m_filesEnding;
+        }
+        m_filesEnded.notify_all();
+    }
+    if (skipped)
+        return;
     // Progress never queues behind other events; the look at the queue is
     // only a hint.
     if (type == Transfer::EventProgress && !eventQueueEmpty())

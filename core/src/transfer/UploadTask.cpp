@@ -159,6 +159,12 @@ void UploadTask::setOption(const BaseTask::Option* option)
     }
 }
 
+void UploadTask::cancel()
+{
+    m_thumbnailCanceled.store(true);
+    TransferTask::cancel();
+}
+
 void UploadTask::join()
 {
     TransferTask::join();
@@ -369,8 +375,10 @@ int UploadTask::requestKey()
 
     const std::string thumbnailUrl = jsonGetString(answer, "thumbnail_url", "");
     if (!thumbnailUrl.empty() && !m_thumbnail.empty() && !m_thumbnailThread.joinable()) {
-        m_thumbnailThread = std::thread(
-            [thumbnailUrl, bytes = m_thumbnail] { uploadPicture(thumbnailUrl, bytes); });
+        m_thumbnailCanceled.store(false);
+        m_thumbnailThread = std::thread([this, thumbnailUrl, bytes = m_thumbnail] {
+            uploadPicture(thumbnailUrl, bytes, [this] { return m_thumbnailCanceled.load(); });
+        });
     }
     postEvent(PREPARING, PREPARING_UPDATED_KEY, &key);
     return 200;
@@ -387,9 +395,19 @@ std::string UploadTask::exchangeState(TransferInfo& info, const char* state)
 bool UploadTask::transferFile(Transfer& transport, const std::string& url, FileState& file,
                               std::uint64_t offset)
 {
-    if (file.reader)
-        return transport.send(file.reader, offset, file.size, url);
-    return transport.sendFromFile(file.path, offset, url);
+    Reader reader;
+    std::uint64_t size;
+    std::wstring path;
+    {
+        // The other route of a hybrid race may update the entry meanwhile.
+        std::lock_guard<std::mutex> lock(filesMutex());
+        reader = file.reader;
+        size = file.size;
+        path = file.path;
+    }
+    if (reader)
+        return transport.send(reader, offset, size, url);
+    return transport.sendFromFile(path, offset, url);
 }
 
 bool UploadTask::transferPair(TransferInfo& primary, TransferInfo& direct)

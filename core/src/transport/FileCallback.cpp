@@ -19,13 +19,19 @@ struct FileCallback::State
     OpenFile file;
 };
 
-FileCallback::FileCallback(const std::string& url, const std::wstring& path, std::uint64_t,
+FileCallback::FileCallback(const std::string& url, const std::wstring& path, std::uint64_t size,
                            Transfer* owner)
+    : FileCallback(url, path, size, owner ? owner->shared() : nullptr)
+{
+}
+
+FileCallback::FileCallback(const std::string& url, const std::wstring& path, std::uint64_t,
+                           std::shared_ptr<Transfer::Shared> owner)
     : m_state(std::make_shared<State>())
 {
     m_state->url = url;
     m_state->path = path.empty() ? std::string() : WideFile::nativePath(path);
-    m_state->owner = owner ? owner->shared() : std::make_shared<Transfer::Shared>();
+    m_state->owner = owner ? std::move(owner) : std::make_shared<Transfer::Shared>();
 }
 
 Reader FileCallback::reader() const

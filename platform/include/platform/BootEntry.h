@@ -7,9 +7,9 @@
 
 namespace Platform {
 
-// Starting the program when the user logs on. The Run value of the registry
-// store is the record the program (and the context-menu extension) reads;
-// the XDG autostart entry beside it is what a Linux desktop acts on.
+// Starting the program when the user logs on. The XDG autostart entry is
+// what a Linux desktop acts on, so it decides the state; the Run value of the
+// registry store beside it records the command for whoever reads the store.
 class BootEntry
 {
 public:
@@ -24,14 +24,18 @@ public:
 
     static QString defaultAutostartFolder();
 
-    // True when the Run value exists with non-empty text.
+    // True when the autostart entry exists as a desktop entry that the
+    // desktop does not skip (neither Hidden=true nor
+    // X-GNOME-Autostart-enabled=false); the Run value is not consulted.
     bool isEnabled() const;
     // The Run value's text: the program in double quotes, a blank, then the
     // arguments separated by blanks.
     QString runCommand() const;
-    // Writes the Run value and the autostart entry.
+    // Writes the autostart entry, then the Run value; when the entry cannot
+    // be written the value is left as it was.
     bool enable(const QString& program, const QStringList& arguments);
-    // Removes both; removing what does not exist succeeds.
+    // Removes the autostart entry, then the Run value; removing what does not
+    // exist succeeds.
     bool disable();
 
     QString desktopFilePath() const;

@@ -35,7 +35,8 @@ public:
     RegistryStore();
 
     // $PARCELORA_REGISTRY_ROOT, else $XDG_CONFIG_HOME/parcelora/registry, else
-    // $HOME/.config/parcelora/registry.
+    // $HOME/.config/parcelora/registry, with the passwd entry's home folder
+    // for an unset HOME (UserHome).
     static QString defaultRoot();
 
     const QString& root() const { return m_root; }

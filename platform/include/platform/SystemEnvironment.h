@@ -23,9 +23,10 @@ class SystemEnvironment
 public:
     virtual ~SystemEnvironment() = default;
 
-    // In the order they are checked. The Linux backing lists the root and
-    // /home alone (a user's own folders below them stay usable) and the
-    // system trees (/usr, /etc, /var, ...) with everything below them.
+    // In the order they are checked. The Linux backing lists the root, /home,
+    // /var and /var/home alone (a user's own folders below them stay usable)
+    // and the system trees (/usr, /etc, and the other folders of /var as
+    // found when the list is made) with everything below them.
     virtual QList<ProtectedFolder> protectedFolders() const = 0;
     // The network name of this machine (its host name here); empty when unknown.
     virtual QString userDomain() const = 0;

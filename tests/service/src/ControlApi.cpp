@@ -38,6 +38,15 @@ void ControlApi::addRoutes(Router& router)
         return ok();
     });
 
+    router.add("POST", "/control/script/release", Access::Open, [this](const ApiRequest& req) {
+        if (!req.body.isObject() || !req.body["path"].isString() ||
+            req.body["path"].asString().empty())
+            return HttpResponse::error(400, "bad_request", "needs \"path\"");
+        Json::Value out(Json::objectValue);
+        out["released"] = m_scripts.release(req.body["path"].asString());
+        return HttpResponse::json(200, out);
+    });
+
     router.add("GET", "/control/requests", Access::Open, [this](const ApiRequest& req) {
         auto query = UrlCodec::parseQuery(req.http.query);
         return HttpResponse::json(200, m_log.list(query["path"]));

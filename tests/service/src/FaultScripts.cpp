@@ -92,7 +92,9 @@ bool FaultScripts::parseStep(const Json::Value& entry, Step& step, std::string& 
         }
         step.delayMs = d.asInt();
     }
-    if (!optionalBool(entry, "drop", r.drop, error) || !optionalBool(entry, "pass", step.pass, error))
+    if (!optionalBool(entry, "drop", r.drop, error) ||
+        !optionalBool(entry, "pass", step.pass, error) ||
+        !optionalBool(entry, "hold", step.hold, error))
         return false;
     return true;
 }
@@ -165,8 +167,41 @@ std::optional<FaultScripts::Step> FaultScripts::take(const std::string& method,
 
 void FaultScripts::clear()
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_scripts.clear();
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_scripts.clear();
+    }
+    std::lock_guard<std::mutex> lock(m_holdMutex);
+    for (const auto& [path, count] : m_held)
+        ++m_releases[path];
+    m_released.notify_all();
+}
+
+bool FaultScripts::hold(const std::string& path)
+{
+    std::unique_lock<std::mutex> lock(m_holdMutex);
+    const std::uint64_t seen = m_releases[path];
+    ++m_held[path];
+    m_released.wait(lock, [&] { return m_stopping || m_releases[path] != seen; });
+    if (--m_held[path] == 0)
+        m_held.erase(path);
+    return !m_stopping;
+}
+
+int FaultScripts::release(const std::string& path)
+{
+    std::lock_guard<std::mutex> lock(m_holdMutex);
+    ++m_releases[path];
+    m_released.notify_all();
+    auto it = m_held.find(path);
+    return it == m_held.end() ? 0 : it->second;
+}
+
+void FaultScripts::shutdown()
+{
+    std::lock_guard<std::mutex> lock(m_holdMutex);
+    m_stopping = true;
+    m_released.notify_all();
 }
 
 } // namespace ParceloraService

@@ -4,6 +4,8 @@
 
 #include <json/value.h>
 
+#include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -22,6 +24,8 @@ public:
     {
         HttpResponse response;
         int delayMs = 0;
+        // Keep the request until the test releases its path.
+        bool hold = false;
         // Run the normal handler instead of answering from the script.
         bool pass = false;
     };
@@ -32,7 +36,16 @@ public:
     bool install(const Json::Value& entry, std::string& error);
     // The next step for this request, consumed unless it is a repeating last one.
     std::optional<Step> take(const std::string& method, const std::string& path);
+    // Also lets every held request go on.
     void clear();
+
+    // Keeps the request of a holding step until release() names its path;
+    // false when the double is stopping first.
+    bool hold(const std::string& path);
+    // Lets the requests held on the path go on; returns how many there were.
+    int release(const std::string& path);
+    // Ends every hold, now and later, with false.
+    void shutdown();
 
 private:
     struct Script
@@ -48,6 +61,15 @@ private:
 
     std::mutex m_mutex;
     std::map<Key, Script> m_scripts;
+
+    // Held requests wait under their own lock, so scripts can be installed
+    // and taken meanwhile.
+    std::mutex m_holdMutex;
+    std::condition_variable m_released;
+    // Per path: how many requests are held, and how often it was released.
+    std::map<std::string, int> m_held;
+    std::map<std::string, std::uint64_t> m_releases;
+    bool m_stopping = false;
 };
 
 } // namespace ParceloraService

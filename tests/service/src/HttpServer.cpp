@@ -184,13 +184,16 @@ HttpServer::~HttpServer()
     stop();
 }
 
-bool HttpServer::start(std::uint16_t port, std::string& error)
+bool HttpServer::start(const std::string& host, std::uint16_t port, std::string& error)
 {
     sockaddr_in address;
     std::memset(&address, 0, sizeof(address));
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::inet_pton(AF_INET, host.c_str(), &address.sin_addr) != 1) {
+        error = "not an IPv4 address: " + host;
+        return false;
+    }
 
     unsigned flags =
         MHD_USE_THREAD_PER_CONNECTION | MHD_USE_POLL_INTERNAL_THREAD | MHD_USE_ERROR_LOG;
@@ -199,7 +202,7 @@ bool HttpServer::start(std::uint16_t port, std::string& error)
         reinterpret_cast<const sockaddr*>(&address), MHD_OPTION_URI_LOG_CALLBACK, &onUri, nullptr,
         MHD_OPTION_NOTIFY_COMPLETED, &onCompleted, nullptr, MHD_OPTION_END));
     if (!m_daemon) {
-        error = "cannot listen on 127.0.0.1:" + std::to_string(port);
+        error = "cannot listen on " + host + ":" + std::to_string(port);
         return false;
     }
     const MHD_DaemonInfo* info = MHD_get_daemon_info(m_daemon.get(), MHD_DAEMON_INFO_BIND_PORT);

@@ -12,9 +12,9 @@ struct MHD_Daemon;
 
 namespace ParceloraService {
 
-// An HTTP/1.1 server on 127.0.0.1 with a thread per connection, so any number
-// of requests can be held open at once (delays, long polls) without holding up
-// the others.
+// An HTTP/1.1 server on one IPv4 address (127.0.0.1 unless told otherwise)
+// with a thread per connection, so any number of requests can be held open at
+// once (delays, long polls) without holding up the others.
 class HttpServer
 {
 public:
@@ -33,9 +33,9 @@ public:
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;
 
-    // Listens on 127.0.0.1:port (0 picks a free port). False, with a reason,
-    // when the port cannot be had.
-    bool start(std::uint16_t port, std::string& error);
+    // Listens on address:port (dotted IPv4; port 0 picks a free one). False,
+    // with a reason, when the address or the port cannot be had.
+    bool start(const std::string& address, std::uint16_t port, std::string& error);
     std::uint16_t port() const { return m_port; }
     // Closes every connection and waits for their threads; handlers that are
     // still running must have been released first.

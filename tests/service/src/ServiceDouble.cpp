@@ -43,6 +43,14 @@ ServiceDouble::ServiceDouble(std::string apiKey)
     m_keyApi.setSearchFallback(
         [this](const ApiRequest& req) { return m_linkSharingApi.searchKey(req); });
     m_control.addResetStep([this] { m_linkSharing.clear(); });
+    m_updateServer.addControlRoutes(m_router);
+    m_analytics.addControlRoutes(m_router);
+    m_conversionPing.addControlRoutes(m_router);
+    m_control.addResetStep([this] {
+        m_updateServer.clear();
+        m_analytics.clear();
+        m_conversionPing.clear();
+    });
     // A finished download is news for the sender's push channel, once.
     m_transfers.setReceiveCompleteHook(
         [this](const std::string& key, const std::string& sender, const std::string& receiver) {
@@ -55,6 +63,7 @@ ServiceDouble::ServiceDouble(std::string apiKey)
 void ServiceDouble::shutdown()
 {
     m_shutdown.trigger();
+    m_scripts.shutdown();
     m_pushChannels.shutdown();
     m_transfers.shutdown();
 }
@@ -68,17 +77,24 @@ std::shared_ptr<BodySink> ServiceDouble::openBody(const HttpRequest& head)
     if (auto step = m_scripts.take(head.method, head.path)) {
         if (!step->pass)
             return std::make_shared<ScriptedBody>(std::move(*step));
-        if (step->delayMs > 0 && !m_shutdown.sleepFor(std::chrono::milliseconds(step->delayMs)))
+        if (!waitOut(*step, head.path))
             return std::make_shared<ScriptedBody>(FaultScripts::Step{HttpResponse::dropped()});
     }
     return m_relayApi.openUpload(head);
+}
+
+bool ServiceDouble::waitOut(const FaultScripts::Step& step, const std::string& path)
+{
+    if (step.delayMs > 0 && !m_shutdown.sleepFor(std::chrono::milliseconds(step.delayMs)))
+        return false;
+    return !step.hold || m_scripts.hold(path);
 }
 
 HttpResponse ServiceDouble::handleStreamed(const HttpRequest& request)
 {
     if (auto* scripted = dynamic_cast<ScriptedBody*>(request.sink.get())) {
         const FaultScripts::Step& step = scripted->step();
-        if (step.delayMs > 0 && !m_shutdown.sleepFor(std::chrono::milliseconds(step.delayMs)))
+        if (!waitOut(step, request.path))
             return HttpResponse::dropped();
         return step.response;
     }
@@ -94,7 +110,7 @@ HttpResponse ServiceDouble::handle(const HttpRequest& request)
 
     m_log.record(request);
     if (auto step = m_scripts.take(request.method, request.path)) {
-        if (step->delayMs > 0 && !m_shutdown.sleepFor(std::chrono::milliseconds(step->delayMs)))
+        if (!waitOut(*step, request.path))
             return HttpResponse::dropped();
         if (!step->pass)
             return step->response;
@@ -107,6 +123,14 @@ HttpResponse ServiceDouble::handle(const HttpRequest& request)
         return m_relayApi.handle(request);
     if (ThumbnailApi::owns(request.path))
         return m_thumbnailApi.handle(request);
+    // The update server, the analytics endpoint and the partner's pixel stand
+    // beside the service: no API key, and bodies that are not JSON.
+    if (UpdateServer::owns(request.path))
+        return m_updateServer.handle(request);
+    if (AnalyticsCollector::owns(request.path))
+        return m_analytics.handle(request);
+    if (ConversionPing::owns(request.path))
+        return m_conversionPing.handle(request);
     return dispatch(request);
 }
 

@@ -1,16 +1,18 @@
 #pragma once
 
 #include "AccountApi.h"
+#include "AnalyticsCollector.h"
 #include "AuthApi.h"
 #include "ControlApi.h"
+#include "ConversionPing.h"
 #include "DeviceDirectory.h"
 #include "DeviceListApi.h"
 #include "EchoApi.h"
-#include "KeyPushApi.h"
 #include "FaultScripts.h"
 #include "HttpRequest.h"
 #include "HttpResponse.h"
 #include "KeyApi.h"
+#include "KeyPushApi.h"
 #include "LinkSharingApi.h"
 #include "LinkSharingStore.h"
 #include "NearbyApi.h"
@@ -29,6 +31,7 @@
 #include "TransferControlApi.h"
 #include "TransferServer.h"
 #include "TransferStore.h"
+#include "UpdateServer.h"
 
 #include <optional>
 #include <string>
@@ -48,6 +51,12 @@ public:
 
     explicit ServiceDouble(std::string apiKey);
 
+    // Which address direct-route file URLs name (before the first request).
+    void setDirectAddress(TransferSession::DirectAddress address)
+    {
+        m_transfers.setDirectAddress(address);
+    }
+
     // Called on the server's connection threads, any number at once.
     HttpResponse handle(const HttpRequest& request);
     // Releases every request held open, so the server can stop.
@@ -59,6 +68,8 @@ public:
 private:
     HttpResponse dispatch(const HttpRequest& request);
     HttpResponse handleStreamed(const HttpRequest& request);
+    // A scripted step's delay and hold; false when the double stops first.
+    bool waitOut(const FaultScripts::Step& step, const std::string& path);
     std::optional<Caller> identify(const HttpRequest& request, Access access) const;
 
     std::string m_apiKey;
@@ -89,6 +100,9 @@ private:
     KeyPushApi m_keyPushApi{m_transfers, m_pushedKeys, m_pushChannels, m_deviceDirectory};
     LinkSharingStore m_linkSharing;
     LinkSharingApi m_linkSharingApi{m_linkSharing};
+    UpdateServer m_updateServer;
+    AnalyticsCollector m_analytics;
+    ConversionPing m_conversionPing;
 };
 
 } // namespace ParceloraService

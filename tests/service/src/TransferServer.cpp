@@ -24,6 +24,7 @@ TransferSession::Report readReport(const Json::Value& body)
     report.state = stringOf(body, "state");
     report.wantParallel = body["parallel_transfer"].isBool() && body["parallel_transfer"].asBool();
     report.listenPort = body["listen_port"].isInt() ? body["listen_port"].asInt() : 0;
+    report.deviceIp = stringOf(body, "device_ip");
     const Json::Value& files = body["file"];
     if (files.isArray()) {
         report.hasFiles = true;

@@ -3,6 +3,8 @@
 #include "RelayStore.h"
 #include "TransferPaths.h"
 
+#include <arpa/inet.h>
+
 namespace ParceloraService {
 
 TransferSession::TransferSession(Kind kind, bool directChannel, std::string token,
@@ -74,6 +76,7 @@ std::uint64_t TransferSession::begin(Role role, const std::string& deviceId, con
     side.state = report.state;
     ++side.exchanges;
     side.listenPort = report.listenPort;
+    side.deviceIp = report.deviceIp;
     side.blackList = report.blackList;
     side.wantParallel = report.wantParallel;
     side.reportedNow = report.hasFiles;
@@ -295,9 +298,11 @@ void TransferSession::meet(const Context& context)
     Side& passive = m_senderPassive ? sender : receiver;
     Side& active = m_senderPassive ? receiver : sender;
     const std::string port = std::to_string(passive.listenPort);
-    bool reachable = passive.listenPort > 0 && passive.listenPort <= 65535 &&
-                     active.blackList.count("127.0.0.1:" + port) == 0 &&
-                     active.blackList.count("localhost:" + port) == 0;
+    const std::string host = directHost(passive, context);
+    const bool loopback = context.directAddress == DirectAddress::Loopback;
+    bool reachable = !host.empty() && passive.listenPort > 0 && passive.listenPort <= 65535 &&
+                     active.blackList.count(host + ":" + port) == 0 &&
+                     (!loopback || active.blackList.count("localhost:" + port) == 0);
     if (!reachable && context.relayAllowed) {
         m_route = Route::Relay;
         m_directBase.clear();
@@ -311,10 +316,24 @@ void TransferSession::meet(const Context& context)
         return;
     }
     m_phase = Phase::Running;
-    m_directBase = "http://127.0.0.1:" + port + TransferPaths::Direct + m_token + "/" +
+    m_directBase = "http://" + host + ":" + port + TransferPaths::Direct + m_token + "/" +
                    std::to_string(m_round) + "/";
     settle(sender, answer("transfer", Role::Sender, sender, context));
     settle(receiver, answer("transfer", Role::Receiver, receiver, context));
+}
+
+std::string TransferSession::directHost(const Side& passive, const Context& context)
+{
+    if (context.directAddress == DirectAddress::Loopback)
+        return "127.0.0.1";
+    // Only an IPv4 address in dotted form goes into a URL; anything else the
+    // side sent could not be reached and must not shape the URL.
+    in_addr parsed;
+    char text[INET_ADDRSTRLEN] = {0};
+    if (::inet_pton(AF_INET, passive.deviceIp.c_str(), &parsed) != 1 ||
+        !::inet_ntop(AF_INET, &parsed, text, sizeof text))
+        return std::string();
+    return text;
 }
 
 std::string TransferSession::relayUrl(std::size_t index) const
@@ -431,6 +450,7 @@ Json::Value TransferSession::toJson() const
         v["state"] = s.state;
         v["exchanges"] = Json::UInt64(s.exchanges);
         v["listen_port"] = s.listenPort;
+        v["device_ip"] = s.deviceIp;
         Json::Value black(Json::arrayValue);
         for (const auto& b : s.blackList)
             black.append(b);

@@ -50,6 +50,15 @@ public:
         Receiver
     };
 
+    // The host that direct-route file URLs name: 127.0.0.1 for every device
+    // (all tests on one machine), or the "device_ip" the passive side reported,
+    // as the real service does (hosts of their own).
+    enum class DirectAddress
+    {
+        Loopback,
+        Reported
+    };
+
     struct File
     {
         std::string name;
@@ -65,6 +74,7 @@ public:
         std::vector<File> files;
         bool wantParallel = false;
         int listenPort = 0;
+        std::string deviceIp;
         std::set<std::string> blackList;
     };
 
@@ -81,6 +91,7 @@ public:
         // Hybrid keys: the sender's store upload on the primary channel is whole.
         bool primarySealed = false;
         std::int64_t peerTimeoutMs = 0;
+        DirectAddress directAddress = DirectAddress::Loopback;
     };
 
     static constexpr int MaxRounds = 20;
@@ -120,6 +131,7 @@ private:
         std::string state;
         std::uint64_t exchanges = 0;
         int listenPort = 0;
+        std::string deviceIp;
         std::set<std::string> blackList;
         bool wantParallel = false;
         std::vector<std::uint64_t> reported;
@@ -144,6 +156,9 @@ private:
     std::optional<Json::Value> relayStep(Role role, Side& me, const Context& context);
     std::optional<Json::Value> barrierStep(Role role, Side& me, const Context& context);
     void meet(const Context& context);
+    // The host of the passive side's local server as file URLs name it;
+    // empty when the side reported no usable address.
+    static std::string directHost(const Side& passive, const Context& context);
     Json::Value senderRelayRound(const Context& context);
     void end(Role role, Side& side, Phase phase, const char* word);
 

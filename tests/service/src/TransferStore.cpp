@@ -165,6 +165,7 @@ TransferStore::contextFor(const std::string& number, bool directChannel,
     TransferSession::Context context;
     context.nowMs = State::nowMs();
     context.peerTimeoutMs = m_peerTimeoutMs;
+    context.directAddress = m_directAddress;
     context.policy = m_defaultPolicy;
     context.keyExpired = true;
     auto it = m_keys.find(number);

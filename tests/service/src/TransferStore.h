@@ -60,6 +60,9 @@ public:
 
     explicit TransferStore(RelayStore& relay);
 
+    // Before the first exchange; loopback unless set.
+    void setDirectAddress(TransferSession::DirectAddress address) { m_directAddress = address; }
+
     KeyResult createKey(const std::string& deviceId, const std::string& mode,
                         std::vector<File> files, const Json::Value& request, KeyView& out);
     KeyResult updateKey(const std::string& number, const std::string& deviceId,
@@ -120,6 +123,7 @@ private:
 
     RelayStore& m_relay;
     std::int64_t m_peerTimeoutMs;
+    TransferSession::DirectAddress m_directAddress = TransferSession::DirectAddress::Loopback;
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     bool m_shutdown = false;

@@ -40,6 +40,14 @@ std::string UrlCodec::decode(const std::string& text, bool plusIsSpace)
 std::map<std::string, std::string> UrlCodec::parseQuery(const std::string& query)
 {
     std::map<std::string, std::string> out;
+    for (auto& pair : parsePairs(query))
+        out[pair.first] = std::move(pair.second);
+    return out;
+}
+
+std::vector<std::pair<std::string, std::string>> UrlCodec::parsePairs(const std::string& query)
+{
+    std::vector<std::pair<std::string, std::string>> out;
     size_t start = 0;
     while (start <= query.size()) {
         size_t end = query.find('&', start);
@@ -51,7 +59,7 @@ std::map<std::string, std::string> UrlCodec::parseQuery(const std::string& query
             std::string name = decode(part.substr(0, eq), true);
             std::string value =
                 eq == std::string::npos ? std::string() : decode(part.substr(eq + 1), true);
-            out[name] = value;
+            out.emplace_back(std::move(name), std::move(value));
         }
         start = end + 1;
     }

@@ -2,6 +2,8 @@
 
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace ParceloraService {
 
@@ -13,6 +15,8 @@ public:
     static std::string decode(const std::string& text, bool plusIsSpace);
     // "a=1&b=x%20y" -> {a: 1, b: "x y"}; a later repeat of a name wins.
     static std::map<std::string, std::string> parseQuery(const std::string& query);
+    // The same pairs in the order they came, repeats kept (form bodies).
+    static std::vector<std::pair<std::string, std::string>> parsePairs(const std::string& query);
 };
 
 } // namespace ParceloraService

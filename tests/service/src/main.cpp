@@ -1,9 +1,11 @@
-// parcelora-testservice: plays the service for the test suites on 127.0.0.1.
-// Prints its base URL once it is ready and runs until SIGTERM or SIGINT.
+// parcelora-testservice: plays the service for the test suites on 127.0.0.1
+// (or the address given). Prints its base URL once it is ready and runs until
+// SIGTERM or SIGINT.
 
 #include "HttpServer.h"
 #include "ServiceDouble.h"
 
+#include <arpa/inet.h>
 #include <signal.h>
 #include <sys/resource.h>
 
@@ -15,7 +17,10 @@ namespace {
 
 struct Options
 {
+    std::string listen = "127.0.0.1";
     unsigned port = 0;
+    ParceloraService::TransferSession::DirectAddress directAddress =
+        ParceloraService::TransferSession::DirectAddress::Loopback;
     std::string apiKey = ParceloraService::ServiceDouble::DefaultApiKey;
     // Tests only: a lower limit of open descriptors (0: leave it).
     unsigned long maxOpenFiles = 0;
@@ -24,7 +29,9 @@ struct Options
 int usage(const std::string& problem)
 {
     std::cerr << "parcelora-testservice: " << problem << "\n"
-              << "usage: parcelora-testservice [--port N] [--api-key KEY] [--max-open-files N]\n";
+              << "usage: parcelora-testservice [--listen ADDRESS] [--port N] [--api-key KEY]\n"
+              << "                             [--direct-address reported|loopback]\n"
+              << "                             [--max-open-files N]\n";
     return 2;
 }
 
@@ -37,6 +44,25 @@ bool parsePort(const std::string& text, unsigned& port)
     if (value > 65535)
         return false;
     port = static_cast<unsigned>(value);
+    return true;
+}
+
+bool isIpv4(const std::string& text)
+{
+    in_addr parsed;
+    return ::inet_pton(AF_INET, text.c_str(), &parsed) == 1;
+}
+
+bool parseDirectAddress(const std::string& text,
+                        ParceloraService::TransferSession::DirectAddress& out)
+{
+    using DirectAddress = ParceloraService::TransferSession::DirectAddress;
+    if (text == "loopback")
+        out = DirectAddress::Loopback;
+    else if (text == "reported")
+        out = DirectAddress::Reported;
+    else
+        return false;
     return true;
 }
 
@@ -67,9 +93,17 @@ int main(int argc, char** argv)
     Options options;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
-        if (i + 1 >= argc || (arg != "--port" && arg != "--api-key" && arg != "--max-open-files"))
+        if (i + 1 >= argc || (arg != "--port" && arg != "--api-key" && arg != "--max-open-files" &&
+                              arg != "--listen" && arg != "--direct-address"))
             return usage("unexpected argument: " + arg);
         std::string value = argv[++i];
+        if (arg == "--listen") {
+            if (!isIpv4(value))
+                return usage("not an IPv4 address: " + value);
+            options.listen = value;
+        }
+        if (arg == "--direct-address" && !parseDirectAddress(value, options.directAddress))
+            return usage("--direct-address takes reported or loopback, not " + value);
         if (arg == "--port" && !parsePort(value, options.port))
             return usage("not a port number: " + value);
         if (arg == "--max-open-files" && !parseCount(value, options.maxOpenFiles))
@@ -96,17 +130,18 @@ int main(int argc, char** argv)
     signal(SIGPIPE, SIG_IGN);
 
     ParceloraService::ServiceDouble service(options.apiKey);
+    service.setDirectAddress(options.directAddress);
     ParceloraService::HttpServer server([&service](const ParceloraService::HttpRequest& request) {
         return service.handle(request);
     });
     server.setSinkOpener(
         [&service](const ParceloraService::HttpRequest& head) { return service.openBody(head); });
     std::string error;
-    if (!server.start(static_cast<std::uint16_t>(options.port), error)) {
+    if (!server.start(options.listen, static_cast<std::uint16_t>(options.port), error)) {
         std::cerr << "parcelora-testservice: " << error << "\n";
         return 1;
     }
-    std::cout << "http://127.0.0.1:" << server.port() << std::endl;
+    std::cout << "http://" << options.listen << ":" << server.port() << std::endl;
 
     int received = 0;
     while (sigwait(&stopSignals, &received) != 0) {

@@ -5,13 +5,13 @@
 #include "LoopbackHttp.h"
 #include "TestEnvironment.h"
 #include "TestService.h"
+#include "WaitUntil.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <csignal>
 #include <future>
-#include <thread>
 
 using namespace ParceloraTest;
 using Reply = LoopbackHttp::Reply;
@@ -354,11 +354,11 @@ TEST(PushServiceCommandLine, AHeldPollDoesNotKeepTheDoubleFromEnding)
                                   {"Authorization: Bearer " + token});
     });
     // Wait until the poll is in.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (LoopbackHttp::call("GET", base + "/control/requests?path=/push/v1/sub").json().empty()) {
-        ASSERT_LT(std::chrono::steady_clock::now(), deadline);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    ASSERT_TRUE(waitUntil([&] {
+        return !LoopbackHttp::call("GET", base + "/control/requests?path=/push/v1/sub")
+                    .json()
+                    .empty();
+    }));
     double_.signal(SIGTERM);
     EXPECT_EQ(double_.waitForExit(), 0);
     EXPECT_EQ(held.get().status, 0) << "closed without an answer";

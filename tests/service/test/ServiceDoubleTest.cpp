@@ -4,6 +4,7 @@
 #include "LoopbackHttp.h"
 #include "TestEnvironment.h"
 #include "TestService.h"
+#include "WaitUntil.h"
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>
@@ -11,11 +12,9 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
-#include <functional>
 #include <future>
 #include <optional>
 #include <set>
-#include <thread>
 
 using namespace ParceloraTest;
 using Reply = LoopbackHttp::Reply;
@@ -30,20 +29,6 @@ std::string basicHeader(const std::string& id, const std::string& password, bool
 std::string bearerHeader(const std::string& token)
 {
     return "Authorization: Bearer " + token;
-}
-
-// Waits for a condition that another thread or process brings about, checking
-// it at a short interval; false when the time-out passed first.
-bool waitUntil(const std::function<bool()>& condition,
-               std::chrono::milliseconds timeout = std::chrono::seconds(30))
-{
-    auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
 }
 
 Json::Value parse(const std::string& text)
@@ -408,6 +393,33 @@ TEST_F(ServiceDoubleTest, DelayedAnswersHoldUpNoOtherRequestAndTheirClientsCanGi
     EXPECT_EQ(post("echo").status, 200);
 }
 
+TEST_F(ServiceDoubleTest, HeldRequestsWaitUntilTheTestReleasesTheirPath)
+{
+    service.script("/api/v1/echo",
+                   parse(R"([{"hold": true, "pass": true}, {"hold": true, "status": 409}])"));
+    const std::string url = service.apiUrl() + "echo";
+    const std::string key = keyHeader();
+    auto first =
+        std::async(std::launch::async, [&] { return LoopbackHttp::call("POST", url, "", {key}); });
+    auto second =
+        std::async(std::launch::async, [&] { return LoopbackHttp::call("POST", url, "", {key}); });
+    ASSERT_TRUE(service.waitForRequests("/api/v1/echo", 2));
+
+    // Other paths go on; a release of another path lets nobody go.
+    EXPECT_EQ(post("device/create", "{}").status, 200);
+    EXPECT_EQ(service.releaseHeld("/api/v1/auth/device"), 0);
+    EXPECT_EQ(first.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+
+    EXPECT_EQ(service.releaseHeld("/api/v1/echo", 2), 2);
+    std::multiset<long> statuses = {first.get().status, second.get().status};
+    EXPECT_EQ(statuses, (std::multiset<long>{200, 409}));
+    // The script is used up: the next request is answered at once.
+    EXPECT_EQ(post("echo").status, 200);
+
+    Reply bad = LoopbackHttp::call("POST", service.baseUrl() + "/control/script/release", "{}");
+    EXPECT_EQ(bad.status, 400);
+}
+
 TEST_F(ServiceDoubleTest, DroppedConnectionGetsNoAnswer)
 {
     service.script("/api/v1/auth/device",
@@ -561,6 +573,10 @@ TEST(ServiceDoubleCommandLine, ListensOnTheGivenPortAndRefusesBadArguments)
         {{"--port"}, 2},
         {{"--api-key", ""}, 2},
         {{"--verbose"}, 2},
+        {{"--listen", "localhost"}, 2},
+        {{"--listen", "127.0.0.1:80"}, 2},
+        {{"--listen"}, 2},
+        {{"--direct-address", "sideways"}, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -568,4 +584,19 @@ TEST(ServiceDoubleCommandLine, ListensOnTheGivenPortAndRefusesBadArguments)
         EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
         EXPECT_EQ(r.out, "");
     }
+}
+
+TEST(ServiceDoubleCommandLine, ListensOnTheGivenAddressOnly)
+{
+    const int port = TestEnvironment::freeLoopbackPort();
+    ChildProcess service(TestEnvironment::binDir() + "/parcelora-testservice",
+                         {"--listen", "127.0.0.2", "--port", std::to_string(port)});
+    auto line = service.waitForLine([](const std::string&) { return true; });
+    ASSERT_TRUE(line) << service.stderrText();
+    EXPECT_EQ(*line, "http://127.0.0.2:" + std::to_string(port));
+    EXPECT_EQ(LoopbackHttp::call("GET", *line + "/control/state").status, 200);
+    EXPECT_EQ(
+        LoopbackHttp::call("GET", "http://127.0.0.1:" + std::to_string(port) + "/control/state")
+            .status,
+        0);
 }

@@ -190,6 +190,24 @@ protected:
         return out;
     }
 
+    // Opens a transfer on a channel ("direct" marks both requests as the
+    // direct records'): the sender's request first, then the receiver's.
+    // Returns the sender's answer and the receiver's answer to come.
+    std::pair<Json::Value, std::future<Json::Value>> openBoth(const std::string& key,
+                                                              const std::string& channel,
+                                                              Json::Value senderReq,
+                                                              Json::Value receiverReq)
+    {
+        if (channel == "direct") {
+            senderReq["mode"] = "direct";
+            receiverReq["mode"] = "direct";
+        }
+        auto sender = exchangeLater("send", "snd", senderReq);
+        EXPECT_TRUE(waitExchanges(key, "sender", 1, channel));
+        auto receiver = exchangeLater("recv", "rcv", receiverReq);
+        return {sender.get(), std::move(receiver)};
+    }
+
     // Pairs sender and receiver on a direct-route key and returns both
     // "transfer" answers (sender, receiver).
     std::pair<Json::Value, Json::Value> startDirect(const std::string& key,
@@ -886,14 +904,7 @@ TEST_F(TransferServiceTest, AnUnreachablePassiveSideMovesADirectKeyToTheRelay)
         Json::Value receiverReq = stateRequest(key, "transfer", ReceiverPort);
         if (c.blackListed)
             receiverReq["black_list"].append("127.0.0.1:" + std::to_string(SenderPort));
-        if (c.channel == "direct") {
-            senderReq["mode"] = "direct";
-            receiverReq["mode"] = "direct";
-        }
-        auto sender = exchangeLater("send", "snd", senderReq);
-        ASSERT_TRUE(waitExchanges(key, "sender", 1, c.channel));
-        auto receiver = exchangeLater("recv", "rcv", receiverReq);
-        Json::Value senderAnswer = sender.get();
+        auto [senderAnswer, receiver] = openBoth(key, c.channel, senderReq, receiverReq);
         if (c.expected == "fail") {
             EXPECT_EQ(senderAnswer["state"], "fail");
             EXPECT_EQ(receiver.get()["state"], "fail");
@@ -971,6 +982,116 @@ TEST_F(TransferServiceTest, HybridKeysOfferADirectChannelBesideTheStore)
             exchange("send", "snd", stateRequest(key, "complete", SenderPort, files))["state"],
             "complete");
         EXPECT_EQ(receiverDirect.get()["state"], "fail");
+    }
+}
+
+// A double that names the addresses the devices report, as the service does
+// for devices on hosts of their own. The reported addresses are loopback ones
+// here too; nothing connects to them in this test.
+class TransferServiceReportedAddress : public TransferServiceTest
+{
+protected:
+    TransferServiceReportedAddress()
+        : TransferServiceTest({"--listen", "127.0.0.2", "--direct-address", "reported"})
+    {
+    }
+
+    static Json::Value withAddress(Json::Value request, const std::string& deviceIp)
+    {
+        if (!deviceIp.empty())
+            request["device_ip"] = deviceIp;
+        return request;
+    }
+};
+
+TEST_F(TransferServiceReportedAddress, DirectUrlsNameThePassiveSidesReportedAddress)
+{
+    EXPECT_EQ(service.baseUrl().rfind("http://127.0.0.2:", 0), 0u) << service.baseUrl();
+    // Keys lead back to the address the double listens on.
+    Json::Value keyRequest(Json::objectValue);
+    keyRequest["mode"] = "direct";
+    EXPECT_EQ(api("key/create", keyRequest).json()["server"].asString(),
+              service.baseUrl() + "/transfer/ts1/");
+
+    const std::vector<FileSpec> files = {{"a", 4}, {"b", 7}};
+    for (const std::string passiveSide : {"sender", "receiver"}) {
+        SCOPED_TRACE(passiveSide + " passive");
+        const std::string key = createKey("direct", files);
+        Json::Value changes(Json::objectValue);
+        changes["passive_side"] = passiveSide;
+        service.setTransferPolicy(changes, key);
+
+        auto sender = exchangeLater(
+            "send", "snd",
+            withAddress(stateRequest(key, "transfer", SenderPort, files), "127.0.0.7"));
+        ASSERT_TRUE(waitExchanges(key, "sender", 1));
+        Json::Value receiver = exchange(
+            "recv", "rcv", withAddress(stateRequest(key, "transfer", ReceiverPort), "127.0.0.9"));
+        Json::Value senderAnswer = sender.get();
+        ASSERT_EQ(receiver["state"], "transfer");
+        ASSERT_EQ(senderAnswer["state"], "transfer");
+        const std::string origin = passiveSide == "sender"
+                                       ? "http://127.0.0.7:" + std::to_string(SenderPort) + "/"
+                                       : "http://127.0.0.9:" + std::to_string(ReceiverPort) + "/";
+        for (const std::string& url : urlsOf(receiver))
+            EXPECT_EQ(url.rfind(origin, 0), 0u) << url;
+        EXPECT_EQ(urlsOf(senderAnswer), urlsOf(receiver));
+        const Json::Value t = service.transfer(key);
+        EXPECT_EQ(t["sender"]["device_ip"], "127.0.0.7");
+        EXPECT_EQ(t["receivers"]["rcv"]["device_ip"], "127.0.0.9");
+    }
+}
+
+TEST_F(TransferServiceReportedAddress, AnAddressThePeerCouldNotReachOrNoAddressEndsTheDirectRoute)
+{
+    const std::vector<FileSpec> files = {{"a", 5}};
+    const std::string senderHost = "127.0.0.7:" + std::to_string(SenderPort);
+    struct Case
+    {
+        std::string what;
+        std::string senderIp;
+        std::string blackListed;
+        // On the primary channel of a direct key the route moves to the relay;
+        // on the direct channel of a hybrid key the transfer fails.
+        std::string channel;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"reported address black-listed", "127.0.0.7", senderHost, "primary", "relay"},
+        {"reported address black-listed, direct channel", "127.0.0.7", senderHost, "direct",
+         "fail"},
+        {"loopback black-listed: not the address the URL named", "127.0.0.7",
+         "127.0.0.1:" + std::to_string(SenderPort), "direct", "transfer"},
+        {"no address reported", "", "", "primary", "relay"},
+        {"an address that is no IPv4 address", "127.0.0.7/../x", "", "direct", "fail"},
+        {"a host name", "peer.example", "", "direct", "fail"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string key = createKey(c.channel == "direct" ? "hybrid" : "direct", files);
+        Json::Value senderReq =
+            withAddress(stateRequest(key, "transfer", SenderPort, files), c.senderIp);
+        Json::Value receiverReq =
+            withAddress(stateRequest(key, "transfer", ReceiverPort), "127.0.0.9");
+        if (!c.blackListed.empty())
+            receiverReq["black_list"].append(c.blackListed);
+        auto [senderAnswer, receiver] = openBoth(key, c.channel, senderReq, receiverReq);
+        if (c.expected == "relay") {
+            ASSERT_EQ(senderAnswer["state"], "transfer");
+            EXPECT_EQ(service.transfer(key)["route"], "relay");
+            EXPECT_EQ(senderAnswer["file"][0]["url"].asString().rfind("http://{SERVER_IP}/", 0),
+                      0u);
+            EXPECT_EQ(exchange("send", "snd", stateRequest(key, "cancel", SenderPort))["state"],
+                      "cancel");
+            EXPECT_EQ(receiver.get()["state"], "cancel");
+            continue;
+        }
+        EXPECT_EQ(senderAnswer["state"], c.expected);
+        Json::Value receiverAnswer = receiver.get();
+        EXPECT_EQ(receiverAnswer["state"], c.expected);
+        if (c.expected == "transfer") {
+            EXPECT_EQ(urlsOf(receiverAnswer)[0].rfind("http://" + senderHost + "/", 0), 0u);
+        }
     }
 }
 

@@ -1,11 +1,18 @@
 #include "PasswordEncoder.h"
 
+#include "CaseNames.h"
+
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
 
 namespace {
 
 struct StoredForm
 {
+    const char* name;
     QString password;
     QString stored;
 };
@@ -25,11 +32,13 @@ TEST_P(PasswordEncoderForms, EncodesToTheKnownStoredFormAndBack)
     EXPECT_EQ(encoder->decode(GetParam().stored), GetParam().password);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ascii, PasswordEncoderForms,
-                         ::testing::Values(StoredForm{"", ""}, StoredForm{"a", "/A=="},
-                                           StoredForm{"secret123", "7vn46PzspqSm"},
-                                           StoredForm{"P@ss w0rd!", "zdzo6bnvp+TxtQ=="},
-                                           StoredForm{"비밀", "diUfcSkY"}));
+INSTANTIATE_TEST_SUITE_P(
+    Ascii, PasswordEncoderForms,
+    ::testing::Values(StoredForm{"Empty", "", ""}, StoredForm{"OneLetter", "a", "/A=="},
+                      StoredForm{"LettersAndDigits", "secret123", "7vn46PzspqSm"},
+                      StoredForm{"BlankAndPunctuation", "P@ss w0rd!", "zdzo6bnvp+TxtQ=="},
+                      StoredForm{"Hangul", "비밀", "diUfcSkY"}),
+    ParceloraTest::ByNameMember());
 
 TEST(PasswordEncoder, EveryCharacterSurvivesTheRoundTrip)
 {
@@ -57,4 +66,28 @@ TEST(PasswordEncoder, DecodesDamagedTextLeniently)
     EXPECT_EQ(encoder->decode("7vn4*6Pzs\npqSm"), QString("secret123"));
     EXPECT_EQ(encoder->decode("7vn46PzspqSm===="), QString("secret123"));
     EXPECT_EQ(encoder->decode("!!!"), QString());
+}
+
+// Core task threads store passwords too (a new device registration saved on
+// a task's event thread): threads that ask for the encoder at once share one.
+TEST(PasswordEncoder, ThreadsAskingAtOnceShareOneInstance)
+{
+    for (int round = 0; round < 50; ++round) {
+        PasswordEncoder::deleteInstance();
+        std::atomic<bool> go{false};
+        std::vector<PasswordEncoder*> seen(8, nullptr);
+        std::vector<std::thread> threads;
+        for (size_t i = 0; i < seen.size(); ++i) {
+            threads.emplace_back([&go, &seen, i] {
+                while (!go.load())
+                    std::this_thread::yield();
+                seen[i] = PasswordEncoder::instance();
+            });
+        }
+        go.store(true);
+        for (std::thread& thread : threads)
+            thread.join();
+        for (PasswordEncoder* encoder : seen)
+            ASSERT_EQ(encoder, PasswordEncoder::instance()) << "round " << round;
+    }
 }

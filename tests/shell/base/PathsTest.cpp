@@ -126,7 +126,8 @@ TEST_F(PathsTest, AReadOnlyFolderDoesNotQualify)
 TEST_F(PathsTest, TheSystemFoldersAreRefused)
 {
     for (const char* path :
-         {"/", "/usr", "/usr/share", "/usr/local/bin", "/etc", "/var/tmp", "/home", "/boot"})
+         {"/", "/usr", "/usr/share", "/usr/local/bin", "/etc", "/var", "/var/tmp", "/var/lib",
+          "/var/log", "/var/cache/apt", "/home", "/boot"})
         EXPECT_FALSE(writable(path)) << path;
 }
 

@@ -50,7 +50,10 @@ INSTANTIATE_TEST_SUITE_P(Table, SizeConvertorTable,
                                            SizeCase{1048576, "MB", "1.00", "1,00"},
                                            SizeCase{1073741823, "MB", "1,024.00", "1.024,00"},
                                            SizeCase{1073741824, "GB", "1.00", "1,00"},
-                                           SizeCase{5497558138880, "GB", "5,120.00", "5.120,00"}));
+                                           SizeCase{5497558138880, "GB", "5,120.00", "5.120,00"}),
+                         [](const ::testing::TestParamInfo<SizeCase>& info) {
+                             return std::to_string(info.param.bytes) + "_" + info.param.unit;
+                         });
 
 TEST(SizeConvertor, NegativeCountsAndOtherUnitsGiveWholeBytes)
 {

@@ -1,5 +1,7 @@
 #include "TimeFormatProvider.h"
 
+#include "CaseNames.h"
+
 #include <QDateTime>
 
 #include <gtest/gtest.h>
@@ -39,7 +41,10 @@ INSTANTIATE_TEST_SUITE_P(Table, TimeFormatByLanguage,
                                            LocaleCase{"en_GB", "en_US", "3:05 PM", "3/7/24"},
                                            LocaleCase{"de_DE", "en_US", "3:05 PM", "3/7/24"},
                                            LocaleCase{"fr_FR", "en_US", "3:05 PM", "3/7/24"},
-                                           LocaleCase{"C", "en_US", "3:05 PM", "3/7/24"}));
+                                           LocaleCase{"C", "en_US", "3:05 PM", "3/7/24"}),
+                         [](const ::testing::TestParamInfo<LocaleCase>& info) {
+                             return ParceloraTest::caseName(info.param.system);
+                         });
 
 TEST(TimeFormatProvider, TextsUseTheSystemLocaleOfTheProcess)
 {

@@ -3,9 +3,9 @@
 #include "DriverContext.h"
 #include "SendReceiveSupport.h"
 
+#include "velkaro/runtime/TextCodec.h"
 #include "velkaro/transfer/DownloadLinkSharingTask.h"
 #include "velkaro/transfer/DownloadTask.h"
-#include "velkaro/runtime/TextCodec.h"
 
 #include <atomic>
 #include <cstdio>
@@ -109,16 +109,20 @@ int receiveCommand(DriverContext& context, const std::vector<std::string>& args)
 
     ReceiveOption option(context, Velkaro::fromUtf8(folder));
     KeyDownloadTask task(Velkaro::fromUtf8(key), std::wstring());
-    SendReceiveSupport support(context);
+    SendReceiveSupport support(context, SendReceiveSupport::Direction::Receive);
+    support.setFolder(folder);
+    // Such a key is fetched from the partner's server below.
+    support.passOver(Velkaro::DownloadTask::ERROR_LINK_SHARING_KEY);
     const int result = support.run(task, &option);
     if (result == 0 || !task.isLinkSharingKey())
         return result;
 
-    std::fprintf(stderr, "link-sharing key: downloading from the partner's server\n");
+    std::fprintf(stderr, "the key is a share link: downloading from the partner's server\n");
     if (!partnerUrl.empty())
         Velkaro::DownloadLinkSharingTask::setPartnerUrl(partnerUrl);
     Velkaro::DownloadLinkSharingTask linkTask(Velkaro::fromUtf8(key), std::wstring());
     // Loads the credential the first run stored.
-    SendReceiveSupport linkSupport(context);
+    SendReceiveSupport linkSupport(context, SendReceiveSupport::Direction::Receive);
+    linkSupport.setFolder(folder);
     return linkSupport.run(linkTask, &option);
 }

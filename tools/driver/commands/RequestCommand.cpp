@@ -1,6 +1,7 @@
 #include "Commands.h"
 
 #include "DriverContext.h"
+#include "FailureWords.h"
 #include "RawRequestTask.h"
 #include "TaskRunner.h"
 
@@ -27,9 +28,12 @@ int requestCommand(DriverContext& context, const std::vector<std::string>& args)
     RawRequestTask task(args[0], body);
     task.setCredential(&credential);
     task.setOption(&context);
-    TaskRunner::run(task);
+    const TaskOutcome outcome = TaskRunner::run(task, context.verbose);
 
     std::printf("STATUS %d\n", task.status());
+    // Without an answer there is no status to speak for itself.
+    if (task.status() == 0)
+        std::fprintf(stderr, "failed: %s\n", FailureWords::reason(task, outcome).c_str());
     if (!task.answer().isNull()) {
         Json::StreamWriterBuilder builder;
         builder["indentation"] = "  ";

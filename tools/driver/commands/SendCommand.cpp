@@ -32,7 +32,7 @@ private:
 } // namespace
 
 // send [--mode direct|upload|hybrid] PATH...: prints "KEY <key>" as soon as
-// the key is known, then waits for the receiver.
+// the key is known, then waits for the receiver, and "sent ..." at the end.
 int sendCommand(DriverContext& context, const std::vector<std::string>& args)
 {
     int mode = Velkaro::TransferTask::MODE_DIRECT;
@@ -61,11 +61,13 @@ int sendCommand(DriverContext& context, const std::vector<std::string>& args)
 
     SendOption option(context);
     Velkaro::UploadTask task(paths, mode, std::wstring());
-    SendReceiveSupport support(context);
-    return support.run(task, &option, [&task] {
+    SendReceiveSupport support(context, SendReceiveSupport::Direction::Send);
+    return support.run(task, &option, [&task, mode] {
         const auto key =
             boost::any_cast<std::wstring>(task.getValue(Velkaro::TransferTask::VALUE_KEY));
         std::printf("KEY %s\n", Velkaro::toUtf8(key).c_str());
         std::fflush(stdout);
+        if (mode != Velkaro::TransferTask::MODE_UPLOAD)
+            std::fprintf(stderr, "waiting for the receiver to enter the key\n");
     });
 }

@@ -1,65 +1,197 @@
 #include "SendReceiveSupport.h"
 
+#include "DriverContext.h"
+#include "FailureWords.h"
+#include "TerminalText.h"
+
 #include "velkaro/runtime/TextCodec.h"
 
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <vector>
 
 using Velkaro::TransferTask;
+using FileState = TransferTask::FileState;
 
-SendReceiveSupport::SendReceiveSupport(DriverContext& context) : m_run(context) {}
+namespace {
+
+std::string sizeInWords(std::uint64_t bytes)
+{
+    if (bytes < 1024)
+        return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+    const char* units[] = {"KB", "MB", "GB", "TB"};
+    double value = static_cast<double>(bytes) / 1024;
+    std::size_t unit = 0;
+    while (value >= 1024 && unit + 1 < sizeof(units) / sizeof(units[0])) {
+        value /= 1024;
+        ++unit;
+    }
+    char text[32];
+    std::snprintf(text, sizeof(text), "%.1f %s", value, units[unit]);
+    return text;
+}
+
+std::string filesInWords(std::size_t count)
+{
+    return std::to_string(count) + (count == 1 ? " file" : " files");
+}
+
+std::vector<FileState*> filesOf(const TransferTask& task)
+{
+    return boost::any_cast<std::vector<FileState*>>(task.getValue(TransferTask::VALUE_FILE_STATES));
+}
+
+std::uint64_t totalSize(const std::vector<FileState*>& files)
+{
+    std::uint64_t total = 0;
+    for (const FileState* file : files)
+        total += file->size;
+    return total;
+}
+
+bool isCode(const TransferTask& task, int code, const char* name)
+{
+    return code != 0 && std::strcmp(task.codeName(code), name) == 0;
+}
+
+} // namespace
+
+SendReceiveSupport::SendReceiveSupport(DriverContext& context, Direction direction)
+    : m_context(context), m_direction(direction), m_run(context)
+{
+}
 
 void SendReceiveSupport::showProgress(TransferTask& task, int code, const void* param)
 {
-    const auto* file = static_cast<const TransferTask::FileState*>(param);
+    const auto* file = static_cast<const FileState*>(param);
     if (!file)
         return;
-    const std::string name = Velkaro::toUtf8(file->name);
+    const std::string name = TerminalText::plain(Velkaro::toUtf8(file->name));
     const std::uint64_t done = file->doneBytes.load();
+    const bool verbose = m_context.verbose;
     switch (code) {
     case TransferTask::TRANSFERRING_START_NEW_FILE:
     case TransferTask::TRANSFERRING_RESUME:
-        m_lastShown[file] = done;
-        std::fprintf(stderr, "%s %s at %llu of %llu\n", task.codeName(code), name.c_str(),
-                     static_cast<unsigned long long>(done),
-                     static_cast<unsigned long long>(file->size));
-        break;
     case TransferTask::TRANSFERRING_END_FILE:
     case TransferTask::TRANSFERRING_PAUSE:
-        std::fprintf(stderr, "%s %s at %llu of %llu\n", task.codeName(code), name.c_str(),
-                     static_cast<unsigned long long>(done),
-                     static_cast<unsigned long long>(file->size));
+        if (code == TransferTask::TRANSFERRING_START_NEW_FILE ||
+            code == TransferTask::TRANSFERRING_RESUME)
+            m_lastShown[file] = done;
+        if (verbose) {
+            std::fprintf(stderr, "%s %s at %llu of %llu\n", task.codeName(code), name.c_str(),
+                         static_cast<unsigned long long>(done),
+                         static_cast<unsigned long long>(file->size));
+        } else if (code == TransferTask::TRANSFERRING_START_NEW_FILE) {
+            std::fprintf(stderr, "%s (%s)\n", name.c_str(), sizeInWords(file->size).c_str());
+        } else if (code == TransferTask::TRANSFERRING_END_FILE) {
+            std::fprintf(stderr, "%s: done\n", name.c_str());
+        } else {
+            std::fprintf(stderr, "%s: %s at %s of %s\n", name.c_str(),
+                         code == TransferTask::TRANSFERRING_RESUME ? "resuming" : "stopped",
+                         sizeInWords(done).c_str(), sizeInWords(file->size).c_str());
+        }
         break;
-    default:
-        // A line per tenth of the file is enough to watch it move.
+    default: {
+        // A line per tenth of the file is enough to watch it move; the end
+        // has a line of its own.
         std::uint64_t& shown = m_lastShown[file];
-        if (file->size > 0 && done > shown && (done - shown) * 10 >= file->size) {
+        if (file->size > 0 && done > shown && (done - shown) * 10 >= file->size &&
+            (verbose || done < file->size)) {
             shown = done;
-            std::fprintf(stderr, "%s %llu%%\n", name.c_str(),
+            std::fprintf(stderr, verbose ? "%s %llu%%\n" : "%s: %llu%%\n", name.c_str(),
                          static_cast<unsigned long long>(done * 100 / file->size));
         }
         break;
     }
+    }
+}
+
+void SendReceiveSupport::showFileList(const TransferTask& task) const
+{
+    const std::vector<FileState*> files = filesOf(task);
+    std::fprintf(stderr, "%s %s (%s)\n", m_direction == Direction::Send ? "sending" : "receiving",
+                 filesInWords(files.size()).c_str(), sizeInWords(totalSize(files)).c_str());
+}
+
+void SendReceiveSupport::showResult(const TransferTask& task) const
+{
+    const std::vector<FileState*> files = filesOf(task);
+    const std::string what =
+        filesInWords(files.size()) + " (" + sizeInWords(totalSize(files)) + ")";
+    if (m_direction == Direction::Send)
+        std::printf("sent %s\n", what.c_str());
+    else
+        std::printf("received %s into %s\n", what.c_str(), m_folder.c_str());
+    std::fflush(stdout);
+}
+
+std::string SendReceiveSupport::failureText(const TransferTask& task,
+                                            const TaskOutcome& outcome) const
+{
+    if (m_passedOver != 0 && outcome.firstError == m_passedOver)
+        return std::string();
+    const bool sending = m_direction == Direction::Send;
+    std::string reason = FailureWords::reason(task, outcome, "the transfer broke off");
+    if (!outcome.interrupted && outcome.firstError == 0 &&
+        outcome.finished == TransferTask::FINISHED_CANCEL)
+        reason = "the other side canceled the transfer";
+
+    // What the failure concerns: the key, the folder, or the file it stopped at.
+    const int error = outcome.firstError;
+    if (isCode(task, error, "ERROR_NO_EXIST_KEY") || isCode(task, error, "ERROR_NO_REQUEST")) {
+        const auto key = boost::any_cast<std::wstring>(task.getValue(TransferTask::VALUE_KEY));
+        return "key " + TerminalText::plain(Velkaro::toUtf8(key)) + ": " + reason;
+    }
+    if (isCode(task, error, "ERROR_FILE_NO_DOWNLOAD_PATH"))
+        return m_folder + ": " + reason;
+    const std::vector<FileState*> files = filesOf(task);
+    if (isCode(task, error, "ERROR_NO_EXIST_FILE")) {
+        for (const FileState* file : files) {
+            std::error_code missing;
+            const std::string path = Velkaro::toUtf8(file->path);
+            if (!file->reader && !std::filesystem::is_regular_file(path, missing))
+                return path + ": " + reason;
+        }
+        return reason;
+    }
+
+    // The file that was moving when it stopped, else the first one not done.
+    const FileState* stoppedAt = nullptr;
+    std::size_t notDone = 0;
+    for (const FileState* file : files) {
+        if (file->isComplete())
+            continue;
+        ++notDone;
+        if (!stoppedAt || (file->started && !stoppedAt->started))
+            stoppedAt = file;
+    }
+    if (!stoppedAt)
+        return reason;
+    std::string text = TerminalText::plain(Velkaro::toUtf8(stoppedAt->name)) + ": " + reason + " (";
+    text += stoppedAt->started ? "stopped at " + sizeInWords(stoppedAt->doneBytes.load()) + " of " +
+                                     sizeInWords(stoppedAt->size)
+                               : std::string("not started");
+    if (notDone > 1)
+        text += "; " + filesInWords(notDone - 1) + " more not " + (sending ? "sent" : "received");
+    return text + ")";
 }
 
 int SendReceiveSupport::run(TransferTask& task, const Velkaro::BaseTask::Option* option,
                             const std::function<void()>& onKey)
 {
-    int firstError = 0;
+    m_run.setFailureText(
+        [this, &task](const TaskOutcome& outcome) { return failureText(task, outcome); });
     const int finished = m_run.run(task, option, [&](int type, int code, const void* param) {
-        if (type == TransferTask::TRANSFERRING) {
+        if (type == TransferTask::TRANSFERRING)
             showProgress(task, code, param);
-        } else if (type == TransferTask::ERROR) {
-            if (firstError == 0)
-                firstError = code;
-        } else if (code == TransferTask::PREPARING_UPDATED_KEY && onKey) {
+        else if (code == TransferTask::PREPARING_UPDATED_KEY && onKey)
             onKey();
-        }
+        else if (code == TransferTask::PREPARING_UPDATED_FILE_LIST && !m_context.verbose)
+            showFileList(task);
     });
-    if (finished == TransferTask::FINISHED_SUCCESS)
-        return 0;
-    const int shown =
-        (finished == TransferTask::FINISHED_CANCEL || firstError == 0) ? finished : firstError;
-    std::printf("%s\n", task.codeName(shown));
-    std::fflush(stdout);
-    return 1;
+    if (finished != TransferTask::FINISHED_SUCCESS)
+        return 1;
+    showResult(task);
+    return 0;
 }

@@ -15,9 +15,12 @@ std::string ServiceTaskOption::pushUrl() const
 }
 
 int runServiceTask(DriverContext& context, Velkaro::BaseTask& task,
-                   const TaskRunner::EventHandler& extra)
+                   const TaskRunner::EventHandler& extra,
+                   const StoredCredentialRun::FailureText& failureText)
 {
     ServiceTaskOption option(context);
     StoredCredentialRun session(context);
+    if (failureText)
+        session.setFailureText(failureText);
     return session.run(task, &option, extra);
 }

@@ -25,4 +25,5 @@ private:
 // Runs a service task with the credential of the data folder (see
 // StoredCredentialRun) and the option above. Returns the FINISHED code.
 int runServiceTask(DriverContext& context, Velkaro::BaseTask& task,
-                   const TaskRunner::EventHandler& extra = {});
+                   const TaskRunner::EventHandler& extra = {},
+                   const StoredCredentialRun::FailureText& failureText = {});

@@ -1,6 +1,7 @@
 #include "StoredCredentialRun.h"
 
 #include "DriverContext.h"
+#include "FailureWords.h"
 
 #include "velkaro/rest/AuthBaseTask.h"
 
@@ -24,18 +25,25 @@ int StoredCredentialRun::run(Velkaro::BaseTask& task, const Velkaro::BaseTask::O
     const DeviceCredential::Snapshot before = m_credential.snapshot();
     task.setCredential(&m_credential);
     task.setOption(option ? option : &m_context);
-    const int finished = TaskRunner::run(task, [&](int type, int code, const void* param) {
-        if (type == Velkaro::BaseTask::PREPARING &&
-            code == Velkaro::AuthBaseTask::PREPARING_UPDATED_DEVICE_ID)
-            save();
-        if (extra)
-            extra(type, code, param);
-    });
+    const TaskOutcome outcome =
+        TaskRunner::run(task, m_context.verbose, [&](int type, int code, const void* param) {
+            if (type == Velkaro::BaseTask::PREPARING &&
+                code == Velkaro::AuthBaseTask::PREPARING_UPDATED_DEVICE_ID)
+                save();
+            if (extra)
+                extra(type, code, param);
+        });
     const DeviceCredential::Snapshot after = m_credential.snapshot();
     if (after.deviceId != before.deviceId || after.devicePassword != before.devicePassword ||
         after.userId != before.userId || after.userPassword != before.userPassword)
         save();
-    return finished;
+    if (!outcome.succeeded()) {
+        const std::string reason =
+            m_failureText ? m_failureText(outcome) : FailureWords::reason(task, outcome);
+        if (!reason.empty())
+            std::fprintf(stderr, "%s%s\n", outcome.interrupted ? "" : "failed: ", reason.c_str());
+    }
+    return outcome.finished;
 }
 
 int exitCodeOf(int finishedCode)

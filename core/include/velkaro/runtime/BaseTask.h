@@ -9,8 +9,8 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -78,6 +78,8 @@ public:
     using Listener = std::function<void(int type, int code, const void* param)>;
 
     BaseTask();
+    // The listener may delete its own task, even while it runs; the event
+    // then goes to no one else and later events are dropped.
     virtual ~BaseTask();
 
     BaseTask(const BaseTask&) = delete;
@@ -96,7 +98,10 @@ public:
     virtual void setOption(const Option* option);
     virtual void setCredential(DeviceCredential* credential);
     virtual bool requiresLogin() const;
+    // Does nothing while running. A finished task (also from its own
+    // listener, on FINISHED) starts again.
     virtual void start();
+    // Also from the listener, which then waits for the worker alone.
     virtual void join();
     virtual void cancel();
     virtual bool isRunning() const;
@@ -154,8 +159,17 @@ protected:
     void stopAndJoin();
 
 private:
-    void eventLoop();
-    void deliver(const Event& event);
+    // The event queue and what the event thread needs after a delivery; it
+    // outlives a task that its listener deleted.
+    struct EventQueue;
+
+    void eventLoop(std::shared_ptr<EventQueue> events);
+    // False when the listener deleted the task.
+    bool deliver(EventQueue& events, const Event& event);
+    bool onEventThread() const;
+    // Joins the worker; on the event thread the queue is let go meanwhile, so
+    // the worker can still post.
+    void joinWorker();
 
     ServerInfo m_serverInfo;
     std::atomic<bool> m_canceled{false};
@@ -167,9 +181,7 @@ private:
     std::atomic<bool> m_running{false};
     std::string m_apiUrl;
     std::thread m_eventThread;
-    std::deque<Event> m_queue;
-    mutable std::mutex m_queueMutex;
-    std::condition_variable m_queueCond;
+    std::shared_ptr<EventQueue> m_events;
     // Wakes sleepSeconds when the task is canceled.
     std::mutex m_sleepMutex;
     std::condition_variable m_sleepCond;

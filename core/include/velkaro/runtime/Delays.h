@@ -44,6 +44,9 @@ public:
     // may stay below the minimum speed before it is dropped (whole seconds).
     static constexpr ms TransferConnectTimeout{10000};
     static constexpr ms TransferLowSpeedTime{10000};
+    // Pictures (device pictures, thumbnails): how long a picture transfer
+    // may move less than the transports' minimum speed (whole seconds).
+    static constexpr ms PictureLowSpeedTime{10000};
     // The step in which a file callback waits to hold its speed limit.
     static constexpr ms SpeedLimitStep{100};
 
@@ -54,6 +57,11 @@ public:
     static constexpr ms LocalServerStall{15000};
     static constexpr ms LocalServerStallPer200{1000};
     static constexpr ms LocalServerWaitSlack{1000};
+    // Local HTTP server: the whole header block of a request must arrive
+    // within this, counted from the connection's start or its previous
+    // request's end; the connections are looked after in steps of this.
+    static constexpr ms LocalServerHeaderDeadline{10000};
+    static constexpr ms LocalServerWatchStep{250};
 
     // Push listener: a long poll is given up after the base time plus a random
     // part of the spread (whole seconds, at least one); after a failed poll the
@@ -73,6 +81,8 @@ public:
 
     // The production value divided by the current divisor (at least 1 ms).
     static ms scaled(ms production);
+    // The same in whole seconds, at least one, for limits that take seconds.
+    static long scaledSeconds(ms production);
 
     static void setDivisor(int divisor);
     static int divisor();

@@ -29,6 +29,8 @@ void jsonSetDouble(Json::Value& object, const char* name, double value);
 
 // One-line JSON text with a trailing newline, as the service receives it.
 std::string jsonToCompactText(const Json::Value& value);
+// Exactly one JSON value, with nothing but white space around it; out is
+// left as it was when the text is anything else.
 bool jsonParse(const std::string& text, Json::Value& out);
 // A UTF-8 string as a JSON string literal, quotes included, escaped the way
 // jsonToCompactText writes it.

@@ -16,7 +16,8 @@ namespace Velkaro {
 // from the service or a peer, and a picture is never this large.
 constexpr std::size_t MaxPictureBytes = 10 * 1024 * 1024;
 
-// Asked while a transfer runs; true ends it at once (it then fails).
+// Asked while a transfer runs; true ends it at once (it then fails). A
+// transfer that stalls (Delays::PictureLowSpeedTime) fails by itself.
 using PictureCancel = std::function<bool()>;
 
 // The whole file; false when it is missing or cannot be read.

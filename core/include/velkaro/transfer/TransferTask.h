@@ -5,6 +5,7 @@
 #include "velkaro/transfer/TransferInfo.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -105,6 +106,7 @@ public:
     boost::any getValue(int key) const override;
     const void* getValueAddress(int key) const override;
     void setOption(const BaseTask::Option* option) override;
+    void start() override;
     void cancel() override;
 
     static std::uint64_t roundToLeadingDigit(std::uint64_t value);
@@ -128,7 +130,9 @@ protected:
     virtual std::string stateUrl() const = 0;
     virtual bool transferFile(Transfer& transport, const std::string& url, FileState& file,
                               std::uint64_t offset) = 0;
-    // Called with the file list locked, exactly once per file each.
+    // Exactly once per file each. onFileStart is called with the file list
+    // locked; onFileEnd without it (a rename may wait and retry meanwhile),
+    // after the file was marked ended and before its end event is posted.
     virtual void onFileStart(FileState& file);
     virtual void onFileEnd(FileState& file);
 
@@ -157,6 +161,8 @@ protected:
 
 private:
     void postFileList();
+    // With the file list locked: until no onFileEnd runs.
+    void waitForFileEnds(std::unique_lock<std::mutex>& lock);
     // Makes the transfer server hear "cancel" from a canceled record that
     // has not said so yet; false when the server did not confirm.
     void confirmCancel(TransferInfo& info);
@@ -165,6 +171,13 @@ private:
     mutable std::mutex m_filesMutex;
     // Entries that left the list; the application may still hold them.
     std::vector<FileState*> m_retiredStates;
+    // Files whose onFileEnd runs now; the exchanges report what is on disk,
+    // so they wait for these to finish.
+    int m_filesEnding = 0;
+    std::condition_variable m_filesEnded;
+    // The list as the file-list event handed it out: later answers change
+    // fileStates, never this copy, which the application may read at will.
+    std::vector<FileState*> m_postedFileList;
 };
 
 } // namespace Velkaro

@@ -2,6 +2,7 @@
 
 #include "velkaro/transfer/TransferTask.h"
 
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -75,6 +76,8 @@ public:
     boost::any getValue(int key) const override;
     const void* getValueAddress(int key) const override;
     void setOption(const BaseTask::Option* option) override;
+    // Also ends a thumbnail upload that outlived the transfer.
+    void cancel() override;
     void join() override;
 
 protected:
@@ -103,6 +106,7 @@ private:
     int m_validity = 0;
     Bytes m_thumbnail;
     std::thread m_thumbnailThread;
+    std::atomic<bool> m_thumbnailCanceled{false};
 };
 
 } // namespace Velkaro

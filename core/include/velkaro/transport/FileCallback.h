@@ -17,6 +17,10 @@ class FileCallback
 public:
     FileCallback(const std::string& url, const std::wstring& path, std::uint64_t size,
                  Transfer* owner);
+    // For a transport known only by its shared state; none gives the
+    // callback a state of its own.
+    FileCallback(const std::string& url, const std::wstring& path, std::uint64_t size,
+                 std::shared_ptr<Transfer::Shared> owner);
 
     int read(char* buffer, std::uint64_t offset, std::uint32_t length);
     int write(const char* data, std::uint64_t offset, std::uint32_t length);

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QNetworkReply>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class QNetworkAccessManager;
+
+// One GET of the update document ("<UPDATEURL>?version=<this version>"),
+// waited for in a local event loop so the window keeps working meanwhile.
+class RequestUpdateInfo : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit RequestUpdateInfo(QObject* parent = nullptr);
+    ~RequestUpdateInfo() override;
+
+    // The answer's body up to its first zero byte; empty when no document
+    // arrived: a failed connection, an error status, or no answer within
+    // AppDelays::UpdateCheckWait.
+    QString request();
+
+signals:
+    void quit();
+
+public slots:
+    void finished(QNetworkReply* reply);
+    void error(QNetworkReply::NetworkError code);
+
+private:
+    std::unique_ptr<QNetworkAccessManager> m_manager;
+    QString m_body;
+};

@@ -1,0 +1,19 @@
+#pragma once
+
+// A view whose list the window-wide movement keys can move: the share-link
+// popover, the device list and the rooms panel implement it.
+class ListNavigator
+{
+public:
+    virtual ~ListNavigator() = default;
+
+    // Whether the view has the keyboard focus (QWidget::hasFocus).
+    virtual bool hasListFocus() const = 0;
+
+    virtual void moveUp() = 0;
+    virtual void moveDown() = 0;
+    virtual void moveHome() = 0;
+    virtual void moveEnd() = 0;
+    virtual void movePageUp() = 0;
+    virtual void movePageDown() = 0;
+};

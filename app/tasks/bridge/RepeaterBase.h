@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+// Turns a core task's outcome into Qt signals for the object that asked for
+// it (the receiver). The repeater lives on the GUI thread and is called on
+// the core task's event thread, so every signal reaches the receiver queued,
+// on the GUI thread, in the order emitted.
+//
+// This class connects the outcome pair (sendSigFinish to recvSigFinish,
+// sendSigError to recvSigError); kinds that relay more extend
+// connectReceiver, kinds that tell their receiver nothing replace it.
+class RepeaterBase : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit RepeaterBase(QObject* receiver);
+    ~RepeaterBase() override;
+
+    // Connects the signals to the receiver's slots of the same names (recvSig
+    // instead of sendSig), by signature. Called once per task.
+    virtual void connectReceiver();
+
+    void relayFinish(int code);
+    void relayError(int code);
+
+signals:
+    void sendSigFinish(const int& code);
+    void sendSigError(const int& code);
+
+protected:
+    QObject* receiver() const { return m_receiver; }
+
+private:
+    QPointer<QObject> m_receiver;
+};

@@ -1,0 +1,33 @@
+#include "RepeaterDownload.h"
+
+#include "CoreText.h"
+
+#include <QMetaType>
+
+RepeaterDownload::RepeaterDownload(QObject* receiver) : RepeaterTransfer(receiver)
+{
+    qRegisterMetaType<TransTaskType>("TransTaskType");
+}
+
+void RepeaterDownload::connectReceiver()
+{
+    RepeaterTransfer::connectReceiver();
+    if (!receiver())
+        return;
+    connect(this, SIGNAL(sendSigKeyInfo(const QString&, const QDateTime&)), receiver(),
+            SLOT(recvSigKeyInfo(const QString&, const QDateTime&)));
+    connect(this, SIGNAL(sendSigTaskType(const TransTaskType&)), receiver(),
+            SLOT(recvSigTaskType(const TransTaskType&)));
+}
+
+void RepeaterDownload::relayKeyInfo(const QString& key, int expires)
+{
+    emit sendSigKeyInfo(key, CoreText::fromSeconds(expires));
+}
+
+void RepeaterDownload::relayTaskType(const int& mode)
+{
+    const int type = taskTypeOf(mode, false);
+    if (type != TransTaskType::None)
+        emit sendSigTaskType(TransTaskType(type));
+}

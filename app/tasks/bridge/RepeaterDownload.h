@@ -1,0 +1,27 @@
+#pragma once
+
+#include "RepeaterTransfer.h"
+#include "TransTaskType.h"
+
+#include <QDateTime>
+
+// The repeater of a receive, by key or through a link: the transfer's
+// signals, the kind of transfer, and the key with its expiry.
+class RepeaterDownload : public RepeaterTransfer
+{
+    Q_OBJECT
+
+public:
+    explicit RepeaterDownload(QObject* receiver);
+
+    void connectReceiver() override;
+
+    void relayKeyInfo(const QString& key, int expires);
+    // Core mode 1, 2, 3 become receive direct, by upload, hybrid; any other
+    // mode relays nothing.
+    void relayTaskType(const int& mode);
+
+signals:
+    void sendSigTaskType(const TransTaskType& type);
+    void sendSigKeyInfo(const QString& key, const QDateTime& expireTime);
+};

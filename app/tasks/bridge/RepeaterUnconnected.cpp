@@ -1,0 +1,3 @@
+#include "RepeaterUnconnected.h"
+
+void RepeaterUnconnected::connectReceiver() {}

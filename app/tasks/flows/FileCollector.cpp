@@ -1,0 +1,87 @@
+#include "FileCollector.h"
+
+#include <QDir>
+#include <QDirIterator>
+
+std::unique_ptr<FileCollector> FileCollector::s_instance;
+
+FileCollector* FileCollector::instance()
+{
+    if (!s_instance)
+        s_instance.reset(new FileCollector);
+    return s_instance.get();
+}
+
+void FileCollector::deleteInstance()
+{
+    s_instance.reset();
+}
+
+TransFileStateList FileCollector::collectPaths(const QStringList& paths) const
+{
+    TransFileStateList files;
+    for (const QString& path : paths)
+        collect(QFileInfo(path), files);
+    return files;
+}
+
+TransFileStateList FileCollector::collectFileInfos(const QList<QFileInfo>& entries) const
+{
+    TransFileStateList files;
+    for (const QFileInfo& entry : entries)
+        collect(entry, files);
+    return files;
+}
+
+void FileCollector::collect(const QFileInfo& entry, TransFileStateList& files) const
+{
+    if (entry.isFile() && entry.exists()) {
+        files.append(fileState(entry));
+    } else if (entry.isDir()) {
+        for (const TransFileState& state : collectFolder(entry))
+            files.append(state);
+    }
+}
+
+QString FileCollector::provisionalId() const
+{
+    // Nothing looks a collected entry up by its id: the transfer reports
+    // states under ids of its own.
+    return QString::asprintf("%8p", static_cast<const void*>(this));
+}
+
+TransFileState FileCollector::fileState(const QFileInfo& info) const
+{
+    return TransFileState(provisionalId(), info.absoluteFilePath(), info.fileName(), info.size(), 0,
+                          0);
+}
+
+QList<TransFileState> FileCollector::collectFolder(const QFileInfo& folder) const
+{
+    QList<TransFileState> states;
+    const QString base = folder.absoluteFilePath();
+    const QDir dir(base);
+    QDirIterator it(base, QStringList{QStringLiteral("*")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QString name = dir.dirName();
+        if (dir.isRoot()) {
+            name = driveName(dir.absolutePath());
+            if (name.isEmpty())
+                return states;
+        }
+        const QString relative = name + path.mid(base.length());
+        states.append(
+            TransFileState(provisionalId(), path, relative, QFileInfo(path).size(), 0, 0));
+    }
+    return states;
+}
+
+QString FileCollector::driveName(const QString& rootPath)
+{
+    if (rootPath.length() < 3 || !rootPath.endsWith(QLatin1String(":/")))
+        return QString();
+    QString name = rootPath;
+    return name.replace(QLatin1String(":/"), QLatin1String("_drive/"));
+}

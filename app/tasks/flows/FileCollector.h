@@ -1,0 +1,36 @@
+#pragma once
+
+#include "TransFileState.h"
+#include "TransFileStateList.h"
+
+#include <QFileInfo>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+// Turns selected files and folders into the file list of a send: a file is
+// one entry; a folder adds every file below it, named from the folder's own
+// name down.
+class FileCollector
+{
+public:
+    static FileCollector* instance();
+    static void deleteInstance();
+
+    TransFileStateList collectPaths(const QStringList& paths) const;
+    TransFileStateList collectFileInfos(const QList<QFileInfo>& entries) const;
+    TransFileState fileState(const QFileInfo& info) const;
+    QList<TransFileState> collectFolder(const QFileInfo& folder) const;
+    // "C:/" becomes "C_drive/"; anything not ending in ":/" gives nothing.
+    static QString driveName(const QString& rootPath);
+
+private:
+    FileCollector() = default;
+
+    void collect(const QFileInfo& entry, TransFileStateList& files) const;
+    QString provisionalId() const;
+
+    static std::unique_ptr<FileCollector> s_instance;
+};

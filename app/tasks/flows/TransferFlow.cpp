@@ -1,0 +1,113 @@
+#include "TransferFlow.h"
+
+#include "HistoryWriteHelper.h"
+#include "LogStream.h"
+#include "TaskBase.h"
+#include "TransItemHost.h"
+#include "TransferItem.h"
+
+TransferFlow::TransferFlow(QObject* parent) : QObject(parent) {}
+
+TransferItem* TransferFlow::item() const
+{
+    return m_itemObject ? m_item : nullptr;
+}
+
+void TransferFlow::userCancel(bool force)
+{
+    if (!force) {
+        TransferItem* card = item();
+        if (!card)
+            return;
+        // The question runs a nested loop: the transfer may end and its card
+        // go while it is open; a stop that comes too late changes nothing.
+        const bool yes = card->confirmStop();
+        if (!yes || !item())
+            return;
+    }
+    if (m_task)
+        m_task->cancel();
+    if (TransferItem* card = item())
+        card->setCanceled(true);
+    m_record.setUserCanceled(true);
+}
+
+void TransferFlow::recvSigError(const int& code)
+{
+    if (TransferItem* card = item())
+        card->setError(code);
+    m_record.setErrorCode(code);
+}
+
+void TransferFlow::recvSigPeerDevID(const QString& devId)
+{
+    m_record.setPeerDevId(devId);
+}
+
+void TransferFlow::recvSigFileState(const TransFileState& state)
+{
+    if (TransferItem* card = item())
+        card->setFileState(state);
+}
+
+void TransferFlow::recvSigTaskType(const TransTaskType& type)
+{
+    m_type = type.value();
+    m_record.setType(m_type);
+}
+
+bool TransferFlow::createItem(const TransFileStateList& files)
+{
+    // A second file list (a run restarted after the proxy's question) keeps
+    // the card of the first.
+    if (item() || m_type == TransTaskType::None)
+        return false;
+    TransItemHost* host = TransItemHost::current();
+    TransferItem* card = host ? host->addTransTask(m_type, files, m_record.peerDevId()) : nullptr;
+    if (!card)
+        return false;
+    m_item = card;
+    m_itemObject = card->itemObject();
+    connect(m_itemObject, SIGNAL(userCancel(bool)), this, SLOT(userCancel(bool)));
+    m_record.setTime(card->time());
+    return true;
+}
+
+void TransferFlow::takeItemFiles(int code)
+{
+    TransferItem* card = item();
+    if (!card)
+        return;
+    card->setAllFileStates(code);
+    m_record.setFiles(card->fileStateList());
+    m_record.setThumbnail(card->thumbnail());
+}
+
+void TransferFlow::removeItem()
+{
+    if (TransferItem* card = item()) {
+        disconnect(m_itemObject, nullptr, this, nullptr);
+        card->requestRemove();
+    }
+    m_item = nullptr;
+    m_itemObject.clear();
+}
+
+void TransferFlow::fail(const QString& text)
+{
+    emit error(text);
+    removeItem();
+}
+
+bool TransferFlow::writeHistory(const char* startLine, const char* endLine, const QString& failText,
+                                int* id)
+{
+    LogStream(2) << QString::fromLatin1(startLine) << m_record.key();
+    *id = HistoryWriteHelper::instance()->write(m_record);
+    LogStream(2) << QString::fromLatin1(endLine) << m_record.key();
+    if (*id == -1) {
+        fail(failText);
+        return false;
+    }
+    return true;
+}

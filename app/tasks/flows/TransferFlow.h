@@ -1,0 +1,63 @@
+#pragma once
+
+#include "TransFileState.h"
+#include "TransFileStateList.h"
+#include "TransInfoGroup.h"
+#include "TransTaskType.h"
+
+#include <QObject>
+#include <QPointer>
+
+class TaskBase;
+class TransferItem;
+
+// What a send and a receive have in common: the task that runs the transfer,
+// the record of the future history entry, the live card while the transfer
+// runs and the user's stop. Sender and Receiver add how each begins and ends.
+class TransferFlow : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The record's user-cancel flag (false when never set).
+    bool isUserCanceled() const { return m_record.isUserCanceled(); }
+    const TransInfoGroup& record() const { return m_record; }
+    TaskBase* task() const { return m_task; }
+    // The card, while the transfer runs and the card lives.
+    TransferItem* item() const;
+
+signals:
+    void beginTrans();
+    void endTrans();
+    void error(const QString& text);
+
+public slots:
+    void userCancel(bool force);
+    void recvSigError(const int& code);
+    void recvSigPeerDevID(const QString& devId);
+    void recvSigFileState(const TransFileState& state);
+    void recvSigTaskType(const TransTaskType& type);
+
+protected:
+    explicit TransferFlow(QObject* parent);
+
+    // The transfer begins: the card from the host, tied to this flow. False
+    // when there is already a card, the type is unknown or no card resulted.
+    bool createItem(const TransFileStateList& files);
+    // Files, end states and thumbnail from the card, when there is one.
+    void takeItemFiles(int code);
+    void removeItem();
+    // Emits error(text) and drops the card.
+    void fail(const QString& text);
+    // Writes the record; false (with failText shown) when it could not be.
+    bool writeHistory(const char* startLine, const char* endLine, const QString& failText, int* id);
+
+    TaskBase* m_task = nullptr;
+    TransInfoGroup m_record;
+    int m_type = TransTaskType::None;
+
+private:
+    TransferItem* m_item = nullptr;
+    // Set with m_item; the card may be destroyed by its view at any time.
+    QPointer<QObject> m_itemObject;
+};

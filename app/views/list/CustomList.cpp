@@ -1,0 +1,94 @@
+#include "CustomList.h"
+
+#include "CustomItem.h"
+
+#include <QScrollBar>
+
+CustomList::CustomList(QWidget* parent) : QListWidget(parent)
+{
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setFocusPolicy(Qt::NoFocus);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    verticalScrollBar()->setStyleSheet(QStringLiteral(
+        "QScrollBar:vertical {border: 3px solid transparent; background: transparent; "
+        "width:12px; }"
+        "QScrollBar::handle:vertical {background: rgb(209, 209, 209); min-height: 45px; "
+        "border-radius: 3px;}"
+        "QScrollBar::add-line:vertical { border:none; background: none;}"
+        "QScrollBar::sub-line:vertical { border:none; background: none;}"
+        "QScrollBar::add-page:vertical { background: none; }"
+        "QScrollBar::sub-page:vertical { background: none; }"));
+}
+
+CustomList::~CustomList() = default;
+
+QString CustomList::keyOf(const QListWidgetItem* item)
+{
+    return QString::asprintf("%8p", static_cast<const void*>(item));
+}
+
+void CustomList::appendItem(CustomItem* item)
+{
+    addItemAt(item, count());
+}
+
+void CustomList::insertItemAt(CustomItem* item, int row)
+{
+    addItemAt(item, row);
+}
+
+void CustomList::prependItem(CustomItem* item)
+{
+    addItemAt(item, 0);
+}
+
+void CustomList::addItemAt(CustomItem* widget, int row)
+{
+    auto* item = new QListWidgetItem(nullptr, 0);
+    insertItem(row, item);
+    widget->setListItem(item);
+    setItemWidget(item, widget);
+    m_rows.insert(keyOf(item), item);
+}
+
+CustomItem* CustomList::customItem(int row) const
+{
+    QListWidgetItem* listItem = item(row);
+    if (!listItem)
+        return nullptr;
+    return dynamic_cast<CustomItem*>(itemWidget(listItem));
+}
+
+QList<CustomItem*> CustomList::customItems() const
+{
+    QList<CustomItem*> widgets;
+    for (int row = 0; row < count(); ++row)
+        widgets.append(customItem(row));
+    return widgets;
+}
+
+void CustomList::clearAll()
+{
+    for (CustomItem* widget : customItems()) {
+        if (widget)
+            widget->detach();
+    }
+    clear();
+    m_rows.clear();
+    emit removed();
+}
+
+void CustomList::recvSigRemove(const QListWidgetItem& item)
+{
+    const auto found = m_rows.find(keyOf(&item));
+    if (found == m_rows.end())
+        return;
+    QListWidgetItem* listItem = found.value();
+    m_rows.erase(found);
+    if (auto* widget = dynamic_cast<CustomItem*>(itemWidget(listItem)))
+        widget->detach();
+    // The view hides the row widget and deletes it later, so whoever asked
+    // may still use it until control returns to the event loop.
+    delete listItem;
+    emit removed();
+}

@@ -1,0 +1,112 @@
+#include "TransTaskCoreItem.h"
+
+#include "AppDelays.h"
+#include "BottomBarTransTask.h"
+#include "CustomLoadingLabel.h"
+#include "MiddleBarTransTask.h"
+#include "TopBarTransTask.h"
+#include "TransTaskFileStatList.h"
+#include "TransTaskItem.h"
+
+#include <QGridLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+TransTaskCoreItem::TransTaskCoreItem(const TransTaskType& type, const TransFileStateList& files,
+                                     QWidget* parent)
+    : QWidget(parent), m_lastRefresh(QDateTime::fromMSecsSinceEpoch(0))
+{
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    m_top = new TopBarTransTask(type, this);
+    grid->addWidget(m_top, 0, 0);
+
+    auto* body = new QVBoxLayout;
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(0);
+    m_middle = new MiddleBarTransTask(type, files, this);
+    connect(m_middle, SIGNAL(expand()), this, SLOT(expand()));
+    m_files = new TransTaskFileStatList(type, files, this);
+    m_bottom = new BottomBarTransTask(type, this);
+    body->addWidget(m_middle);
+    body->addWidget(m_files);
+    body->addWidget(m_bottom);
+    grid->addLayout(body, 1, 0);
+
+    auto* overlay = new QHBoxLayout;
+    overlay->setContentsMargins(1, 1, 1, 1);
+    m_loading = new CustomLoadingLabel(QStringLiteral(":/resource/common/loading_03.gif"), this);
+    m_loading->setStyleSheet(QStringLiteral("background-color:#FFFFFF;"));
+    m_loading->setAlignment(Qt::AlignCenter);
+    m_loading->hide();
+    overlay->addWidget(m_loading);
+    grid->addLayout(overlay, 1, 0);
+}
+
+void TransTaskCoreItem::setFileState(const TransFileState& state)
+{
+    m_files->updateState(state);
+    const QDateTime now = QDateTime::currentDateTime();
+    const qint64 since = m_lastRefresh.msecsTo(now);
+    if (since < AppDelays::scaledMsecs(AppDelays::CardSummaryRefresh))
+        return;
+    m_lastRefresh = now;
+    m_middle->update(m_files->fileStateList());
+}
+
+void TransTaskCoreItem::setAllFileStates(const int& statusCode)
+{
+    m_files->setAllStates(statusCode);
+    m_middle->update(m_files->fileStateList());
+    if (!m_files->isCollapsed())
+        expand();
+    m_top->showLoading();
+    m_loading->show();
+    m_loading->raise();
+}
+
+void TransTaskCoreItem::setCanceled(bool canceled)
+{
+    m_files->setCanceled(canceled);
+}
+
+void TransTaskCoreItem::setKey(const QString& text)
+{
+    m_middle->setKey(text);
+}
+
+QByteArray TransTaskCoreItem::thumbnail() const
+{
+    return m_middle->thumbnail();
+}
+
+TransFileStateList TransTaskCoreItem::fileStateList() const
+{
+    return m_files->fileStateList();
+}
+
+bool TransTaskCoreItem::isLoadingShown() const
+{
+    return !m_loading->isHidden();
+}
+
+void TransTaskCoreItem::expand()
+{
+    if (m_files->isCollapsed())
+        m_files->expand();
+    else
+        m_files->collapse();
+    m_files->adjustSize();
+    adjustSize();
+    if (auto* row = qobject_cast<TransTaskItem*>(parentWidget()))
+        row->updateSizeHint();
+}
+
+void TransTaskCoreItem::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::white);
+    painter.setPen(QColor(222, 222, 222));
+    painter.drawRect(QRect(QPoint(0, 0), QPoint(width() - 2, height() - 2)));
+}

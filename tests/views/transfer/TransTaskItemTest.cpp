@@ -1,0 +1,316 @@
+#include "TransTaskItem.h"
+#include "BottomBarTransTask.h"
+#include "CustomButton.h"
+#include "CustomClipBoardLabel.h"
+#include "CustomList.h"
+#include "CustomPairNumLabel.h"
+#include "CustomPopUpWidget.h"
+#include "FileStatItem.h"
+#include "GlobalConfig.h"
+#include "MainThumb.h"
+#include "MiddleBarTransTask.h"
+#include "Send24Info.h"
+#include "Send24LinkURL.h"
+#include "TestEnvironment.h"
+#include "TopBarTransTask.h"
+#include "TotalFileInfo.h"
+#include "TotalProgress.h"
+#include "TransTaskCoreItem.h"
+#include "TransTaskFileStatList.h"
+#include "WidgetTestSupport.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextDocument>
+
+// The card of a running transfer in a bare list, fed the states the core
+// reports for each file.
+
+namespace {
+
+using WidgetTest::MessageRecorder;
+
+// What a rich-text label reads as.
+QString plain(const CustomPairNumLabel* label)
+{
+    QTextDocument document;
+    document.setHtml(label->text());
+    return document.toPlainText();
+}
+
+TransFileStateList filesOf(int n, qint64 size = 100)
+{
+    TransFileStateList files;
+    for (int i = 0; i < n; ++i)
+        files.append(TransFileState(QString("id%1").arg(i), QString("/nowhere/f%1.bin").arg(i),
+                                    QString("f%1.bin").arg(i), size, 0, 1));
+    return files;
+}
+
+TransFileState stateOf(int i, qint64 moved, int state, qint64 size = 100)
+{
+    return TransFileState(QString("id%1").arg(i), QString("/nowhere/f%1.bin").arg(i),
+                          QString("f%1.bin").arg(i), size, moved, state);
+}
+
+class TransTaskItemTest : public ::testing::Test
+{
+public:
+    static void SetUpTestSuite() { WidgetTest::loadResources(); }
+    void TearDown() override { GlobalConfig::deleteInstance(); }
+
+    TransTaskItem* addCard(int type, const TransFileStateList& files)
+    {
+        auto* card = new TransTaskItem("peer-pc", TransTaskType(type), files, &list);
+        list.appendItem(card);
+        return card;
+    }
+    bool waitFor(const std::function<bool()>& condition)
+    {
+        return QTest::qWaitFor(condition, 20000);
+    }
+
+    CustomList list{nullptr};
+};
+
+TEST_F(TransTaskItemTest, TheTypeChoosesTitleAndButtons)
+{
+    struct Case
+    {
+        int type;
+        const char* title;
+        bool openFolder;
+        bool link;
+    };
+    for (const Case& c :
+         {Case{0, "Sending...", false, false}, Case{3, "Sending...", false, false},
+          Case{1, "Uploading...", false, true}, Case{2, "Receiving...", true, false},
+          Case{5, "Receiving...", true, false}, Case{4, "Downloading...", true, false}}) {
+        TransTaskItem* card = addCard(c.type, filesOf(1));
+        EXPECT_EQ(card->core()->topBar()->title(), c.title) << c.type;
+        EXPECT_EQ(card->core()->bottomBar()->openFolderButton() != nullptr, c.openFolder) << c.type;
+        EXPECT_EQ(card->core()->middleBar()->linkLabel() != nullptr, c.link) << c.type;
+        EXPECT_TRUE(card->core()->fileList()->isCollapsed());
+    }
+}
+
+TEST_F(TransTaskItemTest, TheFileListOpensToItsHeightAndBuildsItsRows)
+{
+    for (auto [n, height] : {std::pair<int, int>{0, 4}, {1, 60}, {3, 172}, {5, 172}}) {
+        TransTaskItem* card = addCard(0, filesOf(n));
+        card->core()->expand();
+        EXPECT_EQ(card->core()->fileList()->height(), height) << n;
+        EXPECT_TRUE(waitFor([&] { return card->core()->fileList()->count() == n; })) << n;
+        card->core()->expand();
+        EXPECT_TRUE(card->core()->fileList()->isCollapsed());
+    }
+}
+
+TEST_F(TransTaskItemTest, StatesReachTheRowsTheTotalsAndTheRecord)
+{
+    list.resize(500, 600);
+    TransTaskItem* card = addCard(2, filesOf(5));
+    TransTaskFileStatList* rows = card->core()->fileList();
+    // Before the rows exist, and while they are being built.
+    card->setFileState(stateOf(0, 100, 5));
+    card->core()->expand();
+    card->setFileState(stateOf(1, 40, 3));
+    ASSERT_TRUE(waitFor([&] { return rows->count() == 5; }));
+    card->setFileState(stateOf(2, 10, 3));
+    card->setFileState(stateOf(9, 10, 3)); // not a file of this transfer
+    card->setFileState(stateOf(1, 100, 5));
+
+    const TransFileStateList all = card->fileStateList();
+    ASSERT_EQ(all.count(), 5);
+    EXPECT_EQ(all.at(0).state(), 5);
+    EXPECT_EQ(all.at(1).transSize(), 100);
+    EXPECT_EQ(all.at(2).state(), 3);
+    EXPECT_EQ(rows->pendingCount(), 0);
+    auto* row1 = qobject_cast<FileStatItem*>(rows->customItem(1));
+    ASSERT_NE(row1, nullptr);
+    EXPECT_EQ(row1->state().state(), 5);
+
+    // The end: unfinished files fail, completed ones stay, the list closes.
+    card->setAllFileStates(259);
+    const TransFileStateList ended = card->fileStateList();
+    EXPECT_EQ(ended.at(0).state(), 5);
+    EXPECT_EQ(ended.at(1).state(), 5);
+    EXPECT_EQ(ended.at(2).state(), FileStatItem::Failed);
+    EXPECT_EQ(ended.at(4).state(), FileStatItem::Failed);
+    EXPECT_TRUE(rows->isCollapsed());
+    EXPECT_EQ(card->core()->topBar()->title(), "Loading...");
+    EXPECT_TRUE(card->core()->isLoadingShown());
+    EXPECT_EQ(plain(card->core()->middleBar()->fileInfo()->countLabel()), "2/5 Files");
+}
+
+TEST_F(TransTaskItemTest, EndStatesFollowTheCodeAndTheUsersStop)
+{
+    struct Case
+    {
+        int code;
+        bool canceled;
+        int end;
+    };
+    for (const Case& c : {Case{257, false, 5}, Case{258, true, FileStatItem::CancelledByUser},
+                          Case{258, false, FileStatItem::CancelledByPeer},
+                          Case{259, false, FileStatItem::Failed}}) {
+        TransTaskItem* card = addCard(0, filesOf(2));
+        card->setFileState(stateOf(0, 100, 5));
+        card->setCanceled(c.canceled);
+        card->setAllFileStates(c.code);
+        EXPECT_EQ(card->fileStateList().at(0).state(), 5) << c.code;
+        EXPECT_EQ(card->fileStateList().at(1).state(), c.end) << c.code;
+    }
+}
+
+TEST_F(TransTaskItemTest, PauseAsksAndAGoneCardCountsAsNo)
+{
+    WidgetTest::ScopedMessages messages;
+    list.resize(500, 400);
+    TransTaskItem* card = addCard(0, filesOf(1));
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    QSignalSpy cancels(card, SIGNAL(userCancel(bool)));
+    emit card->core()->bottomBar()->pauseButton()->clicked();
+    ASSERT_EQ(cancels.size(), 1);
+    EXPECT_FALSE(cancels[0][0].toBool());
+
+    messages.recorder().answers = {MessageRecorder::Yes, MessageRecorder::No};
+    EXPECT_TRUE(card->confirmStop());
+    EXPECT_FALSE(card->confirmStop());
+    EXPECT_EQ(messages.recorder().messages.last().text, "Do You Want To Stop The File Transfer?");
+
+    // The transfer ends while the question is open: the card goes away.
+    class DeletingPresenter : public MessagePresenter
+    {
+    public:
+        explicit DeletingPresenter(TransTaskItem* card) : m_card(card) {}
+        void present(CustomPopUpWidget& dialog) override
+        {
+            delete m_card;
+            if (dialog.result() == QDialog::Accepted || dialog.isAccepted())
+                ADD_FAILURE() << "a gone card's question was answered Yes";
+        }
+
+    private:
+        TransTaskItem* m_card;
+    };
+    MessagePresenter::install(std::make_unique<DeletingPresenter>(card));
+    QPointer<TransTaskItem> guard(card);
+    EXPECT_FALSE(card->confirmStop());
+    EXPECT_TRUE(guard.isNull());
+    MessagePresenter::install(nullptr);
+}
+
+TEST_F(TransTaskItemTest, OpenFolderOpensTheReceiveFolderAsALocalFile)
+{
+    WidgetTest::ScopedLauncher launcher;
+    WidgetTest::ScopedMessages messages;
+    const QString folder =
+        QString::fromStdString(ParceloraTest::TestEnvironment::makeTempDir("recv #1"));
+    GlobalConfig::instance()->init();
+    GlobalConfig::instance()->setRecvPath(folder);
+    TransTaskItem* card = addCard(2, filesOf(1));
+    card->core()->bottomBar()->openFolderPushed();
+    ASSERT_EQ(launcher.opened().size(), 1);
+    EXPECT_EQ(launcher.opened()[0], QUrl::fromLocalFile(folder));
+    EXPECT_EQ(launcher.opened()[0].toLocalFile(), folder);
+
+    QDir(folder).removeRecursively();
+    card->core()->bottomBar()->openFolderPushed();
+    EXPECT_EQ(launcher.opened().size(), 1);
+    ASSERT_EQ(messages.recorder().messages.size(), 1);
+    EXPECT_EQ(messages.recorder().messages[0].text, "Folder Does Not Exist");
+}
+
+TEST(TotalProgress, PercentAndRemainingTime)
+{
+    TotalProgress progress(TransTaskType(0), nullptr);
+    EXPECT_EQ(TotalProgress::timeText(360000), "100:00:00");
+    EXPECT_EQ(TotalProgress::timeText(3 * 60 + 15), "00:03:15");
+    TransFileStateList files = filesOf(2);
+    progress.update(files);
+    EXPECT_EQ(progress.bar()->text(), "0% (00:00:00)");
+    files.replace(stateOf(0, 100, 5));
+    files.replace(stateOf(1, 100, 5));
+    progress.update(files);
+    EXPECT_EQ(progress.bar()->text(), "100% (00:00:00)");
+}
+
+TEST(TotalFileInfo, CompleteAndIncompleteTotals)
+{
+    TransFileStateList files = filesOf(3, 1000);
+    TotalFileInfo info(files, nullptr);
+    EXPECT_EQ(plain(info.countLabel()), "0/3 Files");
+    EXPECT_TRUE(info.sizeLabel()->isHidden());
+    for (int i = 0; i < 3; ++i)
+        files.replace(stateOf(i, 1000, 5, 1000));
+    info.update(files);
+    EXPECT_EQ(plain(info.countLabel()), "3 Files");
+    EXPECT_TRUE(info.detailLabel()->isHidden());
+    EXPECT_EQ(info.height(), 15);
+}
+
+TEST(MainThumb, TheFirstCompleteImageBecomesThePicture)
+{
+    WidgetTest::loadResources();
+    const QString folder =
+        QString::fromStdString(ParceloraTest::TestEnvironment::makeTempDir("thumbs"));
+    QImage red(80, 40, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(folder + "/b.png"));
+    TransFileStateList files;
+    files.append(TransFileState("a", folder + "/a.txt", "a.txt", 1, 0, 1));
+    files.append(TransFileState("b", folder + "/b.png", "b.png", 1, 0, 1));
+    MainThumb thumb(files, nullptr);
+    EXPECT_TRUE(thumb.thumbnail().isEmpty());
+    files.replace(TransFileState("b", folder + "/b.png", "b.png", 1, 1, 5));
+    thumb.update(files);
+    QImage stored;
+    ASSERT_TRUE(stored.loadFromData(thumb.thumbnail(), "PNG"));
+    EXPECT_EQ(stored.size(), QSize(60, 30));
+    QSignalSpy expands(&thumb, SIGNAL(expand()));
+    QTest::mouseClick(&thumb, Qt::LeftButton);
+    EXPECT_EQ(expands.size(), 1);
+    EXPECT_TRUE(thumb.isExpanded());
+
+    MainThumb empty(TransFileStateList(), nullptr);
+    QSignalSpy none(&empty, SIGNAL(expand()));
+    QTest::mouseClick(&empty, Qt::LeftButton);
+    EXPECT_EQ(none.size(), 0);
+}
+
+TEST(Send24LinkURL, CopiesALiveLinkAsPlainTextAndNothingOnceExpired)
+{
+    Send24LinkURL live(nullptr);
+    const QString link = "http://127.0.0.1/s/<b>x</b>?a=1&b=2";
+    live.setKey(link);
+    EXPECT_EQ(live.label()->label()->textFormat(), Qt::PlainText);
+    QGuiApplication::clipboard()->clear();
+    live.clickClipBoard();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), link);
+    EXPECT_EQ(live.label()->toolTipText(), "The Key Has Been Copied To Clipboard!");
+
+    Send24LinkURL stale(Send24Info("123456", "http://127.0.0.1/s/old",
+                                   QDateTime::currentDateTime().addSecs(-5), false),
+                        nullptr);
+    EXPECT_TRUE(stale.isExpired());
+    QGuiApplication::clipboard()->clear();
+    stale.clickClipBoard();
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().isEmpty());
+    EXPECT_EQ(stale.label()->toolTipText(), "The Key Is Expired");
+
+    Send24LinkURL soon(Send24Info("123457", "http://127.0.0.1/s/soon",
+                                  QDateTime::currentDateTime().addSecs(2), false),
+                       nullptr);
+    EXPECT_FALSE(soon.isExpired());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return soon.isExpired(); }, 10000));
+}
+
+} // namespace
