@@ -392,6 +392,7 @@ Transfer Bench::send(const Case& c, const fs::path& inbox)
     Tail senderTail;
     Tail receiverTail;
     std::atomic<bool> sawFile{false};
+    std::atomic<bool> sawList{false};
     Clock::time_point firstFile;
     std::mutex firstMutex;
 
@@ -421,19 +422,20 @@ Transfer Bench::send(const Case& c, const fs::path& inbox)
 
     std::vector<std::string> receiveArgs = cliGlobals(m_work / "receiver");
     receiveArgs.insert(receiveArgs.end(), {"receive", key, "--dir", inbox.string()});
-    BenchProcess receiver(
-        cli(), receiveArgs, {{"PARCELORA_HTTP_PORTS", std::to_string(freePort())}},
-        [&](const std::string& line) {
-            // A file's first event: its bytes start to move.
-            if (!sawFile.load() && (line.rfind("TRANSFERRING_START_NEW_FILE ", 0) == 0 ||
-                                    line.rfind("TRANSFERRING_RESUME ", 0) == 0 ||
-                                    line.rfind("TRANSFERRING_END_FILE ", 0) == 0)) {
-                std::lock_guard<std::mutex> lock(firstMutex);
-                if (!sawFile.exchange(true))
-                    firstFile = Clock::now();
-            }
-            receiverTail.add(line);
-        });
+    BenchProcess receiver(cli(), receiveArgs,
+                          {{"PARCELORA_HTTP_PORTS", std::to_string(freePort())}},
+                          [&](const std::string& line) {
+                              // The receiver names the files it is about to get in one line;
+                              // the next line is a file's first event: its bytes start to move.
+                              if (sawList.load() && !sawFile.load()) {
+                                  std::lock_guard<std::mutex> lock(firstMutex);
+                                  if (!sawFile.exchange(true))
+                                      firstFile = Clock::now();
+                              } else if (line.rfind("receiving ", 0) == 0) {
+                                  sawList = true;
+                              }
+                              receiverTail.add(line);
+                          });
     const int received = receiver.wait();
     result.seconds = secondsSince(start);
     const int sent = sender.wait();

@@ -384,8 +384,8 @@ void DownloadTask::prepareFiles()
                                isRegularFile(path, &existingSize) && existingSize == file->size;
         // A name nobody has, free of characters that other systems refuse,
         // stays as it is; the conflict rule would find the same.
-        const bool free = !reserved && !present &&
-                          name.find_first_of(L"\\:*?\"<>|\t") == std::wstring::npos;
+        const bool free =
+            !reserved && !present && name.find_first_of(L"\\:*?\"<>|\t") == std::wstring::npos;
         assignPaths(*file, name, identical || free, &listing);
         if (excluded(remoteName))
             file->skip = true;
@@ -615,34 +615,48 @@ void DownloadTask::onFileStart(FileState& file)
     }
 }
 
-void DownloadTask::onFileEnd(FileState& file)
+bool DownloadTask::placeFile(FileState& file)
 {
     std::uint64_t held = 0;
-    if (file.skip || !file.isComplete())
-        return;
-    // Until it is in place, the file counts as missing (see allFilesPlaced).
-    m_unplaced.insert(&file);
     if (!isRegularFile(file.tempPath, &held))
-        return;
+        return false;
     if (held != file.size) {
         // Whatever the transport reported, the file is not whole: it stays a
         // temporary file and the task cannot end in success.
         logFormatW(boost::wformat(L"%1%: holds %2% of %3% bytes, not placed\n") % file.tempPath %
                    held % file.size);
         file.doneBytes = held;
-        return;
+        return false;
     }
     for (int attempt = 0; attempt < 3; ++attempt) {
-        if (renameFile(file.tempPath, file.path)) {
-            m_unplaced.erase(&file);
-            break;
-        }
+        if (renameFile(file.tempPath, file.path))
+            return true;
         const int error = errno;
         logFormat(boost::format("rename failed (%1%): %2%\n") % error % toUtf8(file.path));
         if (error != EACCES && error != EPERM && error != EBUSY && error != ETXTBSY)
             break;
         std::this_thread::sleep_for(Delays::scaled(Delays::RenameRetryPause));
     }
+    return false;
+}
+
+void DownloadTask::onFileEnd(FileState& file)
+{
+    if (file.skip || !file.isComplete())
+        return;
+    // Until it is in place, the file counts as missing (see allFilesPlaced).
+    // Files of parallel parts end at the same time: the set is only touched
+    // with the files' lock.
+    const bool placed = placeFile(file);
+    {
+        std::lock_guard<std::mutex> lock(filesMutex());
+        if (placed)
+            m_unplaced.erase(&file);
+        else
+            m_unplaced.insert(&file);
+    }
+    if (!placed)
+        return;
     struct timespec times[2];
     if (keepFileTime && file.time > 0) {
         times[0].tv_sec = file.time;

@@ -126,6 +126,9 @@ private:
     // Every file to be written is whole at its name (or is the user's own
     // file, taken as received).
     bool allFilesPlaced() const;
+    // Moves a whole temporary file to its name; false when the file is not
+    // whole or cannot be moved.
+    bool placeFile(FileState& file);
 
     // Names (relative, UTF-8) given out in this task, so that two entries of
     // one answer never share a file; see isReserved.
