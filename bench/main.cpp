@@ -177,6 +177,7 @@ struct Case
 struct Transfer
 {
     double seconds = 0;
+    double startToKey = 0;
     double keyToFirstByte = 0;
     long senderKiB = 0;
     long receiverKiB = 0;
@@ -204,6 +205,7 @@ struct Outcome
     Best ours;
     Best curl;
     Best curlParallel;
+    Best startToKey;
     Best firstByte;
     Best senderKiB;
     Best receiverKiB;
@@ -390,6 +392,7 @@ Transfer Bench::send(const Case& c, const fs::path& inbox)
     Tail senderTail;
     Tail receiverTail;
     std::atomic<bool> sawFile{false};
+    std::atomic<bool> sawList{false};
     Clock::time_point firstFile;
     std::mutex firstMutex;
 
@@ -411,6 +414,7 @@ Transfer Bench::send(const Case& c, const fs::path& inbox)
         senderTail.add(line);
     }
     const auto keyed = Clock::now();
+    result.startToKey = std::chrono::duration<double>(keyed - start).count();
     if (key.empty()) {
         sender.wait();
         throw Failure("the sender printed no key for " + c.title + ":\n" + senderTail.text());
@@ -418,19 +422,20 @@ Transfer Bench::send(const Case& c, const fs::path& inbox)
 
     std::vector<std::string> receiveArgs = cliGlobals(m_work / "receiver");
     receiveArgs.insert(receiveArgs.end(), {"receive", key, "--dir", inbox.string()});
-    BenchProcess receiver(
-        cli(), receiveArgs, {{"PARCELORA_HTTP_PORTS", std::to_string(freePort())}},
-        [&](const std::string& line) {
-            // A file's first event: its bytes start to move.
-            if (!sawFile.load() && (line.rfind("TRANSFERRING_START_NEW_FILE ", 0) == 0 ||
-                                    line.rfind("TRANSFERRING_RESUME ", 0) == 0 ||
-                                    line.rfind("TRANSFERRING_END_FILE ", 0) == 0)) {
-                std::lock_guard<std::mutex> lock(firstMutex);
-                if (!sawFile.exchange(true))
-                    firstFile = Clock::now();
-            }
-            receiverTail.add(line);
-        });
+    BenchProcess receiver(cli(), receiveArgs,
+                          {{"PARCELORA_HTTP_PORTS", std::to_string(freePort())}},
+                          [&](const std::string& line) {
+                              // The receiver names the files it is about to get in one line;
+                              // the next line is a file's first event: its bytes start to move.
+                              if (sawList.load() && !sawFile.load()) {
+                                  std::lock_guard<std::mutex> lock(firstMutex);
+                                  if (!sawFile.exchange(true))
+                                      firstFile = Clock::now();
+                              } else if (line.rfind("receiving ", 0) == 0) {
+                                  sawList = true;
+                              }
+                              receiverTail.add(line);
+                          });
     const int received = receiver.wait();
     result.seconds = secondsSince(start);
     const int sent = sender.wait();
@@ -472,8 +477,10 @@ void Bench::report(const Case& c, const Outcome& o, const Outcome* tenThousand)
     if (o.curlParallel.seen)
         std::printf("%-30s curl -Z %s (%6.2f s)\n", "", rate(c, o.curlParallel.value).c_str(),
                     o.curlParallel.value);
-    std::printf("%-30s key to first file %.3f s, peak RSS sender %.1f MiB, receiver %.1f MiB\n", "",
-                o.firstByte.value, o.senderKiB.value / 1024.0, o.receiverKiB.value / 1024.0);
+    std::printf("%-30s sender start to key %.3f s, key to first file %.3f s\n", "",
+                o.startToKey.value, o.firstByte.value);
+    std::printf("%-30s peak RSS sender %.1f MiB, receiver %.1f MiB\n", "",
+                o.senderKiB.value / 1024.0, o.receiverKiB.value / 1024.0);
 
     std::string target;
     bool met = true;
@@ -525,6 +532,7 @@ int Bench::main(const std::vector<Case>& cases)
             const Transfer t = send(c, round / "ours");
             fs::remove_all(round);
             o.ours.lowest(t.seconds);
+            o.startToKey.lowest(t.startToKey);
             o.firstByte.lowest(t.keyToFirstByte);
             o.senderKiB.lowest(static_cast<double>(t.senderKiB));
             o.receiverKiB.lowest(static_cast<double>(t.receiverKiB));

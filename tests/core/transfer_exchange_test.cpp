@@ -9,6 +9,7 @@
 #include "velkaro/runtime/Delays.h"
 #include "velkaro/transport/PassiveHttp.h"
 #include "velkaro/transport/PassiveMultiHttp.h"
+#include "velkaro/transfer/FileEntryReader.h"
 #include "velkaro/transfer/TransferInfo.h"
 
 #include <gmock/gmock.h>
@@ -328,6 +329,14 @@ TEST_F(TransferExchangeTest, LongListsReadAndWriteTheSameWhetherOrNotALineIsLogg
     Json::Value odd = fileAnswer("odd", 7, Json::Value(), "http://127.0.0.1:1/2");
     odd["extra"]["list"].append("]}{[");
     reply["file"].append(odd);
+    // Members of other types than expected, numbers beyond their range, a
+    // size written with a fraction, a character beyond the first plane.
+    Json::Value strange = fileAnswer("\xE6\x97\xA5 box", 0, 1, "http://127.0.0.1:1/3");
+    strange["size"] = 4096.0;
+    strange["time"] = Json::Int64(1) << 40;
+    strange["url"] = 12345;
+    strange["flag"] = true;
+    reply["file"].append(strange);
     const std::vector<TransferInfo::FileEntry> entries = {
         {L"Photos/\u00e9t\u00e9 \"1\".jpg", 5, 11}, {L"back\\slash\ttab", 0, 0}, {L"", 9, 1}};
 
@@ -350,9 +359,9 @@ TEST_F(TransferExchangeTest, LongListsReadAndWriteTheSameWhetherOrNotALineIsLogg
     ASSERT_EQ(sent[0].size(), 3u);
     EXPECT_EQ(sent[0][0]["name"], "Photos/\xC3\xA9t\xC3\xA9 \"1\".jpg");
     EXPECT_FALSE(sent[0][2].isMember("name"));
-    ASSERT_EQ(seen[0].size(), 3u);
-    ASSERT_EQ(seen[1].size(), 3u);
-    for (std::size_t i = 0; i < 3; ++i) {
+    ASSERT_EQ(seen[0].size(), 4u);
+    ASSERT_EQ(seen[1].size(), 4u);
+    for (std::size_t i = 0; i < 4; ++i) {
         EXPECT_EQ(seen[0][i].name, seen[1][i].name);
         EXPECT_EQ(seen[0][i].url, seen[1][i].url);
         EXPECT_EQ(seen[0][i].size, seen[1][i].size);
@@ -363,4 +372,55 @@ TEST_F(TransferExchangeTest, LongListsReadAndWriteTheSameWhetherOrNotALineIsLogg
     EXPECT_EQ(seen[0][0].url, "http://" + service.baseUrl().substr(7) + "/relay/t/0");
     EXPECT_EQ(seen[0][1].name, L"back\\slash\ttab");
     EXPECT_EQ(seen[0][1].sent, 0u);
+    EXPECT_EQ(seen[0][3].name, L"\u65e5 box");
+    EXPECT_EQ(seen[0][3].size, 4096u);
+    EXPECT_EQ(seen[0][3].time, 0);
+    EXPECT_EQ(seen[0][3].url, "12345");
+}
+
+TEST(FileEntryReaderTest, TakesFlatEntriesAndLeavesTheRestToTheOrdinaryReader)
+{
+    using Velkaro::FileEntryReader;
+    const struct
+    {
+        const char* text;
+        bool taken;
+        const char* name;
+        std::int64_t size;
+        int time;
+        std::int64_t sent;
+    } cases[] = {
+        {R"({"name":"a","size":3,"time":7,"url":"u","sent":2})", true, "a", 3, 7, 2},
+        {R"( { "size" : 0 , "x" : null , "y" : true , "z" : "s" } )", true, "", 0, 0, -1},
+        {R"({"name":"q\"b\\s\/\t\u00e9\ud83d\udce6","size":1})", true,
+         "q\"b\\s/\t\xC3\xA9\xF0\x9F\x93\xA6", 1, 0, -1},
+        {R"({"name":"a","name":"b","size":-5})", true, "b", -5, 0, -1},
+        {R"({"size":9223372036854775807})", true, "", 9223372036854775807, 0, -1},
+        // Left to the ordinary reader.
+        {R"({"size":9223372036854775808})", false, "", 0, 0, 0},
+        {R"({"size":4096.0})", false, "", 0, 0, 0},
+        {R"({"size":1e3})", false, "", 0, 0, 0},
+        {R"({"size":"4"})", false, "", 0, 0, 0},
+        {R"({"size":1,"time":2147483648})", false, "", 0, 0, 0},
+        {R"({"name":5,"size":1})", false, "", 0, 0, 0},
+        {R"({"size":1,"extra":{"a":1}})", false, "", 0, 0, 0},
+        {R"({"size":01})", false, "", 0, 0, 0},
+        {R"({"name":"\ud83d","size":1})", false, "", 0, 0, 0},
+        {R"({"name":"\x","size":1})", false, "", 0, 0, 0},
+        {R"({"size":1,})", false, "", 0, 0, 0},
+        {R"({"size":1} x)", false, "", 0, 0, 0},
+        {R"([1])", false, "", 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string text = c.text;
+        FileEntryReader::Entry entry;
+        ASSERT_EQ(FileEntryReader::read(text.data(), text.data() + text.size(), entry), c.taken);
+        if (!c.taken)
+            continue;
+        EXPECT_EQ(entry.name, c.name);
+        EXPECT_EQ(entry.size, c.size);
+        EXPECT_EQ(entry.time, c.time);
+        EXPECT_EQ(entry.sent, c.sent);
+    }
 }

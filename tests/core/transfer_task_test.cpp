@@ -220,6 +220,35 @@ class TransferTaskTest : public TransferFixture
 {
 };
 
+// Many small files in wide parallel parts end at the same moment on
+// different threads; every one of them must be put in place.
+TEST_F(TransferTaskTest, ManyFilesEndingAtOnceAreAllPlaced)
+{
+    Json::Value policy(Json::objectValue);
+    policy["parallel_number"] = 16;
+    setPolicy(policy);
+    const std::string out = work + "/out";
+    for (int i = 0; i < 600; ++i)
+        makeFile(out + "/Many/" + std::to_string(i % 7) + "/f" + std::to_string(i) + ".bin",
+                 patternBytes(static_cast<std::size_t>(i % 5), static_cast<unsigned>(i)),
+                 SenderTime);
+
+    auto sender = makeSender({Velkaro::fromUtf8(out + "/Many")}, TransferTask::MODE_DIRECT);
+    TaskProbe sending(*sender);
+    sending.start();
+    ASSERT_TRUE(sending.waitFor(TransferTask::PREPARING_UPDATED_KEY));
+    ASSERT_TRUE(waitForSenderExchange(*service, false));
+    const std::string inbox = work + "/inbox";
+    auto receiver = makeReceiver(sending.key(), inbox);
+    TaskProbe receiving(*receiver);
+    receiving.start();
+
+    EXPECT_EQ(receiving.finish(), TransferTask::FINISHED_SUCCESS);
+    EXPECT_EQ(sending.finish(), TransferTask::FINISHED_SUCCESS);
+    EXPECT_EQ(treeContents(inbox), treeContents(out));
+    EXPECT_THAT(temporaryFiles(inbox), IsEmpty());
+}
+
 TEST_F(TransferTaskTest, ConflictingNamesAreNumberedAndIdenticalFilesKept)
 {
     const std::string out = work + "/out";

@@ -1,8 +1,8 @@
 #include "FixedReplyServer.h"
 
-#include <arpa/inet.h>
+#include "LoopbackSocket.h"
+
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -16,19 +16,7 @@ FixedReplyServer::FixedReplyServer(std::string reply, Hold hold)
 {
     if (::pipe2(m_release, O_CLOEXEC) != 0)
         throw std::runtime_error("cannot make a pipe");
-    m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(addr);
-    if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 ||
-        ::listen(m_fd, 8) != 0 ||
-        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&addr), &length) != 0) {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        throw std::runtime_error("cannot listen");
-    }
-    m_port = ntohs(addr.sin_port);
+    m_fd = listenOnLoopback(m_port);
     m_thread = std::thread([this] { serve(); });
 }
 

@@ -1,5 +1,7 @@
 #include "TrickleServer.h"
 
+#include "LoopbackSocket.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -12,19 +14,7 @@ namespace ParceloraTest {
 
 TrickleServer::TrickleServer(std::string reply, Pace pace) : m_reply(std::move(reply)), m_pace(pace)
 {
-    m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(addr);
-    if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 ||
-        ::listen(m_fd, 8) != 0 ||
-        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&addr), &length) != 0) {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        throw std::runtime_error("cannot listen");
-    }
-    m_port = ntohs(addr.sin_port);
+    m_fd = listenOnLoopback(m_port);
     m_thread = std::thread([this] { serve(); });
 }
 

@@ -330,10 +330,10 @@ std::string DownloadTask::relativeName(const std::wstring& path) const
     return toUtf8(path.compare(0, prefix.size(), prefix) == 0 ? path.substr(prefix.size()) : path);
 }
 
-void DownloadTask::assignPaths(FileState& file, std::wstring name, bool identical,
+void DownloadTask::assignPaths(FileState& file, std::wstring name, bool keepName,
                                FolderListing* listing)
 {
-    if (!identical) {
+    if (!keepName) {
         if (renameOnConflict) {
             const std::wstring base = folder();
             name = uniqueFileName(name, [&](const std::wstring& candidate) {
@@ -377,11 +377,16 @@ void DownloadTask::prepareFiles()
         const std::wstring remoteName = file->name;
         const std::wstring name = safeRelativeName(remoteName);
         const std::wstring path = joinPath(base, name);
+        const bool reserved = isReserved(name);
+        const bool present = listing.exists(native(path));
         std::uint64_t existingSize = 0;
-        const bool identical = skipIdentical && !isReserved(name) &&
-                               listing.exists(native(path)) && isRegularFile(path, &existingSize) &&
-                               existingSize == file->size;
-        assignPaths(*file, name, identical, &listing);
+        const bool identical = skipIdentical && !reserved && present &&
+                               isRegularFile(path, &existingSize) && existingSize == file->size;
+        // A name nobody has, free of characters that other systems refuse,
+        // stays as it is; the conflict rule would find the same.
+        const bool free =
+            !reserved && !present && name.find_first_of(L"\\:*?\"<>|\t") == std::wstring::npos;
+        assignPaths(*file, name, identical || free, &listing);
         if (excluded(remoteName))
             file->skip = true;
         if (identical && !file->skip && renameFile(file->path, file->tempPath)) {
@@ -610,39 +615,48 @@ void DownloadTask::onFileStart(FileState& file)
     }
 }
 
-void DownloadTask::onFileEnd(FileState& file)
+bool DownloadTask::placeFile(FileState& file)
 {
     std::uint64_t held = 0;
-    if (file.skip || !file.isComplete())
-        return;
-    // Until it is in place, the file counts as missing (see allFilesPlaced).
-    {
-        // Parallel parts end their files at the same time.
-        std::lock_guard<std::mutex> lock(filesMutex());
-        m_unplaced.insert(&file);
-    }
     if (!isRegularFile(file.tempPath, &held))
-        return;
+        return false;
     if (held != file.size) {
         // Whatever the transport reported, the file is not whole: it stays a
         // temporary file and the task cannot end in success.
         logFormatW(boost::wformat(L"%1%: holds %2% of %3% bytes, not placed\n") % file.tempPath %
                    held % file.size);
         file.doneBytes = held;
-        return;
+        return false;
     }
     for (int attempt = 0; attempt < 3; ++attempt) {
-        if (renameFile(file.tempPath, file.path)) {
-            std::lock_guard<std::mutex> lock(filesMutex());
-            m_unplaced.erase(&file);
-            break;
-        }
+        if (renameFile(file.tempPath, file.path))
+            return true;
         const int error = errno;
         logFormat(boost::format("rename failed (%1%): %2%\n") % error % toUtf8(file.path));
         if (error != EACCES && error != EPERM && error != EBUSY && error != ETXTBSY)
             break;
         std::this_thread::sleep_for(Delays::scaled(Delays::RenameRetryPause));
     }
+    return false;
+}
+
+void DownloadTask::onFileEnd(FileState& file)
+{
+    if (file.skip || !file.isComplete())
+        return;
+    // Until it is in place, the file counts as missing (see allFilesPlaced).
+    // Files of parallel parts end at the same time: the set is only touched
+    // with the files' lock.
+    const bool placed = placeFile(file);
+    {
+        std::lock_guard<std::mutex> lock(filesMutex());
+        if (placed)
+            m_unplaced.erase(&file);
+        else
+            m_unplaced.insert(&file);
+    }
+    if (!placed)
+        return;
     struct timespec times[2];
     if (keepFileTime && file.time > 0) {
         times[0].tv_sec = file.time;

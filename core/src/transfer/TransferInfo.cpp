@@ -11,6 +11,7 @@
 #include "velkaro/transport/PassiveHttp.h"
 #include "velkaro/transport/PassiveMultiHttp.h"
 #include "velkaro/runtime/TextCodec.h"
+#include "velkaro/transfer/FileEntryReader.h"
 
 #include <uriparser/Uri.h>
 
@@ -182,6 +183,7 @@ std::string TransferInfo::exchangeState(const std::string& url, const std::wstri
     // A long list goes into the body text straight from the entries (see
     // bodyText); only a line for the log needs it in the tree.
     m_outgoing = logEnabled() ? nullptr : &files;
+    m_exchanging = true;
     if (!files.empty() && !m_outgoing) {
         Json::Value list(Json::arrayValue);
         for (const FileEntry& entry : files) {
@@ -229,6 +231,7 @@ std::string TransferInfo::exchangeState(const std::string& url, const std::wstri
     }
     setTimeout(0);
     m_outgoing = nullptr;
+    m_exchanging = false;
     const bool filesAside = m_filesAside;
     m_filesAside = false;
     std::vector<RemoteFile> listed = std::move(m_incoming);
@@ -335,7 +338,9 @@ bool TransferInfo::parseAnswer(const std::string& body, Json::Value& response)
     // A line for the log shows the whole answer: then it is read whole.
     std::string rest;
     std::vector<JsonArraySplit::Span> entries;
-    if (logEnabled() || !JsonArraySplit::split(body, "file", rest, entries))
+    // Only a state exchange's answer has the list; other requests of this
+    // record (a partner's, for example) are read as they are.
+    if (!m_exchanging || logEnabled() || !JsonArraySplit::split(body, "file", rest, entries))
         return ServerInfo::parseAnswer(body, response);
     if (!ServerInfo::parseAnswer(rest, response))
         return false;
@@ -346,16 +351,29 @@ bool TransferInfo::parseAnswer(const std::string& body, Json::Value& response)
     builder["collectComments"] = false;
     const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     m_incoming.reserve(entries.size());
+    FileEntryReader::Entry flat;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const char* from = body.data() + entries[i].first;
+        const char* to = from + entries[i].second;
+        m_incoming.emplace_back();
+        RemoteFile& file = m_incoming.back();
+        // Most entries are flat: read without a tree. The size is checked by
+        // readFileEntry when it is not plainly a size.
+        if (FileEntryReader::read(from, to, flat) && flat.hasSize && flat.size >= 0) {
+            file.name = fromUtf8(flat.name);
+            file.url = std::move(flat.url);
+            file.size = static_cast<std::uint64_t>(flat.size);
+            file.time = flat.time;
+            file.sent = flat.sent < 0 ? 0 : static_cast<std::uint64_t>(flat.sent);
+            continue;
+        }
         Json::Value item;
         std::string errors;
-        if (!reader->parse(from, from + entries[i].second, &item, &errors)) {
+        if (!reader->parse(from, to, &item, &errors)) {
             m_incoming.clear();
             return false;
         }
-        m_incoming.emplace_back();
-        if (!readFileEntry(item, i, m_incoming.back(), m_incomingProblem))
+        if (!readFileEntry(item, i, file, m_incomingProblem))
             break;
     }
     m_filesAside = true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FileBody.h"
+#include "StreamBody.h"
 
 #include <json/value.h>
 
@@ -23,6 +24,8 @@ struct HttpResponse
     bool drop = false;
     // When set, the body is this part of a file, sent from the disk.
     std::shared_ptr<FileBody> file;
+    // When set, the body is produced while it is sent.
+    std::shared_ptr<StreamBody> stream;
 
     static HttpResponse json(int status, const Json::Value& body);
     static HttpResponse text(int status, std::string body);

@@ -55,12 +55,34 @@ std::int64_t nowMs()
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
+// A streamed body's pieces are this large at most.
+constexpr size_t StreamBlock = 256 * 1024;
+
+ssize_t readStream(void* cls, uint64_t position, char* buffer, size_t max)
+{
+    const ssize_t n =
+        (*static_cast<std::shared_ptr<StreamBody>*>(cls))->read(position, buffer, max);
+    return n > 0 ? n : MHD_CONTENT_READER_END_WITH_ERROR;
+}
+
+void freeStream(void* cls)
+{
+    std::unique_ptr<std::shared_ptr<StreamBody>> owner(
+        static_cast<std::shared_ptr<StreamBody>*>(cls));
+}
+
 MHD_Result send(MHD_Connection* connection, const HttpResponse& answer)
 {
     if (answer.drop)
         return MHD_NO;
     ResponsePtr response;
-    if (answer.file && answer.file->length() > 0) {
+    if (answer.stream && answer.stream->length() > 0) {
+        auto owner = std::make_unique<std::shared_ptr<StreamBody>>(answer.stream);
+        response.reset(MHD_create_response_from_callback(answer.stream->length(), StreamBlock,
+                                                         &readStream, owner.get(), &freeStream));
+        if (response)
+            owner.release();
+    } else if (answer.file && answer.file->length() > 0) {
         int fd = answer.file->release();
         response.reset(MHD_create_response_from_fd_at_offset64(answer.file->length(), fd,
                                                                answer.file->offset()));
@@ -200,7 +222,9 @@ bool HttpServer::start(const std::string& host, std::uint16_t port, std::string&
     m_daemon.reset(MHD_start_daemon(
         flags, port, nullptr, nullptr, &onAccess, &m_callbacks, MHD_OPTION_SOCK_ADDR,
         reinterpret_cast<const sockaddr*>(&address), MHD_OPTION_URI_LOG_CALLBACK, &onUri, nullptr,
-        MHD_OPTION_NOTIFY_COMPLETED, &onCompleted, nullptr, MHD_OPTION_END));
+        MHD_OPTION_NOTIFY_COMPLETED, &onCompleted, nullptr,
+        // Room for large pieces of relayed bodies.
+        MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<size_t>(1024 * 1024), MHD_OPTION_END));
     if (!m_daemon) {
         error = "cannot listen on " + host + ":" + std::to_string(port);
         return false;

@@ -1,17 +1,24 @@
 #include "RelayApi.h"
 
 #include "RelayStore.h"
+#include "RelayStream.h"
 #include "RelayUpload.h"
+#include "State.h"
 #include "TransferPaths.h"
 
 #include <json/value.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
 namespace ParceloraService {
 
 namespace {
+
+// How long an answer that follows an upload waits for the next bytes before
+// it breaks off (divided by PARCELORA_TIME_DIVISOR).
+constexpr std::int64_t StreamStallMs = 5000;
 
 // A decimal number that fits 64 bits; nothing else.
 bool parseNumber(const std::string& text, std::uint64_t& value)
@@ -180,6 +187,8 @@ HttpResponse RelayApi::download(const HttpRequest& request)
     bool ranged =
         request.hasHeader("range") && parseRange(request.header("range"), first, hasLast, last);
     const std::string total = std::to_string(file.size);
+    if (file.uploading && file.held < file.size && (!ranged || first < file.size))
+        return follow(token, index, file, ranged, first, hasLast ? last + 1 : file.size);
     HttpResponse answer;
     if (!ranged) {
         answer.status = 200;
@@ -208,6 +217,30 @@ HttpResponse RelayApi::download(const HttpRequest& request)
             return HttpResponse::error(404, "no_such_transfer");
         answer.file = std::make_shared<FileBody>(fd, first, end - first);
     }
+    return answer;
+}
+
+HttpResponse RelayApi::follow(const std::string& token, std::size_t index,
+                              const RelayStore::FileState& file, bool ranged, std::uint64_t first,
+                              std::uint64_t end)
+{
+    // The bytes are still arriving: the answer promises the file's whole
+    // span and sends each piece once the store holds it, the way a relay
+    // passes on what it has.
+    end = std::min(end, file.size);
+    const int fd = m_store.openForReading(token, index);
+    if (fd < 0)
+        return HttpResponse::error(404, "no_such_transfer");
+    HttpResponse answer;
+    answer.status = ranged ? 206 : 200;
+    if (ranged)
+        answer.headers.emplace_back("Content-Range", "bytes " + std::to_string(first) + "-" +
+                                                         std::to_string(end - 1) + "/" +
+                                                         std::to_string(file.size));
+    answer.contentType = "application/octet-stream";
+    answer.stream = std::make_shared<RelayStream>(
+        m_store, token, index, file.generation, fd, first, end,
+        std::chrono::milliseconds(std::max<std::int64_t>(1, StreamStallMs / State::timeDivisor())));
     return answer;
 }
 

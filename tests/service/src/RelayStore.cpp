@@ -84,12 +84,18 @@ bool RelayStore::prepare(const std::string& token, std::size_t index, std::uint6
     file.held = 0;
     file.generation = ++m_generations;
     m_files[name] = file;
+    m_changed.notify_all();
     return file.created;
 }
 
 RelayStore::FileState RelayStore::state(const std::string& token, std::size_t index) const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    return stateOf(token, index);
+}
+
+RelayStore::FileState RelayStore::stateOf(const std::string& token, std::size_t index) const
+{
     FileState out;
     auto it = m_files.find(Name{token, index});
     if (it == m_files.end())
@@ -99,37 +105,71 @@ RelayStore::FileState RelayStore::state(const std::string& token, std::size_t in
     out.held = it->second.held;
     out.generation = it->second.generation;
     out.sealed = m_sealed.count(token) != 0;
+    out.uploading = !out.sealed && m_uploading.count(token) != 0;
     return out;
 }
 
-bool RelayStore::write(const std::string& token, std::size_t index, std::uint64_t generation,
-                       std::uint64_t offset, const char* data, std::size_t length)
+RelayStore::FileState RelayStore::waitBeyond(const std::string& token, std::size_t index,
+                                             std::uint64_t offset,
+                                             std::chrono::steady_clock::time_point deadline) const
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    FileState first = stateOf(token, index);
+    FileState now = first;
+    m_changed.wait_until(lock, deadline, [&] {
+        now = stateOf(token, index);
+        return m_shutdown || now.held > offset || !now.uploading ||
+               now.generation != first.generation;
+    });
+    return now;
+}
+
+void RelayStore::markUploading(const std::string& token)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    auto it = m_files.find(Name{token, index});
-    if (it == m_files.end() || m_sealed.count(token) != 0)
-        return false;
-    File& file = it->second;
-    if (file.generation != generation || !file.created || offset > file.held ||
-        length > file.size || offset > file.size - length)
-        return false;
-    // Opened per piece and closed at once (see the class comment).
-    const Descriptor out(::open(file.path.c_str(), O_WRONLY | O_CLOEXEC));
-    if (out.fd < 0)
-        return false;
-    std::size_t done = 0;
-    while (done < length) {
-        ssize_t n = ::pwrite(out.fd, data + done, length - done, static_cast<off_t>(offset + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += static_cast<std::size_t>(n);
+    m_uploading.insert(token);
+}
+
+bool RelayStore::write(const std::string& token, std::size_t index, std::uint64_t generation,
+                       std::uint64_t offset, const char* data, std::size_t length, int& fd)
+{
+    bool first = false;
+    bool whole = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto it = m_files.find(Name{token, index});
+        if (it == m_files.end() || m_sealed.count(token) != 0)
+            return false;
+        File& file = it->second;
+        if (file.generation != generation || !file.created || offset > file.held ||
+            length > file.size || offset > file.size - length)
+            return false;
+        // Opened by the request's first piece and kept for its others only
+        // (see the class comment).
+        if (fd < 0)
+            fd = ::open(file.path.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        std::size_t done = 0;
+        while (done < length) {
+            ssize_t n = ::pwrite(fd, data + done, length - done, static_cast<off_t>(offset + done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            done += static_cast<std::size_t>(n);
+        }
+        if (offset + done > file.held) {
+            file.held = offset + done;
+            m_changed.notify_all();
+        }
+        first = m_lastWrite.count(token) == 0 && done > 0;
+        m_lastWrite[token] = State::nowMs();
+        whole = done == length;
     }
-    if (offset + done > file.held)
-        file.held = offset + done;
-    m_lastWrite[token] = State::nowMs();
-    return done == length;
+    if (first && m_arrival)
+        m_arrival();
+    return whole;
 }
 
 int RelayStore::openForReading(const std::string& token, std::size_t index) const
@@ -145,6 +185,8 @@ void RelayStore::seal(const std::string& token)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_sealed.insert(token);
+    m_uploading.erase(token);
+    m_changed.notify_all();
 }
 
 std::int64_t RelayStore::lastWriteMs(const std::string& token) const
@@ -163,7 +205,9 @@ void RelayStore::drop(const std::string& token)
         it = m_files.erase(it);
     }
     m_sealed.erase(token);
+    m_uploading.erase(token);
     m_lastWrite.erase(token);
+    m_changed.notify_all();
 }
 
 void RelayStore::clear()
@@ -173,7 +217,16 @@ void RelayStore::clear()
         remove(file);
     m_files.clear();
     m_sealed.clear();
+    m_uploading.clear();
     m_lastWrite.clear();
+    m_changed.notify_all();
+}
+
+void RelayStore::shutdown()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_shutdown = true;
+    m_changed.notify_all();
 }
 
 } // namespace ParceloraService

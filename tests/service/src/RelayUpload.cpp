@@ -2,6 +2,8 @@
 
 #include "RelayStore.h"
 
+#include <unistd.h>
+
 namespace ParceloraService {
 
 RelayUpload::RelayUpload(RelayStore& store, std::string token, std::size_t index,
@@ -11,11 +13,17 @@ RelayUpload::RelayUpload(RelayStore& store, std::string token, std::size_t index
 {
 }
 
+RelayUpload::~RelayUpload()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
 bool RelayUpload::write(const char* data, std::size_t size)
 {
     if (m_outcome != Outcome::Stored)
         return false;
-    if (m_store.write(m_token, m_index, m_generation, m_position, data, size)) {
+    if (m_store.write(m_token, m_index, m_generation, m_position, data, size, m_fd)) {
         m_position += size;
         return true;
     }

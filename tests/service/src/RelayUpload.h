@@ -32,6 +32,10 @@ public:
     // A refused upload (outcome other than Stored) drops its body.
     RelayUpload(RelayStore& store, std::string token, std::size_t index, std::uint64_t generation,
                 std::uint64_t offset, Outcome outcome);
+    ~RelayUpload() override;
+
+    RelayUpload(const RelayUpload&) = delete;
+    RelayUpload& operator=(const RelayUpload&) = delete;
 
     bool write(const char* data, std::size_t size) override;
 
@@ -46,6 +50,8 @@ private:
     std::uint64_t m_generation;
     std::uint64_t m_position;
     Outcome m_outcome;
+    // The store's file, open for this request's pieces only.
+    int m_fd = -1;
 };
 
 } // namespace ParceloraService

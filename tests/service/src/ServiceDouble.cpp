@@ -21,6 +21,7 @@ ServiceDouble::ServiceDouble(std::string apiKey)
     : m_apiKey(std::move(apiKey)), m_control(m_state, m_scripts, m_log), m_auth(m_state),
       m_account(m_state, m_pictures)
 {
+    m_relayStore.setArrivalHook([this] { m_transfers.wake(); });
     m_control.addRoutes(m_router);
     m_auth.addRoutes(m_router);
     m_echo.addRoutes(m_router);
@@ -66,6 +67,7 @@ void ServiceDouble::shutdown()
     m_scripts.shutdown();
     m_pushChannels.shutdown();
     m_transfers.shutdown();
+    m_relayStore.shutdown();
 }
 
 std::shared_ptr<BodySink> ServiceDouble::openBody(const HttpRequest& head)

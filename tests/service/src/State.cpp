@@ -2,10 +2,21 @@
 
 #include <cctype>
 #include <chrono>
+#include <cstdlib>
 
 namespace ParceloraService {
 
 State::State() : m_random(std::random_device{}()) {}
+
+std::int64_t State::timeDivisor()
+{
+    const char* text = std::getenv("PARCELORA_TIME_DIVISOR");
+    if (!text || !*text)
+        return 1;
+    char* end = nullptr;
+    long long value = std::strtoll(text, &end, 10);
+    return (*end == '\0' && value >= 1) ? value : 1;
+}
 
 std::int64_t State::nowMs()
 {

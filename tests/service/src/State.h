@@ -79,6 +79,9 @@ public:
     Json::Value toJson() const;
 
     static std::int64_t nowMs();
+    // The shared test hook for fixed delays of child processes
+    // (PARCELORA_TIME_DIVISOR): a whole number, anything else counts as 1.
+    static std::int64_t timeDivisor();
 
 private:
     std::string randomHex(size_t digits);

@@ -229,11 +229,15 @@ std::optional<Json::Value> TransferSession::relayStep(Role role, Side& me, const
             m_phase = Phase::Running;
         return settle(me, answer("transfer", role, me, context));
     }
-    // The upload is not whole yet: wait for it, unless no sender will come.
+    // No upload under way yet: wait for one, unless no sender will come.
     if ((!m_sender.joined && context.keyExpired) || silent(m_sender, context)) {
         end(role, me, Phase::Failed, "fail");
         return settle(me, endAnswer("fail", role, me, context));
     }
+    // The sender's upload is under way: the receiver fetches the bytes as
+    // they arrive (the store passes each piece on once it holds it).
+    if (m_phase == Phase::Running && m_relay.lastWriteMs(m_token) != 0)
+        return settle(me, answer("transfer", role, me, context));
     return std::nullopt;
 }
 
@@ -250,6 +254,7 @@ Json::Value TransferSession::senderRelayRound(const Context& context)
             return endAnswer("fail", Role::Sender, m_sender, context);
         }
     }
+    m_relay.markUploading(m_token);
     return answer("transfer", Role::Sender, m_sender, context);
 }
 

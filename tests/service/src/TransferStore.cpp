@@ -12,24 +12,13 @@ namespace ParceloraService {
 
 namespace {
 
-// The shared test hook for fixed delays of child processes: a whole number,
-// anything else counts as 1.
-std::int64_t timeDivisor()
-{
-    const char* text = std::getenv("PARCELORA_TIME_DIVISOR");
-    if (!text || !*text)
-        return 1;
-    char* end = nullptr;
-    long long value = std::strtoll(text, &end, 10);
-    return (*end == '\0' && value >= 1) ? value : 1;
-}
-
 constexpr std::chrono::milliseconds HeldRecheck{500};
 
 } // namespace
 
 TransferStore::TransferStore(RelayStore& relay)
-    : m_relay(relay), m_peerTimeoutMs(std::max<std::int64_t>(1, PeerTimeoutMs / timeDivisor())),
+    : m_relay(relay),
+      m_peerTimeoutMs(std::max<std::int64_t>(1, PeerTimeoutMs / State::timeDivisor())),
       m_random(std::random_device{}())
 {
 }
@@ -335,6 +324,12 @@ void TransferStore::clear()
     m_thumbnails.clear();
     m_defaultPolicy = TransferPolicy();
     m_relay.clear();
+    m_changed.notify_all();
+}
+
+void TransferStore::wake()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_changed.notify_all();
 }
 

@@ -93,6 +93,8 @@ public:
     Json::Value toJson() const;
 
     void clear();
+    // Something a held exchange may wait for changed outside the store.
+    void wake();
     // Releases every held exchange without an answer.
     void shutdown();
 

@@ -803,6 +803,47 @@ TEST_F(TransferServiceFewDescriptors, RelayedFilesHoldNoDescriptorBetweenRequest
     }
 }
 
+TEST_F(TransferServiceTest, AReceiverFollowsAnUploadThatIsUnderWay)
+{
+    struct Case
+    {
+        std::string what;
+        // After the receiver's GET took the first bytes: the rest arrives, or
+        // the sender gives up.
+        bool rest;
+        std::string body;
+    };
+    for (const Case& c : std::vector<Case>{{"the rest arrives", true, "abcdefghij"},
+                                           {"the sender cancels", false, "abc"}}) {
+        SCOPED_TRACE(c.what);
+        const std::vector<FileSpec> files = {{"a.bin", 10}};
+        const std::string key = createKey("upload", files);
+        auto early = exchangeLater("recv", "rcv", stateRequest(key, "transfer", ReceiverPort));
+        ASSERT_TRUE(waitExchanges(key, "rcv", 1));
+        Json::Value upload =
+            exchange("send", "snd", stateRequest(key, "transfer", SenderPort, files));
+        ASSERT_EQ(upload["state"], "transfer");
+        const std::string url = relayUrl(upload["file"][0]["url"].asString());
+        // The first bytes release the receiver; it fetches while they come.
+        ASSERT_EQ(put(url, "abc").status, 200);
+        Json::Value fetch = early.get();
+        ASSERT_EQ(fetch["state"], "transfer");
+        const std::string path = url.substr(url.find("/transfer/"));
+        const std::size_t before = service.requests(path).size();
+        auto reply = std::async(std::launch::async, [this, url] { return get(url); });
+        ASSERT_TRUE(service.waitForRequests(path, before + 1));
+        if (c.rest) {
+            ASSERT_EQ(put(url, "defghij", "bytes 3-9/10").status, 200);
+        } else {
+            EXPECT_EQ(exchange("send", "snd", stateRequest(key, "cancel", SenderPort))["state"],
+                      "cancel");
+        }
+        Reply got = reply.get();
+        EXPECT_EQ(got.body, c.body);
+        EXPECT_EQ(got.curlCode == 0 && got.status == 200, c.rest) << got.curlCode;
+    }
+}
+
 TEST_F(TransferServiceTest, StoreTransfersLetTheSenderUploadAloneAndAnyReceiverFetch)
 {
     for (const std::string mode : {"upload", "hybrid"}) {

@@ -113,9 +113,10 @@ private:
     // out to an entry already, as a path or a temporary path.
     bool isReserved(const std::wstring& name) const;
     // With the files' lock held: the path and temporary path of a file named
-    // name, numbered by the conflict rule unless it is an identical file
-    // (what is on disk is looked up in listing when there is one).
-    void assignPaths(FileState& file, std::wstring name, bool identical, FolderListing* listing);
+    // name, numbered by the conflict rule unless the name is kept (an
+    // identical file, or a name known to be free); what is on disk is looked
+    // up in listing when there is one.
+    void assignPaths(FileState& file, std::wstring name, bool keepName, FolderListing* listing);
     // A path below the folder as a name relative to it, in UTF-8.
     std::string relativeName(const std::wstring& path) const;
     // Existing files taken as received that the transfer server's answer
@@ -125,6 +126,9 @@ private:
     // Every file to be written is whole at its name (or is the user's own
     // file, taken as received).
     bool allFilesPlaced() const;
+    // Moves a whole temporary file to its name; false when the file is not
+    // whole or cannot be moved.
+    bool placeFile(FileState& file);
 
     // Names (relative, UTF-8) given out in this task, so that two entries of
     // one answer never share a file; see isReserved.

@@ -152,6 +152,7 @@ private:
     // While an exchange runs: the entries its body lists, and the files its
     // answer listed, read apart from the JSON tree (with the first entry
     // that could not be believed).
+    bool m_exchanging = false;
     const std::vector<FileEntry>* m_outgoing = nullptr;
     bool m_filesAside = false;
     std::vector<RemoteFile> m_incoming;
