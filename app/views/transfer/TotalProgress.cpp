@@ -3,6 +3,7 @@
 #include "CustomFont.h"
 #include "FileStatItem.h"
 #include "HistoryInfo.h"
+#include "WinTaskBar.h"
 
 #include <QDateTime>
 #include <QGridLayout>
@@ -25,6 +26,11 @@ TotalProgress::TotalProgress(const HistoryInfo& info, QWidget* parent)
     m_bar->setFormat(QString::number(static_cast<double>(percent), 'g', 6) + QStringLiteral("%"));
 }
 
+TotalProgress::~TotalProgress()
+{
+    WinTaskBar::instance()->removeTask(m_taskbarKey);
+}
+
 void TotalProgress::build(const QColor& c)
 {
     auto* layout = new QGridLayout(this);
@@ -44,6 +50,9 @@ void TotalProgress::build(const QColor& c)
             .arg(c.red())
             .arg(c.green())
             .arg(c.blue()));
+    // The bar's address is unique while this row lives.
+    m_taskbarKey = QString::asprintf("%8p", static_cast<void*>(m_bar));
+    WinTaskBar::instance()->addTask(m_taskbarKey);
 }
 
 QString TotalProgress::timeText(quint32 seconds)
@@ -74,4 +83,5 @@ void TotalProgress::update(const TransFileStateList& files)
     m_bar->setValue(static_cast<int>(qBound<qint64>(0, percent, 100)));
     m_bar->setFormat(QString::number(static_cast<double>(percent), 'g', 6) + QStringLiteral("% (") +
                      timeText(remaining) + QStringLiteral(")"));
+    WinTaskBar::instance()->setProgress(m_taskbarKey, done, total);
 }

@@ -20,6 +20,8 @@ public:
     TotalProgress(const TransTaskType& type, QWidget* parent);
     // Fixed form from a history entry's counted and transferred sizes.
     TotalProgress(const HistoryInfo& info, QWidget* parent);
+    // Leaves the task bar's combined progress.
+    ~TotalProgress() override;
 
     void update(const TransFileStateList& files);
     QProgressBar* bar() const { return m_bar; }
@@ -31,6 +33,8 @@ private:
     void build(const QColor& chunk);
 
     QProgressBar* m_bar;
+    // This row's entry in the task bar's combined progress.
+    QString m_taskbarKey;
     // Seconds since 1970 of the first update; 0 before it.
     quint32 m_startTime = 0;
 };

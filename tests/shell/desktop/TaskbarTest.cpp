@@ -3,6 +3,7 @@
 #include "LauncherEntryProgress.h"
 #include "PrivateBus.h"
 #include "TaskbarProgress.h"
+#include "TaskbarRecorder.h"
 #include "TestDelays.h"
 #include "WaitUntil.h"
 #include "WheelEventSender.h"
@@ -24,56 +25,14 @@ namespace {
 
 constexpr qint64 GiB = qint64(1) << 30;
 
-// What the indicator was last told.
-struct IndicatorState
-{
-    int created = 0;
-    bool visible = true;
-    int minimum = -1;
-    int maximum = -1;
-    int value = -1;
-    int calls = 0;
-};
-
-class FakeProgress : public TaskbarProgress
-{
-public:
-    explicit FakeProgress(IndicatorState* state) : m_state(state) {}
-    void setVisible(bool visible) override
-    {
-        m_state->visible = visible;
-        ++m_state->calls;
-    }
-    void setRange(int minimum, int maximum) override
-    {
-        m_state->minimum = minimum;
-        m_state->maximum = maximum;
-        ++m_state->calls;
-    }
-    void setValue(int value) override
-    {
-        m_state->value = value;
-        ++m_state->calls;
-    }
-
-private:
-    IndicatorState* m_state;
-};
-
 class WinTaskBarTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        TaskbarProgress::installFactory([this] {
-            ++m_state.created;
-            return std::make_unique<FakeProgress>(&m_state);
-        });
-    }
+    void SetUp() override { m_recorder = std::make_unique<TaskbarRecorder>(); }
     void TearDown() override
     {
         WinTaskBar::deleteInstance();
-        TaskbarProgress::installFactory({});
+        m_recorder.reset();
     }
 
     // The indicator is set up from the event loop, as at start-up.
@@ -83,24 +42,25 @@ protected:
         bar->init();
         EXPECT_TRUE(ParceloraTest::waitUntil([this] {
             QCoreApplication::processEvents();
-            return m_state.created == 1;
+            return state().created == 1;
         }));
         return bar;
     }
 
-    IndicatorState m_state;
+    std::unique_ptr<TaskbarRecorder> m_recorder;
+    TaskbarRecorder::State& state() { return m_recorder->state; }
 };
 
 TEST_F(WinTaskBarTest, StartsHiddenAtZeroOfAHundred)
 {
     started();
-    EXPECT_FALSE(m_state.visible);
-    EXPECT_EQ(m_state.minimum, 0);
-    EXPECT_EQ(m_state.maximum, 100);
-    EXPECT_EQ(m_state.value, 0);
+    EXPECT_FALSE(state().visible);
+    EXPECT_EQ(state().minimum, 0);
+    EXPECT_EQ(state().maximum, 100);
+    EXPECT_EQ(state().value, 0);
     // A second start does not make a second indicator.
     WinTaskBar::instance()->initCore();
-    EXPECT_EQ(m_state.created, 1);
+    EXPECT_EQ(state().created, 1);
 }
 
 TEST_F(WinTaskBarTest, ShowsDoneOfTotalOverAllTransfers)
@@ -141,10 +101,9 @@ TEST_F(WinTaskBarTest, ShowsDoneOfTotalOverAllTransfers)
             bar->addTask(e.key);
             bar->setProgress(e.key, e.done, e.total);
         }
-        EXPECT_EQ(m_state.visible, c.visible);
-        EXPECT_EQ(m_state.value, c.value);
+        EXPECT_EQ(state().visible, c.visible);
+        EXPECT_EQ(state().value, c.value);
         TearDown();
-        m_state = IndicatorState();
         SetUp();
     }
 }
@@ -156,28 +115,28 @@ TEST_F(WinTaskBarTest, EntriesComeAndGo)
     bar->setProgress("a", 50, 100);
     bar->addTask("b");
     bar->setProgress("b", 50, 100);
-    EXPECT_EQ(m_state.value, 50);
+    EXPECT_EQ(state().value, 50);
 
     // Adding a key again starts it over.
     bar->addTask("a");
     EXPECT_EQ(bar->totals(), qMakePair(qint64(50), qint64(100)));
-    EXPECT_EQ(m_state.value, 50);
+    EXPECT_EQ(state().value, 50);
 
     // A key never added, or gone, changes nothing.
-    const int calls = m_state.calls;
+    const int calls = state().calls;
     bar->setProgress("never", 1, 2);
     bar->removeTask("never");
     bar->removeTask("a");
-    const int afterRemove = m_state.calls;
+    const int afterRemove = state().calls;
     bar->setProgress("a", 10, 10);
     bar->removeTask("a");
-    EXPECT_EQ(m_state.calls, afterRemove);
+    EXPECT_EQ(state().calls, afterRemove);
     EXPECT_GT(afterRemove, calls);
     EXPECT_EQ(bar->totals(), qMakePair(qint64(50), qint64(100)));
 
     bar->removeTask("b");
-    EXPECT_FALSE(m_state.visible);
-    EXPECT_EQ(m_state.value, 0);
+    EXPECT_FALSE(state().visible);
+    EXPECT_EQ(state().value, 0);
 }
 
 TEST_F(WinTaskBarTest, ChangesBeforeTheIndicatorExistsShowWithTheNextOne)
@@ -185,14 +144,14 @@ TEST_F(WinTaskBarTest, ChangesBeforeTheIndicatorExistsShowWithTheNextOne)
     WinTaskBar* bar = WinTaskBar::instance();
     bar->addTask("a");
     bar->setProgress("a", 10, 100);
-    EXPECT_EQ(m_state.created, 0);
+    EXPECT_EQ(state().created, 0);
     EXPECT_EQ(bar->totals(), qMakePair(qint64(10), qint64(100)));
 
     started();
-    EXPECT_FALSE(m_state.visible);
+    EXPECT_FALSE(state().visible);
     bar->setProgress("a", 20, 100);
-    EXPECT_TRUE(m_state.visible);
-    EXPECT_EQ(m_state.value, 20);
+    EXPECT_TRUE(state().visible);
+    EXPECT_EQ(state().value, 20);
 }
 
 // Records the launcher entry's Update signals as a dock receives them.

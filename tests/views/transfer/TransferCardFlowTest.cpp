@@ -13,10 +13,12 @@
 #include "ReceiveInvoker.h"
 #include "Receiver.h"
 #include "TaskBase.h"
+#include "TaskbarRecorder.h"
 #include "TestDelays.h"
 #include "TransItemHost.h"
 #include "TransTaskCoreItem.h"
 #include "TransTaskItem.h"
+#include "WinTaskBar.h"
 
 #include <platform/RegistryStore.h>
 
@@ -137,6 +139,31 @@ TEST_F(TransferCardFlowTest, StopFromTheCardEndsInOneStoppedEntryAndNoTemporaryF
         QDir(QString::fromStdString(inbox())).entryList(QDir::Files | QDir::Hidden | QDir::System),
         QStringList{"stopped.bin"});
     service->releaseHeld("/transfer/ts1/recv");
+}
+
+TEST_F(TransferCardFlowTest, ARunningCardShowsItsBytesOnTheTaskBarUntilItGoes)
+{
+    TaskbarRecorder taskbar;
+    WinTaskBar::instance()->initCore();
+    const QString key = peerSend("shown.bin", std::string(256 * 1024, 't'));
+    Receiver* receiver = ReceiveInvoker::instance()->newReceiver(key);
+    Receiver::connectUi(receiver, &ui);
+    receiver->start();
+    ASSERT_TRUE(waitFor([&] { return ui.calls.contains("end") || !ui.errorText().isEmpty(); }))
+        << ui.calls.join(" | ").toStdString();
+    ASSERT_TRUE(waitFor([&] { return !receiver->task()->isRunning(); }));
+    receiver->task()->join();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(ui.calls, (QStringList{"begin", "end"}));
+
+    // The card's whole transfer reached the indicator; gone with the card,
+    // it leaves the indicator hidden at zero.
+    ASSERT_TRUE(waitFor([&] { return host.list.count() == 0; }));
+    EXPECT_TRUE(taskbar.state.shown.contains(100)) << taskbar.state.shown.size();
+    EXPECT_FALSE(taskbar.state.visible);
+    EXPECT_EQ(taskbar.state.value, 0);
+    EXPECT_EQ(WinTaskBar::instance()->totals(), qMakePair(qint64(0), qint64(0)));
+    WinTaskBar::deleteInstance();
 }
 
 // The receive folder lies on a volume of 1 MiB and the peer sends 2 MiB. The
