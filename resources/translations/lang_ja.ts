@@ -177,6 +177,17 @@ If you terminate this account, all of the information listed below will be delet
         </message>
     </context>
     <context>
+        <name>LinkSharingTermsPrompt</name>
+        <message>
+            <source>The Terms Of The Share Link Could Not Be Loaded</source>
+            <translation>共有リンクの利用規約を読み込めませんでした</translation>
+        </message>
+        <message>
+            <source>The Terms Were Not Accepted</source>
+            <translation>利用規約に同意されませんでした</translation>
+        </message>
+    </context>
+    <context>
         <name>LoginPopUpWidget</name>
         <message>
             <source>Email Address</source>
@@ -344,14 +355,6 @@ If you terminate this account, all of the information listed below will be delet
         <message>
             <source>Input Key</source>
             <translation>キー入力</translation>
-        </message>
-        <message>
-            <source>The Terms Of The Share Link Could Not Be Loaded</source>
-            <translation>共有リンクの利用規約を読み込めませんでした</translation>
-        </message>
-        <message>
-            <source>The Terms Were Not Accepted</source>
-            <translation>利用規約に同意されませんでした</translation>
         </message>
     </context>
     <context>

@@ -177,6 +177,17 @@ If you terminate this account, all of the information listed below will be delet
         </message>
     </context>
     <context>
+        <name>LinkSharingTermsPrompt</name>
+        <message>
+            <source>The Terms Of The Share Link Could Not Be Loaded</source>
+            <translation>공유 링크 약관을 불러올 수 없습니다</translation>
+        </message>
+        <message>
+            <source>The Terms Were Not Accepted</source>
+            <translation>약관에 동의하지 않았습니다</translation>
+        </message>
+    </context>
+    <context>
         <name>LoginPopUpWidget</name>
         <message>
             <source>Email Address</source>
@@ -344,14 +355,6 @@ If you terminate this account, all of the information listed below will be delet
         <message>
             <source>Input Key</source>
             <translation>키 입력</translation>
-        </message>
-        <message>
-            <source>The Terms Of The Share Link Could Not Be Loaded</source>
-            <translation>공유 링크 약관을 불러올 수 없습니다</translation>
-        </message>
-        <message>
-            <source>The Terms Were Not Accepted</source>
-            <translation>약관에 동의하지 않았습니다</translation>
         </message>
     </context>
     <context>

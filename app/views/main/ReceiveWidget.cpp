@@ -1,27 +1,21 @@
 #include "ReceiveWidget.h"
 
-#include "AppDelays.h"
 #include "CustomButton.h"
 #include "CustomFont.h"
 #include "CustomLoadingLabel.h"
-#include "GlobalConfig.h"
+#include "LinkSharingTermsPrompt.h"
 #include "ReceiveInvoker.h"
-#include "LinkSharingTermsDialog.h"
 #include "Receiver.h"
 #include "RecvFolderChecker.h"
 
-#include <QEventLoop>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPainter>
+#include <QPointer>
 #include <QShortcut>
-#include <QTimer>
 
 ReceiveWidget::ReceiveWidget(QWidget* parent) : QDialog(parent)
 {
@@ -171,53 +165,16 @@ void ReceiveWidget::slotLinkSharing(const QString& url)
     // Delivered while the receiver waits to start the link-sharing download:
     // it starts only once the partner's terms were accepted, now or before.
     QPointer<Receiver> receiver = m_receiver;
-    if (GlobalConfig::instance()->getShareLinkTermsAccepted()) {
-        close();
-        return;
-    }
     QPointer<ReceiveWidget> self(this);
-    const bool accepted = showLinkSharingTerms(url);
-    if (!accepted && receiver)
+    const LinkSharingTermsPrompt::Result terms = LinkSharingTermsPrompt::ask(this, url);
+    if (!terms.accepted && receiver)
         receiver->refuseLinkSharing();
     if (!self)
         return;
-    if (accepted)
+    if (!terms.terms.isEmpty())
+        m_termsText = terms.terms;
+    if (terms.accepted)
         close();
-}
-
-bool ReceiveWidget::showLinkSharingTerms(const QString& url)
-{
-    QPointer<ReceiveWidget> self(this);
-    QNetworkAccessManager manager;
-    std::unique_ptr<QNetworkReply> reply(
-        manager.get(QNetworkRequest(QUrl(url, QUrl::TolerantMode))));
-    QEventLoop loop;
-    QTimer limit;
-    limit.setSingleShot(true);
-    connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    connect(&limit, &QTimer::timeout, reply.get(), &QNetworkReply::abort);
-    limit.start(AppDelays::scaledMsecs(AppDelays::TermsFetchWait));
-    if (!reply->isFinished())
-        loop.exec();
-    limit.stop();
-    if (!self)
-        return false;
-    if (reply->error() != QNetworkReply::NoError) {
-        error(tr("The Terms Of The Share Link Could Not Be Loaded"));
-        return false;
-    }
-    m_termsText = QString::fromUtf8(reply->readAll()).trimmed();
-    // On the heap: the dialog goes with this one should that be deleted while
-    // the terms are open.
-    QPointer<LinkSharingTermsDialog> terms = new LinkSharingTermsDialog(this, m_termsText);
-    const bool accepted = terms->exec() == QDialog::Accepted;
-    delete terms;
-    if (!self)
-        return false;
-    if (accepted) {
-        GlobalConfig::instance()->setShareLinkTermsAccepted(true);
-    } else {
-        error(tr("The Terms Were Not Accepted"));
-    }
-    return accepted;
+    else
+        error(terms.error);
 }

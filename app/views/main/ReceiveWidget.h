@@ -44,8 +44,6 @@ protected:
 private:
     void buildUi();
     void setBusy(bool busy);
-    // The terms fetched and shown; true when the user accepted them.
-    bool showLinkSharingTerms(const QString& url);
 
     QLabel* m_errorLabel = nullptr;
     QLineEdit* m_keyEdit = nullptr;

@@ -3,9 +3,11 @@
 #include "CustomButton.h"
 #include "CustomFont.h"
 #include "CustomPopUpWidget.h"
+#include "LinkSharingTermsPrompt.h"
 #include "LogStream.h"
 #include "MyDevListManager.h"
 #include "NotificationCoreItem.h"
+#include "Receiver.h"
 #include "RecvFolderChecker.h"
 #include "ToastManager.h"
 
@@ -146,6 +148,21 @@ void BottomBarNotification::error(const QString& text)
         return;
     m_receiving = false;
     setCoreLoading(false);
+}
+
+void BottomBarNotification::slotLinkSharing(const QString& url)
+{
+    // Delivered while the receiver waits to start the link-sharing download.
+    QPointer<Receiver> receiver = qobject_cast<Receiver*>(sender());
+    QPointer<BottomBarNotification> self(this);
+    const LinkSharingTermsPrompt::Result terms = LinkSharingTermsPrompt::ask(this, url);
+    if (terms.accepted)
+        return;
+    if (receiver)
+        receiver->refuseLinkSharing();
+    // Refused, the receive ends without a word of its own.
+    if (self)
+        error(terms.error);
 }
 
 void BottomBarNotification::expUpdate()

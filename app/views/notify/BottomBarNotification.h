@@ -21,7 +21,8 @@ class BottomBarNotification : public QWidget
 
 public:
     // Starts the receive of the record's key and connects the receiver's
-    // beginTrans(), endTrans() and error(const QString&) to the bar.
+    // beginTrans(), endTrans(), error(const QString&) and
+    // linkSharing(const QString&) to the bar.
     using ReceiveStarter = std::function<void(const NotificationInfo& record, QObject* bar)>;
 
     BottomBarNotification(const NotificationInfo& info, QWidget* parent);
@@ -39,6 +40,9 @@ public slots:
     void beginTrans();
     void endTrans();
     void error(const QString& text);
+    // The key is a share link of the partner's cloud: its download runs
+    // only once the partner's terms were accepted.
+    void slotLinkSharing(const QString& url);
     void expUpdate();
 
 protected:

@@ -9,14 +9,12 @@
 #include "GlobalConfig.h"
 #include "LinkSharingTermsDialog.h"
 #include "ReceiveWidget.h"
+#include "TermsAnswerer.h"
 #include "TestEnvironment.h"
 
-#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -64,17 +62,11 @@ public:
     // Answers the terms dialog, once it is open, the given way.
     void answerTerms(std::function<void(LinkSharingTermsDialog*)> answer)
     {
-        auto* poll = new QTimer(dialog.get());
-        QObject::connect(poll, &QTimer::timeout, [this, poll, answer] {
-            auto* terms = qobject_cast<LinkSharingTermsDialog*>(QApplication::activeModalWidget());
-            if (!terms)
-                return;
-            poll->stop();
+        ShareTest::answerTerms(dialog.get(), [this, answer](LinkSharingTermsDialog* terms) {
             shownTerms = terms->termsLabel()->text();
             plainTerms = terms->termsLabel()->textFormat() == Qt::PlainText;
             answer(terms);
         });
-        poll->start(10);
     }
 
     ProbeHost host;
@@ -140,12 +132,7 @@ TEST_F(ReceiveWidgetTest, AShareKeyDownloadsOnlyOnceItsTermsWereAccepted)
     for (const Case& c : {Case{"closed by the frame", false, "The Terms Were Not Accepted"},
                           Case{"accepted", true, QString()}}) {
         SCOPED_TRACE(c.name);
-        answerTerms([c](LinkSharingTermsDialog* terms) {
-            if (c.accept)
-                QTest::mouseClick(terms->acceptButton(), Qt::LeftButton);
-            else
-                terms->close();
-        });
+        answerTerms(c.accept ? &ShareTest::acceptTerms : &ShareTest::closeTerms);
         enter(makeLink("shared.txt", "shared words"));
         if (c.accept) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->isVisible(); }, 60000));
