@@ -84,7 +84,6 @@ void DevicePanels::connectPanels()
     QObject::connect(UserInfoWidget::instance(), &UserInfoWidget::sendSigSettings, master,
                      [] { SettingWidget::open(MainWidget::instance()); });
 
-    ShareView::setAnchor(home->shareButton());
     ShareView::setDimmer([](bool dimmed) {
         if (MainWidget* window = MainWidget::existing())
             window->setDimmed(dimmed);

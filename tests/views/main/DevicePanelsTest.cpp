@@ -9,6 +9,7 @@
 #include "PeerDevInfo.h"
 #include "ReceiveWidget.h"
 #include "SafeAppCloser.h"
+#include "ShareState.h"
 #include "ShareView.h"
 #include "SlaveWidget.h"
 #include "TransTaskType.h"
@@ -94,6 +95,26 @@ TEST_F(DevicePanelsTest, TheHomeCardsReceiveOpensTheInputKeyDialogOverTheWindow)
     MasterHomeItem::instance()->recvPushed();
     EXPECT_NE(opened, nullptr);
     EXPECT_EQ(parent, window);
+}
+
+TEST_F(DevicePanelsTest, TheSharedLinksPopoverOpensWithItsTabOverTheHomeCardsButton)
+{
+    MainWidget* window = MainWidget::instance();
+    window->resize(900, 640);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QWidget* button = MasterHomeItem::instance()->shareButton();
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(
+        QTest::qWaitFor([] { return ShareView::exists() && ShareView::instance()->isVisible(); }));
+    const ShareView* popover = ShareView::instance();
+    EXPECT_EQ(popover->stateButton()->mapToGlobal(QPoint(0, 0)), button->mapToGlobal(QPoint(0, 0)));
+    EXPECT_EQ(popover->stateButton()->size(), button->size());
+    EXPECT_EQ(popover->height(), window->height() - 13);
+
+    // A click on the tab's button closes it again.
+    QTest::mouseClick(ShareView::instance()->stateButton(), Qt::LeftButton);
+    EXPECT_FALSE(ShareView::instance()->isVisible());
 }
 
 } // namespace
