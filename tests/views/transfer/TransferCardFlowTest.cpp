@@ -96,6 +96,25 @@ public:
         service->script("/transfer/ts1/recv", steps);
     }
 
+    Receiver* startReceive(const QString& key)
+    {
+        Receiver* receiver = ReceiveInvoker::instance()->newReceiver(key);
+        Receiver::connectUi(receiver, &ui);
+        receiver->start();
+        return receiver;
+    }
+    // The receive told its ui how it ended and its task is over.
+    bool waitForTheEnd(Receiver* receiver)
+    {
+        if (!waitFor([&] { return ui.calls.contains("end") || !ui.errorText().isEmpty(); }))
+            return false;
+        if (!waitFor([&] { return !receiver->task()->isRunning(); }))
+            return false;
+        receiver->task()->join();
+        QCoreApplication::sendPostedEvents();
+        return true;
+    }
+
     ListHost host;
     UiRecorder ui;
     WidgetTest::ScopedMessages messages;
@@ -105,9 +124,7 @@ TEST_F(TransferCardFlowTest, StopFromTheCardEndsInOneStoppedEntryAndNoTemporaryF
 {
     const QString key = peerSend("stopped.bin", std::string(256 * 1024, 's'));
     holdReceiversThirdExchange();
-    Receiver* receiver = ReceiveInvoker::instance()->newReceiver(key);
-    Receiver::connectUi(receiver, &ui);
-    receiver->start();
+    Receiver* receiver = startReceive(key);
     ASSERT_TRUE(waitFor([&] { return host.list.count() == 1; }));
     ASSERT_TRUE(service->waitForRequests("/transfer/ts1/recv", 3));
     QPointer<TransTaskItem> card = host.cards.first();
@@ -115,11 +132,7 @@ TEST_F(TransferCardFlowTest, StopFromTheCardEndsInOneStoppedEntryAndNoTemporaryF
     // "Pause", and Yes to the question.
     messages.recorder().answers.append(Answer::Yes);
     emit card->core()->bottomBar()->pauseButton()->clicked();
-    ASSERT_TRUE(waitFor([&] { return ui.calls.contains("end") || !ui.errorText().isEmpty(); }))
-        << ui.calls.join(" | ").toStdString();
-    ASSERT_TRUE(waitFor([&] { return !receiver->task()->isRunning(); }));
-    receiver->task()->join();
-    QCoreApplication::sendPostedEvents();
+    ASSERT_TRUE(waitForTheEnd(receiver)) << ui.calls.join(" | ").toStdString();
 
     EXPECT_EQ(ui.calls, (QStringList{"begin", "end"}));
     EXPECT_TRUE(receiver->isUserCanceled());
@@ -146,14 +159,8 @@ TEST_F(TransferCardFlowTest, ARunningCardShowsItsBytesOnTheTaskBarUntilItGoes)
     TaskbarRecorder taskbar;
     WinTaskBar::instance()->initCore();
     const QString key = peerSend("shown.bin", std::string(256 * 1024, 't'));
-    Receiver* receiver = ReceiveInvoker::instance()->newReceiver(key);
-    Receiver::connectUi(receiver, &ui);
-    receiver->start();
-    ASSERT_TRUE(waitFor([&] { return ui.calls.contains("end") || !ui.errorText().isEmpty(); }))
-        << ui.calls.join(" | ").toStdString();
-    ASSERT_TRUE(waitFor([&] { return !receiver->task()->isRunning(); }));
-    receiver->task()->join();
-    QCoreApplication::sendPostedEvents();
+    Receiver* receiver = startReceive(key);
+    ASSERT_TRUE(waitForTheEnd(receiver)) << ui.calls.join(" | ").toStdString();
     EXPECT_EQ(ui.calls, (QStringList{"begin", "end"}));
 
     // The card's whole transfer reached the indicator; gone with the card,
@@ -192,14 +199,8 @@ TEST_F(TransferCardFlowTest, AFullDownloadFolderEndsAsOneFailedEntry)
     const QString small = QString::fromLocal8Bit(smallVolume);
     GlobalConfig::instance()->setRecvPath(small);
     const QString key = peerSend("large.bin", std::string(2 << 20, 'l'));
-    Receiver* receiver = ReceiveInvoker::instance()->newReceiver(key);
-    Receiver::connectUi(receiver, &ui);
-    receiver->start();
-    ASSERT_TRUE(waitFor([&] { return ui.calls.contains("end") || !ui.errorText().isEmpty(); }))
-        << ui.calls.join(" | ").toStdString();
-    ASSERT_TRUE(waitFor([&] { return !receiver->task()->isRunning(); }));
-    receiver->task()->join();
-    QCoreApplication::sendPostedEvents();
+    Receiver* receiver = startReceive(key);
+    ASSERT_TRUE(waitForTheEnd(receiver)) << ui.calls.join(" | ").toStdString();
 
     // No text of its own: the sender is known, so the receive is recorded
     // as failed, once.
