@@ -5,6 +5,7 @@
 // platform. The data folder is a fresh temporary one.
 //
 // usage: parcelora-device-list-bench
+// With PARCELORA_DEVICE_LIST_SHOT=FILE.png it also saves a picture of the list.
 #include "GlobalConfig.h"
 #include "HistoryDao.h"
 #include "HistoryDatabase.h"
@@ -111,6 +112,10 @@ int main(int argc, char** argv)
     QCoreApplication::processEvents();
     const double buildMs = msSince(start);
     const long rssBuilt = statusKib("VmRSS:");
+    // A picture of the list's top, to compare its looks across changes.
+    const QByteArray shot = qgetenv("PARCELORA_DEVICE_LIST_SHOT");
+    if (!shot.isEmpty())
+        list->grab().save(QString::fromLocal8Bit(shot));
 
     double reloadMs = 0;
     for (int round = 0; round < kRounds; ++round) {

@@ -5,6 +5,7 @@
 // "history.DB"; its rows go through the program's own list and cards.
 //
 // usage: parcelora-room-bench [WORK_DIR [ENTRIES_TO_SCROLL]]
+// With PARCELORA_ROOM_SHOT=FILE.png it also saves a picture of the first page.
 #include "BenchSql.h"
 #include "HistoryClock.h"
 #include "HistoryDao.h"
@@ -117,6 +118,10 @@ int main(int argc, char** argv)
     list->show();
     QCoreApplication::processEvents();
     const double firstPage = msSince(start);
+    // A picture of the first page, to compare the cards' looks across changes.
+    const QByteArray shot = qgetenv("PARCELORA_ROOM_SHOT");
+    if (!shot.isEmpty())
+        list->grab().save(QString::fromLocal8Bit(shot));
 
     // The same again with the widgets' one-time set-up (fonts, styles,
     // pictures) behind it, as when the user opens a second room.

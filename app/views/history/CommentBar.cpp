@@ -4,19 +4,34 @@
 #include "CustomList.h"
 
 #include <QFontMetrics>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QTextOption>
 #include <QVBoxLayout>
 
-CommentBar::CommentBar(const QString& text, QWidget* parent)
-    : QWidget(parent), m_text(text), m_edit(new QPlainTextEdit(this))
+namespace {
+constexpr int MaxHeight = 100;
+constexpr int Padding = 15;
+const QColor Grey(0x92, 0x92, 0x92);
+} // namespace
+
+CommentBar::CommentBar(const QString& text, QWidget* parent) : QWidget(parent), m_text(text)
 {
+    const QFont font = CustomFont(10).font();
+    setFont(font);
+    const QRect bounds = QFontMetrics(font).boundingRect(
+        QRect(0, 0, 200, 0), Qt::AlignLeft | Qt::TextWordWrap | Qt::TextWrapAnywhere, text);
+    const int height = qMin(bounds.height() + Padding, MaxHeight);
+    if (bounds.height() + Padding <= MaxHeight) {
+        setFixedHeight(height);
+        return;
+    }
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    m_edit = new QPlainTextEdit(this);
     layout->addWidget(m_edit);
-
-    const QFont font = CustomFont(10).font();
     // Plain text: the comment comes from a peer.
     m_edit->setPlainText(text);
     m_edit->setReadOnly(true);
@@ -26,7 +41,17 @@ CommentBar::CommentBar(const QString& text, QWidget* parent)
     m_edit->setStyleSheet(QStringLiteral("border:0px; color: #929292;"));
     m_edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_edit->verticalScrollBar()->setStyleSheet(CustomList::scrollBarStyle());
-    const QRect bounds = QFontMetrics(font).boundingRect(
-        QRect(0, 0, 200, 0), Qt::AlignLeft | Qt::TextWordWrap | Qt::TextWrapAnywhere, text);
-    m_edit->setFixedHeight(qMin(bounds.height() + 15, 100));
+    m_edit->setFixedHeight(height);
+}
+
+void CommentBar::paintEvent(QPaintEvent*)
+{
+    if (m_edit)
+        return;
+    QPainter painter(this);
+    painter.setPen(Grey);
+    painter.setFont(font());
+    QTextOption option(Qt::AlignLeft | Qt::AlignTop);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    painter.drawText(QRectF(rect()), m_text, option);
 }

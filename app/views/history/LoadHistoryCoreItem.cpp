@@ -12,7 +12,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-LoadHistoryCoreItem::LoadHistoryCoreItem(const HistoryInfo& info, QWidget* parent) : QWidget(parent)
+LoadHistoryCoreItem::LoadHistoryCoreItem(const HistoryInfo& info, QWidget* parent)
+    : QWidget(parent), m_historyId(info.id())
 {
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(0, 0, 0, 0);
@@ -20,17 +21,15 @@ LoadHistoryCoreItem::LoadHistoryCoreItem(const HistoryInfo& info, QWidget* paren
     m_topBar = new TopBarHistory(info, this);
     grid->addWidget(m_topBar, 0, 0);
 
-    auto* body = new QVBoxLayout;
-    body->setContentsMargins(0, 0, 0, 0);
-    body->setSpacing(0);
+    m_body = new QVBoxLayout;
+    m_body->setContentsMargins(0, 0, 0, 0);
+    m_body->setSpacing(0);
     m_middleBar = new MiddleBarHistory(info, this);
     connect(m_middleBar, SIGNAL(expand()), this, SLOT(expand()));
-    m_fileList = new HistoryFileStatList(info.id(), this);
     m_bottomBar = new BottomBarHistory(info, this);
-    body->addWidget(m_middleBar);
-    body->addWidget(m_fileList);
-    body->addWidget(m_bottomBar);
-    grid->addLayout(body, 1, 0);
+    m_body->addWidget(m_middleBar);
+    m_body->addWidget(m_bottomBar);
+    grid->addLayout(m_body, 1, 0);
 
     m_cover = new QHBoxLayout;
     m_cover->setContentsMargins(1, 1, 1, 1);
@@ -61,13 +60,24 @@ bool LoadHistoryCoreItem::isLoading() const
     return m_loadingLabel && !m_loadingLabel->isHidden();
 }
 
+HistoryFileStatList* LoadHistoryCoreItem::fileList()
+{
+    if (!m_fileList) {
+        m_fileList = new HistoryFileStatList(m_historyId, this);
+        m_body->insertWidget(1, m_fileList);
+        m_fileList->show();
+    }
+    return m_fileList;
+}
+
 void LoadHistoryCoreItem::expand()
 {
-    if (m_fileList->isCollapsed())
-        m_fileList->expand();
+    HistoryFileStatList* files = fileList();
+    if (files->isCollapsed())
+        files->expand();
     else
-        m_fileList->collapse();
-    m_fileList->adjustSize();
+        files->collapse();
+    files->adjustSize();
     adjustSize();
     for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
         if (auto* row = qobject_cast<CustomItem*>(w)) {

@@ -24,7 +24,8 @@ public:
 
     TopBarHistory* topBar() const { return m_topBar; }
     MiddleBarHistory* middleBar() const { return m_middleBar; }
-    HistoryFileStatList* fileList() const { return m_fileList; }
+    // Made on first use: most cards are never opened, and a list is heavy.
+    HistoryFileStatList* fileList();
     BottomBarHistory* bottomBar() const { return m_bottomBar; }
 
 public slots:
@@ -36,7 +37,9 @@ protected:
 private:
     CustomLoadingLabel* m_loadingLabel = nullptr;
     class QHBoxLayout* m_cover;
-    HistoryFileStatList* m_fileList;
+    class QVBoxLayout* m_body;
+    int m_historyId;
+    HistoryFileStatList* m_fileList = nullptr;
     BottomBarHistory* m_bottomBar;
     TopBarHistory* m_topBar;
     MiddleBarHistory* m_middleBar;

@@ -5,59 +5,17 @@
 #include "ImageLoader.h"
 
 #include <QBuffer>
-#include <QLabel>
+#include <QCryptographicHash>
 #include <QPainter>
-#include <QVBoxLayout>
+#include <QPixmapCache>
 
 namespace {
 constexpr int Side = 60;
-}
+constexpr int Alpha = 125;
+constexpr int HoveredAlpha = 76;
+const char* const IconSource = "icon";
 
-MainThumb::MainThumb(const TransFileStateList& files, QWidget* parent)
-    : QWidget(parent), m_label(new QLabel(this)), m_fileCount(files.count())
-{
-    build();
-    update(files);
-}
-
-MainThumb::MainThumb(int fileCount, const QByteArray& thumbnail, QWidget* parent)
-    : QWidget(parent), m_label(new QLabel(this)), m_fileCount(fileCount)
-{
-    if (!thumbnail.isEmpty()) {
-        m_thumbnail = thumbnail;
-        m_hasThumbnail = true;
-    }
-    build();
-}
-
-void MainThumb::build()
-{
-    m_label->setAlignment(Qt::AlignCenter);
-    m_label->setStyleSheet(QStringLiteral("background-color:#FFFFFF;"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(m_label);
-    setFixedSize(Side, Side);
-    QImage base;
-    if (m_hasThumbnail)
-        base.loadFromData(m_thumbnail);
-    if (base.isNull())
-        base = FileThumbProvider::instance()->fileIcon(true).toImage().scaled(
-            Side, Side, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-    compose(base);
-}
-
-void MainThumb::compose(const QImage& base)
-{
-    m_collapsed = composeOne(base, m_fileCount, 125);
-    m_expandedImage = composeOne(base, -1, 125);
-    m_collapsedHovered = composeOne(base, m_fileCount, 76);
-    m_expandedHovered = composeOne(base, -1, 76);
-    refresh();
-}
-
-QImage MainThumb::composeOne(const QImage& base, int marker, int alpha) const
+QImage composeOne(const QImage& base, int marker, int alpha)
 {
     QImage image(Side, Side, QImage::Format_ARGB32);
     image.fill(Qt::white);
@@ -78,16 +36,75 @@ QImage MainThumb::composeOne(const QImage& base, int marker, int alpha) const
     return image;
 }
 
+} // namespace
+
+MainThumb::MainThumb(const TransFileStateList& files, QWidget* parent)
+    : QWidget(parent), m_fileCount(files.count())
+{
+    setFixedSize(Side, Side);
+    setSource(QByteArray());
+    update(files);
+}
+
+MainThumb::MainThumb(int fileCount, const QByteArray& thumbnail, QWidget* parent)
+    : QWidget(parent), m_fileCount(fileCount)
+{
+    setFixedSize(Side, Side);
+    setSource(thumbnail);
+}
+
+void MainThumb::setSource(const QByteArray& thumbnail)
+{
+    m_thumbnail = thumbnail;
+    m_hasThumbnail = !thumbnail.isEmpty();
+    m_sourceKey = m_hasThumbnail
+                      ? QString::fromLatin1(
+                            QCryptographicHash::hash(thumbnail, QCryptographicHash::Sha1).toHex())
+                      : QString::fromLatin1(IconSource);
+    refresh();
+}
+
+QImage MainThumb::base() const
+{
+    QImage image;
+    if (m_hasThumbnail)
+        image.loadFromData(m_thumbnail);
+    if (image.isNull())
+        image = FileThumbProvider::instance()->fileIcon(true).toImage().scaled(
+            Side, Side, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    return image;
+}
+
+QPixmap MainThumb::shownPixmap() const
+{
+    const int marker = m_expanded ? -1 : m_fileCount;
+    const int alpha = m_hovered ? HoveredAlpha : Alpha;
+    const QString key =
+        QStringLiteral("MainThumb:%1:%2:%3").arg(m_sourceKey).arg(marker).arg(alpha);
+    QPixmap pixmap;
+    if (!QPixmapCache::find(key, &pixmap)) {
+        pixmap = QPixmap::fromImage(composeOne(base(), marker, alpha));
+        QPixmapCache::insert(key, pixmap);
+    }
+    return pixmap;
+}
+
 QImage MainThumb::shownImage() const
 {
-    if (m_expanded)
-        return m_hovered ? m_expandedHovered : m_expandedImage;
-    return m_hovered ? m_collapsedHovered : m_collapsed;
+    return m_shown.toImage();
 }
 
 void MainThumb::refresh()
 {
-    m_label->setPixmap(QPixmap::fromImage(shownImage()));
+    m_shown = shownPixmap();
+    QWidget::update();
+}
+
+void MainThumb::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::white);
+    painter.drawPixmap((width() - m_shown.width()) / 2, (height() - m_shown.height()) / 2, m_shown);
 }
 
 void MainThumb::update(const TransFileStateList& files)
@@ -103,11 +120,11 @@ void MainThumb::update(const TransFileStateList& files)
             continue;
         const QImage image =
             loader.scaledImage(Side, Side, Qt::KeepAspectRatio, Qt::FastTransformation);
-        QBuffer buffer(&m_thumbnail);
+        QByteArray png;
+        QBuffer buffer(&png);
         buffer.open(QIODevice::WriteOnly);
         image.save(&buffer, "PNG");
-        compose(loader.image());
-        m_hasThumbnail = true;
+        setSource(png);
         return;
     }
 }

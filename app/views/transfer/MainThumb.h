@@ -4,9 +4,8 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QPixmap>
 #include <QWidget>
-
-class QLabel;
 
 // The 60 x 60 picture of a transfer: the first complete image file, or the
 // generic file icon, darkened, with "+N" while the file list is collapsed and
@@ -34,19 +33,22 @@ protected:
     void enterEvent(QEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
-    void build();
-    void compose(const QImage& base);
-    QImage composeOne(const QImage& base, int marker, int alpha) const;
+    void setSource(const QByteArray& thumbnail);
+    QPixmap shownPixmap() const;
+    QImage base() const;
     void refresh();
 
-    QLabel* m_label;
     QByteArray m_thumbnail;
+    // What the composed pictures are built from, as their shared cache
+    // knows it: many cards show the same picture.
+    QString m_sourceKey;
+    QPixmap m_shown;
     int m_fileCount = 0;
     bool m_hasThumbnail = false;
     int m_lastExamined = -1;
-    QImage m_collapsed, m_expandedImage, m_collapsedHovered, m_expandedHovered;
     bool m_expanded = false;
     bool m_hovered = false;
 };
