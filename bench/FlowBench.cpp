@@ -210,6 +210,8 @@ private:
     fs::path m_source;
     bool m_setUp = false;
     double m_longestStallMs = 0;
+    // When the longest stall began, after the flow's start.
+    double m_longestStallAtMs = 0;
     long m_ticks = 0;
 };
 
@@ -274,6 +276,7 @@ double FlowBench::flowTransfer()
     const fs::path inbox = m_work / "flow-inbox";
     fs::create_directories(inbox);
     std::unique_ptr<Receive> receive;
+    double keySeconds = 0;
 
     // Gathering the folder's files is part of a send from the window.
     const auto start = Clock::now();
@@ -285,6 +288,7 @@ double FlowBench::flowTransfer()
         std::vector<std::string> args = cliGlobals(m_work / "cli-receiver");
         args.insert(args.end(), {"receive", key.toStdString(), "--dir", inbox.string()});
         receive = std::make_unique<Receive>(std::move(args));
+        keySeconds = secondsSince(start);
     });
 
     QElapsedTimer clock;
@@ -294,7 +298,10 @@ double FlowBench::flowTransfer()
     qint64 last = 0;
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         const qint64 now = clock.nsecsElapsed();
-        m_longestStallMs = std::max(m_longestStallMs, (now - last) / 1e6);
+        if ((now - last) / 1e6 > m_longestStallMs) {
+            m_longestStallMs = (now - last) / 1e6;
+            m_longestStallAtMs = last / 1e6;
+        }
         last = now;
         ++m_ticks;
     });
@@ -334,8 +341,9 @@ double FlowBench::flowTransfer()
         std::fprintf(stderr, "note: %d history rows, result of the first %d\n", int(rows.size()),
                      rows.isEmpty() ? -1 : rows.first().result());
     checkCopy(inbox);
-    std::printf("  flow: receiver exit after %.2f s, history entry after %.2f s, %ld ticks\n",
-                receiverSeconds, seconds, m_ticks);
+    std::printf("  flow: key after %.2f s, receiver exit after %.2f s, history entry after "
+                "%.2f s, %ld ticks, longest stall from %.0f ms\n",
+                keySeconds, receiverSeconds, seconds, m_ticks, m_longestStallAtMs);
     return seconds;
 }
 
