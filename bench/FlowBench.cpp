@@ -154,6 +154,48 @@ private:
     std::thread m_thread;
 };
 
+// The gaps between the ticks of a 1 ms timer on the GUI thread: how long the
+// event loop was held at most, when, and how often beyond the target.
+class StallMeter
+{
+public:
+    StallMeter()
+    {
+        m_ticker.setTimerType(Qt::PreciseTimer);
+        m_ticker.setInterval(1);
+        QObject::connect(&m_ticker, &QTimer::timeout, [this] {
+            const qint64 now = m_clock.nsecsElapsed();
+            const double gap = (now - m_last) / 1e6;
+            if (gap > longestMs) {
+                longestMs = gap;
+                longestAtMs = m_last / 1e6;
+            }
+            if (gap >= 50)
+                ++overTarget;
+            m_last = now;
+            ++ticks;
+        });
+    }
+    void start()
+    {
+        m_clock.start();
+        m_last = 0;
+        m_ticker.start();
+    }
+    void stop() { m_ticker.stop(); }
+
+    double longestMs = 0;
+    // When the longest stall began, after start().
+    double longestAtMs = 0;
+    long overTarget = 0;
+    long ticks = 0;
+
+private:
+    QElapsedTimer m_clock;
+    QTimer m_ticker;
+    qint64 m_last = 0;
+};
+
 // A room's list: the card of the transfer, expanded as soon as it exists.
 class ExpandingHost : public TransItemHost
 {
@@ -209,10 +251,8 @@ private:
     fs::path m_work;
     fs::path m_source;
     bool m_setUp = false;
-    double m_longestStallMs = 0;
-    // When the longest stall began, after the flow's start.
-    double m_longestStallAtMs = 0;
-    long m_ticks = 0;
+    StallMeter m_idle;
+    StallMeter m_stalls;
 };
 
 void FlowBench::registerCli(const fs::path& dataDir)
@@ -291,21 +331,6 @@ double FlowBench::flowTransfer()
         keySeconds = secondsSince(start);
     });
 
-    QElapsedTimer clock;
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    ticker.setInterval(1);
-    qint64 last = 0;
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        if ((now - last) / 1e6 > m_longestStallMs) {
-            m_longestStallMs = (now - last) / 1e6;
-            m_longestStallAtMs = last / 1e6;
-        }
-        last = now;
-        ++m_ticks;
-    });
-
     QEventLoop loop;
     QTimer check;
     check.setInterval(20);
@@ -314,12 +339,11 @@ double FlowBench::flowTransfer()
         if (failed || (host.historyId >= 0 && receive && receive->done()))
             loop.quit();
     });
-    clock.start();
-    ticker.start();
+    m_stalls.start();
     check.start();
     sender->start();
     loop.exec();
-    ticker.stop();
+    m_stalls.stop();
     const double seconds = secondsSince(start);
     const double receiverSeconds =
         receive ? std::chrono::duration<double>(receive->end() - start).count() : 0;
@@ -343,7 +367,7 @@ double FlowBench::flowTransfer()
     checkCopy(inbox);
     std::printf("  flow: key after %.2f s, receiver exit after %.2f s, history entry after "
                 "%.2f s, %ld ticks, longest stall from %.0f ms\n",
-                keySeconds, receiverSeconds, seconds, m_ticks, m_longestStallAtMs);
+                keySeconds, receiverSeconds, seconds, m_stalls.ticks, m_stalls.longestAtMs);
     return seconds;
 }
 
@@ -365,6 +389,15 @@ int FlowBench::run()
     const double driver = driverTransfer();
     std::printf("  anchor: %.2f s\n", driver);
     std::fflush(stdout);
+    // The same meter on an idle loop for the anchor's time: what the machine's
+    // load alone costs the GUI thread.
+    {
+        QEventLoop idle;
+        m_idle.start();
+        QTimer::singleShot(static_cast<int>(driver * 1000), &idle, &QEventLoop::quit);
+        idle.exec();
+        m_idle.stop();
+    }
     const double flow = flowTransfer();
     const double ratio = flow / driver;
     const long rss = statusKiB("VmRSS");
@@ -375,8 +408,10 @@ int FlowBench::run()
     std::printf("%-34s %10.2f s %12s\n", "flow time (card expanded)", flow, "");
     std::printf("%-34s %12.3f %12s  %s\n", "ratio flow / driver", ratio, "<= 1.10",
                 ratio <= 1.10 ? "ok" : "MISSED");
-    std::printf("%-34s %9.1f ms %12s  %s\n", "longest GUI-thread stall", m_longestStallMs,
-                "< 50 ms", m_longestStallMs < 50 ? "ok" : "MISSED");
+    std::printf("%-34s %9.1f ms %12s  %s\n", "longest GUI-thread stall", m_stalls.longestMs,
+                "< 50 ms", m_stalls.longestMs < 50 ? "ok" : "MISSED");
+    std::printf("%-34s %12ld %12s\n", "stalls of 50 ms or more", m_stalls.overTarget, "");
+    std::printf("%-34s %9.1f ms %12s\n", "longest stall idle, same time", m_idle.longestMs, "");
     std::printf("%-34s %8ld KiB %12s\n", "GUI process RSS now", rss, "");
     std::printf("%-34s %8ld KiB %12s\n", "GUI process RSS peak", peak, "");
     return 0;
