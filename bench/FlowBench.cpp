@@ -1,0 +1,464 @@
+// Many small files sent by key through the program's send flow, its live card
+// expanded in a bare list, next to the same transfer between two
+// parcelora-cli processes. The GUI thread's longest stall is taken with a
+// 1 ms timer while the flow runs. Everything runs in a private folder tree
+// against the service double on 127.0.0.1.
+#include "BenchProcess.h"
+
+#include "CustomList.h"
+#include "FileCollector.h"
+#include "FlowFixture.h"
+#include "FlowProbes.h"
+#include "ParamUpload.h"
+#include "SendInvoker.h"
+#include "Sender.h"
+#include "TaskBase.h"
+#include "TestEnvironment.h"
+#include "TransItemHost.h"
+#include "TransTaskCoreItem.h"
+#include "TransTaskItem.h"
+#include "WidgetTestSupport.h"
+
+#include <velkaro/runtime/Delays.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QPointer>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+const char* const Usage =
+    "usage: parcelora-flow-bench [--files N] [--size BYTES]\n"
+    "\n"
+    "Sends a folder of N files of BYTES each by key, first between two\n"
+    "parcelora-cli processes (the anchor), then from the program's send flow with\n"
+    "its live card expanded in a list, to a parcelora-cli receiver. Both run\n"
+    "against the service double (parcelora-testservice) on 127.0.0.1, each timed\n"
+    "from the send's start to the receiver's exit (and, for the flow, its history\n"
+    "entry). A 1 ms timer on the GUI thread records the longest gap between its\n"
+    "ticks while the flow runs.\n"
+    "\n"
+    "  --files N       files in the folder (default 10000)\n"
+    "  --size BYTES    bytes per file (default 4096)\n"
+    "\n"
+    "Targets: flow time at most 1.10 times the anchor's, longest stall under\n"
+    "50 ms. Exit code 1 when a transfer fails; the figures are printed either way\n"
+    "when both transfers ended.\n";
+
+struct Failure : std::runtime_error
+{
+    using std::runtime_error::runtime_error;
+};
+
+double secondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+std::string freePort()
+{
+    return std::to_string(ParceloraTest::TestEnvironment::freeLoopbackPort());
+}
+
+// count files of size bytes below root/files, a thousand per subfolder.
+fs::path makeFiles(const fs::path& root, long count, long size)
+{
+    const fs::path folder = root / "files";
+    std::vector<char> bytes(static_cast<std::size_t>(size));
+    for (long i = 0; i < count; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, "d%03ld/f%06ld.bin", i / 1000, i);
+        const fs::path path = folder / name;
+        if (i % 1000 == 0)
+            fs::create_directories(path.parent_path());
+        for (std::size_t b = 0; b < bytes.size(); ++b)
+            bytes[b] = static_cast<char>((i * 131 + static_cast<long>(b)) & 0xff);
+        std::ofstream out(path, std::ios::binary);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        if (!out)
+            throw Failure("cannot write " + path.string());
+    }
+    return folder;
+}
+
+// The regular files below a folder and their bytes.
+std::pair<long, std::uintmax_t> treeSize(const fs::path& folder)
+{
+    long files = 0;
+    std::uintmax_t bytes = 0;
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(folder, error); !error && it != fs::end(it);
+         it.increment(error)) {
+        if (it->is_regular_file()) {
+            ++files;
+            bytes += it->file_size();
+        }
+    }
+    return {files, bytes};
+}
+
+long statusKiB(const char* field)
+{
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const std::string prefix = std::string(field) + ":";
+    while (std::getline(in, line)) {
+        if (line.rfind(prefix, 0) == 0)
+            return std::atol(line.c_str() + prefix.size());
+    }
+    return 0;
+}
+
+// A parcelora-cli receive on a thread of its own, so that neither its start
+// nor its wait holds the GUI thread.
+class Receive
+{
+public:
+    explicit Receive(std::vector<std::string> args)
+        : m_thread([this, args = std::move(args)] {
+              BenchProcess process(ParceloraTest::TestEnvironment::binDir() + "/parcelora-cli",
+                                   args, {{"PARCELORA_HTTP_PORTS", freePort()}},
+                                   [](const std::string&) {});
+              m_code = process.wait();
+              m_end = Clock::now();
+              m_done = true;
+          })
+    {
+    }
+    ~Receive() { m_thread.join(); }
+
+    bool done() const { return m_done; }
+    int code() const { return m_code; }
+    Clock::time_point end() const { return m_end; }
+
+private:
+    std::atomic<bool> m_done{false};
+    int m_code = -1;
+    Clock::time_point m_end;
+    std::thread m_thread;
+};
+
+// The gaps between the ticks of a 1 ms timer on the GUI thread: how long the
+// event loop was held at most, when, and how often beyond the target.
+class StallMeter
+{
+public:
+    StallMeter()
+    {
+        m_ticker.setTimerType(Qt::PreciseTimer);
+        m_ticker.setInterval(1);
+        QObject::connect(&m_ticker, &QTimer::timeout, [this] {
+            const qint64 now = m_clock.nsecsElapsed();
+            const double gap = (now - m_last) / 1e6;
+            if (gap > longestMs) {
+                longestMs = gap;
+                longestAtMs = m_last / 1e6;
+            }
+            if (gap >= 50)
+                ++overTarget;
+            m_last = now;
+            ++ticks;
+        });
+    }
+    void start()
+    {
+        m_clock.start();
+        m_last = 0;
+        m_ticker.start();
+    }
+    void stop() { m_ticker.stop(); }
+
+    double longestMs = 0;
+    // When the longest stall began, after start().
+    double longestAtMs = 0;
+    long overTarget = 0;
+    long ticks = 0;
+
+private:
+    QElapsedTimer m_clock;
+    QTimer m_ticker;
+    qint64 m_last = 0;
+};
+
+// A room's list: the card of the transfer, expanded as soon as it exists.
+class ExpandingHost : public TransItemHost
+{
+public:
+    TransferItem* addTransTask(int type, const TransFileStateList& files,
+                               const QString& peerDevId) override
+    {
+        auto* card = new TransTaskItem(peerDevId, TransTaskType(type), files, &list);
+        list.appendItem(card);
+        card->core()->expand();
+        this->card = card;
+        return card;
+    }
+    void addHistoryItem(int, const QString&, int id) override { historyId = id; }
+
+    CustomList list{nullptr};
+    QPointer<TransTaskItem> card;
+    int historyId = -1;
+};
+
+// The flows' setting as the flow tests build it (service double, settings,
+// task bridge, history database, known device), run outside a test.
+class Setting : public FlowTest::FlowFixture
+{
+    void TestBody() override {}
+};
+
+class FlowBench
+{
+public:
+    FlowBench(long files, long size) : m_files(files), m_size(size) {}
+    ~FlowBench()
+    {
+        if (m_setUp)
+            m_setting.TearDown();
+    }
+
+    int run();
+
+private:
+    std::vector<std::string> cliGlobals(const fs::path& dataDir) const
+    {
+        return {"--api-url", m_setting.service->apiUrl(), "--data-dir", dataDir.string()};
+    }
+    void registerCli(const fs::path& dataDir);
+    double driverTransfer();
+    double flowTransfer();
+    void checkCopy(const fs::path& inbox) const;
+
+    long m_files;
+    long m_size;
+    Setting m_setting;
+    fs::path m_work;
+    fs::path m_source;
+    bool m_setUp = false;
+    StallMeter m_idle;
+    StallMeter m_stalls;
+};
+
+void FlowBench::registerCli(const fs::path& dataDir)
+{
+    std::vector<std::string> args = cliGlobals(dataDir);
+    args.push_back("register");
+    if (BenchProcess::run(ParceloraTest::TestEnvironment::binDir() + "/parcelora-cli", args) != 0)
+        throw Failure("parcelora-cli register failed for " + dataDir.string());
+}
+
+void FlowBench::checkCopy(const fs::path& inbox) const
+{
+    const auto [files, bytes] = treeSize(inbox);
+    if (files != m_files || bytes != static_cast<std::uintmax_t>(m_files * m_size))
+        throw Failure("the receiver got " + std::to_string(files) + " files of " +
+                      std::to_string(bytes) + " bytes in " + inbox.string());
+}
+
+double FlowBench::driverTransfer()
+{
+    const std::string cli = ParceloraTest::TestEnvironment::binDir() + "/parcelora-cli";
+    registerCli(m_work / "cli-sender");
+    std::vector<std::string> sendArgs = cliGlobals(m_work / "cli-sender");
+    sendArgs.insert(sendArgs.end(), {"send", m_source.string()});
+
+    const auto start = Clock::now();
+    BenchProcess sender(cli, sendArgs, {{"PARCELORA_HTTP_PORTS", freePort()}},
+                        [](const std::string&) {});
+    std::string key;
+    for (std::string line = sender.readLine(); !line.empty(); line = sender.readLine()) {
+        if (line.rfind("KEY ", 0) == 0) {
+            key = line.substr(4);
+            break;
+        }
+    }
+    if (key.empty())
+        throw Failure("the anchor's sender printed no key");
+    const fs::path inbox = m_work / "cli-inbox";
+    fs::create_directories(inbox);
+    std::vector<std::string> receiveArgs = cliGlobals(m_work / "cli-receiver");
+    receiveArgs.insert(receiveArgs.end(), {"receive", key, "--dir", inbox.string()});
+    BenchProcess receiver(cli, receiveArgs, {{"PARCELORA_HTTP_PORTS", freePort()}},
+                          [](const std::string&) {});
+    const int received = receiver.wait();
+    const double seconds = secondsSince(start);
+    const int sent = sender.wait();
+    if (received != 0 || sent != 0)
+        throw Failure("the anchor failed (sender " + std::to_string(sent) + ", receiver " +
+                      std::to_string(received) + ")");
+    checkCopy(inbox);
+    return seconds;
+}
+
+double FlowBench::flowTransfer()
+{
+    ExpandingHost host;
+    host.list.resize(640, 900);
+    host.list.show();
+    TransItemHost::install(&host);
+    FlowTest::UiRecorder ui;
+    const fs::path inbox = m_work / "flow-inbox";
+    fs::create_directories(inbox);
+    std::unique_ptr<Receive> receive;
+    double keySeconds = 0;
+
+    // Gathering the folder's files is part of a send from the window.
+    const auto start = Clock::now();
+    const TransFileStateList files =
+        FileCollector::instance()->collectPaths({QString::fromStdString(m_source.string())});
+    Sender* sender = SendInvoker::instance()->newSender(files, ParamUpload::ByKey, QString());
+    Sender::connectUi(sender, &ui);
+    QObject::connect(sender, &Sender::sendKey, [&](const QString& key, const QString&) {
+        std::vector<std::string> args = cliGlobals(m_work / "cli-receiver");
+        args.insert(args.end(), {"receive", key.toStdString(), "--dir", inbox.string()});
+        receive = std::make_unique<Receive>(std::move(args));
+        keySeconds = secondsSince(start);
+    });
+
+    QEventLoop loop;
+    QTimer check;
+    check.setInterval(20);
+    QObject::connect(&check, &QTimer::timeout, [&] {
+        const bool failed = !ui.errorText().isEmpty();
+        if (failed || (host.historyId >= 0 && receive && receive->done()))
+            loop.quit();
+    });
+    m_stalls.start();
+    check.start();
+    sender->start();
+    loop.exec();
+    m_stalls.stop();
+    const double seconds = secondsSince(start);
+    const double receiverSeconds =
+        receive ? std::chrono::duration<double>(receive->end() - start).count() : 0;
+
+    if (!ui.errorText().isEmpty())
+        throw Failure("the flow failed: " + ui.errorText().toStdString());
+    TaskBase* task = sender->task();
+    while (task->isRunning())
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    task->join();
+    QApplication::sendPostedEvents();
+    const int code = receive->code();
+    receive.reset();
+    TransItemHost::install(nullptr);
+    if (code != 0)
+        throw Failure("the flow's receiver exited with " + std::to_string(code));
+    const QList<HistoryInfo> rows = m_setting.history();
+    if (rows.size() != 1 || rows.first().result() != 0)
+        std::fprintf(stderr, "note: %d history rows, result of the first %d\n", int(rows.size()),
+                     rows.isEmpty() ? -1 : rows.first().result());
+    checkCopy(inbox);
+    std::printf("  flow: key after %.2f s, receiver exit after %.2f s, history entry after "
+                "%.2f s, %ld ticks, longest stall from %.0f ms\n",
+                keySeconds, receiverSeconds, seconds, m_stalls.ticks, m_stalls.longestAtMs);
+    return seconds;
+}
+
+int FlowBench::run()
+{
+    m_setting.SetUp();
+    m_setUp = true;
+    if (::testing::Test::HasFailure())
+        throw Failure("the service double or the settings could not be set up");
+    // Production delays for the flow, as parcelora-cli runs with them.
+    Velkaro::Delays::setDivisor(1);
+    m_work = ParceloraTest::TestEnvironment::makeTempDir("flow-bench");
+    m_source = makeFiles(m_work / "data", m_files, m_size);
+    registerCli(m_work / "cli-receiver");
+
+    std::printf("%ld files of %ld bytes, through the service double on 127.0.0.1\n", m_files,
+                m_size);
+    std::fflush(stdout);
+    const double driver = driverTransfer();
+    std::printf("  anchor: %.2f s\n", driver);
+    std::fflush(stdout);
+    // The same meter on an idle loop for the anchor's time: what the machine's
+    // load alone costs the GUI thread.
+    {
+        QEventLoop idle;
+        m_idle.start();
+        QTimer::singleShot(static_cast<int>(driver * 1000), &idle, &QEventLoop::quit);
+        idle.exec();
+        m_idle.stop();
+    }
+    const double flow = flowTransfer();
+    const double ratio = flow / driver;
+    const long rss = statusKiB("VmRSS");
+    const long peak = statusKiB("VmHWM");
+
+    std::printf("\n%-34s %12s %12s\n", "figure", "value", "target");
+    std::printf("%-34s %10.2f s %12s\n", "driver (parcelora-cli) time", driver, "");
+    std::printf("%-34s %10.2f s %12s\n", "flow time (card expanded)", flow, "");
+    std::printf("%-34s %12.3f %12s  %s\n", "ratio flow / driver", ratio, "<= 1.10",
+                ratio <= 1.10 ? "ok" : "MISSED");
+    std::printf("%-34s %9.1f ms %12s  %s\n", "longest GUI-thread stall", m_stalls.longestMs,
+                "< 50 ms", m_stalls.longestMs < 50 ? "ok" : "MISSED");
+    std::printf("%-34s %12ld %12s\n", "stalls of 50 ms or more", m_stalls.overTarget, "");
+    std::printf("%-34s %9.1f ms %12s\n", "longest stall idle, same time", m_idle.longestMs, "");
+    std::printf("%-34s %8ld KiB %12s\n", "GUI process RSS now", rss, "");
+    std::printf("%-34s %8ld KiB %12s\n", "GUI process RSS peak", peak, "");
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    long files = 10000;
+    long size = 4096;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(Usage, stdout);
+            return 0;
+        } else if (arg == "--files" && hasValue) {
+            files = std::atol(argv[++i]);
+        } else if (arg == "--size" && hasValue) {
+            size = std::atol(argv[++i]);
+        } else {
+            std::fputs(Usage, stderr);
+            return 2;
+        }
+    }
+    if (files < 1 || size < 0) {
+        std::fputs(Usage, stderr);
+        return 2;
+    }
+
+    ParceloraTest::TestEnvironment::setUp();
+    int rc = 1;
+    {
+        int qtArgc = 1;
+        QApplication app(qtArgc, argv);
+        WidgetTest::loadResources();
+        try {
+            FlowBench bench(files, size);
+            rc = bench.run();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "parcelora-flow-bench: %s\n", e.what());
+            rc = 1;
+        }
+        SendInvoker::deleteInstance();
+        WidgetTest::deleteSingletons();
+    }
+    ParceloraTest::TestEnvironment::tearDown();
+    return rc;
+}
