@@ -1,4 +1,5 @@
 #include "AuthUpdater.h"
+#include "AutomationHook.h"
 #include "CachePath.h"
 #include "DevInfoWriter.h"
 #include "DeviceCredentialHolder.h"
@@ -50,6 +51,8 @@
 #include "WritablePathChecker.h"
 
 #include <QStringList>
+
+#include <memory>
 
 namespace {
 
@@ -189,6 +192,7 @@ int main(int argc, char** argv)
     if (started) {
         LogStream(2) << QStringLiteral("------------V ") + QCoreApplication::applicationVersion() +
                             QStringLiteral("------------");
+        const std::unique_ptr<AutomationHook> automation = AutomationHook::fromEnvironment();
         exitCode = runCommandLine(args);
     }
     tearDown();

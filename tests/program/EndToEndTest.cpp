@@ -1,0 +1,209 @@
+#include "ChildProcess.h"
+#include "TestEnvironment.h"
+#include "TestService.h"
+#include "WaitUntil.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+
+// Two devices, each the program in a child process with a data folder of its
+// own, on one X display, against the service double; the test drives their
+// windows through the program's automation input and compares what arrived
+// with what was sent.
+
+namespace fs = std::filesystem;
+using ParceloraTest::ChildProcess;
+using ParceloraTest::readFile;
+using ParceloraTest::TestEnvironment;
+using ParceloraTest::TestService;
+using ParceloraTest::waitUntil;
+using ParceloraTest::writeFile;
+
+namespace {
+
+using Tree = std::map<std::string, std::string>;
+
+// Every file below the folder with its content, by relative path.
+Tree readTree(const fs::path& root)
+{
+    Tree tree;
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(root, error), end; !error && it != end;
+         it.increment(error)) {
+        if (it->is_regular_file(error))
+            tree[fs::relative(it->path(), root).string()] = readFile(it->path().string());
+    }
+    return tree;
+}
+
+// An X server of the test's own: it picks a free display and names it.
+class Display
+{
+public:
+    Display()
+        : m_server("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1280x1024x24"})
+    {
+        const auto line = m_server.waitForLine([](const std::string& text) {
+            return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+        });
+        if (line)
+            m_name = ":" + *line;
+    }
+    const std::string& name() const { return m_name; }
+
+private:
+    ChildProcess m_server;
+    std::string m_name;
+};
+
+// One device: the program with its own home, data, runtime and temporary
+// folders, receiving into an inbox of its own.
+class Device
+{
+public:
+    Device(const std::string& label, const TestService& service, const std::string& display)
+    {
+        const std::string root = TestEnvironment::makeTempDir(label);
+        for (const char* dir : {"home", "config", "data", "cache", "run", "tmp", "inbox"})
+            fs::create_directories(root + "/" + dir);
+        fs::permissions(root + "/run", fs::perms::owner_all);
+        inbox = root + "/inbox";
+        data = root + "/data/Tolquin/Parcelora";
+        env = {{"HOME", root + "/home"},
+               {"XDG_CONFIG_HOME", root + "/config"},
+               {"XDG_DATA_HOME", root + "/data"},
+               {"XDG_CACHE_HOME", root + "/cache"},
+               {"XDG_RUNTIME_DIR", root + "/run"},
+               {"TMPDIR", root + "/tmp"},
+               {"PARCELORA_REGISTRY_ROOT", root + "/registry"},
+               {"DISPLAY", display},
+               {"QT_QPA_PLATFORM", "xcb"},
+               {"PARCELORA_AUTOMATION", "stdin"},
+               {"PARCELORA_TIME_DIVISOR", "20"},
+               {"PARCELORA_HTTP_PORTS", std::to_string(TestEnvironment::freeLoopbackPort())}};
+        const std::string base = service.baseUrl();
+        fs::create_directories(data + "/config");
+        writeFile(data + "/config/config.ini",
+                  "[General]\nAPIURL=" + service.apiUrl() + "\nPUSHURL=" + service.pushUrl() +
+                      "\nUPDATEURL=" + base + "/update/version.php\nANALYTICSURL=" + base +
+                      "/analytics/collect\nPINGURL=" + base + "/ping/\nPARTNERURL=" + base +
+                      "\nRECVPATH=" + inbox + "\nFILELOG=true\nDESKDISCOVERFLAG=false\n");
+    }
+
+    ~Device()
+    {
+        if (m_process) {
+            m_process->signal(SIGTERM);
+            m_process->waitForExit();
+        }
+    }
+
+    // Starts the program and waits until its window takes actions.
+    void start(const std::vector<std::string>& args = {})
+    {
+        m_process =
+            std::make_unique<ChildProcess>(TestEnvironment::binDir() + "/parcelora", args, env);
+        EXPECT_TRUE(waitUntil([&] { return logHas("automation reads standard input"); }))
+            << m_process->stderrText();
+    }
+
+    void act(const std::string& line) { m_process->writeStdin(line + "\n"); }
+
+    // Ends the program the way the session does; its exit status.
+    int stop()
+    {
+        m_process->signal(SIGTERM);
+        const auto code = m_process->waitForExit();
+        const std::string err = m_process->stderrText();
+        m_process.reset();
+        EXPECT_TRUE(code.has_value()) << "the program did not end\n" << err;
+        return code.value_or(-2);
+    }
+
+    std::string log() const
+    {
+        std::string text;
+        if (!fs::exists(data + "/log"))
+            return text;
+        for (const auto& entry : fs::directory_iterator(data + "/log"))
+            text += readFile(entry.path().string());
+        return text;
+    }
+    bool logHas(const std::string& line) const { return log().find(line) != std::string::npos; }
+
+    std::string inbox;
+    std::string data;
+    ChildProcess::Env env;
+
+private:
+    std::unique_ptr<ChildProcess> m_process;
+};
+
+class EndToEndTest : public ::testing::Test
+{
+public:
+    void SetUp() override
+    {
+        ASSERT_FALSE(display.name().empty()) << "the X server did not start";
+        // A folder with a nested tree, one file larger than a single read.
+        source = fs::path(TestEnvironment::makeTempDir("outbox")) / "album";
+        writeFile((source / "notes.txt").string(), "first notes\n");
+        std::string large;
+        for (unsigned i = 0; i < 300000; ++i)
+            large.push_back(char('a' + (i * 7919u) % 26u));
+        writeFile((source / "pictures" / "large.bin").string(), large);
+        writeFile((source / "pictures" / "deeper" / "last.txt").string(), "the last one");
+    }
+
+    // The key the service made for the one send by key.
+    std::string onlyKey()
+    {
+        std::string key;
+        EXPECT_TRUE(service.waitForTransfers([&](const Json::Value& state) {
+            const auto names = state["keys"].getMemberNames();
+            if (names.size() != 1)
+                return false;
+            key = names.front();
+            return true;
+        }));
+        return key;
+    }
+
+    // Waits until the receiver holds the sent folder as it was sent.
+    void expectArrived(const Device& receiver)
+    {
+        const Tree sent = readTree(source);
+        const fs::path arrived = fs::path(receiver.inbox) / "album";
+        EXPECT_TRUE(waitUntil([&] { return readTree(arrived) == sent; }))
+            << "received " << readTree(arrived).size() << " of " << sent.size() << " files";
+    }
+
+    Display display;
+    TestService service;
+    fs::path source;
+};
+
+TEST_F(EndToEndTest, AFolderMovesByKeyTypedIntoTheInputKeyDialog)
+{
+    Device receiver("receiver", service, display.name());
+    Device sender("sender", service, display.name());
+    receiver.start();
+    // The sender's window opens with the folder handed to it, sending by key.
+    sender.start({"--device", "*", "--files", source.string()});
+
+    const std::string key = onlyKey();
+    ASSERT_FALSE(key.empty());
+    receiver.act("receive " + key);
+    expectArrived(receiver);
+
+    EXPECT_EQ(receiver.stop(), 0);
+    EXPECT_EQ(sender.stop(), 0);
+}
+
+} // namespace
