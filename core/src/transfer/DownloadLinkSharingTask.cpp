@@ -132,8 +132,8 @@ std::string DownloadLinkSharingTask::exchangeState(TransferInfo& info, const cha
     const std::string answer = DownloadTask::exchangeState(info, state);
     std::lock_guard<std::mutex> lock(filesMutex());
     for (FileState* file : fileStates) {
-        if (!file->tempPath.empty())
-            m_temporaryPaths[file] = file->tempPath;
+        if (file->temporary != FileState::Temporary::None)
+            m_temporaryPaths[file] = temporaryPath(*file);
     }
     return answer;
 }

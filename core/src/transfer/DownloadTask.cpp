@@ -357,11 +357,30 @@ void DownloadTask::assignPaths(FileState& file, std::wstring name, bool keepName
     splitName(path, folderPart, leaf);
     m_reserved.insert(toUtf8(name));
     if (byteLength(leaf) + suffix.size() < 256) {
-        file.tempPath = path + suffix;
+        file.temporary = FileState::Temporary::Suffixed;
     } else {
-        file.tempPath = folderPart + fromUtf8(md5HexW(path)) + suffix;
-        m_reserved.insert(relativeName(file.tempPath));
+        file.temporary = FileState::Temporary::Hashed;
+        m_reserved.insert(relativeName(temporaryPath(file)));
     }
+}
+
+std::wstring DownloadTask::temporaryPath(const FileState& file) const
+{
+    switch (file.temporary) {
+    case FileState::Temporary::Suffixed:
+        return file.path + TemporarySuffix;
+    case FileState::Temporary::Hashed: {
+        // A name too long to take the suffix: the hash of the path stands
+        // in for it, in the same folder.
+        std::wstring leaf;
+        std::wstring folderPart;
+        splitName(file.path, folderPart, leaf);
+        return folderPart + fromUtf8(md5HexW(file.path)) + TemporarySuffix;
+    }
+    case FileState::Temporary::None:
+        break;
+    }
+    return {};
 }
 
 void DownloadTask::prepareFiles()
@@ -389,8 +408,8 @@ void DownloadTask::prepareFiles()
         assignPaths(*file, name, identical || free, &listing);
         if (excluded(remoteName))
             file->skip = true;
-        if (identical && !file->skip && renameFile(file->path, file->tempPath)) {
-            listing.renamed(native(file->path), native(file->tempPath));
+        if (identical && !file->skip && renameFile(file->path, temporaryPath(*file))) {
+            listing.renamed(native(file->path), native(temporaryPath(*file)));
             m_adopted.insert(file);
         }
     }
@@ -412,7 +431,7 @@ void DownloadTask::releaseRefusedFiles(TransferInfo& info)
         // The server does not take the user's file as received: it goes back
         // to its name untouched, and the download gets a file of its own,
         // placed by the conflict rule like any other.
-        if (existsAtAll(file->path) || !renameFile(file->tempPath, file->path)) {
+        if (existsAtAll(file->path) || !renameFile(temporaryPath(*file), file->path)) {
             logFormatW(boost::wformat(L"cannot put back %1%: it is left out\n") % file->path);
             file->skip = true;
             continue;
@@ -421,11 +440,12 @@ void DownloadTask::releaseRefusedFiles(TransferInfo& info)
         m_adopted.erase(file);
         const std::string name = relativeName(file->path);
         m_reserved.erase(name);
-        m_reserved.erase(relativeName(file->tempPath));
+        m_reserved.erase(relativeName(temporaryPath(*file)));
         assignPaths(*file, fromUtf8(name), false, nullptr);
         // Whatever a temporary file of that name holds is not this download's.
-        if (isRegularFile(file->tempPath))
-            ::truncate(native(file->tempPath).c_str(), 0);
+        const std::wstring temp = temporaryPath(*file);
+        if (isRegularFile(temp))
+            ::truncate(native(temp).c_str(), 0);
     }
 }
 
@@ -469,15 +489,16 @@ void DownloadTask::cleanUp()
 {
     std::lock_guard<std::mutex> lock(filesMutex());
     for (FileState* file : fileStates) {
-        if (file->ended || file->tempPath.empty())
+        if (file->ended || file->temporary == FileState::Temporary::None)
             continue;
+        const std::wstring temp = temporaryPath(*file);
         if (m_adopted.count(file)) {
             // The user's own file goes back to its name.
-            if (!existsAtAll(file->path) && isRegularFile(file->tempPath))
-                renameFile(file->tempPath, file->path);
-        } else if (isCanceled() && !file->skip && isRegularFile(file->tempPath)) {
+            if (!existsAtAll(file->path) && isRegularFile(temp))
+                renameFile(temp, file->path);
+        } else if (isCanceled() && !file->skip && isRegularFile(temp)) {
             // A canceled download leaves nothing behind.
-            std::remove(native(file->tempPath).c_str());
+            std::remove(native(temp).c_str());
         }
     }
 }
@@ -557,12 +578,13 @@ bool DownloadTask::transferFile(Transfer& transport, const std::string& url, Fil
 {
     // A file that is not to be written is still fetched, so the transfer
     // completes, but its bytes are only counted.
-    if (file.skip || file.tempPath.empty())
+    if (file.skip || file.temporary == FileState::Temporary::None)
         return transport.receiveToFile(url, file.size, std::wstring(), offset);
 
     // The file resumes where what is really here ends, whatever the server
     // says: never past it (that would leave a gap), and what lies beyond the
     // server's count is cut off, since the server does not vouch for it.
+    const std::wstring temp = temporaryPath(file);
     std::uint64_t held = 0;
     bool placed = false;
     bool ended;
@@ -574,8 +596,8 @@ bool DownloadTask::transferFile(Transfer& transport, const std::string& url, Fil
     // byte (an empty file has none: it is cut below). A file in place
     // already is not fetched again (below).
     if (offset == 0 && !ended && file.size > 0)
-        return transport.receiveToFile(url, file.size, file.tempPath, 0);
-    if (!isRegularFile(file.tempPath, &held)) {
+        return transport.receiveToFile(url, file.size, temp, 0);
+    if (!isRegularFile(temp, &held)) {
         // Without its temporary file a file that ended is in place already:
         // nothing of it is fetched again.
         placed = ended;
@@ -583,20 +605,19 @@ bool DownloadTask::transferFile(Transfer& transport, const std::string& url, Fil
     }
     const std::uint64_t start = placed ? file.size : std::min(offset, held);
     if (start != offset || held > start) {
-        logFormatW(boost::wformat(L"%1%: resumes at %2% (server: %3%, here: %4%)\n") %
-                   file.tempPath % start % offset % held);
-        if (held > start &&
-            ::truncate(native(file.tempPath).c_str(), static_cast<off_t>(start)) != 0)
+        logFormatW(boost::wformat(L"%1%: resumes at %2% (server: %3%, here: %4%)\n") % temp %
+                   start % offset % held);
+        if (held > start && ::truncate(native(temp).c_str(), static_cast<off_t>(start)) != 0)
             return false;
     }
-    return transport.receiveToFile(url, file.size, file.tempPath, start);
+    return transport.receiveToFile(url, file.size, temp, start);
 }
 
 void DownloadTask::onFileStart(FileState& file)
 {
-    if (file.skip || file.tempPath.empty())
+    if (file.skip || file.temporary == FileState::Temporary::None)
         return;
-    const std::string temp = native(file.tempPath);
+    const std::string temp = native(temporaryPath(file));
     const std::string parent = fs::path(temp).parent_path().string();
     // Many files share a folder: it is made (or found) once.
     if (m_folders.count(parent) == 0) {
@@ -617,19 +638,20 @@ void DownloadTask::onFileStart(FileState& file)
 
 bool DownloadTask::placeFile(FileState& file)
 {
+    const std::wstring temp = temporaryPath(file);
     std::uint64_t held = 0;
-    if (!isRegularFile(file.tempPath, &held))
+    if (!isRegularFile(temp, &held))
         return false;
     if (held != file.size) {
         // Whatever the transport reported, the file is not whole: it stays a
         // temporary file and the task cannot end in success.
-        logFormatW(boost::wformat(L"%1%: holds %2% of %3% bytes, not placed\n") % file.tempPath %
-                   held % file.size);
+        logFormatW(boost::wformat(L"%1%: holds %2% of %3% bytes, not placed\n") % temp % held %
+                   file.size);
         file.doneBytes = held;
         return false;
     }
     for (int attempt = 0; attempt < 3; ++attempt) {
-        if (renameFile(file.tempPath, file.path))
+        if (renameFile(temp, file.path))
             return true;
         const int error = errno;
         logFormat(boost::format("rename failed (%1%): %2%\n") % error % toUtf8(file.path));

@@ -1,17 +1,17 @@
 #include "velkaro/transfer/TransferInfo.h"
 
-#include "velkaro/transport/ActiveHttp.h"
-#include "velkaro/transport/ActiveMultiHttp.h"
+#include "velkaro/rest/NetworkInfo.h"
 #include "velkaro/runtime/Delays.h"
-#include "velkaro/transport/HttpServer.h"
 #include "velkaro/runtime/Json.h"
 #include "velkaro/runtime/JsonArraySplit.h"
 #include "velkaro/runtime/Log.h"
-#include "velkaro/rest/NetworkInfo.h"
-#include "velkaro/transport/PassiveHttp.h"
-#include "velkaro/transport/PassiveMultiHttp.h"
 #include "velkaro/runtime/TextCodec.h"
 #include "velkaro/transfer/FileEntryReader.h"
+#include "velkaro/transport/ActiveHttp.h"
+#include "velkaro/transport/ActiveMultiHttp.h"
+#include "velkaro/transport/HttpServer.h"
+#include "velkaro/transport/PassiveHttp.h"
+#include "velkaro/transport/PassiveMultiHttp.h"
 
 #include <uriparser/Uri.h>
 
@@ -105,6 +105,24 @@ std::vector<TransferInfo::RemoteFile> TransferInfo::files() const
 {
     std::lock_guard<std::mutex> lock(m_filesMutex);
     return m_remoteFiles;
+}
+
+std::size_t TransferInfo::fileCount() const
+{
+    std::lock_guard<std::mutex> lock(m_filesMutex);
+    return m_remoteFiles.size();
+}
+
+bool TransferInfo::fileToMove(std::size_t index, FileToMove& file) const
+{
+    std::lock_guard<std::mutex> lock(m_filesMutex);
+    if (index >= m_remoteFiles.size())
+        return false;
+    const RemoteFile& remote = m_remoteFiles[index];
+    file.url = remote.url;
+    file.sent = remote.sent;
+    file.complete = remote.isComplete();
+    return true;
 }
 
 void TransferInfo::setAnsweredFiles(const std::vector<RemoteFile>& files)

@@ -1,10 +1,10 @@
 #include "velkaro/transfer/TransferTask.h"
 
-#include "velkaro/transport/HttpServer.h"
-#include "velkaro/runtime/Log.h"
-#include "velkaro/transport/MultiTransfer.h"
 #include "velkaro/rest/NetworkInfo.h"
+#include "velkaro/runtime/Log.h"
 #include "velkaro/runtime/TextCodec.h"
+#include "velkaro/transport/HttpServer.h"
+#include "velkaro/transport/MultiTransfer.h"
 #include "velkaro/transport/WideFile.h"
 
 #include <boost/algorithm/string/case_conv.hpp>
@@ -245,9 +245,9 @@ std::string TransferTask::exchangeState(TransferInfo& info, const char* state)
             if (file->reader) {
                 entry.size = file->size;
                 entry.time = file->time;
-            } else if (!file->tempPath.empty() && !file->isComplete()) {
+            } else if (file->temporary != FileState::Temporary::None && !file->isComplete()) {
                 // What a receiver holds already: where the file resumes.
-                regularFileFacts(file->tempPath, entry.size, entry.time);
+                regularFileFacts(temporaryPath(*file), entry.size, entry.time);
             } else {
                 regularFileFacts(file->path, entry.size, entry.time);
             }
@@ -362,9 +362,12 @@ bool TransferTask::runTransport(TransferInfo& info)
         primaryInfo->setSpeedLimit(ServerRouteLimitWhileDirect);
 
     auto* multi = dynamic_cast<MultiTransfer*>(transport);
-    const std::vector<TransferInfo::RemoteFile> remoteFiles = info.files();
+    // Only the record's own thread changes its list; transports only mark
+    // files done. Walking it by position keeps a long list in one copy.
+    const std::size_t count = info.fileCount();
+    TransferInfo::FileToMove remote;
     bool ok = true;
-    for (const TransferInfo::RemoteFile& remote : remoteFiles) {
+    for (std::size_t i = 0; i < count && info.fileToMove(i, remote); ++i) {
         if (isCanceled() || info.isCanceled())
             break;
         FileState* file = nullptr;
@@ -384,7 +387,7 @@ bool TransferTask::runTransport(TransferInfo& info)
         }
         if (!file)
             continue;
-        if (remote.isComplete()) {
+        if (remote.complete) {
             logFormatW(boost::wformat(L"skip file: %1%\n") % name);
             continue;
         }
@@ -405,7 +408,7 @@ bool TransferTask::runTransport(TransferInfo& info)
     if (multi && !isCanceled() && !info.isCanceled()) {
         ok = multi->transferAll(static_cast<unsigned int>(std::max(1, info.parallelNumber())));
         if (!isCanceled() && !ok && multi->hasNetworkError()) {
-            for (const TransferInfo::RemoteFile& remote : remoteFiles)
+            for (std::size_t i = 0; i < count && info.fileToMove(i, remote); ++i)
                 info.addToBlackList(remote.url);
         }
     }
@@ -425,6 +428,11 @@ bool TransferTask::allFilesComplete() const
 void TransferTask::onFileStart(FileState&) {}
 
 void TransferTask::onFileEnd(FileState&) {}
+
+std::wstring TransferTask::temporaryPath(const FileState&) const
+{
+    return {};
+}
 
 void TransferTask::onTransferEvent(TransferInfo* info, const std::string& url, std::uint64_t offset,
                                    std::uint64_t size, Transfer::EventType type)

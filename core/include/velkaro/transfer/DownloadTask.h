@@ -87,6 +87,7 @@ protected:
                       std::uint64_t offset) override;
     void onFileStart(FileState& file) override;
     void onFileEnd(FileState& file) override;
+    std::wstring temporaryPath(const FileState& file) const override;
 
     bool ensureDownloadFolder() const;
     void prepareFiles();

@@ -89,6 +89,17 @@ public:
     bool hasTransport() const;
     // A copy of the files of the last answer that carried any.
     std::vector<RemoteFile> files() const;
+    // What a transport needs of one of those files, by position: a long
+    // list is walked without a copy of it whole.
+    struct FileToMove
+    {
+        std::string url;
+        std::uint64_t sent = 0;
+        bool complete = false;
+    };
+    std::size_t fileCount() const;
+    // False when index is past the list.
+    bool fileToMove(std::size_t index, FileToMove& file) const;
     // The last exchange's answer carried a file list.
     bool answeredFiles() const { return m_answeredFiles; }
     // The last exchange's answer could not be taken as it was (a file size

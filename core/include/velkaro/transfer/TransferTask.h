@@ -1,8 +1,8 @@
 #pragma once
 
 #include "velkaro/rest/AuthBaseTask.h"
-#include "velkaro/transport/Transfer.h"
 #include "velkaro/transfer/TransferInfo.h"
+#include "velkaro/transport/Transfer.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -83,8 +83,16 @@ public:
         int time = 0;
         // Set only for an item sent from a reader instead of a file.
         Reader reader;
-        // The temporary file of a download.
-        std::wstring tempPath;
+        // How a download names its temporary file (see
+        // DownloadTask::temporaryPath): none, or one derived from path, so
+        // that a long list holds each path once.
+        enum class Temporary : unsigned char
+        {
+            None,
+            Suffixed,
+            Hashed,
+        };
+        Temporary temporary = Temporary::None;
         bool started = false;
         bool ended = false;
 
@@ -135,6 +143,9 @@ protected:
     // after the file was marked ended and before its end event is posted.
     virtual void onFileStart(FileState& file);
     virtual void onFileEnd(FileState& file);
+    // Where the bytes of file collect before it is complete; empty when they
+    // go straight to its path (or nowhere).
+    virtual std::wstring temporaryPath(const FileState& file) const;
 
     void onTransferEvent(TransferInfo* info, const std::string& url, std::uint64_t offset,
                          std::uint64_t size, Transfer::EventType type);
