@@ -10,6 +10,7 @@
 //   fetched by curl over a few reused connections: what registering and
 //   serving them costs the server.
 #include "BenchProcess.h"
+#include "BenchSupport.h"
 #include "HostileClient.h"
 
 #include "velkaro/runtime/TextCodec.h"
@@ -38,7 +39,7 @@
 #include <vector>
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using Clock = BenchSupport::Clock;
 
 namespace {
 
@@ -67,23 +68,8 @@ struct Settings
     std::string bin = PARCELORA_BENCH_BIN_DIR;
 };
 
-double secondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-int freePort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
+using BenchSupport::freePort;
+using BenchSupport::secondsSince;
 
 // Fills a file with a repeating block of pseudo-random bytes.
 void fillFile(const fs::path& path, std::uint64_t size, unsigned seed)

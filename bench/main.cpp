@@ -4,6 +4,7 @@
 // to the relay included), next to curl fetching the same bytes from nginx in
 // the same run. Every figure is the best of a few runs taken in turns.
 #include "BenchProcess.h"
+#include "BenchSupport.h"
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -29,7 +30,7 @@
 #include <vector>
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using Clock = BenchSupport::Clock;
 
 namespace {
 
@@ -63,23 +64,8 @@ struct Failure : std::runtime_error
     using std::runtime_error::runtime_error;
 };
 
-double secondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-int freePort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
+using BenchSupport::freePort;
+using BenchSupport::secondsSince;
 
 bool portOpen(int port)
 {

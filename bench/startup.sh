@@ -23,11 +23,8 @@ cleanup() {
 trap cleanup EXIT
 start_service "$bin" "$work"
 
-export HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config"
-export XDG_RUNTIME_DIR="$work/runtime" PARCELORA_REGISTRY_ROOT="$work/registry"
+isolate_session "$work"
 export QT_QPA_PLATFORM=offscreen
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$work/inbox"
-chmod 700 "$XDG_RUNTIME_DIR"
 data="$XDG_DATA_HOME/Tolquin/Parcelora"
 mkdir -p "$data/config" "$data/history"
 cat > "$data/config/config.ini" <<INI

@@ -20,11 +20,8 @@ trap cleanup EXIT
 
 start_service "$bin" "$work"
 
-export HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config"
-export XDG_RUNTIME_DIR="$work/runtime" PARCELORA_REGISTRY_ROOT="$work/registry"
+isolate_session "$work"
 export LC_ALL=C.UTF-8 TZ=UTC
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$work/inbox"
-chmod 700 "$XDG_RUNTIME_DIR"
 config="$XDG_DATA_HOME/Tolquin/Parcelora/config"
 mkdir -p "$config"
 cat > "$config/config.ini" <<INI

@@ -19,3 +19,13 @@ start_service() {
     echo "the service did not start" >&2
     return 1
 }
+
+# isolate_session WORK: the program's home, data, config, runtime folder and
+# registry root under WORK, so that a run leaves the user's own untouched.
+isolate_session() {
+    local work=$1
+    export HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config"
+    export XDG_RUNTIME_DIR="$work/runtime" PARCELORA_REGISTRY_ROOT="$work/registry"
+    mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$work/inbox"
+    chmod 700 "$XDG_RUNTIME_DIR"
+}

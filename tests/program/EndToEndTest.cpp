@@ -1,4 +1,5 @@
 #include "ChildProcess.h"
+#include "ProgramLog.h"
 #include "TestEnvironment.h"
 #include "TestService.h"
 #include "WaitUntil.h"
@@ -126,15 +127,7 @@ public:
         return code.value_or(-2);
     }
 
-    std::string log() const
-    {
-        std::string text;
-        if (!fs::exists(data + "/log"))
-            return text;
-        for (const auto& entry : fs::directory_iterator(data + "/log"))
-            text += readFile(entry.path().string());
-        return text;
-    }
+    std::string log() const { return programLog(data); }
     bool logHas(const std::string& line) const { return log().find(line) != std::string::npos; }
 
     std::string inbox;

@@ -1,4 +1,5 @@
 #include "ChildProcess.h"
+#include "ProgramLog.h"
 #include "OldHistorySchema.h"
 #include "TestEnvironment.h"
 #include "TestService.h"
@@ -76,15 +77,7 @@ public:
         writeFile(data + "/config/config.ini", text);
     }
 
-    std::string log() const
-    {
-        std::string text;
-        if (!fs::exists(data + "/log"))
-            return text;
-        for (const auto& entry : fs::directory_iterator(data + "/log"))
-            text += readFile(entry.path().string());
-        return text;
-    }
+    std::string log() const { return programLog(data); }
     bool logHas(const std::string& line) const { return log().find(line) != std::string::npos; }
     size_t logCount(const std::string& line) const
     {
