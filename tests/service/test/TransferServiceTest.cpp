@@ -839,7 +839,14 @@ TEST_F(TransferServiceTest, AReceiverFollowsAnUploadThatIsUnderWay)
                       "cancel");
         }
         Reply got = reply.get();
-        EXPECT_EQ(got.body, c.body);
+        if (c.rest) {
+            EXPECT_EQ(got.body, c.body);
+        } else {
+            // The cancel may overtake the bytes on their way to the receiver:
+            // it gets at most what was uploaded, never more.
+            EXPECT_EQ(c.body.compare(0, got.body.size(), got.body), 0) << got.body;
+            EXPECT_LE(got.body.size(), c.body.size());
+        }
         EXPECT_EQ(got.curlCode == 0 && got.status == 200, c.rest) << got.curlCode;
     }
 }
