@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <regex>
 #include <string>
 
 // Two devices, each the program in a child process with a data folder of its
@@ -127,6 +128,36 @@ public:
         return code.value_or(-2);
     }
 
+    // Logs in through the account menu of the home card and the log-in dialog.
+    void logIn(const std::string& user, const std::string& password)
+    {
+        act("press MainWidget/UserInfoWidget");
+        act("press LogoutWidget/login");
+        act("type LoginPopUpWidget/userName " + user);
+        act("type LoginPopUpWidget/password " + password);
+        act("press LoginPopUpWidget/login");
+    }
+
+    // A value the program keeps in its settings; empty while it has none.
+    std::string setting(const std::string& name) const
+    {
+        const std::string text = readFile(data + "/config/config.ini");
+        std::smatch match;
+        const std::regex line("(^|\\n)" + name + "=([^\\r\\n]*)");
+        return std::regex_search(text, match, line) ? match[2].str() : std::string();
+    }
+
+    // Whether the device is one this program knows and may send to; false
+    // too while the program holds its database locked.
+    bool knowsDevice(const std::string& devId) const
+    {
+        const auto result = ChildProcess::run(
+            "sqlite3",
+            {"-readonly", data + "/history/history.DB",
+             "SELECT COUNT(*) FROM PEERDEVTABLENAME WHERE HIDDEN = 0 AND DEVID = '" + devId + "'"});
+        return result.exitCode == 0 && result.out == "1\n";
+    }
+
     std::string log() const { return programLog(data); }
     bool logHas(const std::string& line) const { return log().find(line) != std::string::npos; }
 
@@ -171,8 +202,11 @@ public:
     // Waits until the receiver holds the sent folder as it was sent.
     void expectArrived(const Device& receiver)
     {
-        const Tree sent = readTree(source);
-        const fs::path arrived = fs::path(receiver.inbox) / "album";
+        expectTree(fs::path(receiver.inbox) / "album", readTree(source));
+    }
+
+    static void expectTree(const fs::path& arrived, const Tree& sent)
+    {
         EXPECT_TRUE(waitUntil([&] { return readTree(arrived) == sent; }))
             << "received " << readTree(arrived).size() << " of " << sent.size() << " files";
     }
@@ -197,6 +231,78 @@ TEST_F(EndToEndTest, AFolderMovesByKeyTypedIntoTheInputKeyDialog)
 
     EXPECT_EQ(receiver.stop(), 0);
     EXPECT_EQ(sender.stop(), 0);
+}
+
+TEST_F(EndToEndTest, AFolderMovesByAKeyPushedToAnotherDeviceOfTheAccount)
+{
+    service.addUser("owner@example.com", "both-devices");
+    Device receiver("receiver", service, display.name());
+    Device sender("sender", service, display.name());
+    receiver.start();
+    sender.start();
+    std::string receiverId;
+    ASSERT_TRUE(waitUntil([&] { return !(receiverId = receiver.setting("DEVID")).empty(); }));
+    // The receiver's log-in makes it one of the account's devices; the
+    // sender's then lists it.
+    receiver.logIn("owner@example.com", "both-devices");
+    ASSERT_TRUE(waitUntil([&] {
+        const Json::Value tokens = service.state()["tokens"];
+        for (const auto& name : tokens.getMemberNames()) {
+            if (tokens[name]["device_id"].asString() == receiverId &&
+                tokens[name]["user_id"].asString() == "owner@example.com")
+                return true;
+        }
+        return false;
+    }));
+    sender.logIn("owner@example.com", "both-devices");
+    ASSERT_TRUE(waitUntil([&] { return sender.knowsDevice(receiverId); }));
+
+    // Sent to the device as the context menu sends: a later start hands the
+    // folder over to the running program.
+    ChildProcess menu(TestEnvironment::binDir() + "/parcelora",
+                      {"--device", receiverId, "--files", source.string()}, sender.env);
+    // A later start ends with -1 once it has handed over.
+    EXPECT_EQ(menu.waitForExit(), 255) << menu.stderrText();
+
+    // The toast opens the sender's room; the card there takes the key.
+    receiver.act("press Toast");
+    receiver.act("press MainWidget/notificationReceive");
+    expectArrived(receiver);
+    // It went by a key pushed to the receiver, not by one typed there.
+    const Json::Value pushed = service.control("GET", "pushed-keys");
+    ASSERT_EQ(pushed.size(), 1u);
+    EXPECT_EQ(pushed[0]["target"].asString(), receiverId);
+    EXPECT_TRUE(receiver.logHas("automation press on MainWidget/notificationReceive"));
+
+    EXPECT_EQ(receiver.stop(), 0);
+    EXPECT_EQ(sender.stop(), 0);
+}
+
+TEST_F(EndToEndTest, ALinkOfThePartnerCloudIsReceivedOnceItsTermsAreAccepted)
+{
+    // The shared files: one larger than a single read.
+    std::string large;
+    for (unsigned i = 0; i < 300000; ++i)
+        large.push_back(char('A' + (i * 31u) % 26u));
+    const Tree shared = {{"report.txt", "the shared report\n"}, {"scan.dat", large}};
+    Json::Value body(Json::objectValue);
+    for (const auto& [name, text] : shared) {
+        Json::Value file(Json::objectValue);
+        file["name"] = name;
+        file["text"] = text;
+        body["files"].append(file);
+    }
+    const std::string key = service.control("POST", "linksharing/links", body)["key"].asString();
+    ASSERT_FALSE(key.empty());
+
+    Device receiver("receiver", service, display.name());
+    receiver.start();
+    receiver.act("receive " + key);
+    receiver.act("press LinkSharingTermsDialog/buttonAccept");
+    expectTree(receiver.inbox, shared);
+    EXPECT_EQ(receiver.setting("SHARELINK_TERMS_ACCEPTED"), "true");
+
+    EXPECT_EQ(receiver.stop(), 0);
 }
 
 } // namespace
