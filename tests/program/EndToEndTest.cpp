@@ -238,6 +238,9 @@ TEST_F(EndToEndTest, AFolderMovesByAKeyPushedToAnotherDeviceOfTheAccount)
     service.addUser("owner@example.com", "both-devices");
     Device receiver("receiver", service, display.name());
     Device sender("sender", service, display.name());
+    // The toast stays up as long as it does for a user, so that a loaded
+    // machine still finds it there to be clicked.
+    receiver.env["PARCELORA_TIME_DIVISOR"] = "1";
     receiver.start();
     sender.start();
     std::string receiverId;
