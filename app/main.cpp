@@ -69,6 +69,18 @@ int handOver(const QStringList& args)
     return -1;
 }
 
+// The main window, made on first use; the fonts of other languages than the
+// system's load once it has shown its first frame, before its device list
+// fills.
+MainWidget* mainWindow()
+{
+    MainWidget* window = MainWidget::instance();
+    if (auto* app = qobject_cast<SingleAppInstance*>(QCoreApplication::instance()))
+        QObject::connect(window, &MainWidget::deferredStartBegins, app,
+                         &SingleAppInstance::loadRemainingFonts, Qt::UniqueConnection);
+    return window;
+}
+
 // Acts on the whole argument list and runs the event loop; -1 without a
 // loop for a scheduled start that is not the program's first.
 int runCommandLine(const QStringList& args)
@@ -77,17 +89,17 @@ int runCommandLine(const QStringList& args)
     if (args.size() == 2 && first == QLatin1String("--schtasks")) {
         if (GlobalConfig::instance()->getRunCount() != 1)
             return -1;
-        MainWidget::instance()->show();
+        mainWindow()->show();
     } else if (args.size() == 2 && first == QLatin1String("--tray")) {
-        MainWidget::instance();
+        mainWindow();
     } else if (args.size() == 5 && first == QLatin1String("--device") &&
                args.at(3) == QLatin1String("--files")) {
-        MainWidget::instance()->show();
+        mainWindow()->show();
         SendFileAdder::instance()->addFiles(args.at(2), args.at(4));
     } else if (args.size() == 2 && first == QLatin1String("--console")) {
         GlobalConfig::instance()->setConsole(true);
     } else {
-        MainWidget::instance()->show();
+        mainWindow()->show();
     }
     return QApplication::exec();
 }

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Start-up benchmark (not a test): the time from starting the program to its
-# main window shown, with a data folder holding 100,000 history entries and
-# 2,000 known devices, and the resident memory once it idles. Runs offscreen
-# against the service stand-in on loopback. Usage: bench/startup.sh [BUILD_DIR]
+# main window shown and painted, and to its device list filled, with a data
+# folder holding 100,000 history entries and 2,000 known devices, and the
+# resident memory once it idles. Runs offscreen against the service stand-in
+# on loopback. Usage: bench/startup.sh [BUILD_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/service.sh
@@ -64,19 +65,26 @@ SELECT 'file.txt', '/x/file.txt', 1000, 1000, 5, ID FROM MAIN;
 COMMIT;
 SQL
 
+# Each step is timed from the start when its log line is first seen: the
+# window shown, its first paint, and the device list filled behind it.
 start=$(date +%s%N)
 "$bin/parcelora" & program_pid=$!
-shown=
-for _ in $(seq 1 6000); do
-    if grep -q "main window shown" "$data"/log/*.log 2>/dev/null; then
-        shown=$(date +%s%N)
-        break
-    fi
-    sleep 0.01
-done
-[ -n "$shown" ] || { echo "the window was not shown" >&2; exit 1; }
-echo "start-up to the main window shown: $(( (shown - start) / 1000000 )) ms" \
-     "($entries history entries, $devices devices)"
+report() {
+    local line=$1 label=$2 seen=
+    for _ in $(seq 1 6000); do
+        if grep -q "$line" "$data"/log/*.log 2>/dev/null; then
+            seen=$(date +%s%N)
+            break
+        fi
+        sleep 0.01
+    done
+    [ -n "$seen" ] || { echo "never logged: $line" >&2; exit 1; }
+    echo "start-up to $label: $(( (seen - start) / 1000000 )) ms" \
+         "($entries history entries, $devices devices)"
+}
+report "main window shown" "the main window shown"
+report "main window painted" "its first paint"
+report "device list loaded" "the device list filled"
 # Idle: the start-up's requests have been answered.
 sleep 3
 echo "idle resident memory: $(awk '/VmRSS/ {printf "%.1f MiB", $2 / 1024}' /proc/$program_pid/status)"

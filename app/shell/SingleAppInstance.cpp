@@ -10,6 +10,7 @@
 #include <QIcon>
 #include <QLocale>
 #include <QTranslator>
+#include <QWidget>
 
 #include <array>
 
@@ -83,16 +84,37 @@ QStringList SingleAppInstance::fontFileNames()
 
 void SingleAppInstance::loadFonts()
 {
+    const QLocale::Language language = QLocale::system().language();
+    // What the first paint needs: the pair of the system language and the
+    // default family. The other language's pair (some 40 MB of glyph tables
+    // to read) waits for loadRemainingFonts.
+    const auto needed = [language](int index) {
+        switch (index) {
+        case NanumRegular:
+        case NanumBold:
+            return language == QLocale::Korean;
+        case MiguRegular:
+        case MiguBold:
+            return language == QLocale::Japanese;
+        default:
+            return true;
+        }
+    };
     const QString folder = applicationDirPath() + QStringLiteral("/font/");
     const QStringList files = fontFileNames();
     std::array<int, FontCount> ids{};
-    for (int i = 0; i < FontCount; ++i)
-        ids[i] = QFontDatabase::addApplicationFont(folder + files[i]);
+    for (int i = 0; i < FontCount; ++i) {
+        if (needed(i)) {
+            ids[i] = QFontDatabase::addApplicationFont(folder + files[i]);
+        } else {
+            ids[i] = -1;
+            m_remainingFonts.append(folder + files[i]);
+        }
+    }
     const auto loaded = [&ids](FontIndex regular, FontIndex bold) {
         return ids[regular] != -1 && ids[bold] != -1;
     };
 
-    const QLocale::Language language = QLocale::system().language();
     if (language == QLocale::Korean) {
         if (loaded(NanumRegular, NanumBold))
             setFont(QFont(firstFamily(ids[NanumRegular])));
@@ -105,6 +127,19 @@ void SingleAppInstance::loadFonts()
 
     if (loaded(RobotoRegular, RobotoBold))
         s_defaultFontFamily = firstFamily(ids[RobotoRegular]);
+}
+
+void SingleAppInstance::loadRemainingFonts()
+{
+    if (m_remainingFonts.isEmpty())
+        return;
+    for (const QString& file : m_remainingFonts)
+        QFontDatabase::addApplicationFont(file);
+    m_remainingFonts.clear();
+    // Text already drawn with another font as the fallback for these
+    // scripts is drawn again with the program's own.
+    for (QWidget* window : topLevelWidgets())
+        window->update();
 }
 
 QString SingleAppInstance::translationPath()

@@ -15,8 +15,9 @@ class InstanceLock;
 
 // The program's application object: it holds the single-instance lock, sets
 // the organisation and application names and the version, loads the font
-// files beside the program and the translation catalogue of the system
-// language, and carries the application-wide quit flag.
+// files beside the program (those of other languages than the system's once
+// asked to) and the translation catalogue of the system language, and
+// carries the application-wide quit flag.
 class SingleAppInstance : public QApplication
 {
     Q_OBJECT
@@ -47,6 +48,11 @@ public:
     // this order.
     static QStringList fontFileNames();
 
+public slots:
+    // Adds the font files that the start left for later: those of the
+    // languages other than the system's. Later calls do nothing.
+    void loadRemainingFonts();
+
 private:
     void setApplicationInfo();
     void loadFonts();
@@ -55,6 +61,7 @@ private:
 
     std::unique_ptr<Platform::InstanceLock> m_instanceLock;
     std::unique_ptr<NativeEventFilter> m_nativeEventFilter;
+    QStringList m_remainingFonts;
     bool m_quitting = false;
 
     static SingleAppInstance* s_app;

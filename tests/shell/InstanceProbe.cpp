@@ -4,6 +4,7 @@
 #include "AppDelays.h"
 #include "SingleAppInstance.h"
 
+#include <QFontDatabase>
 #include <QIcon>
 #include <QTranslator>
 
@@ -38,6 +39,16 @@ int main(int argc, char** argv)
         iconSizes << QString::number(size.width());
     report("icon", iconSizes.join(','));
     report("divisor", QString::number(AppDelays::divisor()));
+    // Application fonts have ids counted from 0.
+    const auto appFonts = [] {
+        int count = 0;
+        for (int id = 0; id < 16; ++id)
+            count += QFontDatabase::applicationFontFamilies(id).isEmpty() ? 0 : 1;
+        return QString::number(count);
+    };
+    report("appFonts", appFonts());
+    app.loadRemainingFonts();
+    report("appFontsLater", appFonts());
     std::fflush(stdout);
 
     if (first && app.arguments().contains("--hold")) {

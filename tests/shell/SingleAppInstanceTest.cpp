@@ -135,6 +135,17 @@ INSTANTIATE_TEST_SUITE_P(Table, SingleAppInstanceLanguage,
                              return ParceloraTest::caseName(info.param.locale);
                          });
 
+TEST(SingleAppInstance, TheFontsOfAnotherLanguageWaitUntilTheyAreAskedFor)
+{
+    // Roboto's pair at once, the Korean and the Japanese pairs later.
+    const Report english = runProbe({}, {{"LC_ALL", "en_US.UTF-8"}});
+    EXPECT_EQ(english.at("appFonts"), "2");
+    EXPECT_EQ(english.at("appFontsLater"), "6");
+    const Report korean = runProbe({}, {{"LC_ALL", "ko_KR.UTF-8"}});
+    EXPECT_EQ(korean.at("appFonts"), "4");
+    EXPECT_EQ(korean.at("appFontsLater"), "6");
+}
+
 TEST(SingleAppInstance, WithoutTheFontFilesTheDefaultFamilyIsEmpty)
 {
     const Report report = runProbe({}, {{"LC_ALL", "ko_KR.UTF-8"}}, probeCopy());

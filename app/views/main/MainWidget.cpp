@@ -28,6 +28,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QSplitter>
+#include <QTimer>
 
 MainWidget* MainWidget::s_instance = nullptr;
 
@@ -127,26 +128,43 @@ bool MainWidget::isDimmed() const
 
 void MainWidget::startServices()
 {
-    UpdateChecker::instance()->check(this);
     MainPanels* panels = MainPanels::current();
-    if (panels) {
-        panels->initDeviceList();
+    if (panels)
         panels->initRooms();
-    }
-    GlobalConfig* config = GlobalConfig::instance();
-    if (config->hasUserAccount())
-        LogInOutManager::instance()->logIn(config->getUserId(), config->getUserPassword());
     LoginPopUpWidget::instance(this)->reset();
-    RecptKeyListener* listener = RecptKeyListener::instance();
-    connect(listener, &RecptKeyListener::toastRequested, ToastManager::instance(),
-            &ToastManager::addToast);
-    listener->start();
-    if (config->getDeskDiscoverFlag())
-        NearbyPublisher::instance()->start();
+    connect(RecptKeyListener::instance(), &RecptKeyListener::toastRequested,
+            ToastManager::instance(), &ToastManager::addToast);
     WinTaskBar::instance()->init();
     if (panels)
         panels->connectPanels();
     ListShortcutManager::instance()->install(this);
+    // A window that is never shown (a start to the tray) has no first paint
+    // to wait for.
+    QTimer::singleShot(0, this, [this] {
+        if (!isVisible())
+            startDeferredServices();
+    });
+}
+
+void MainWidget::startDeferredServices()
+{
+    if (m_deferredStarted || m_servicesStopped)
+        return;
+    m_deferredStarted = true;
+    emit deferredStartBegins();
+    // Its request waits in a loop of its own: it comes after the first paint
+    // too.
+    UpdateChecker::instance()->check(this);
+    // The list is filled before anything that answers into it is asked.
+    if (MainPanels* panels = MainPanels::current())
+        panels->initDeviceList();
+    LogStream(2) << QStringLiteral("device list loaded");
+    GlobalConfig* config = GlobalConfig::instance();
+    if (config->hasUserAccount())
+        LogInOutManager::instance()->logIn(config->getUserId(), config->getUserPassword());
+    RecptKeyListener::instance()->start();
+    if (config->getDeskDiscoverFlag())
+        NearbyPublisher::instance()->start();
     LogInChecker::instance()->start();
 }
 
@@ -239,6 +257,16 @@ void MainWidget::showEvent(QShowEvent* event)
     }
     GASender::instance()->sendScreenView(QStringLiteral("main"));
     QWidget::showEvent(event);
+}
+
+void MainWidget::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    if (!m_paintedOnce) {
+        m_paintedOnce = true;
+        LogStream(2) << QStringLiteral("main window painted");
+        QTimer::singleShot(0, this, &MainWidget::startDeferredServices);
+    }
 }
 
 void MainWidget::changeEvent(QEvent* event)

@@ -12,6 +12,12 @@ class QSplitter;
 // share-link popover is open, and the services that live as long as the
 // window. Closing hides it to the tray, asks about running transfers, or
 // stops those services so that the program can end.
+//
+// The device list's contents, the services whose answers feed it (the
+// account's log-in, the push listener, nearby publishing, the log-in
+// retries) and the update check start once the window has been painted for the first time, or
+// at the first turn of the event loop when the window starts hidden: a
+// large device table then no longer holds the window back.
 class MainWidget : public QWidget, public MainWindowLink
 {
     Q_OBJECT
@@ -37,6 +43,10 @@ public:
     QWidget* window() override { return this; }
     void stopAllAndClose() override;
 
+signals:
+    // The deferred start begins (see above); what it needs comes first.
+    void deferredStartBegins();
+
 public slots:
     void recvSigClose();
     void checkUpdateDone(bool updateAccepted);
@@ -45,6 +55,7 @@ protected:
     void moveEvent(QMoveEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
@@ -53,12 +64,15 @@ private:
     void initLayout();
     DimEffect* createDimEffect();
     void startServices();
+    void startDeferredServices();
     void stopServices();
 
     QSplitter* m_splitter = nullptr;
     DimEffect* m_dimEffect = nullptr;
     bool m_servicesStopped = false;
     bool m_shownOnce = false;
+    bool m_paintedOnce = false;
+    bool m_deferredStarted = false;
 
     static MainWidget* s_instance;
 };

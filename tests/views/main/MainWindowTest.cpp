@@ -117,8 +117,8 @@ TEST_F(MainWindowTest, PlacesThePanelsAndStartsItsServicesInOrder)
 {
     MainWidget* window = MainWidget::instance();
     EXPECT_EQ(MainWindowLink::mainWindow(), window);
-    EXPECT_EQ(panelCalls,
-              (QStringList{"deviceList", "rooms", "initDeviceList", "initRooms", "connectPanels"}));
+    // The device list is filled once the window was painted.
+    EXPECT_EQ(panelCalls, (QStringList{"deviceList", "rooms", "initRooms", "connectPanels"}));
     ASSERT_EQ(window->splitter()->count(), 2);
     EXPECT_EQ(window->splitter()->widget(0), panels()->devices);
     EXPECT_EQ(window->splitter()->widget(1), panels()->roomsPanel);
@@ -130,6 +130,10 @@ TEST_F(MainWindowTest, PlacesThePanelsAndStartsItsServicesInOrder)
     EXPECT_EQ(window->minimumSize(), QSize(840, 600));
 
     window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panelCalls.contains("initDeviceList"); }));
+    QApplication::processEvents();
+    EXPECT_EQ(panelCalls.count("initDeviceList"), 1);
     EXPECT_FALSE(window->isDimmed());
     window->setDimmed(true);
     EXPECT_TRUE(window->dimEffect()->isVisible());
@@ -142,6 +146,18 @@ TEST_F(MainWindowTest, PlacesThePanelsAndStartsItsServicesInOrder)
     window->move(window->pos() + QPoint(10, 10));
     QApplication::processEvents();
     EXPECT_TRUE(panelCalls.contains("hideShareView"));
+}
+
+TEST_F(MainWindowTest, AWindowThatStartsHiddenFillsItsDeviceListAtTheFirstTurnOfTheLoop)
+{
+    MainWidget::instance();
+    EXPECT_FALSE(panelCalls.contains("initDeviceList"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panelCalls.contains("initDeviceList"); }));
+    // Shown later, the window fills nothing twice.
+    MainWidget::instance()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(MainWidget::instance()));
+    QApplication::processEvents();
+    EXPECT_EQ(panelCalls.count("initDeviceList"), 1);
 }
 
 TEST_F(MainWindowTest, CtrlWClosesWithoutTransfersAndTheServicesStop)
