@@ -83,6 +83,8 @@ private:
     void removeDateLines();
     void removeUnreadLines();
     void rebuildDateLines();
+    void syncDateLines();
+    bool unreadLineInPlace(int row, const QDateTime& t) const;
     void placeUnreadLine(const QDateTime& t);
     void repositionUnreadLine();
     int loadHistoryPage(int n);

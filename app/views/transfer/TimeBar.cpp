@@ -1,6 +1,7 @@
 #include "TimeBar.h"
 
 #include "CustomFont.h"
+#include "TextColour.h"
 #include "TimeFormatProvider.h"
 
 #include <QLabel>
@@ -13,7 +14,7 @@ TimeBar::TimeBar(const QDateTime& time, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_label);
     m_label->setText(TimeFormatProvider::instance()->timeText(time.time()));
-    m_label->setStyleSheet(QStringLiteral("color: rgb(146, 146, 146);"));
+    setTextColour(m_label, QColor(146, 146, 146));
     m_label->setFont(CustomFont(9).font());
     setFixedWidth(60);
 }
