@@ -142,6 +142,9 @@ int main(int argc, char** argv)
         start = Clock::now();
         list->asyncLoad();
         QCoreApplication::processEvents();
+        // Rows taken out go when control is back in the event loop; this
+        // loop has none, so it lets them go as the program's would.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         pages.push_back(msSince(start));
         ++shown;
     }

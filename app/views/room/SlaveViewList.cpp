@@ -144,8 +144,10 @@ void SlaveViewList::rebuildDateLines()
 
 // Leaves the date lines as removeDateLines and rebuildDateLines would, but
 // keeps those already in place: paging adds a row at a time, and a new line
-// widget for every day on each page would make paging churn widgets.
-void SlaveViewList::syncDateLines()
+// widget for every day on each page would make paging churn widgets. When the
+// unread line is placed again right after, an unread line without time is
+// passed over: placing it puts it just below the top date line anyway.
+void SlaveViewList::syncDateLines(bool unreadFollows)
 {
     bool haveDate = false;
     bool stopped = false;
@@ -153,6 +155,11 @@ void SlaveViewList::syncDateLines()
     DateLineItem* above = nullptr;
     for (int row = 0; row < count(); ++row) {
         CustomItem* item = customItem(row);
+        if (unreadFollows) {
+            const auto* unread = qobject_cast<UnReadLineItem*>(item);
+            if (unread && unread->time().toSecsSinceEpoch() == 0)
+                continue;
+        }
         if (auto* line = qobject_cast<DateLineItem*>(item)) {
             if (above) {
                 above->requestRemove();
@@ -298,6 +305,11 @@ int SlaveViewList::insertNotifications(const QList<NotificationInfo>& notes)
 
 int SlaveViewList::loadPages(int n)
 {
+    return loadPages(n, false);
+}
+
+int SlaveViewList::loadPages(int n, bool unreadFollows)
+{
     Batch batch(*this);
     // History rows find their place past date lines; notifications do not.
     const int b = loadHistoryPage(n);
@@ -317,7 +329,7 @@ int SlaveViewList::loadPages(int n)
             removeDateLines();
         result = b + insertNotifications(notes);
     }
-    syncDateLines();
+    syncDateLines(unreadFollows);
     return result;
 }
 
@@ -452,7 +464,7 @@ void SlaveViewList::asyncLoad()
     m_loading = true;
     {
         Batch batch(*this);
-        loadPages(1);
+        loadPages(1, true);
         repositionUnreadLine();
     }
     verticalScrollBar()->setValue(1);
