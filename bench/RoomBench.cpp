@@ -5,7 +5,8 @@
 // "history.DB"; its rows go through the program's own list and cards.
 //
 // usage: parcelora-room-bench [WORK_DIR [ENTRIES_TO_SCROLL]]
-// With PARCELORA_ROOM_SHOT=FILE.png it also saves a picture of the first page.
+// With PARCELORA_ROOM_SHOT=FILE.png it also saves a picture of the first page,
+// and FILE-scrolled.png of the list scrolled half way up what was paged in.
 #include "BenchSql.h"
 #include "HistoryClock.h"
 #include "HistoryDao.h"
@@ -17,6 +18,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QFile>
+#include <QScrollBar>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -140,10 +142,22 @@ int main(int argc, char** argv)
         start = Clock::now();
         list->asyncLoad();
         QCoreApplication::processEvents();
+        // Rows taken out go when control is back in the event loop; this
+        // loop has none, so it lets them go as the program's would.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         pages.push_back(msSince(start));
         ++shown;
     }
     const long after = residentKiB();
+    // And one half way up the scrolled entries, drawn from rows that were
+    // off screen until then.
+    if (!shot.isEmpty()) {
+        list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum() / 2);
+        QCoreApplication::processEvents();
+        QString scrolled = QString::fromLocal8Bit(shot);
+        scrolled.insert(scrolled.lastIndexOf(QLatin1Char('.')), QStringLiteral("-scrolled"));
+        list->grab().save(scrolled);
+    }
     auto meanOf = [&](size_t from, size_t to) {
         double total = 0;
         for (size_t i = from; i < to; ++i)

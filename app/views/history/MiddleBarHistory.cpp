@@ -4,6 +4,7 @@
 #include "CustomFont.h"
 #include "MainThumb.h"
 #include "Send24LinkURL.h"
+#include "TextColour.h"
 #include "TotalFileInfo.h"
 #include "TotalProgress.h"
 #include "TransTaskType.h"
@@ -28,7 +29,7 @@ MiddleBarHistory::MiddleBarHistory(const HistoryInfo& info, QWidget* parent) : Q
         auto* label = new QLabel(tr("Files Have Been Successfully Downloaded To Device"), this);
         label->setWordWrap(true);
         label->setFont(CustomFont(10).font());
-        label->setStyleSheet(QStringLiteral("border:0px; color: #929292;"));
+        setTextColour(label, QColor(0x92, 0x92, 0x92));
         m_content = label;
     } else if (info.result() != 0) {
         grid->setContentsMargins(0, 0, 10, 0);

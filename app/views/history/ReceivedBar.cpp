@@ -4,6 +4,7 @@
 #include "ExpiryScheduler.h"
 #include "HistoryClock.h"
 #include "RecptKeyListener.h"
+#include "TextColour.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,7 +15,7 @@ ReceivedBar::ReceivedBar(const HistoryInfo& info, QWidget* parent)
 {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_stateLabel->setStyleSheet(QStringLiteral("color:#929292"));
+    setTextColour(m_stateLabel, QColor(0x92, 0x92, 0x92));
     m_stateLabel->setFont(CustomFont(10).font());
     layout->addWidget(m_stateLabel);
     const int remaining = info.send24Info().remainSecs();

@@ -18,6 +18,7 @@
 #include "SendInvoker.h"
 #include "Sender.h"
 #include "SlaveStateProvider.h"
+#include "TextColour.h"
 #include "TransTaskType.h"
 
 #include <QFileInfo>
@@ -69,7 +70,7 @@ ResumeBar::ResumeBar(const HistoryInfo& info, QWidget* parent)
 
     m_expiryLabel = new QLabel(this);
     m_expiryLabel->setContentsMargins(0, 0, 7, 8);
-    m_expiryLabel->setStyleSheet(QStringLiteral("color:#929292"));
+    setTextColour(m_expiryLabel, QColor(0x92, 0x92, 0x92));
     m_expiryLabel->setFont(CustomFont(10).font());
     m_expiryLabel->setTextFormat(Qt::RichText);
     m_expiryLabel->setText(expiryText(remainSecs()));

@@ -11,6 +11,7 @@
 #include "RecptKeyListener.h"
 #include "SlaveStateProvider.h"
 #include "TaskManager.h"
+#include "TextColour.h"
 #include "TransTaskType.h"
 
 #include <QGridLayout>
@@ -81,10 +82,7 @@ void TopBarHistory::showState()
         return;
     const StateLook look = stateOf(m_info.result(), m_info.type());
     m_stateLabel->setText(tr(look.text));
-    m_stateLabel->setStyleSheet(QStringLiteral("color: rgb(%1, %2, %3);")
-                                    .arg(look.colour.red())
-                                    .arg(look.colour.green())
-                                    .arg(look.colour.blue()));
+    setTextColour(m_stateLabel, look.colour);
 }
 
 void TopBarHistory::setLoading(bool on)
@@ -92,7 +90,7 @@ void TopBarHistory::setLoading(bool on)
     if (m_stateLabel) {
         if (on) {
             m_stateLabel->setText(tr("Loading..."));
-            m_stateLabel->setStyleSheet(QStringLiteral("color:#000000"));
+            setTextColour(m_stateLabel, QColor(0, 0, 0));
         } else {
             showState();
         }

@@ -56,6 +56,67 @@ void CustomList::addItemAt(CustomItem* widget, int row)
     m_rows.insert(keyOf(item), item);
 }
 
+CustomList::Batch::Batch(CustomList& list) : m_list(list)
+{
+    ++m_list.m_batchDepth;
+}
+
+CustomList::Batch::~Batch()
+{
+    if (--m_list.m_batchDepth > 0 || !m_list.m_placePending)
+        return;
+    if (m_list.isVisible())
+        m_list.updateEditorGeometries();
+}
+
+void CustomList::updateEditorGeometries()
+{
+    if (m_batchDepth > 0) {
+        m_placePending = true;
+        return;
+    }
+    // A pending layout runs first and places the rows when it is done.
+    const quint64 before = m_placements;
+    executeDelayedItemsLayout();
+    if (m_placements == before)
+        placeRowWidgets();
+}
+
+void CustomList::scrollContentsBy(int dx, int dy)
+{
+    QListWidget::scrollContentsBy(dx, dy);
+    if (m_batchDepth > 0)
+        m_placePending = true;
+    else
+        placeRowWidgets();
+}
+
+// Only the rows on screen are shown: a shown widget that moves costs its
+// siblings' repaint bookkeeping, so moving every row of a long list on each
+// change would make every change cost more the longer the list grows. The
+// rows off screen wait hidden and are placed when they scroll into view.
+void CustomList::placeRowWidgets()
+{
+    ++m_placements;
+    m_placePending = false;
+    const QRect visible = viewport()->rect();
+    const int n = count();
+    for (int row = 0; row < n; ++row) {
+        QListWidgetItem* listItem = item(row);
+        QWidget* widget = itemWidget(listItem);
+        if (!widget)
+            continue;
+        const QModelIndex index = indexFromItem(listItem);
+        const QRect rect = visualRect(index);
+        if (rect.isValid() && rect.intersects(visible)) {
+            widget->setGeometry(rect);
+            widget->show();
+        } else {
+            widget->hide();
+        }
+    }
+}
+
 CustomItem* CustomList::customItem(int row) const
 {
     QListWidgetItem* listItem = item(row);

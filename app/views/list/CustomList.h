@@ -40,6 +40,22 @@ public:
     // The key of a row in the table: the item's address as text.
     static QString keyOf(const QListWidgetItem* item);
 
+    // Holds the placing of the row widgets while rows come and go, so that a
+    // page of changes costs one layout pass, not one per row. On leaving the
+    // outermost batch the list is laid out before the caller goes on, as
+    // after any single change.
+    class Batch
+    {
+    public:
+        explicit Batch(CustomList& list);
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        CustomList& m_list;
+    };
+
 signals:
     // After a row went through the removal protocol, and after clearAll.
     void removed();
@@ -47,8 +63,18 @@ signals:
 public slots:
     void recvSigRemove(const QListWidgetItem& item);
 
+protected:
+    void updateEditorGeometries() override;
+    void scrollContentsBy(int dx, int dy) override;
+
 private:
     void addItemAt(CustomItem* widget, int row);
+    void placeRowWidgets();
+
+    int m_batchDepth = 0;
+    bool m_placePending = false;
+    // Counts the placing passes, to tell whether a layout run placed them.
+    quint64 m_placements = 0;
 
     QHash<QString, QListWidgetItem*> m_rows;
 };

@@ -12,6 +12,7 @@
 #include "LoginPopUpWidget.h"
 #include "MainPanels.h"
 #include "NearbyPublisher.h"
+#include "PanelSplitter.h"
 #include "RecptKeyListener.h"
 #include "RecvFolderChecker.h"
 #include "SafeAppCloser.h"
@@ -77,10 +78,7 @@ void MainWidget::initLayout()
 {
     setMinimumSize(DefaultWidth, DefaultHeight);
 
-    m_splitter = new QSplitter(this);
-    m_splitter->setStyleSheet(QStringLiteral(
-        "QSplitter::handle:horizontal {background-color: white; border: 1px solid #E7E7E7; "
-        "border-bottom-width:0px; border-top-width:0px;}"));
+    m_splitter = new PanelSplitter(this);
     if (MainPanels* panels = MainPanels::current()) {
         m_splitter->addWidget(panels->deviceList(this));
         m_splitter->addWidget(panels->rooms(this));

@@ -33,8 +33,11 @@ void SlaveViewList::Cursor::advanceTo(const QDateTime& t, int rowId)
 SlaveViewList::SlaveViewList(const QString& devId, QWidget* parent)
     : CustomList(parent), m_devId(devId)
 {
-    setStyleSheet(QStringLiteral(
-        "QListWidget{background:transparent; border-style: solid; border-width:0px;}"));
+    // Frameless and see-through, set directly: a style sheet here would put
+    // every card below it under style-sheet handling, which keeps render rules
+    // per widget.
+    setFrameShape(QFrame::NoFrame);
+    viewport()->setAutoFillBackground(false);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     connect(verticalScrollBar(), SIGNAL(valueChanged(int)), this, SLOT(recvScrollMoved(int)));
     loadPages(FirstPageSize);
@@ -139,10 +142,63 @@ void SlaveViewList::rebuildDateLines()
     }
 }
 
+// Leaves the date lines as removeDateLines and rebuildDateLines would, but
+// keeps those already in place: paging adds a row at a time, and a new line
+// widget for every day on each page would make paging churn widgets. When the
+// unread line is placed again right after, an unread line without time is
+// passed over: placing it puts it just below the top date line anyway.
+void SlaveViewList::syncDateLines(bool unreadFollows)
+{
+    bool haveDate = false;
+    bool stopped = false;
+    QDate remembered;
+    DateLineItem* above = nullptr;
+    for (int row = 0; row < count(); ++row) {
+        CustomItem* item = customItem(row);
+        if (unreadFollows) {
+            const auto* unread = qobject_cast<UnReadLineItem*>(item);
+            if (unread && unread->time().toSecsSinceEpoch() == 0)
+                continue;
+        }
+        if (auto* line = qobject_cast<DateLineItem*>(item)) {
+            if (above) {
+                above->requestRemove();
+                --row;
+            }
+            above = line;
+            continue;
+        }
+        QDateTime t;
+        // Past a row without time no row gets a date line.
+        if (!stopped && !itemTime(item, &t))
+            stopped = true;
+        bool wanted = false;
+        QDate day;
+        if (!stopped && t.toSecsSinceEpoch() != 0) {
+            day = t.toLocalTime().date();
+            wanted = !haveDate || day != remembered;
+            haveDate = true;
+            remembered = day;
+        }
+        if (above && (!wanted || above->date() != day)) {
+            above->requestRemove();
+            --row;
+            above = nullptr;
+        }
+        if (wanted && !above) {
+            insertRow(new DateLineItem(day, this), row);
+            ++row;
+        }
+        above = nullptr;
+    }
+    if (above)
+        above->requestRemove();
+}
+
 void SlaveViewList::asyncRefreshDateItem()
 {
-    removeDateLines();
-    rebuildDateLines();
+    Batch batch(*this);
+    syncDateLines();
 }
 
 void SlaveViewList::refreshDateLinesLater()
@@ -163,11 +219,28 @@ void SlaveViewList::placeUnreadLine(const QDateTime& t)
     }
 }
 
+// Whether the unread line at row is where placeUnreadLine would put it: just
+// above the first row of its time or later.
+bool SlaveViewList::unreadLineInPlace(int row, const QDateTime& t) const
+{
+    QDateTime below;
+    if (!itemTime(customItem(row + 1), &below) || below < t)
+        return false;
+    for (int above = 0; above < row; ++above) {
+        QDateTime rowTime;
+        if (itemTime(customItem(above), &rowTime) && rowTime >= t)
+            return false;
+    }
+    return true;
+}
+
 void SlaveViewList::repositionUnreadLine()
 {
     for (int row = 0; row + 1 < count(); ++row) {
         if (auto* line = qobject_cast<UnReadLineItem*>(customItem(row))) {
             const QDateTime t = line->time();
+            if (unreadLineInPlace(row, t))
+                return;
             line->requestRemove();
             placeUnreadLine(t);
             return;
@@ -232,7 +305,13 @@ int SlaveViewList::insertNotifications(const QList<NotificationInfo>& notes)
 
 int SlaveViewList::loadPages(int n)
 {
-    removeDateLines();
+    return loadPages(n, false);
+}
+
+int SlaveViewList::loadPages(int n, bool unreadFollows)
+{
+    Batch batch(*this);
+    // History rows find their place past date lines; notifications do not.
     const int b = loadHistoryPage(n);
     int result = b;
     if (!m_devId.isEmpty()) {
@@ -240,17 +319,17 @@ int SlaveViewList::loadPages(int n)
                                                            : m_notificationCursor.time;
         const int beforeId =
             m_notificationCursor.open ? std::numeric_limits<int>::max() : m_notificationCursor.id;
-        NotificationDao* notes = NotificationDao::instance();
-        if (b == n) {
-            // Everything that arrived between the oldest entry and the
-            // notifications shown so far.
-            result = n + insertNotifications(
-                             notes->range(m_devId, before, beforeId, m_historyCursor.time));
-        } else {
-            result = b + insertNotifications(notes->page(m_devId, before, beforeId, n - b));
-        }
+        NotificationDao* dao = NotificationDao::instance();
+        // When the history page is full, everything that arrived between the
+        // oldest entry and the notifications shown so far.
+        const QList<NotificationInfo> notes =
+            b == n ? dao->range(m_devId, before, beforeId, m_historyCursor.time)
+                   : dao->page(m_devId, before, beforeId, n - b);
+        if (!notes.isEmpty())
+            removeDateLines();
+        result = b + insertNotifications(notes);
     }
-    rebuildDateLines();
+    syncDateLines(unreadFollows);
     return result;
 }
 
@@ -282,6 +361,7 @@ void SlaveViewList::loadUntil(const QDateTime& t)
 TransTaskItem* SlaveViewList::addTransTask(const TransTaskType& type,
                                            const TransFileStateList& states)
 {
+    Batch batch(*this);
     removeDateLines();
     auto* item = new TransTaskItem(m_devId, type, states, this);
     insertRow(item, count());
@@ -382,8 +462,11 @@ QDateTime SlaveViewList::lastItemTime() const
 void SlaveViewList::asyncLoad()
 {
     m_loading = true;
-    loadPages(1);
-    repositionUnreadLine();
+    {
+        Batch batch(*this);
+        loadPages(1, true);
+        repositionUnreadLine();
+    }
     verticalScrollBar()->setValue(1);
     m_loading = false;
 }

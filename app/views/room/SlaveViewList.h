@@ -83,6 +83,9 @@ private:
     void removeDateLines();
     void removeUnreadLines();
     void rebuildDateLines();
+    void syncDateLines(bool unreadFollows = false);
+    int loadPages(int n, bool unreadFollows);
+    bool unreadLineInPlace(int row, const QDateTime& t) const;
     void placeUnreadLine(const QDateTime& t);
     void repositionUnreadLine();
     int loadHistoryPage(int n);

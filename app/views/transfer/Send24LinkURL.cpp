@@ -3,10 +3,12 @@
 #include "CustomClipBoardLabel.h"
 #include "CustomFont.h"
 #include "Send24Info.h"
+#include "TextColour.h"
 
 #include <QClipboard>
 #include <QDateTime>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -46,8 +48,7 @@ void Send24LinkURL::build()
 void Send24LinkURL::show(const QString& text, bool expired)
 {
     m_expired = expired;
-    m_label->setStyleSheet(expired ? QStringLiteral("color:#C3C3C3")
-                                   : QStringLiteral("color:#4D4DFF"));
+    setTextColour(m_label->label(), expired ? QColor(0xC3, 0xC3, 0xC3) : QColor(0x4D, 0x4D, 0xFF));
     m_label->setText(text);
     m_label->setToolTipText(expired ? tr("The Key Is Expired")
                                     : tr("The Key Has Been Copied To Clipboard!"));

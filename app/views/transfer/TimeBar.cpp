@@ -1,19 +1,41 @@
 #include "TimeBar.h"
 
 #include "CustomFont.h"
+#include "TextColour.h"
 #include "TimeFormatProvider.h"
 
-#include <QLabel>
-#include <QVBoxLayout>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QStyle>
+
+namespace {
+constexpr int Width = 60;
+constexpr int Flags = Qt::AlignLeft | Qt::AlignVCenter;
+} // namespace
 
 TimeBar::TimeBar(const QDateTime& time, QWidget* parent)
-    : QWidget(parent), m_label(new QLabel(this))
+    : QWidget(parent), m_text(TimeFormatProvider::instance()->timeText(time.time()))
 {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_label);
-    m_label->setText(TimeFormatProvider::instance()->timeText(time.time()));
-    m_label->setStyleSheet(QStringLiteral("color: rgb(146, 146, 146);"));
-    m_label->setFont(CustomFont(9).font());
-    setFixedWidth(60);
+    setTextColour(this, QColor(146, 146, 146));
+    setFont(CustomFont(9).font());
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    setFixedWidth(Width);
+}
+
+QSize TimeBar::sizeHint() const
+{
+    const QRect bounds = fontMetrics().boundingRect(QRect(0, 0, 2000, 2000), Flags, m_text);
+    return QSize(Width, bounds.height());
+}
+
+QSize TimeBar::minimumSizeHint() const
+{
+    return sizeHint();
+}
+
+void TimeBar::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    style()->drawItemText(&painter, rect(), Flags, palette(), isEnabled(), m_text,
+                          QPalette::WindowText);
 }

@@ -1,11 +1,11 @@
 #pragma once
 
 #include <QDateTime>
+#include <QString>
 #include <QWidget>
 
-class QLabel;
-
-// The time of day beside a card, in the display locale's short format.
+// The time of day beside a card, in the display locale's short format. It
+// paints its text itself: a room may hold thousands of cards.
 class TimeBar : public QWidget
 {
     Q_OBJECT
@@ -13,8 +13,14 @@ class TimeBar : public QWidget
 public:
     TimeBar(const QDateTime& time, QWidget* parent);
 
-    QLabel* label() const { return m_label; }
+    QString text() const { return m_text; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 
 private:
-    QLabel* m_label;
+    QString m_text;
 };

@@ -3,6 +3,7 @@
 #include "CustomFont.h"
 #include "CustomPairNumLabel.h"
 #include "SizeConvertor.h"
+#include "TextColour.h"
 #include "TransCountInfo.h"
 
 #include <QHBoxLayout>
@@ -41,9 +42,11 @@ void TotalFileInfo::build()
         label->setSecondColor(TextColour);
     }
     m_separator = new QLabel(this);
-    m_separator->setTextFormat(Qt::RichText);
+    m_separator->setTextFormat(Qt::PlainText);
+    m_separator->setContentsMargins(0, 0, 0, 1);
     m_separator->setFont(CustomFont(8).font());
-    m_separator->setText(QStringLiteral("<font color=\"#404040\">|</font>"));
+    setTextColour(m_separator, QColor(QRgb(TextColour)));
+    m_separator->setText(QStringLiteral("|"));
 
     auto* line = new QHBoxLayout;
     line->setContentsMargins(0, 0, 0, 0);
