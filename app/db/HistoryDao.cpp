@@ -127,16 +127,23 @@ bool HistoryDao::insertFiles(int mainId, const HistoryInfo& info)
 {
     const TransFileStateList files = info.files();
     LogStream(2) << QStringLiteral("insert file start : ") << QString::number(files.count());
-    const QString sql = QStringLiteral("INSERT INTO %1 (NAME, PATH, FILESIZE, TRANSSIZE, RESULT, "
-                                       "MAINID) VALUES(?, ?, ?, ?, ?, ?)")
-                            .arg(db()->fileTable());
+    const QString head = QStringLiteral("INSERT INTO %1 (NAME, PATH, FILESIZE, TRANSSIZE, RESULT, "
+                                        "MAINID) VALUES")
+                             .arg(db()->fileTable());
+    // A hundred rows a statement: one statement per file made the entry of a
+    // large transfer hold the GUI thread for a long time.
+    constexpr int RowsPerStatement = 100;
+    QList<QVariantList> rows;
     for (int i = 0; i < files.count(); ++i) {
         const TransFileState& file = files.at(i);
-        if (db()->insert(sql, {file.fileName(), file.filePath(), file.fileSize(), file.transSize(),
-                               file.state(), mainId}) == -1) {
-            return false;
-        }
+        rows.append(QVariantList{file.fileName(), file.filePath(), file.fileSize(),
+                                 file.transSize(), file.state(), mainId});
         const int written = i + 1;
+        if (rows.count() < RowsPerStatement && written < files.count())
+            continue;
+        if (!db()->insertRows(head, rows))
+            return false;
+        rows.clear();
         if (written % 100 == 0) {
             LogStream(2) << QStringLiteral("main id ") << QString::number(mainId)
                          << QStringLiteral("  file count ") << QString::number(written);

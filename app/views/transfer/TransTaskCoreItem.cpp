@@ -3,6 +3,7 @@
 #include "AppDelays.h"
 #include "BottomBarTransTask.h"
 #include "CustomLoadingLabel.h"
+#include "MainThumb.h"
 #include "MiddleBarTransTask.h"
 #include "TopBarTransTask.h"
 #include "TransTaskFileStatList.h"
@@ -59,6 +60,8 @@ void TransTaskCoreItem::setAllFileStates(const int& statusCode)
 {
     m_files->setAllStates(statusCode);
     m_middle->update(m_files->fileStateList());
+    // The record takes the picture next.
+    m_middle->mainThumb()->settle();
     if (!m_files->isCollapsed())
         expand();
     m_top->showLoading();
