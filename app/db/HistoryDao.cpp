@@ -127,11 +127,11 @@ bool HistoryDao::insertFiles(int mainId, const HistoryInfo& info)
 {
     const TransFileStateList files = info.files();
     LogStream(2) << QStringLiteral("insert file start : ") << QString::number(files.count());
-    const QString head = QStringLiteral("INSERT INTO %1 (NAME, PATH, FILESIZE, TRANSSIZE, RESULT, "
-                                        "MAINID) VALUES")
-                             .arg(db()->fileTable());
-    // A hundred rows a statement: one statement per file made the entry of a
-    // large transfer hold the GUI thread for a long time.
+    const QString sql = QStringLiteral("INSERT INTO %1 (NAME, PATH, FILESIZE, TRANSSIZE, RESULT, "
+                                       "MAINID) VALUES(?, ?, ?, ?, ?, ?)")
+                            .arg(db()->fileTable());
+    // The statement is prepared once per hundred rows rather than once per
+    // file: the entry of a large transfer is written on the GUI thread.
     constexpr int RowsPerStatement = 100;
     QList<QVariantList> rows;
     for (int i = 0; i < files.count(); ++i) {
@@ -141,7 +141,7 @@ bool HistoryDao::insertFiles(int mainId, const HistoryInfo& info)
         const int written = i + 1;
         if (rows.count() < RowsPerStatement && written < files.count())
             continue;
-        if (!db()->insertRows(head, rows))
+        if (!db()->insertRows(sql, rows))
             return false;
         rows.clear();
         if (written % 100 == 0) {

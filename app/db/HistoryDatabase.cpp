@@ -271,25 +271,20 @@ int HistoryDatabase::insert(const QString& sql, const QVariantList& values)
     return ok ? id : -1;
 }
 
-bool HistoryDatabase::insertRows(const QString& head, const QList<QVariantList>& rows)
+bool HistoryDatabase::insertRows(const QString& sql, const QList<QVariantList>& rows)
 {
     if (!isUsable())
         return false;
-    if (rows.isEmpty())
-        return true;
-    QStringList marks;
-    for (int i = 0; i < rows.first().count(); ++i)
-        marks.append(QStringLiteral("?"));
-    const QString group =
-        QStringLiteral("(") + marks.join(QStringLiteral(", ")) + QStringLiteral(")");
-    QStringList groups;
-    QVariantList values;
-    for (const QVariantList& row : rows) {
-        groups.append(group);
-        values.append(row);
-    }
     QSqlQuery query(m_db);
-    return run(query, head + QLatin1Char(' ') + groups.join(QStringLiteral(", ")), values);
+    if (!query.prepare(sql))
+        return false;
+    for (const QVariantList& row : rows) {
+        for (int i = 0; i < row.count(); ++i)
+            query.bindValue(i, boundValue(row.at(i)));
+        if (!query.exec())
+            return false;
+    }
+    return true;
 }
 
 bool HistoryDatabase::transaction()

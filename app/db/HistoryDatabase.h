@@ -58,10 +58,8 @@ public:
     bool remove(const QString& sql, const QVariantList& values = {});
     // The new row's ID, or -1 when the statement failed.
     int insert(const QString& sql, const QVariantList& values = {});
-    // Many rows in one statement: head is "INSERT INTO <table> (<columns>)
-    // VALUES", followed here by one group of "?" per row, the rows in order.
-    // Every row has as many values as columns; at most 999 values in all.
-    // False when the statement failed.
+    // One statement for many rows: prepared once, run once per row with that
+    // row's values. False when a run failed; the rows before it are stored.
     bool insertRows(const QString& head, const QList<QVariantList>& rows);
 
     // Statements that form one unit (an entry with its files) run inside a

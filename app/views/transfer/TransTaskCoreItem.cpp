@@ -15,7 +15,7 @@
 
 TransTaskCoreItem::TransTaskCoreItem(const TransTaskType& type, const TransFileStateList& files,
                                      QWidget* parent)
-    : QWidget(parent), m_lastRefresh(QDateTime::fromMSecsSinceEpoch(0))
+    : QWidget(parent)
 {
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(0, 0, 0, 0);
@@ -48,11 +48,11 @@ TransTaskCoreItem::TransTaskCoreItem(const TransTaskType& type, const TransFileS
 void TransTaskCoreItem::setFileState(const TransFileState& state)
 {
     m_files->updateState(state);
-    const QDateTime now = QDateTime::currentDateTime();
-    const qint64 since = m_lastRefresh.msecsTo(now);
-    if (since < AppDelays::scaledMsecs(AppDelays::CardSummaryRefresh))
+    // A monotonic clock: the local time costs more than the rest of an update.
+    if (m_lastRefresh.isValid() &&
+        m_lastRefresh.elapsed() < AppDelays::scaledMsecs(AppDelays::CardSummaryRefresh))
         return;
-    m_lastRefresh = now;
+    m_lastRefresh.start();
     m_middle->update(m_files->fileStateList());
 }
 

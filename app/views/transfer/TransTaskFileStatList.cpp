@@ -3,6 +3,7 @@
 #include "AppDelays.h"
 #include "FileStatItem.h"
 
+#include <QElapsedTimer>
 #include <QScrollBar>
 
 TransTaskFileStatList::TransTaskFileStatList(const TransTaskType& type,
@@ -17,7 +18,7 @@ TransTaskFileStatList::TransTaskFileStatList(const TransTaskType& type,
     setUniformItemSizes(true);
     setFixedHeight(0);
     m_follow.setSingleShot(true);
-    m_follow.setInterval(AppDelays::scaledMsecs(AppDelays::CardFrame));
+    m_follow.setInterval(AppDelays::scaledMsecs(AppDelays::CardListFollow));
     connect(&m_follow, SIGNAL(timeout()), this, SLOT(followFileInProgress()));
     connect(verticalScrollBar(), SIGNAL(valueChanged(int)), this, SLOT(showVisibleRows()));
 }
@@ -44,22 +45,43 @@ void TransTaskFileStatList::updateListAsync()
 {
     clearAll();
     m_rowWidgets.clear();
-    const int n = m_states.count();
-    if (n == 0)
+    m_rowHeight = 0;
+    ++m_fillRun;
+    addRows(m_fillRun);
+}
+
+void TransTaskFileStatList::addRows(int run)
+{
+    if (run != m_fillRun)
         return;
-    // All rows in one insertion; the first one's widget gives every row its
-    // size.
-    QStringList rows;
-    rows.reserve(n);
-    for (int row = 0; row < n; ++row)
-        rows.append(QString());
-    addItems(rows);
-    buildRow(0);
-    const QSize size = item(0)->sizeHint();
-    m_rowHeight = size.height();
-    for (int row = 1; row < n; ++row)
-        item(row)->setSizeHint(size);
+    // The rows go in by the thousand, as many as fit in a short slice of
+    // the event loop's time; the rest follow in the next passes.
+    constexpr int RowsPerStep = 1000;
+    constexpr qint64 SliceMs = 8;
+    QElapsedTimer slice;
+    slice.start();
+    const int n = m_states.count();
+    while (count() < n) {
+        const int from = count();
+        const int to = qMin(n, from + RowsPerStep);
+        QStringList texts;
+        texts.reserve(to - from);
+        for (int row = from; row < to; ++row)
+            texts.append(QString());
+        addItems(texts);
+        if (m_rowHeight == 0) {
+            buildRow(0);
+            m_rowHeight = item(0)->sizeHint().height();
+        }
+        const QSize size = item(0)->sizeHint();
+        for (int row = qMax(from, 1); row < to; ++row)
+            item(row)->setSizeHint(size);
+        if (slice.elapsed() >= SliceMs)
+            break;
+    }
     showVisibleRows();
+    if (count() < n)
+        QTimer::singleShot(0, this, [this, run] { addRows(run); });
 }
 
 FileStatItem* TransTaskFileStatList::rowWidget(int row) const

@@ -11,11 +11,11 @@
 class FileStatItem;
 
 // One row per file of a running transfer, below its card. The rows are laid
-// out on the first expansion, all at once and at their full height, but a
+// out on the first expansion, a thousand or so per event-loop pass, but a
 // row gets its widget only while it is on screen or next to it: a transfer
 // of ten thousand files holds a handful of widgets. A row built later shows
 // the newest state of its file. The list follows the file in progress until
-// the user scrolls, at most once a frame, and gives every file its end state
+// the user scrolls, a few times a second, and gives every file its end state
 // when the transfer ends.
 class TransTaskFileStatList : public CustomList
 {
@@ -54,6 +54,8 @@ private slots:
     void followFileInProgress();
 
 private:
+    // Adds the next rows of fill run number run, unless a newer run began.
+    void addRows(int run);
     FileStatItem* rowWidget(int row) const;
     void buildRow(int row);
 
@@ -65,6 +67,7 @@ private:
     bool m_built = false;
     // The height of a row, known once the first row's widget exists.
     int m_rowHeight = 0;
+    int m_fillRun = 0;
     std::map<int, FileStatItem*> m_rowWidgets;
     QTimer m_follow;
 };
