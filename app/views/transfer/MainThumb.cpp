@@ -2,9 +2,8 @@
 
 #include "CustomFont.h"
 #include "FileThumbProvider.h"
-#include "ImageLoader.h"
+#include "ThumbnailEncoder.h"
 
-#include <QBuffer>
 #include <QCryptographicHash>
 #include <QFileInfo>
 #include <QFutureWatcher>
@@ -44,16 +43,8 @@ QImage composeOne(const QImage& base, int marker, int alpha)
 // the file is no readable image. Safe on any thread.
 QByteArray pngOf(const QString& path)
 {
-    const ImageLoader loader(path);
-    if (loader.isNull())
-        return QByteArray();
-    const QImage image =
-        loader.scaledImage(Side, Side, Qt::KeepAspectRatio, Qt::FastTransformation);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return png;
+    return ThumbnailEncoder::encode(path, QStringLiteral("png"), Side, Side,
+                                    Qt::FastTransformation);
 }
 
 // Whether the file's suffix is that of an image format Qt reads.
