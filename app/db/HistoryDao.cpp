@@ -130,13 +130,20 @@ bool HistoryDao::insertFiles(int mainId, const HistoryInfo& info)
     const QString sql = QStringLiteral("INSERT INTO %1 (NAME, PATH, FILESIZE, TRANSSIZE, RESULT, "
                                        "MAINID) VALUES(?, ?, ?, ?, ?, ?)")
                             .arg(db()->fileTable());
+    // The statement is prepared once per hundred rows rather than once per
+    // file: the entry of a large transfer is written on the GUI thread.
+    constexpr int RowsPerStatement = 100;
+    QList<QVariantList> rows;
     for (int i = 0; i < files.count(); ++i) {
         const TransFileState& file = files.at(i);
-        if (db()->insert(sql, {file.fileName(), file.filePath(), file.fileSize(), file.transSize(),
-                               file.state(), mainId}) == -1) {
-            return false;
-        }
+        rows.append(QVariantList{file.fileName(), file.filePath(), file.fileSize(),
+                                 file.transSize(), file.state(), mainId});
         const int written = i + 1;
+        if (rows.count() < RowsPerStatement && written < files.count())
+            continue;
+        if (!db()->insertRows(sql, rows))
+            return false;
+        rows.clear();
         if (written % 100 == 0) {
             LogStream(2) << QStringLiteral("main id ") << QString::number(mainId)
                          << QStringLiteral("  file count ") << QString::number(written);

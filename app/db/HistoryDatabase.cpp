@@ -271,6 +271,22 @@ int HistoryDatabase::insert(const QString& sql, const QVariantList& values)
     return ok ? id : -1;
 }
 
+bool HistoryDatabase::insertRows(const QString& sql, const QList<QVariantList>& rows)
+{
+    if (!isUsable())
+        return false;
+    QSqlQuery query(m_db);
+    if (!query.prepare(sql))
+        return false;
+    for (const QVariantList& row : rows) {
+        for (int i = 0; i < row.count(); ++i)
+            query.bindValue(i, boundValue(row.at(i)));
+        if (!query.exec())
+            return false;
+    }
+    return true;
+}
+
 bool HistoryDatabase::transaction()
 {
     return isUsable() && m_db.transaction();

@@ -58,6 +58,9 @@ public:
     bool remove(const QString& sql, const QVariantList& values = {});
     // The new row's ID, or -1 when the statement failed.
     int insert(const QString& sql, const QVariantList& values = {});
+    // One statement for many rows: prepared once, run once per row with that
+    // row's values. False when a run failed; the rows before it are stored.
+    bool insertRows(const QString& head, const QList<QVariantList>& rows);
 
     // Statements that form one unit (an entry with its files) run inside a
     // transaction so that no reader and no crash ever sees a part of them.

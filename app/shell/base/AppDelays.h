@@ -24,6 +24,9 @@ public:
     static constexpr ms FileRowRefresh{200};
     // A transfer card redraws its totals at most this often.
     static constexpr ms CardSummaryRefresh{200};
+    // A card's file list follows the file in progress at most this often:
+    // each step builds the rows that come into view.
+    static constexpr ms CardListFollow{100};
 
     // The automatic log-in with the stored account tries again this often.
     static constexpr ms LogInRetry{30000};

@@ -21,13 +21,12 @@ void ThumbnailEncoder::deleteInstance()
 }
 
 QByteArray ThumbnailEncoder::encode(const QString& path, const QString& format, int width,
-                                    int height) const
+                                    int height, Qt::TransformationMode mode)
 {
     const ImageLoader loader(path);
     if (loader.isNull())
         return QByteArray();
-    const QImage scaled =
-        loader.scaledImage(width, height, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    const QImage scaled = loader.scaledImage(width, height, Qt::KeepAspectRatio, mode);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);

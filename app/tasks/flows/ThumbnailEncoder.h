@@ -15,8 +15,9 @@ public:
     static void deleteInstance();
 
     // The image at path, upright, scaled to fit width x height, in the format
-    // (such as "jpg"); empty when it cannot be read.
-    QByteArray encode(const QString& path, const QString& format, int width, int height) const;
+    // (such as "jpg"); empty when it cannot be read. Safe on any thread.
+    static QByteArray encode(const QString& path, const QString& format, int width, int height,
+                             Qt::TransformationMode mode = Qt::SmoothTransformation);
     // The JPEG of the first file, in list order, whose suffix names an image
     // and which can be read; empty when none.
     QByteArray makeJpegThumbnail(const TransFileStateList& files, int width, int height) const;

@@ -2,12 +2,15 @@
 
 #include "CustomFont.h"
 #include "FileThumbProvider.h"
-#include "ImageLoader.h"
+#include "ThumbnailEncoder.h"
 
-#include <QBuffer>
 #include <QCryptographicHash>
+#include <QFileInfo>
+#include <QFutureWatcher>
+#include <QImageReader>
 #include <QPainter>
 #include <QPixmapCache>
+#include <QtConcurrent>
 
 namespace {
 constexpr int Side = 60;
@@ -36,18 +39,35 @@ QImage composeOne(const QImage& base, int marker, int alpha)
     return image;
 }
 
+// The picture of an image file as a PNG of at most Side x Side; empty when
+// the file is no readable image. Safe on any thread.
+QByteArray pngOf(const QString& path)
+{
+    return ThumbnailEncoder::encode(path, QStringLiteral("png"), Side, Side,
+                                    Qt::FastTransformation);
+}
+
+// Whether the file's suffix is that of an image format Qt reads.
+bool namesImageFormat(const QString& path)
+{
+    static const QList<QByteArray> formats = QImageReader::supportedImageFormats();
+    const QByteArray suffix = QFileInfo(path).suffix().toLower().toLatin1();
+    return !suffix.isEmpty() && formats.contains(suffix);
+}
+
 } // namespace
 
 MainThumb::MainThumb(const TransFileStateList& files, QWidget* parent)
-    : QWidget(parent), m_fileCount(files.count())
+    : QWidget(parent), m_fileCount(files.count()), m_searchWatcher(new QFutureWatcher<void>(this))
 {
+    connect(m_searchWatcher, SIGNAL(finished()), this, SLOT(searchFinished()));
     setFixedSize(Side, Side);
     setSource(QByteArray());
     update(files);
 }
 
 MainThumb::MainThumb(int fileCount, const QByteArray& thumbnail, QWidget* parent)
-    : QWidget(parent), m_fileCount(fileCount)
+    : QWidget(parent), m_fileCount(fileCount), m_searchWatcher(new QFutureWatcher<void>(this))
 {
     setFixedSize(Side, Side);
     setSource(thumbnail);
@@ -107,6 +127,13 @@ void MainThumb::paintEvent(QPaintEvent*)
     painter.drawPixmap((width() - m_shown.width()) / 2, (height() - m_shown.height()) / 2, m_shown);
 }
 
+MainThumb::~MainThumb()
+{
+    // A running search ends on its own and reports to nobody.
+    stopSearch();
+    m_searchWatcher->disconnect(this);
+}
+
 void MainThumb::update(const TransFileStateList& files)
 {
     if (m_hasThumbnail)
@@ -115,17 +142,70 @@ void MainThumb::update(const TransFileStateList& files)
         if (files.at(i).state() != TransFileState::Done)
             continue;
         m_lastExamined = i;
-        const ImageLoader loader(files.at(i).filePath());
-        if (loader.isNull())
+        const QString path = files.at(i).filePath();
+        if (!namesImageFormat(path)) {
+            m_unsearched.append(path);
             continue;
-        const QImage image =
-            loader.scaledImage(Side, Side, Qt::KeepAspectRatio, Qt::FastTransformation);
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
+        }
+        const QByteArray png = pngOf(path);
+        if (png.isEmpty())
+            continue;
+        stopSearch();
         setSource(png);
         return;
+    }
+    startSearch();
+}
+
+void MainThumb::startSearch()
+{
+    if (m_search || m_unsearched.isEmpty())
+        return;
+    auto search = std::make_shared<Search>();
+    search->paths.swap(m_unsearched);
+    m_search = search;
+    m_searchWatcher->setFuture(QtConcurrent::run([search] {
+        for (const QString& path : search->paths) {
+            if (search->cancelled.load())
+                return;
+            search->png = pngOf(path);
+            if (!search->png.isEmpty())
+                return;
+        }
+    }));
+}
+
+void MainThumb::stopSearch()
+{
+    if (m_search)
+        m_search->cancelled.store(true);
+    m_search.reset();
+    m_unsearched.clear();
+}
+
+void MainThumb::searchFinished()
+{
+    if (!m_search || !m_searchWatcher->future().isFinished())
+        return;
+    // The job wrote its result before its future finished.
+    const QByteArray png = m_search->png;
+    m_search.reset();
+    if (m_hasThumbnail)
+        return;
+    if (!png.isEmpty()) {
+        stopSearch();
+        setSource(png);
+        return;
+    }
+    startSearch();
+}
+
+void MainThumb::settle()
+{
+    while (!m_hasThumbnail && (m_search || !m_unsearched.isEmpty())) {
+        startSearch();
+        m_searchWatcher->waitForFinished();
+        searchFinished();
     }
 }
 

@@ -5,11 +5,20 @@
 #include <QByteArray>
 #include <QImage>
 #include <QPixmap>
+#include <QStringList>
 #include <QWidget>
+
+#include <atomic>
+#include <memory>
+
+template <typename T> class QFutureWatcher;
 
 // The 60 x 60 picture of a transfer: the first complete image file, or the
 // generic file icon, darkened, with "+N" while the file list is collapsed and
 // a bar picture while it is open. A click toggles the card's file list.
+// Complete files whose names say image are read at once; the others are
+// looked into on a pool thread, so that thousands of them cost the GUI
+// thread nothing.
 class MainThumb : public QWidget
 {
     Q_OBJECT
@@ -20,7 +29,12 @@ public:
     // Fixed form, from a stored thumbnail (may be empty).
     MainThumb(int fileCount, const QByteArray& thumbnail, QWidget* parent);
 
+    ~MainThumb() override;
+
     void update(const TransFileStateList& files);
+    // Waits until every complete file handed to update has been looked at,
+    // so that thumbnail() is final for them.
+    void settle();
     // PNG of at most 60 x 60, empty when none.
     QByteArray thumbnail() const { return m_thumbnail; }
     bool isExpanded() const { return m_expanded; }
@@ -35,7 +49,21 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
+private slots:
+    void searchFinished();
+
 private:
+    // The complete files whose names name no image format, looked into in
+    // order on a pool thread until one is an image.
+    struct Search
+    {
+        QStringList paths;
+        std::atomic<bool> cancelled{false};
+        QByteArray png;
+    };
+
+    void startSearch();
+    void stopSearch();
     void setSource(const QByteArray& thumbnail);
     QPixmap shownPixmap() const;
     QImage base() const;
@@ -51,4 +79,7 @@ private:
     int m_lastExamined = -1;
     bool m_expanded = false;
     bool m_hovered = false;
+    QStringList m_unsearched;
+    std::shared_ptr<Search> m_search;
+    QFutureWatcher<void>* m_searchWatcher;
 };

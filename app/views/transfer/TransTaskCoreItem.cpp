@@ -3,6 +3,7 @@
 #include "AppDelays.h"
 #include "BottomBarTransTask.h"
 #include "CustomLoadingLabel.h"
+#include "MainThumb.h"
 #include "MiddleBarTransTask.h"
 #include "TopBarTransTask.h"
 #include "TransTaskFileStatList.h"
@@ -14,7 +15,7 @@
 
 TransTaskCoreItem::TransTaskCoreItem(const TransTaskType& type, const TransFileStateList& files,
                                      QWidget* parent)
-    : QWidget(parent), m_lastRefresh(QDateTime::fromMSecsSinceEpoch(0))
+    : QWidget(parent)
 {
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(0, 0, 0, 0);
@@ -47,11 +48,11 @@ TransTaskCoreItem::TransTaskCoreItem(const TransTaskType& type, const TransFileS
 void TransTaskCoreItem::setFileState(const TransFileState& state)
 {
     m_files->updateState(state);
-    const QDateTime now = QDateTime::currentDateTime();
-    const qint64 since = m_lastRefresh.msecsTo(now);
-    if (since < AppDelays::scaledMsecs(AppDelays::CardSummaryRefresh))
+    // A monotonic clock: the local time costs more than the rest of an update.
+    if (m_lastRefresh.isValid() &&
+        m_lastRefresh.elapsed() < AppDelays::scaledMsecs(AppDelays::CardSummaryRefresh))
         return;
-    m_lastRefresh = now;
+    m_lastRefresh.start();
     m_middle->update(m_files->fileStateList());
 }
 
@@ -59,6 +60,8 @@ void TransTaskCoreItem::setAllFileStates(const int& statusCode)
 {
     m_files->setAllStates(statusCode);
     m_middle->update(m_files->fileStateList());
+    // The record takes the picture next.
+    m_middle->mainThumb()->settle();
     if (!m_files->isCollapsed())
         expand();
     m_top->showLoading();

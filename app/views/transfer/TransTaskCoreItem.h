@@ -4,7 +4,7 @@
 #include "TransTaskType.h"
 
 #include <QByteArray>
-#include <QDateTime>
+#include <QElapsedTimer>
 #include <QWidget>
 
 class BottomBarTransTask;
@@ -48,5 +48,5 @@ private:
     TransTaskFileStatList* m_files;
     BottomBarTransTask* m_bottom;
     CustomLoadingLabel* m_loading;
-    QDateTime m_lastRefresh;
+    QElapsedTimer m_lastRefresh;
 };

@@ -1,12 +1,10 @@
 #include "TransTaskFileStatList.h"
 
+#include "AppDelays.h"
 #include "FileStatItem.h"
 
-#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QScrollBar>
-#include <QTimer>
-
-#include <memory>
 
 TransTaskFileStatList::TransTaskFileStatList(const TransTaskType& type,
                                              const TransFileStateList& files, QWidget* parent)
@@ -16,13 +14,16 @@ TransTaskFileStatList::TransTaskFileStatList(const TransTaskType& type,
         "QListWidget{background-color:#ECECEC; border-style: solid; border-width:1px 1px 0px "
         "1px; border-color: #DEDEDE;}"));
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Every row is a file row of one height: the layout need not ask each.
+    setUniformItemSizes(true);
     setFixedHeight(0);
+    m_follow.setSingleShot(true);
+    m_follow.setInterval(AppDelays::scaledMsecs(AppDelays::CardListFollow));
+    connect(&m_follow, SIGNAL(timeout()), this, SLOT(followFileInProgress()));
+    connect(verticalScrollBar(), SIGNAL(valueChanged(int)), this, SLOT(showVisibleRows()));
 }
 
-TransTaskFileStatList::~TransTaskFileStatList()
-{
-    *m_alive = false;
-}
+TransTaskFileStatList::~TransTaskFileStatList() = default;
 
 void TransTaskFileStatList::expand()
 {
@@ -42,31 +43,87 @@ void TransTaskFileStatList::collapse()
 
 void TransTaskFileStatList::updateListAsync()
 {
-    const TransFileStateList states = m_states;
-    const std::shared_ptr<bool> alive = m_alive;
     clearAll();
-    for (int i = 0; i < states.count(); ++i) {
-        // The row shows what is known now, which may be newer than the copy.
-        const int at = m_states.indexOf(states.at(i));
-        auto* row = new FileStatItem(m_type, at >= 0 ? m_states.at(at) : states.at(i), this);
-        row->setFixedWidth(width() - 5);
-        appendItem(row);
-        QCoreApplication::processEvents();
-        if (!*alive)
-            return;
+    m_rowWidgets.clear();
+    m_rowHeight = 0;
+    ++m_fillRun;
+    addRows(m_fillRun);
+}
+
+void TransTaskFileStatList::addRows(int run)
+{
+    if (run != m_fillRun)
+        return;
+    // The rows go in by the thousand, as many as fit in a short slice of
+    // the event loop's time; the rest follow in the next passes.
+    constexpr int RowsPerStep = 1000;
+    constexpr qint64 SliceMs = 8;
+    QElapsedTimer slice;
+    slice.start();
+    const int n = m_states.count();
+    while (count() < n) {
+        const int from = count();
+        const int to = qMin(n, from + RowsPerStep);
+        QStringList texts;
+        texts.reserve(to - from);
+        for (int row = from; row < to; ++row)
+            texts.append(QString());
+        addItems(texts);
+        if (m_rowHeight == 0) {
+            buildRow(0);
+            m_rowHeight = item(0)->sizeHint().height();
+        }
+        const QSize size = item(0)->sizeHint();
+        for (int row = qMax(from, 1); row < to; ++row)
+            item(row)->setSizeHint(size);
+        if (slice.elapsed() >= SliceMs)
+            break;
     }
+    showVisibleRows();
+    if (count() < n)
+        QTimer::singleShot(0, this, [this, run] { addRows(run); });
 }
 
-TransFileState TransTaskFileStatList::withId(const TransFileState& state, const QString& id)
+FileStatItem* TransTaskFileStatList::rowWidget(int row) const
 {
-    return TransFileState(id, state.filePath(), state.fileName(), state.fileSize(),
-                          state.transSize(), state.state());
+    const auto found = m_rowWidgets.find(row);
+    return found == m_rowWidgets.end() ? nullptr : found->second;
 }
 
-void TransTaskFileStatList::setRowState(int row, const TransFileState& state)
+void TransTaskFileStatList::buildRow(int row)
 {
-    if (auto* item = qobject_cast<FileStatItem*>(customItem(row)))
-        item->setState(state);
+    auto* widget = new FileStatItem(m_type, m_states.at(row), this);
+    widget->setFixedWidth(width() - 5);
+    QListWidgetItem* listItem = item(row);
+    widget->setListItem(listItem);
+    setItemWidget(listItem, widget);
+    m_rowWidgets.emplace(row, widget);
+}
+
+void TransTaskFileStatList::showVisibleRows()
+{
+    if (m_rowHeight <= 0 || count() == 0)
+        return;
+    int first = 0;
+    int last = -1;
+    if (height() > 0) {
+        const int top = verticalScrollBar()->value();
+        first = qMax(0, top / m_rowHeight - 1);
+        last = qMin(count() - 1, (top + height()) / m_rowHeight + 1);
+    }
+    for (auto it = m_rowWidgets.begin(); it != m_rowWidgets.end();) {
+        if (it->first < first || it->first > last) {
+            // The view deletes the widget once control is back in the loop.
+            removeItemWidget(item(it->first));
+            it = m_rowWidgets.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (int row = first; row <= last; ++row) {
+        if (!rowWidget(row))
+            buildRow(row);
+    }
 }
 
 void TransTaskFileStatList::updateState(const TransFileState& state)
@@ -86,53 +143,21 @@ void TransTaskFileStatList::updateState(const TransFileState& state)
             }
         }
         m_autoScrollRow = next;
-        scrollToRow(next);
+        if (!m_follow.isActive())
+            m_follow.start();
     }
-    const QString rowId = QString::number(row);
-    const int pendingAt = m_pending.indexOf(withId(state, rowId));
-    if (qobject_cast<FileStatItem*>(customItem(row))) {
-        setRowState(row, state);
-        if (pendingAt >= 0)
-            m_pending.removeAt(pendingAt);
-    } else if (pendingAt >= 0) {
-        m_pending.replace(withId(state, rowId));
-    } else {
-        m_pending.append(withId(state, rowId));
-    }
-    flushPending(false);
+    if (FileStatItem* widget = rowWidget(row))
+        widget->setState(state);
 }
 
-void TransTaskFileStatList::flushPending(bool all)
+void TransTaskFileStatList::followFileInProgress()
 {
-    const int n = m_pending.count();
-    const int look = (!all && n > 4) ? 3 : n;
-    int highestDone = -1;
-    int i = 0;
-    for (int seen = 0; seen < look && i < m_pending.count(); ++seen) {
-        const TransFileState entry = m_pending.at(i);
-        const int row = entry.id().toInt();
-        if (row < count() && qobject_cast<FileStatItem*>(customItem(row))) {
-            setRowState(row, withId(entry, m_states.at(row).id()));
-            m_pending.removeAt(i);
-            if (entry.state() == TransFileState::Done)
-                highestDone = qMax(highestDone, row);
-        } else {
-            ++i;
-        }
-    }
-    if (highestDone >= 1 && !m_userScrolled && highestDone < m_autoScrollRow)
-        scrollToRow(highestDone);
-}
-
-void TransTaskFileStatList::scrollToRow(int row)
-{
-    if (qobject_cast<FileStatItem*>(customItem(row)))
-        scrollToItem(item(row), QAbstractItemView::EnsureVisible);
+    if (!m_userScrolled && m_autoScrollRow < count())
+        scrollToItem(item(m_autoScrollRow), QAbstractItemView::EnsureVisible);
 }
 
 void TransTaskFileStatList::setAllStates(int statusCode)
 {
-    flushPending(true);
     for (int i = 0; i < m_states.count(); ++i) {
         const TransFileState& f = m_states.at(i);
         int end;
@@ -159,9 +184,8 @@ void TransTaskFileStatList::wheelEvent(QWheelEvent* event)
 
 void TransTaskFileStatList::resizeEvent(QResizeEvent* event)
 {
-    for (CustomItem* row : customItems()) {
-        if (row)
-            row->setFixedWidth(width() - 5);
-    }
+    for (const auto& row : m_rowWidgets)
+        row.second->setFixedWidth(width() - 5);
     CustomList::resizeEvent(event);
+    showVisibleRows();
 }

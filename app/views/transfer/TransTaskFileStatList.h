@@ -4,10 +4,19 @@
 #include "TransFileStateList.h"
 #include "TransTaskType.h"
 
-// One row per file of a running transfer, below its card. The rows are built
-// on the first expansion, one per event-loop pass; updates for rows not built
-// yet wait in a queue. It follows the file in progress until the user scrolls
-// and gives every file its end state when the transfer ends.
+#include <QTimer>
+
+#include <map>
+
+class FileStatItem;
+
+// One row per file of a running transfer, below its card. The rows are laid
+// out on the first expansion, a thousand or so per event-loop pass, but a
+// row gets its widget only while it is on screen or next to it: a transfer
+// of ten thousand files holds a handful of widgets. A row built later shows
+// the newest state of its file. The list follows the file in progress until
+// the user scrolls, a few times a second, and gives every file its end state
+// when the transfer ends.
 class TransTaskFileStatList : public CustomList
 {
     Q_OBJECT
@@ -25,7 +34,11 @@ public:
     void setAllStates(int statusCode);
     void setCanceled(bool canceled) { m_canceled = canceled; }
     TransFileStateList fileStateList() const { return m_states; }
-    int pendingCount() const { return m_pending.count(); }
+    // States waiting for their row: none, since a row takes the newest state
+    // of its file when it is built.
+    int pendingCount() const { return 0; }
+    // Rows that hold a widget now.
+    int builtRowCount() const { return int(m_rowWidgets.size()); }
 
 public slots:
     void updateListAsync();
@@ -34,19 +47,27 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
+private slots:
+    // Gives the rows on screen (and one on each side) their widgets and
+    // takes them from every other row.
+    void showVisibleRows();
+    void followFileInProgress();
+
 private:
-    void flushPending(bool all);
-    void scrollToRow(int row);
-    void setRowState(int row, const TransFileState& state);
-    static TransFileState withId(const TransFileState& state, const QString& id);
+    // Adds the next rows of fill run number run, unless a newer run began.
+    void addRows(int run);
+    FileStatItem* rowWidget(int row) const;
+    void buildRow(int row);
 
     TransTaskType m_type;
     TransFileStateList m_states;
-    TransFileStateList m_pending;
     bool m_canceled = false;
     bool m_userScrolled = false;
     int m_autoScrollRow = 0;
     bool m_built = false;
-    // Set by the destructor: a build loop inside processEvents must stop.
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    // The height of a row, known once the first row's widget exists.
+    int m_rowHeight = 0;
+    int m_fillRun = 0;
+    std::map<int, FileStatItem*> m_rowWidgets;
+    QTimer m_follow;
 };

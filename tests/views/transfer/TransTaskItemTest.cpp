@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
@@ -152,6 +153,48 @@ TEST_F(TransTaskItemTest, StatesReachTheRowsTheTotalsAndTheRecord)
     EXPECT_EQ(card->core()->topBar()->title(), "Loading...");
     EXPECT_TRUE(card->core()->isLoadingShown());
     EXPECT_EQ(plain(card->core()->middleBar()->fileInfo()->countLabel()), "2/5 Files");
+}
+
+TEST_F(TransTaskItemTest, TenThousandFilesHoldWidgetsOnlyForTheRowsInView)
+{
+    list.resize(640, 900);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    const int n = 10000;
+    TransTaskItem* card = addCard(0, filesOf(n));
+    TransTaskFileStatList* rows = card->core()->fileList();
+    card->core()->expand();
+    ASSERT_TRUE(waitFor([&] { return rows->count() == n; }));
+    EXPECT_NE(qobject_cast<FileStatItem*>(rows->customItem(0)), nullptr);
+    EXPECT_LE(rows->builtRowCount(), 8);
+
+    // Files complete in order: the list moves on to the one in progress,
+    // whose row shows it waiting, and lets go of the rows it left.
+    for (int i = 0; i < 5000; ++i)
+        card->setFileState(stateOf(i, 100, 5));
+    ASSERT_TRUE(waitFor([&] {
+        auto* row = qobject_cast<FileStatItem*>(rows->customItem(5000));
+        return row && row->state().state() == 1;
+    }));
+    EXPECT_EQ(rows->customItem(0), nullptr);
+    EXPECT_LE(rows->builtRowCount(), 8);
+    auto* done = qobject_cast<FileStatItem*>(rows->customItem(4999));
+    ASSERT_NE(done, nullptr);
+    EXPECT_EQ(done->state().state(), 5);
+
+    // A row built when scrolled to shows its file's newest state.
+    card->setFileState(stateOf(n - 1, 40, 3));
+    rows->scrollToBottom();
+    auto* last = qobject_cast<FileStatItem*>(rows->customItem(n - 1));
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->state().transSize(), 40);
+    EXPECT_LE(rows->builtRowCount(), 8);
+
+    card->setAllFileStates(259);
+    const TransFileStateList ended = card->fileStateList();
+    EXPECT_EQ(ended.at(4999).state(), 5);
+    EXPECT_EQ(ended.at(5000).state(), FileStatItem::Failed);
+    EXPECT_EQ(ended.at(n - 1).state(), FileStatItem::Failed);
 }
 
 TEST_F(TransTaskItemTest, EndStatesFollowTheCodeAndTheUsersStop)
@@ -289,6 +332,37 @@ TEST(MainThumb, TheFirstCompleteImageBecomesThePicture)
     QSignalSpy none(&empty, SIGNAL(expand()));
     QTest::mouseClick(&empty, Qt::LeftButton);
     EXPECT_EQ(none.size(), 0);
+}
+
+TEST(MainThumb, AnImageNamedLikeNoImageIsFoundAwayFromTheGuiThread)
+{
+    WidgetTest::loadResources();
+    const QString folder =
+        QString::fromStdString(ParceloraTest::TestEnvironment::makeTempDir("thumbs-unnamed"));
+    QImage blue(30, 90, QImage::Format_RGB32);
+    blue.fill(Qt::blue);
+    ASSERT_TRUE(blue.save(folder + "/c.data", "PNG"));
+    QFile text(folder + "/a.data");
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("not a picture");
+    text.close();
+    TransFileStateList files;
+    files.append(TransFileState("a", folder + "/a.data", "a.data", 1, 1, 5));
+    files.append(TransFileState("c", folder + "/c.data", "c.data", 1, 1, 5));
+
+    // It arrives by itself...
+    MainThumb later(TransFileStateList(), nullptr);
+    later.update(files);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !later.thumbnail().isEmpty(); }, 20000));
+    QImage stored;
+    ASSERT_TRUE(stored.loadFromData(later.thumbnail(), "PNG"));
+    EXPECT_EQ(stored.size(), QSize(20, 60));
+
+    // ...and is there once the picture is settled, as the record takes it.
+    MainThumb settled(TransFileStateList(), nullptr);
+    settled.update(files);
+    settled.settle();
+    EXPECT_EQ(settled.thumbnail(), later.thumbnail());
 }
 
 TEST(Send24LinkURL, CopiesALiveLinkAsPlainTextAndNothingOnceExpired)
