@@ -13,7 +13,7 @@ public:
     using ms = std::chrono::milliseconds;
 
     // How long a second instance waits for the first one's local server to
-    // accept it, and then for its message to be written.
+    // accept it, and then for the server to take more of its message.
     static constexpr ms IpcConnectWait{3000};
     static constexpr ms IpcWriteWait{3000};
     // How long the first instance waits for more of a connected client's

@@ -3,7 +3,6 @@
 #include "AppDelays.h"
 #include "LocalIPCProtocol.h"
 
-#include <QDeadlineTimer>
 #include <QLocalSocket>
 
 std::unique_ptr<LocalIPCClient> LocalIPCClient::s_instance;
@@ -42,15 +41,16 @@ void LocalIPCClient::send(const char* serverName, const QByteArray& message)
     if (!socket.waitForConnected(AppDelays::scaledMsecs(AppDelays::IpcConnectWait)))
         return;
 
-    // The server reads until the connection closes, so the whole message is
-    // written before it does; a long one takes several writes.
+    // The server reads until the connection closes, so closing ends the
+    // message: a message cut short here would reach it as a shorter, valid
+    // list. The time limit therefore counts from the server's last read, not
+    // from the start, so a long list read slowly by a busy server still goes
+    // whole; only a server that stops reading makes it abandoned.
     socket.write(message);
-    QDeadlineTimer deadline(AppDelays::scaledMsecs(AppDelays::IpcWriteWait));
-    while (socket.bytesToWrite() > 0 && !deadline.hasExpired()) {
-        if (!socket.waitForBytesWritten(static_cast<int>(deadline.remainingTime())))
+    const int stallLimit = AppDelays::scaledMsecs(AppDelays::IpcWriteWait);
+    while (socket.bytesToWrite() > 0) {
+        if (!socket.waitForBytesWritten(stallLimit))
             break;
     }
-    // Closing ends the message; a write that did not finish in time is
-    // abandoned here.
     socket.abort();
 }

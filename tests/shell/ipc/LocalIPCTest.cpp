@@ -22,9 +22,12 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <thread>
+#include <vector>
 
 using ParceloraTest::ChildProcess;
 using ParceloraTest::ScopedEnv;
@@ -197,6 +200,46 @@ TEST_F(LocalIPCTest, ALongListArrivesWholeThoughItComesInPieces)
     const QStringList paths = files.first().at(1).toString().split('|');
     EXPECT_EQ(paths.size(), 9000);
     EXPECT_EQ(paths.last(), QString::fromStdString(unit));
+}
+
+TEST_F(LocalIPCTest, ALongListReadSlowlyIsWrittenWhole)
+{
+    // A busy instance reads a long list in small pieces, taking longer in all
+    // than the write limit but never pausing that long. Cutting the message
+    // off would hand the instance a shorter list that still looks valid.
+    AppDelays::setDivisor(3);
+    const QString path = filePath();
+    int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray native = QFile::encodeName(path);
+    std::memcpy(address.sun_path, native.constData(), native.size() + 1);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+
+    std::atomic<qint64> received{0};
+    std::thread reader([listener, &received] {
+        const int connection = ::accept(listener, nullptr, nullptr);
+        if (connection < 0)
+            return;
+        std::vector<char> piece(64 * 1024);
+        for (;;) {
+            const ssize_t got = ::read(connection, piece.data(), piece.size());
+            if (got <= 0)
+                break;
+            received += got;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ::close(connection);
+    });
+
+    // 8 MB: about 130 reads, over a second at this pace.
+    const QString list(4 * 1024 * 1024, QLatin1Char('p'));
+    LocalIPCClient::instance()->sendFile("dev-1", list);
+    reader.join();
+    ::close(listener);
+    EXPECT_EQ(received.load(), LocalIPCProtocol::fileMessage("dev-1", list).size());
 }
 
 TEST_F(LocalIPCTest, AMessageAboveTheLimitIsDropped)
