@@ -7,10 +7,10 @@
 #include "CustomLoadingLabel.h"
 #include "DevInfoQuery.h"
 #include "DeviceIconProvider.h"
-#include "HistoryDao.h"
+#include "DeviceSummary.h"
+#include "DeviceSummaryDao.h"
 #include "MasterMenu.h"
 #include "MasterWidget.h"
-#include "NotificationDao.h"
 #include "PeerDevDao.h"
 #include "RoomsPanelState.h"
 #include "SlaveStateProvider.h"
@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmapCache>
 
 namespace {
 
@@ -51,22 +52,21 @@ void setTextColour(QWidget* label, const QColor& colour)
 } // namespace
 
 MasterDevItem::MasterDevItem(const QString& devId, bool own, QWidget* parent)
-    : CustomItem(parent), m_devId(devId), m_own(own)
+    : MasterDevItem(DeviceSummaryDao::instance()->summary(devId, QDateTime::currentDateTime()), own,
+                    parent)
 {
-    const PeerDevInfo record = PeerDevDao::instance()->device(devId);
-    if (record.isValid()) {
-        m_osType = record.osType();
-        m_profileName = record.profile();
-        m_deviceName = record.devName();
-    }
-    m_kind = own ? static_cast<int>(Own) : PeerDevDao::instance()->type(devId);
-    m_kindIconPath = kindIconFor(own, m_kind);
-    m_activity = RoomsPanelState::current()->lastActivityTime(devId);
+}
+
+MasterDevItem::MasterDevItem(const DeviceSummary& summary, bool own, QWidget* parent)
+    : CustomItem(parent), m_devId(summary.devId()), m_own(own)
+{
+    takeRecord(summary);
     buildUi();
+    showPicture(summary);
 
     connect(SlaveStateProvider::instance(), SIGNAL(stateUpdated(const QString&)), this,
             SLOT(recvStateUpdated(const QString&)));
-    refresh();
+    refresh(summary);
 }
 
 MasterDevItem::~MasterDevItem()
@@ -85,19 +85,64 @@ QString MasterDevItem::kindIconFor(bool own, int type)
     return QString();
 }
 
+void MasterDevItem::takeRecord(const DeviceSummary& summary)
+{
+    const PeerDevInfo record = summary.record();
+    m_osType = record.osType();
+    m_profileName = record.profile();
+    m_deviceName = record.devName();
+    m_kind = m_own ? static_cast<int>(Own) : summary.type();
+    m_kindIconPath = kindIconFor(m_own, m_kind);
+    m_activity = RoomsPanelState::current()->latestActivity(summary);
+}
+
+void MasterDevItem::showPicture(const DeviceSummary& summary)
+{
+    m_thumb = summary.record().thumb();
+    m_picture->setPixmap(DeviceIconProvider::instance()->deviceIcon(summary.record()));
+}
+
+void MasterDevItem::showKindIcon()
+{
+    if (m_kindIconPath.isEmpty()) {
+        m_kindIcon->clear();
+        m_kindIcon->setMinimumSize(0, 0);
+        m_kindIcon->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        return;
+    }
+    // By path through the pixmap cache: entries of a kind share the picture.
+    const QPixmap mark(m_kindIconPath);
+    m_kindIcon->setPixmap(mark);
+    m_kindIcon->setFixedSize(mark.size());
+}
+
+void MasterDevItem::reuse(const DeviceSummary& summary)
+{
+    const QString profileName = m_profileName;
+    const QString deviceName = m_deviceName;
+    const QString osType = m_osType;
+    const QString kindIconPath = m_kindIconPath;
+    takeRecord(summary);
+    m_hasPushId = false;
+    if (m_profileName != profileName)
+        m_profileLabel->setFullText(m_profileName);
+    if (m_deviceName != deviceName)
+        m_devNameLabel->setFullText(m_deviceName);
+    if (m_kindIconPath != kindIconPath)
+        showKindIcon();
+    if (m_osType != osType || summary.record().thumb() != m_thumb)
+        showPicture(summary);
+    refresh(summary);
+}
+
 void MasterDevItem::buildUi()
 {
     setFixedHeight(EntryHeight);
 
     m_picture = new CustomClippedPixmap(this);
     m_picture->setFixedSize(PictureSize, PictureSize);
-    m_picture->setPixmap(DeviceIconProvider::instance()->deviceIcon(m_devId));
     m_kindIcon = new QLabel(this);
-    if (!m_kindIconPath.isEmpty()) {
-        const QPixmap mark(m_kindIconPath);
-        m_kindIcon->setPixmap(mark);
-        m_kindIcon->setFixedSize(mark.size());
-    }
+    showKindIcon();
     auto* pictureGrid = new QGridLayout;
     pictureGrid->setContentsMargins(0, 0, 10, 0);
     pictureGrid->setSpacing(0);
@@ -183,6 +228,8 @@ void MasterDevItem::applyQueryInfo(const DevInfoQuery& info)
         m_devNameLabel->setFullText(m_deviceName);
     }
     m_picture->setPixmap(DeviceIconProvider::instance()->deviceIcon(m_devId));
+    // The picture came from the table, which may hold another one by now.
+    m_thumb = PeerDevDao::instance()->device(m_devId).thumb();
     m_hasPushId = info.hasPushId();
 }
 
@@ -210,10 +257,16 @@ void MasterDevItem::recvStateUpdated(const QString& devId)
 
 void MasterDevItem::refresh()
 {
-    const bool roomVisible = RoomsPanelState::current()->isRoomVisible(m_devId);
-    refreshMarks(roomVisible);
+    refresh(DeviceSummaryDao::instance()->summary(m_devId, QDateTime::currentDateTime()));
+}
 
-    const QDateTime activity = RoomsPanelState::current()->lastActivityTime(m_devId);
+void MasterDevItem::refresh(const DeviceSummary& summary)
+{
+    RoomsPanelState* rooms = RoomsPanelState::current();
+    const bool roomVisible = rooms->isRoomVisible(m_devId);
+    refreshMarks(roomVisible, summary);
+
+    const QDateTime activity = rooms->latestActivity(summary);
     if (activity.toSecsSinceEpoch() != 0) {
         const QDateTime local = activity.toLocalTime();
         TimeFormatProvider* format = TimeFormatProvider::instance();
@@ -222,24 +275,23 @@ void MasterDevItem::refresh()
                                  : format->monthDayText(local.date()));
     }
 
-    setProgressShown(RoomsPanelState::current()->isDeviceTransferring(m_devId));
-    refreshComment(roomVisible);
-    dropIfStale();
+    setProgressShown(rooms->isDeviceTransferring(m_devId));
+    refreshComment(roomVisible, summary);
+    dropIfStale(summary);
 }
 
-void MasterDevItem::refreshMarks(bool roomVisible)
+void MasterDevItem::refreshMarks(bool roomVisible, const DeviceSummary& summary)
 {
-    const QDateTime now = QDateTime::currentDateTime();
-    const int unread = NotificationDao::instance()->unreadCount(m_devId, now);
-    const int resumable = HistoryDao::instance()->resumableCount(m_devId, now);
+    const int unread = summary.unreadCount();
+    const int resumable = summary.resumableCount();
     bool showBadge = !roomVisible && unread > 0;
     if (showBadge && resumable > 0) {
         // Both kinds wait: the older one is what the user missed first, so
         // the exclamation wins when the resumable transfer came later than
         // the newest notification.
-        const HistoryInfo entry = HistoryDao::instance()->latestResumable(m_devId, now);
-        const NotificationInfo notice = NotificationDao::instance()->latestOfPeer(m_devId);
-        if (entry.isValid() && notice.isValid() && notice.time() < entry.time())
+        const QDateTime entry = summary.latestResumableTime();
+        const QDateTime notice = summary.latestNotificationTime();
+        if (entry.isValid() && notice.isValid() && notice < entry)
             showBadge = false;
     }
     if (showBadge) {
@@ -253,12 +305,14 @@ void MasterDevItem::refreshMarks(bool roomVisible)
     }
 }
 
-void MasterDevItem::refreshComment(bool roomVisible)
+void MasterDevItem::refreshComment(bool roomVisible, const DeviceSummary& summary)
 {
-    PeerDevDao* devices = PeerDevDao::instance();
-    if (roomVisible)
-        devices->setLastComment(m_devId, QString());
-    QString comment = devices->lastComment(m_devId);
+    QString comment = summary.lastComment();
+    if (roomVisible && !comment.isEmpty()) {
+        // The room on screen shows the comment: the entry forgets it.
+        PeerDevDao::instance()->setLastComment(m_devId, QString());
+        comment.clear();
+    }
     if (comment.isEmpty()) {
         m_commentLabel->hide();
         m_devNameLabel->show();
@@ -278,18 +332,17 @@ void MasterDevItem::fitComment()
     m_commentLabel->updateElidedText();
 }
 
-bool MasterDevItem::dropIfStale()
+bool MasterDevItem::dropIfStale(const DeviceSummary& summary)
 {
     if (m_own || !listItem())
         return false;
-    PeerDevDao* devices = PeerDevDao::instance();
-    m_kind = devices->type(m_devId);
+    m_kind = summary.type();
     if (m_kind != ShareLink)
         return false;
-    const QDateTime created = devices->createTime(m_devId);
+    const QDateTime created = summary.createTime();
     if (created.secsTo(QDateTime::currentDateTime()) <= PeerDevDao::kShareLinkListedSecs)
         return false;
-    devices->setHidden(m_devId, true);
+    PeerDevDao::instance()->setHidden(m_devId, true);
     if (MasterWidget::exists())
         MasterWidget::instance()->removeDevice(m_devId);
     else
@@ -299,16 +352,21 @@ bool MasterDevItem::dropIfStale()
 
 void MasterDevItem::setUnreadCount(int count)
 {
-    const QPixmap background(count <= SmallBadgeLimit
-                                 ? QStringLiteral(":resource/room/noticount_20.png")
-                                 : QStringLiteral(":resource/room/noticount_28.png"));
     m_badgeText = count > BadgeCap ? QStringLiteral("+99") : QString::number(count);
-    QPixmap badge = background;
-    QPainter painter(&badge);
-    painter.setPen(Qt::white);
-    painter.setFont(CustomFont(QFont(), 11).font());
-    painter.drawText(badge.rect(), Qt::AlignCenter, m_badgeText);
-    painter.end();
+    // Entries with the same count share one painted badge.
+    const QString key = QStringLiteral("MasterDevItem:badge:") + m_badgeText;
+    QPixmap badge;
+    if (!QPixmapCache::find(key, &badge)) {
+        badge =
+            QPixmap(count <= SmallBadgeLimit ? QStringLiteral(":resource/room/noticount_20.png")
+                                             : QStringLiteral(":resource/room/noticount_28.png"));
+        QPainter painter(&badge);
+        painter.setPen(Qt::white);
+        painter.setFont(CustomFont(QFont(), 11).font());
+        painter.drawText(badge.rect(), Qt::AlignCenter, m_badgeText);
+        painter.end();
+        QPixmapCache::insert(key, badge);
+    }
     m_badge->setPixmap(badge);
 }
 

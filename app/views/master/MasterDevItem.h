@@ -11,6 +11,7 @@ class CustomClippedPixmap;
 class CustomLabel;
 class CustomLoadingLabel;
 class DevInfoQuery;
+class DeviceSummary;
 class QGridLayout;
 class QLabel;
 
@@ -31,8 +32,10 @@ public:
         Own = 3,
     };
 
-    // parent: the list that will hold the entry.
+    // parent: the list that will hold the entry. Reads the device's facts.
     MasterDevItem(const QString& devId, bool own, QWidget* parent);
+    // From facts read already: the entry itself reads no database.
+    MasterDevItem(const DeviceSummary& summary, bool own, QWidget* parent);
     ~MasterDevItem() override;
 
     QString devId() const { return m_devId; }
@@ -54,6 +57,11 @@ public:
     // Re-reads the marks, the time, the comment and whether the entry is
     // stale.
     void refresh();
+    // The same from facts read already.
+    void refresh(const DeviceSummary& summary);
+    // The entry shows the device anew from facts read already, as a new entry
+    // of it would; what a device query added is forgotten until the next.
+    void reuse(const DeviceSummary& summary);
 
     // What the entry shows, for whoever checks it.
     bool isBadgeShown() const;
@@ -80,19 +88,25 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Takes the names, the kind and the activity.
+    void takeRecord(const DeviceSummary& summary);
     void buildUi();
-    void refreshMarks(bool roomVisible);
-    void refreshComment(bool roomVisible);
+    void showKindIcon();
+    void showPicture(const DeviceSummary& summary);
+    void refreshMarks(bool roomVisible, const DeviceSummary& summary);
+    void refreshComment(bool roomVisible, const DeviceSummary& summary);
     void setUnreadCount(int count);
     void fitComment();
     void setProgressShown(bool shown);
     // Stale share-link receivers leave the list; true when this one did.
-    bool dropIfStale();
+    bool dropIfStale(const DeviceSummary& summary);
 
     QString m_devId;
     bool m_own;
     int m_kind = Recent;
     QString m_osType;
+    // The stored picture the entry shows, to skip decoding it again.
+    QByteArray m_thumb;
     QString m_profileName;
     QString m_deviceName;
     bool m_hasPushId = false;

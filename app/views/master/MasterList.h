@@ -2,6 +2,7 @@
 
 #include "CustomList.h"
 #include "DevInfoMyList.h"
+#include "DeviceSummary.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -70,8 +71,18 @@ protected:
 private:
     QTimer m_refreshTimer;
 
-    MasterDevItem* makeItem(const QString& devId, bool own);
-    void insertAt(MasterDevItem* item, int row);
+    struct Placement
+    {
+        QString devId;
+        bool own;
+    };
+
+    static QHash<QString, DeviceSummary> readSummaries(const QStringList& ids);
+    MasterDevItem* makeItem(const DeviceSummary& summary, bool own);
+    // False when the entry left the list again at once.
+    bool insertAt(MasterDevItem* item, int row, const DeviceSummary& summary);
+    // The device entries become the wanted ones in that order.
+    void place(const QList<Placement>& wanted, const QHash<QString, DeviceSummary>& summaries);
     void fitRows();
     int rowWidth() const;
     // The first row of a kind's section, or the row count.
