@@ -3,7 +3,7 @@
 #include "EpochSeconds.h"
 
 DeviceSummary::DeviceSummary(const QString& devId)
-    : m_devId(devId), m_createTime(EpochSeconds::toDateTime(0))
+    : m_devId(devId), m_createTime(EpochSeconds::toUtcDateTime(0))
 {
 }
 

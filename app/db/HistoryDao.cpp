@@ -393,7 +393,7 @@ void HistoryDao::addLatestTimes(QHash<QString, DeviceSummary>& summaries)
     while (query.next()) {
         const auto found = summaries.find(query.value(0).toString());
         if (found != summaries.end())
-            found->setLatestHistoryTime(EpochSeconds::toDateTime(query.value(1).toUInt()));
+            found->setLatestHistoryTime(EpochSeconds::toUtcDateTime(query.value(1).toUInt()));
     }
 }
 
@@ -408,7 +408,7 @@ void HistoryDao::addResumable(QHash<QString, DeviceSummary>& summaries, const QD
         const auto found = summaries.find(query.value(0).toString());
         if (found != summaries.end()) {
             found->setResumable(query.value(1).toInt(),
-                                EpochSeconds::toDateTime(query.value(2).toUInt()));
+                                EpochSeconds::toUtcDateTime(query.value(2).toUInt()));
         }
     }
 }

@@ -152,7 +152,7 @@ void NotificationDao::addPeerFacts(QHash<QString, DeviceSummary>& summaries, con
         const auto found = summaries.find(query.value(0).toString());
         if (found == summaries.end())
             continue;
-        found->setLatestNotificationTime(EpochSeconds::toDateTime(query.value(1).toUInt()));
+        found->setLatestNotificationTime(EpochSeconds::toUtcDateTime(query.value(1).toUInt()));
         found->setUnreadCount(query.value(2).toInt());
     }
 }

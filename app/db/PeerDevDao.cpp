@@ -88,7 +88,7 @@ void PeerDevDao::addRows(QHash<QString, DeviceSummary>& summaries)
         if (found == summaries.end())
             continue;
         found->setType(query.value(7).toInt());
-        found->setCreateTime(EpochSeconds::toDateTime(query.value(8).toUInt()));
+        found->setCreateTime(EpochSeconds::toUtcDateTime(query.value(8).toUInt()));
         // device and lastComment see visible rows only.
         if (query.value(6).toInt() != 1)
             continue;

@@ -13,7 +13,6 @@
 #include "MasterWidget.h"
 #include "PeerDevDao.h"
 #include "RoomsPanelState.h"
-#include "SlaveStateProvider.h"
 #include "TimeFormatProvider.h"
 
 #include <QCursor>
@@ -23,6 +22,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmapCache>
+#include <QTimer>
 
 namespace {
 
@@ -60,12 +60,8 @@ MasterDevItem::MasterDevItem(const QString& devId, bool own, QWidget* parent)
 MasterDevItem::MasterDevItem(const DeviceSummary& summary, bool own, QWidget* parent)
     : CustomItem(parent), m_devId(summary.devId()), m_own(own)
 {
+    setFixedHeight(EntryHeight);
     takeRecord(summary);
-    buildUi();
-    showPicture(summary);
-
-    connect(SlaveStateProvider::instance(), SIGNAL(stateUpdated(const QString&)), this,
-            SLOT(recvStateUpdated(const QString&)));
     refresh(summary);
 }
 
@@ -91,58 +87,45 @@ void MasterDevItem::takeRecord(const DeviceSummary& summary)
     m_osType = record.osType();
     m_profileName = record.profile();
     m_deviceName = record.devName();
+    m_pictureSource = record;
     m_kind = m_own ? static_cast<int>(Own) : summary.type();
     m_kindIconPath = kindIconFor(m_own, m_kind);
     m_activity = RoomsPanelState::current()->latestActivity(summary);
 }
 
-void MasterDevItem::showPicture(const DeviceSummary& summary)
-{
-    m_thumb = summary.record().thumb();
-    m_picture->setPixmap(DeviceIconProvider::instance()->deviceIcon(summary.record()));
-}
-
-void MasterDevItem::showKindIcon()
-{
-    if (m_kindIconPath.isEmpty()) {
-        m_kindIcon->clear();
-        m_kindIcon->setMinimumSize(0, 0);
-        m_kindIcon->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-        return;
-    }
-    // By path through the pixmap cache: entries of a kind share the picture.
-    const QPixmap mark(m_kindIconPath);
-    m_kindIcon->setPixmap(mark);
-    m_kindIcon->setFixedSize(mark.size());
-}
-
 void MasterDevItem::reuse(const DeviceSummary& summary)
 {
-    const QString profileName = m_profileName;
-    const QString deviceName = m_deviceName;
-    const QString osType = m_osType;
     const QString kindIconPath = m_kindIconPath;
+    const PeerDevInfo pictureSource = m_pictureSource;
     takeRecord(summary);
     m_hasPushId = false;
-    if (m_profileName != profileName)
-        m_profileLabel->setFullText(m_profileName);
-    if (m_deviceName != deviceName)
-        m_devNameLabel->setFullText(m_deviceName);
-    if (m_kindIconPath != kindIconPath)
-        showKindIcon();
-    if (m_osType != osType || summary.record().thumb() != m_thumb)
-        showPicture(summary);
+    if (m_grid) {
+        if (m_kindIconPath != kindIconPath)
+            showKindIcon();
+        if (m_pictureSource.osType() != pictureSource.osType() ||
+            m_pictureSource.thumb() != pictureSource.thumb())
+            showPicture();
+    }
     refresh(summary);
+}
+
+void MasterDevItem::ensureContent()
+{
+    if (m_grid)
+        return;
+    buildUi();
+    showKindIcon();
+    showPicture();
+    showState();
+    // Placed at once, so that the first paint shows the entry complete.
+    m_grid->activate();
 }
 
 void MasterDevItem::buildUi()
 {
-    setFixedHeight(EntryHeight);
-
     m_picture = new CustomClippedPixmap(this);
     m_picture->setFixedSize(PictureSize, PictureSize);
     m_kindIcon = new QLabel(this);
-    showKindIcon();
     auto* pictureGrid = new QGridLayout;
     pictureGrid->setContentsMargins(0, 0, 10, 0);
     pictureGrid->setSpacing(0);
@@ -155,7 +138,6 @@ void MasterDevItem::buildUi()
     setTextColour(m_profileLabel, QColor(0, 0, 0));
     m_profileLabel->setFont(CustomFont(11).font());
     m_profileLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    m_profileLabel->setFullText(m_profileName);
     m_devNameLabel = new CustomLabel(this);
     m_commentLabel = new CustomLabel(this);
     for (CustomLabel* label : {m_devNameLabel, m_commentLabel}) {
@@ -164,7 +146,6 @@ void MasterDevItem::buildUi()
         label->setFont(CustomFont(9).font());
         label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     }
-    m_devNameLabel->setFullText(m_deviceName);
     m_commentLabel->hide();
     auto* namesGrid = new QGridLayout;
     namesGrid->setContentsMargins(6, 0, 0, 0);
@@ -207,6 +188,51 @@ void MasterDevItem::buildUi()
     m_grid->setRowStretch(1, 1);
 }
 
+void MasterDevItem::showKindIcon()
+{
+    if (!m_grid)
+        return;
+    if (m_kindIconPath.isEmpty()) {
+        m_kindIcon->clear();
+        m_kindIcon->setMinimumSize(0, 0);
+        m_kindIcon->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        return;
+    }
+    // By path through the pixmap cache: entries of a kind share the picture.
+    const QPixmap mark(m_kindIconPath);
+    m_kindIcon->setPixmap(mark);
+    m_kindIcon->setFixedSize(mark.size());
+}
+
+void MasterDevItem::showPicture()
+{
+    if (m_grid)
+        m_picture->setPixmap(DeviceIconProvider::instance()->deviceIcon(m_pictureSource));
+}
+
+void MasterDevItem::showState()
+{
+    if (!m_grid)
+        return;
+    if (m_profileLabel->fullText() != m_profileName)
+        m_profileLabel->setFullText(m_profileName);
+    if (m_devNameLabel->fullText() != m_deviceName)
+        m_devNameLabel->setFullText(m_deviceName);
+    m_timeLabel->setText(m_timeText);
+    showBadge();
+    showProgress();
+    if (m_commentLabel->fullText() != m_commentText)
+        m_commentLabel->setFullText(m_commentText);
+    if (m_commentShown) {
+        m_devNameLabel->hide();
+        m_commentLabel->show();
+        fitComment();
+    } else {
+        m_commentLabel->hide();
+        m_devNameLabel->show();
+    }
+}
+
 void MasterDevItem::setSelectedMark(bool selected)
 {
     if (m_selected == selected)
@@ -217,20 +243,14 @@ void MasterDevItem::setSelectedMark(bool selected)
 
 void MasterDevItem::applyQueryInfo(const DevInfoQuery& info)
 {
-    if (info.profileName() != m_profileName) {
-        m_profileName = info.profileName();
-        m_profileLabel->setFullText(m_profileName);
-    }
-    if (info.osType() != m_osType)
-        m_osType = info.osType();
-    if (info.devName() != m_deviceName) {
-        m_deviceName = info.devName();
-        m_devNameLabel->setFullText(m_deviceName);
-    }
-    m_picture->setPixmap(DeviceIconProvider::instance()->deviceIcon(m_devId));
-    // The picture came from the table, which may hold another one by now.
-    m_thumb = PeerDevDao::instance()->device(m_devId).thumb();
+    m_profileName = info.profileName();
+    m_osType = info.osType();
+    m_deviceName = info.devName();
+    // The picture comes from the table, which the query's answer updated.
+    m_pictureSource = PeerDevDao::instance()->device(m_devId);
     m_hasPushId = info.hasPushId();
+    showPicture();
+    showState();
 }
 
 void MasterDevItem::stateUpdate()
@@ -270,13 +290,13 @@ void MasterDevItem::refresh(const DeviceSummary& summary)
     if (activity.toSecsSinceEpoch() != 0) {
         const QDateTime local = activity.toLocalTime();
         TimeFormatProvider* format = TimeFormatProvider::instance();
-        m_timeLabel->setText(local.date() == QDate::currentDate()
-                                 ? format->timeText(local.time())
-                                 : format->monthDayText(local.date()));
+        m_timeText = local.date() == QDate::currentDate() ? format->timeText(local.time())
+                                                          : format->monthDayText(local.date());
     }
 
-    setProgressShown(rooms->isDeviceTransferring(m_devId));
+    m_progressShown = rooms->isDeviceTransferring(m_devId);
     refreshComment(roomVisible, summary);
+    showState();
     dropIfStale(summary);
 }
 
@@ -294,14 +314,14 @@ void MasterDevItem::refreshMarks(bool roomVisible, const DeviceSummary& summary)
         if (entry.isValid() && notice.isValid() && notice < entry)
             showBadge = false;
     }
+    m_badgeShown = showBadge;
     if (showBadge) {
-        setUnreadCount(unread);
-        m_badge->show();
-        m_exclamation->hide();
+        m_unreadCount = unread;
+        m_badgeText = unread > BadgeCap ? QStringLiteral("+99") : QString::number(unread);
+        m_exclamationShown = false;
     } else {
-        m_badge->hide();
         m_badgeText.clear();
-        m_exclamation->setVisible(resumable > 0);
+        m_exclamationShown = resumable > 0;
     }
 }
 
@@ -313,17 +333,12 @@ void MasterDevItem::refreshComment(bool roomVisible, const DeviceSummary& summar
         PeerDevDao::instance()->setLastComment(m_devId, QString());
         comment.clear();
     }
-    if (comment.isEmpty()) {
-        m_commentLabel->hide();
-        m_devNameLabel->show();
+    m_commentShown = !comment.isEmpty();
+    if (!m_commentShown)
         return;
-    }
     comment.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
     comment.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    m_devNameLabel->hide();
-    m_commentLabel->setFullText(comment);
-    m_commentLabel->show();
-    fitComment();
+    m_commentText = comment;
 }
 
 void MasterDevItem::fitComment()
@@ -350,16 +365,20 @@ bool MasterDevItem::dropIfStale(const DeviceSummary& summary)
     return true;
 }
 
-void MasterDevItem::setUnreadCount(int count)
+void MasterDevItem::showBadge()
 {
-    m_badgeText = count > BadgeCap ? QStringLiteral("+99") : QString::number(count);
+    if (!m_badgeShown) {
+        m_badge->hide();
+        m_exclamation->setVisible(m_exclamationShown);
+        return;
+    }
     // Entries with the same count share one painted badge.
     const QString key = QStringLiteral("MasterDevItem:badge:") + m_badgeText;
     QPixmap badge;
     if (!QPixmapCache::find(key, &badge)) {
-        badge =
-            QPixmap(count <= SmallBadgeLimit ? QStringLiteral(":resource/room/noticount_20.png")
-                                             : QStringLiteral(":resource/room/noticount_28.png"));
+        badge = QPixmap(m_unreadCount <= SmallBadgeLimit
+                            ? QStringLiteral(":resource/room/noticount_20.png")
+                            : QStringLiteral(":resource/room/noticount_28.png"));
         QPainter painter(&badge);
         painter.setPen(Qt::white);
         painter.setFont(CustomFont(QFont(), 11).font());
@@ -368,23 +387,15 @@ void MasterDevItem::setUnreadCount(int count)
         QPixmapCache::insert(key, badge);
     }
     m_badge->setPixmap(badge);
+    m_badge->show();
+    m_exclamation->hide();
 }
 
-bool MasterDevItem::isBadgeShown() const
-{
-    return !m_badge->isHidden();
-}
-
-bool MasterDevItem::isExclamationShown() const
-{
-    return !m_exclamation->isHidden();
-}
-
-void MasterDevItem::setProgressShown(bool shown)
+void MasterDevItem::showProgress()
 {
     // The strip is an animation: entries make it only when a transfer with
     // their device runs, so a long list does not play a hidden one each.
-    if (!shown) {
+    if (!m_progressShown) {
         if (m_progress)
             m_progress->hide();
         return;
@@ -399,28 +410,17 @@ void MasterDevItem::setProgressShown(bool shown)
     m_progress->show();
 }
 
-bool MasterDevItem::isProgressShown() const
-{
-    return m_progress && !m_progress->isHidden();
-}
-
-bool MasterDevItem::isCommentShown() const
-{
-    return !m_commentLabel->isHidden();
-}
-
-QString MasterDevItem::commentText() const
-{
-    return m_commentLabel->fullText();
-}
-
-QString MasterDevItem::timeText() const
-{
-    return m_timeLabel->text();
-}
-
 void MasterDevItem::paintEvent(QPaintEvent* event)
 {
+    if (!m_grid && !m_contentQueued) {
+        // The list makes the content of entries coming into view; one that
+        // is painted without it gets it right after.
+        m_contentQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            m_contentQueued = false;
+            ensureContent();
+        });
+    }
     QPainter painter(this);
     QColor ground = Qt::white;
     if (m_selected) {
@@ -449,6 +449,6 @@ void MasterDevItem::mouseReleaseEvent(QMouseEvent* event)
 void MasterDevItem::resizeEvent(QResizeEvent* event)
 {
     CustomItem::resizeEvent(event);
-    if (!m_commentLabel->isHidden())
+    if (m_commentLabel && !m_commentLabel->isHidden())
         fitComment();
 }

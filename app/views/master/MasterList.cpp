@@ -7,6 +7,7 @@
 #include "MasterHomeItem.h"
 #include "PeerDevDao.h"
 #include "RoomsPanelState.h"
+#include "SlaveStateProvider.h"
 #include "TextPixmapMaker.h"
 #include "WheelEventSender.h"
 
@@ -64,6 +65,11 @@ MasterList::MasterList(QWidget* parent) : CustomList(parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     appendItem(MasterHomeItem::instance(this));
     connect(&m_refreshTimer, SIGNAL(timeout()), this, SLOT(refreshEntries()));
+    // One connection for all entries: thousands of them would each be
+    // called for every device's change, and each would be searched for and
+    // cut when its entry goes.
+    connect(SlaveStateProvider::instance(), &SlaveStateProvider::stateUpdated, this,
+            &MasterList::passStateUpdate);
     m_refreshTimer.start(AppDelays::scaledMsecs(AppDelays::DeviceEntryRefresh));
 }
 
@@ -78,6 +84,14 @@ void MasterList::refreshEntries()
         DeviceSummaryDao::instance()->summaries(ids, QDateTime::currentDateTime());
     for (MasterDevItem* entry : entries)
         entry->refresh(summaries.value(entry->devId()));
+}
+
+void MasterList::passStateUpdate(const QString& devId)
+{
+    for (MasterDevItem* entry : deviceItems()) {
+        if (entry->devId() == devId)
+            entry->recvStateUpdated(devId);
+    }
 }
 
 MasterList::~MasterList() = default;
@@ -448,6 +462,35 @@ void MasterList::fitRows()
         row->setFixedWidth(rowsWidth);
         row->updateSizeHint();
     }
+}
+
+void MasterList::fillVisibleEntries()
+{
+    if (!isVisible())
+        return;
+    // The rows on screen and those of the next screen, so that scrolling
+    // shows entries complete.
+    const int reach = 2 * viewport()->height();
+    const QModelIndex top = indexAt(QPoint(0, 0));
+    for (int row = top.isValid() ? top.row() : 0; row < count(); ++row) {
+        const QRect place = visualItemRect(item(row));
+        if (!place.isValid() || place.top() > reach)
+            break;
+        if (MasterDevItem* entry = deviceItem(row))
+            entry->ensureContent();
+    }
+}
+
+void MasterList::updateGeometries()
+{
+    CustomList::updateGeometries();
+    fillVisibleEntries();
+}
+
+void MasterList::scrollContentsBy(int dx, int dy)
+{
+    CustomList::scrollContentsBy(dx, dy);
+    fillVisibleEntries();
 }
 
 void MasterList::resizeEvent(QResizeEvent* event)

@@ -62,8 +62,12 @@ public:
 private slots:
     // Every entry re-reads its marks and time once a tick.
     void refreshEntries();
+    void passStateUpdate(const QString& devId);
 
 protected:
+    // Entries make their widgets when they come into view.
+    void updateGeometries() override;
+    void scrollContentsBy(int dx, int dy) override;
     void resizeEvent(QResizeEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -78,6 +82,7 @@ private:
     };
 
     static QHash<QString, DeviceSummary> readSummaries(const QStringList& ids);
+    void fillVisibleEntries();
     MasterDevItem* makeItem(const DeviceSummary& summary, bool own);
     // False when the entry left the list again at once.
     bool insertAt(MasterDevItem* item, int row, const DeviceSummary& summary);
