@@ -7,7 +7,8 @@
 // beside the times, which depend on it.
 //
 // usage: parcelora-device-list-bench
-// With PARCELORA_DEVICE_LIST_SHOT=FILE.png it also saves a picture of the list.
+// With PARCELORA_DEVICE_LIST_SHOT=FILE.png it also saves a picture of the list's
+// top there, and one of its middle as FILE-middle.png.
 #include "GlobalConfig.h"
 #include "HistoryDao.h"
 #include "HistoryDatabase.h"
@@ -152,8 +153,19 @@ int main(int argc, char** argv)
     const long rssBuilt = statusKib("VmRSS:");
     // A picture of the list's top, to compare its looks across changes.
     const QByteArray shot = qgetenv("PARCELORA_DEVICE_LIST_SHOT");
-    if (!shot.isEmpty())
-        list->grab().save(QString::fromLocal8Bit(shot));
+    if (!shot.isEmpty()) {
+        const QString top = QString::fromLocal8Bit(shot);
+        list->grab().save(top);
+        // And of the middle, whose entries come into view only by scrolling.
+        list->scrollToItem(list->item(list->count() / 2), QAbstractItemView::PositionAtTop);
+        QCoreApplication::processEvents();
+        QString middle = top;
+        middle.insert(top.endsWith(QLatin1String(".png")) ? top.size() - 4 : top.size(),
+                      QLatin1String("-middle"));
+        list->grab().save(middle);
+        list->scrollToTop();
+        QCoreApplication::processEvents();
+    }
 
     double reloadMs = 0;
     for (int round = 0; round < kRounds; ++round) {

@@ -9,7 +9,9 @@ DeviceSummary::DeviceSummary(const QString& devId)
 
 QDateTime DeviceSummary::storedActivity() const
 {
-    QDateTime latest = QDateTime::fromSecsSinceEpoch(0);
+    // In UTC like the stored times: comparing local times costs a look-up of
+    // the zone each, and lists compare thousands.
+    QDateTime latest = QDateTime::fromSecsSinceEpoch(0, Qt::UTC);
     if (m_latestHistory.isValid() && m_latestHistory > latest)
         latest = m_latestHistory;
     if (m_latestNotification.isValid() && m_latestNotification > latest)

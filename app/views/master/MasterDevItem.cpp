@@ -22,6 +22,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmapCache>
+#include <QTimeZone>
 #include <QTimer>
 
 namespace {
@@ -47,6 +48,28 @@ void setTextColour(QWidget* label, const QColor& colour)
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, colour);
     label->setPalette(palette);
+}
+
+// The local zone and date, looked up at most once a second: a list refreshes
+// thousands of entries at once, and each conversion through the C library
+// reads the zone's file again, where the zone object keeps its rules.
+struct LocalClock
+{
+    qint64 checkedAt = 0;
+    QDate today;
+    QTimeZone zone;
+};
+
+const LocalClock& localClock()
+{
+    static LocalClock clock;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (!clock.today.isValid() || now < clock.checkedAt || now - clock.checkedAt >= 1000) {
+        clock.zone = QTimeZone::systemTimeZone();
+        clock.today = QDate::currentDate();
+        clock.checkedAt = now;
+    }
+    return clock;
 }
 
 } // namespace
@@ -288,10 +311,12 @@ void MasterDevItem::refresh(const DeviceSummary& summary)
 
     const QDateTime activity = rooms->latestActivity(summary);
     if (activity.toSecsSinceEpoch() != 0) {
-        const QDateTime local = activity.toLocalTime();
+        const LocalClock& clock = localClock();
+        const QDateTime local =
+            clock.zone.isValid() ? activity.toTimeZone(clock.zone) : activity.toLocalTime();
         TimeFormatProvider* format = TimeFormatProvider::instance();
-        m_timeText = local.date() == QDate::currentDate() ? format->timeText(local.time())
-                                                          : format->monthDayText(local.date());
+        m_timeText = local.date() == clock.today ? format->timeText(local.time())
+                                                 : format->monthDayText(local.date());
     }
 
     m_progressShown = rooms->isDeviceTransferring(m_devId);
