@@ -80,8 +80,7 @@ void MasterList::refreshEntries()
     ids.reserve(entries.size());
     for (const MasterDevItem* entry : entries)
         ids.append(entry->devId());
-    const QHash<QString, DeviceSummary> summaries =
-        DeviceSummaryDao::instance()->summaries(ids, QDateTime::currentDateTime());
+    const QHash<QString, DeviceSummary> summaries = readSummaries(ids);
     for (MasterDevItem* entry : entries)
         entry->refresh(summaries.value(entry->devId()));
 }
