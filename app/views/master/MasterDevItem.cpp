@@ -140,7 +140,13 @@ void MasterDevItem::ensureContent()
     showKindIcon();
     showPicture();
     showState();
-    // Placed at once, so that the first paint shows the entry complete.
+    // Children added to a shown entry would appear only once control returns
+    // to the event loop; shown and placed at once, the first paint of the
+    // entry is complete.
+    for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!child->testAttribute(Qt::WA_WState_ExplicitShowHide))
+            child->show();
+    }
     m_grid->activate();
 }
 
