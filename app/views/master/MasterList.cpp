@@ -449,7 +449,9 @@ QString MasterList::movePageDown()
 
 int MasterList::rowWidth() const
 {
-    return width() - (verticalScrollBar()->isVisible() ? ScrollBarAllowance : 0);
+    // Whether the bar is up, not whether it is on screen: a rebuild hides the
+    // list, and rows fitted then would all be fitted again when it shows.
+    return width() - (verticalScrollBar()->isVisibleTo(this) ? ScrollBarAllowance : 0);
 }
 
 void MasterList::fitRows()
