@@ -174,6 +174,30 @@ TEST_F(MasterListTest, ReloadKeepsTheEntriesOfDevicesThatStayAndShowsThemAnew)
     EXPECT_EQ(list->count(), 7);
 }
 
+TEST_F(MasterListTest, EntriesMakeTheirWidgetsOnlyInViewYetAnswerForWhatTheyShow)
+{
+    QStringList all;
+    for (int i = 0; i < 60; ++i) {
+        const QString id = QStringLiteral("d%1").arg(i, 2, 10, QLatin1Char('0'));
+        addDevice(id, PeerDevDao::Ordinary);
+        rooms.activity.insert(id, at(10).addSecs(-i));
+        all << id;
+    }
+    addNotifications("d59", 3);
+    list->rebuild(all, DevInfoMyList());
+    MasterDevItem* first = list->deviceItem(1);
+    MasterDevItem* last = list->deviceItem(60);
+    ASSERT_TRUE(QTest::qWaitFor([first] { return first->hasContent(); }));
+    EXPECT_FALSE(last->hasContent());
+    EXPECT_TRUE(last->isBadgeShown());
+    EXPECT_EQ(last->badgeText(), "3");
+    EXPECT_EQ(last->timeText(), TimeFormatProvider::instance()->monthDayText(at(10).date()));
+
+    list->scrollToBottom();
+    ASSERT_TRUE(QTest::qWaitFor([last] { return last->hasContent(); }));
+    snapshot(*list, "device-list-bottom");
+}
+
 TEST_F(MasterListTest, KeyboardMovesTheSelectionOverDeviceEntriesOnly)
 {
     QStringList all;
