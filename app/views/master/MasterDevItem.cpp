@@ -27,7 +27,6 @@
 
 namespace {
 
-constexpr int EntryHeight = 71;
 constexpr int PictureSize = 50;
 // What the comment label leaves of the entry's width to the picture, the
 // margins and the time column.
@@ -83,7 +82,7 @@ MasterDevItem::MasterDevItem(const QString& devId, bool own, QWidget* parent)
 MasterDevItem::MasterDevItem(const DeviceSummary& summary, bool own, QWidget* parent)
     : CustomItem(parent), m_devId(summary.devId()), m_own(own)
 {
-    setFixedHeight(EntryHeight);
+    setFixedHeight(Height);
     takeRecord(summary);
     refresh(summary);
 }

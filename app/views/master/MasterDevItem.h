@@ -36,6 +36,9 @@ public:
         Own = 3,
     };
 
+    // Every entry's height.
+    static constexpr int Height = 71;
+
     // parent: the list that will hold the entry. Reads the device's facts.
     MasterDevItem(const QString& devId, bool own, QWidget* parent);
     // From facts read already: the entry itself reads no database.

@@ -206,11 +206,15 @@ void MasterList::rebuild(const QStringList& recentIds, const DevInfoMyList& ownD
     const bool visible = isVisible();
     if (visible)
         hide();
+    const QListWidgetItem* home = item(0);
+    m_barExpected = (home ? home->sizeHint().height() : 0) + wanted.size() * MasterDevItem::Height >
+                    viewport()->height();
     place(wanted, summaries);
     if (!selected.isEmpty())
         selectDevice(selected);
     if (visible)
         show();
+    m_barExpected = false;
 }
 
 void MasterList::place(const QList<Placement>& wanted,
@@ -451,14 +455,16 @@ int MasterList::rowWidth() const
 {
     // Whether the bar is up, not whether it is on screen: a rebuild hides the
     // list, and rows fitted then would all be fitted again when it shows.
-    return width() - (verticalScrollBar()->isVisibleTo(this) ? ScrollBarAllowance : 0);
+    const bool bar = m_barExpected || verticalScrollBar()->isVisibleTo(this);
+    return width() - (bar ? ScrollBarAllowance : 0);
 }
 
 void MasterList::fitRows()
 {
     const int rowsWidth = rowWidth();
     for (CustomItem* row : customItems()) {
-        if (!row)
+        // Rows fitted already are left alone: the list holds thousands.
+        if (!row || (row->minimumWidth() == rowsWidth && row->maximumWidth() == rowsWidth))
             continue;
         row->setFixedWidth(rowsWidth);
         row->updateSizeHint();

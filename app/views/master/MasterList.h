@@ -74,6 +74,9 @@ protected:
 
 private:
     QTimer m_refreshTimer;
+    // While a rebuild fills the hidden list: its rows will need the scroll
+    // bar, which comes up only once the list shows again.
+    bool m_barExpected = false;
 
     struct Placement
     {
