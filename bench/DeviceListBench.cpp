@@ -1,16 +1,20 @@
 // The device list with 2,000 known devices, each with a transfer in the
-// history: the time to build the list from the device table, the time to
-// reload it, and the process's resident memory before and after, through the
-// program's own list, entries and access objects under the offscreen
-// platform. The data folder is a fresh temporary one.
+// history, a third with a comment and a fifth with an unread notification:
+// the time to build the list from the device table, the time to reload it,
+// and the process's resident memory before and after, through the program's
+// own list, entries and access objects under the offscreen platform. The data
+// folder is a fresh temporary one. The machine's load average is printed
+// beside the times, which depend on it.
 //
 // usage: parcelora-device-list-bench
-// With PARCELORA_DEVICE_LIST_SHOT=FILE.png it also saves a picture of the list.
+// With PARCELORA_DEVICE_LIST_SHOT=FILE.png it also saves a picture of the list's
+// top there, and one of its middle as FILE-middle.png.
 #include "GlobalConfig.h"
 #include "HistoryDao.h"
 #include "HistoryDatabase.h"
 #include "HistoryInfo.h"
 #include "MasterList.h"
+#include "NotificationDao.h"
 #include "PeerDevDao.h"
 #include "Send24Info.h"
 #include "TransFileStateList.h"
@@ -20,6 +24,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -48,9 +53,22 @@ long statusKib(const char* field)
     return -1;
 }
 
+QString loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("?");
+    return QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2);
+}
+
 double msSince(Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+QString deviceId(int i)
+{
+    return QStringLiteral("device-%1").arg(i, 4, 10, QLatin1Char('0'));
 }
 
 void isolate(const QString& root)
@@ -69,20 +87,41 @@ void isolate(const QString& root)
 void fillDevices()
 {
     QSqlDatabase db = QSqlDatabase::database();
+    // A bench file needs no protection against power loss, and every entry
+    // below commits on its own.
+    QSqlQuery(db).exec(QStringLiteral("PRAGMA synchronous = OFF"));
+    const QStringList systems{QStringLiteral("android"), QStringLiteral("ios"),
+                              QStringLiteral("windows"), QStringLiteral("osx")};
     db.transaction();
+    for (int i = 0; i < kDevices; ++i) {
+        PeerDevDao::instance()->insertDevice(
+            PeerDevInfo(deviceId(i), QStringLiteral("Phone %1").arg(i),
+                        QStringLiteral("Owner %1").arg(i), systems.at(i % systems.size()), true,
+                        QByteArray()),
+            PeerDevDao::Ordinary);
+        if (i % 3 == 0)
+            PeerDevDao::instance()->setLastComment(deviceId(i),
+                                                   QStringLiteral("See you at %1").arg(i));
+    }
+    db.commit();
+    // An entry is written in a transaction of its own, which cannot nest in
+    // another.
     const QDateTime start = QDateTime::currentDateTime().addDays(-30);
     for (int i = 0; i < kDevices; ++i) {
-        const QString id = QStringLiteral("device-%1").arg(i, 4, 10, QLatin1Char('0'));
-        PeerDevDao::instance()->insertDevice(
-            PeerDevInfo(id, QStringLiteral("Phone %1").arg(i), QStringLiteral("Owner %1").arg(i),
-                        QStringLiteral("android"), true, QByteArray()),
-            PeerDevDao::Ordinary);
         TransFileStateList files;
         files.append(TransFileState(QStringLiteral("0"), QStringLiteral("/data/f"),
                                     QStringLiteral("f"), 1000, 1000, 5));
         HistoryInfo entry(2, 0, files, start.addSecs(i * 600), Send24Info());
-        entry.setPeerDev(id);
+        entry.setPeerDev(deviceId(i));
         HistoryDao::instance()->writeHistory(entry);
+    }
+    // Unread notifications for every fifth device.
+    db.transaction();
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int i = 0; i < kDevices; i += 5) {
+        const RecptKeyInfo key(QString::number(100000 + i), QStringLiteral("Owner"), deviceId(i),
+                               now, now.addSecs(3600), 1, 10, QStringLiteral("hi"), QByteArray());
+        NotificationDao::instance()->addNotification(NotificationInfo(key, now.addSecs(-i)));
     }
     db.commit();
 }
@@ -114,8 +153,19 @@ int main(int argc, char** argv)
     const long rssBuilt = statusKib("VmRSS:");
     // A picture of the list's top, to compare its looks across changes.
     const QByteArray shot = qgetenv("PARCELORA_DEVICE_LIST_SHOT");
-    if (!shot.isEmpty())
-        list->grab().save(QString::fromLocal8Bit(shot));
+    if (!shot.isEmpty()) {
+        const QString top = QString::fromLocal8Bit(shot);
+        list->grab().save(top);
+        // And of the middle, whose entries come into view only by scrolling.
+        list->scrollToItem(list->item(list->count() / 2), QAbstractItemView::PositionAtTop);
+        QCoreApplication::processEvents();
+        QString middle = top;
+        middle.insert(top.endsWith(QLatin1String(".png")) ? top.size() - 4 : top.size(),
+                      QLatin1String("-middle"));
+        list->grab().save(middle);
+        list->scrollToTop();
+        QCoreApplication::processEvents();
+    }
 
     double reloadMs = 0;
     for (int round = 0; round < kRounds; ++round) {
@@ -127,7 +177,8 @@ int main(int argc, char** argv)
     }
     const long rssAfter = statusKib("VmRSS:");
 
-    std::printf("device list, %d devices (%d entries listed)\n", kDevices, list->count() - 1);
+    std::printf("device list, %d devices (%d entries listed), load average %s\n", kDevices,
+                list->count() - 1, qPrintable(loadAverage()));
     std::printf("  build   %8.1f ms\n", buildMs);
     std::printf("  reload  %8.1f ms (mean of %d)\n", reloadMs / kRounds, kRounds);
     std::printf("  RSS     %8.1f MiB before, %.1f MiB built (+%.1f), %.1f MiB after reloads, "

@@ -19,6 +19,11 @@ quint32 EpochSeconds::of(const QDateTime& time)
     return static_cast<quint32>(seconds);
 }
 
+QDateTime EpochSeconds::toUtcDateTime(quint32 seconds)
+{
+    return QDateTime::fromSecsSinceEpoch(static_cast<qint64>(seconds), Qt::UTC);
+}
+
 QDateTime EpochSeconds::toDateTime(quint32 seconds)
 {
     return QDateTime::fromSecsSinceEpoch(static_cast<qint64>(seconds));

@@ -10,4 +10,7 @@ class EpochSeconds
 public:
     static quint32 of(const QDateTime& time);
     static QDateTime toDateTime(quint32 seconds);
+    // The same in UTC, which needs no look-up of the local zone: for values
+    // read by the thousand.
+    static QDateTime toUtcDateTime(quint32 seconds);
 };

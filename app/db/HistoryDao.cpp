@@ -43,23 +43,25 @@ QString deviceLinks()
         .arg(db()->recvShareDevTable());
 }
 
-// Visible failed hybrid or uploaded entries of the peer whose link is still
-// valid. Binds now, then the peer.
+// Visible failed hybrid or uploaded entries whose link is still valid, of
+// any peer. Binds resumableValues(now).
 QString resumableCondition()
 {
-    return QStringLiteral("(%1.ID IN %2 AND PEERDEV = ? AND (TYPE = ? OR TYPE = ? OR TYPE = ?) "
+    return QStringLiteral("(%1.ID IN %2 AND (TYPE = ? OR TYPE = ? OR TYPE = ?) "
                           "AND RESULT != ? AND HIDE=0)")
         .arg(db()->mainTable(), unexpiredLinks());
 }
 
-QVariantList resumableValues(const QString& peerDev, const QDateTime& now)
+QVariantList resumableValues(const QDateTime& now)
 {
-    return {seconds(now),
-            peerDev,
-            int(TransTaskType::SendHybrid),
-            int(TransTaskType::RecvHybrid),
-            int(TransTaskType::RecvUpload),
-            0};
+    return {seconds(now), int(TransTaskType::SendHybrid), int(TransTaskType::RecvHybrid),
+            int(TransTaskType::RecvUpload), 0};
+}
+
+// The same of one peer. Binds resumableValues(now), then the peer.
+QString peerResumableCondition()
+{
+    return resumableCondition() + QStringLiteral(" AND PEERDEV = ?");
 }
 
 } // namespace
@@ -369,15 +371,53 @@ HistoryInfo HistoryDao::historyByKeyAndPeer(const QString& key, const QString& p
 HistoryInfo HistoryDao::latestResumable(const QString& peerDev, const QDateTime& now)
 {
     return singleHistory(QStringLiteral("SELECT * FROM %1 WHERE %2 ORDER BY TIME DESC LIMIT 1")
-                             .arg(db()->mainTable(), resumableCondition()),
-                         resumableValues(peerDev, now));
+                             .arg(db()->mainTable(), peerResumableCondition()),
+                         resumableValues(now) << peerDev);
 }
 
 int HistoryDao::resumableCount(const QString& peerDev, const QDateTime& now)
 {
     return firstInt(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2")
-                        .arg(db()->mainTable(), resumableCondition()),
-                    resumableValues(peerDev, now), 0);
+                        .arg(db()->mainTable(), peerResumableCondition()),
+                    resumableValues(now) << peerDev, 0);
+}
+
+void HistoryDao::addLatestTimes(QHash<QString, DeviceSummary>& summaries)
+{
+    // latestOfDevice for every device at once: the device's own entries by
+    // PEERDEV, and the share links it received through its visible pairs.
+    const int shareLink = TransTaskType::SendUpload;
+    QSqlQuery query = db()->select(
+        QStringLiteral("SELECT DEV, MAX(LATEST) FROM ("
+                       "SELECT PEERDEV AS DEV, MAX(TIME) AS LATEST FROM %1 "
+                       "WHERE HIDE=0 AND TYPE != ? GROUP BY PEERDEV "
+                       "UNION ALL "
+                       "SELECT R.DEVID, MAX(M.TIME) FROM %2 AS R JOIN %1 AS M ON M.ID = R.MAINID "
+                       "WHERE R.HIDE=0 AND M.HIDE=0 AND M.TYPE = ? GROUP BY R.DEVID"
+                       ") GROUP BY DEV")
+            .arg(db()->mainTable(), db()->recvShareDevTable()),
+        {shareLink, shareLink});
+    while (query.next()) {
+        const auto found = summaries.find(query.value(0).toString());
+        if (found != summaries.end())
+            found->setLatestHistoryTime(EpochSeconds::toUtcDateTime(query.value(1).toUInt()));
+    }
+}
+
+void HistoryDao::addResumable(QHash<QString, DeviceSummary>& summaries, const QDateTime& now)
+{
+    QSqlQuery query =
+        db()->select(QStringLiteral("SELECT PEERDEV, COUNT(*), MAX(TIME) FROM %1 WHERE %2 "
+                                    "GROUP BY PEERDEV")
+                         .arg(db()->mainTable(), resumableCondition()),
+                     resumableValues(now));
+    while (query.next()) {
+        const auto found = summaries.find(query.value(0).toString());
+        if (found != summaries.end()) {
+            found->setResumable(query.value(1).toInt(),
+                                EpochSeconds::toUtcDateTime(query.value(2).toUInt()));
+        }
+    }
 }
 
 int HistoryDao::incompleteShareLinkCount(const QDateTime& now)

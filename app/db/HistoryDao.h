@@ -1,10 +1,12 @@
 #pragma once
 
+#include "DeviceSummary.h"
 #include "HistoryInfo.h"
 #include "Send24Info.h"
 #include "TransFileStateList.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QSqlQuery>
 #include <QString>
@@ -61,6 +63,11 @@ public:
                                     const QDateTime& now);
     HistoryInfo latestResumable(const QString& peerDev, const QDateTime& now);
     int resumableCount(const QString& peerDev, const QDateTime& now);
+    // The same for every device at once, into the summaries of the devices
+    // the map holds; others are skipped. The time of latestOfDevice:
+    void addLatestTimes(QHash<QString, DeviceSummary>& summaries);
+    // resumableCount and the time of latestResumable:
+    void addResumable(QHash<QString, DeviceSummary>& summaries, const QDateTime& now);
     int incompleteShareLinkCount(const QDateTime& now);
     // Hidden entries included.
     int mainIdByKey(const QString& key, const QDateTime& now);

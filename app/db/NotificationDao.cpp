@@ -138,6 +138,25 @@ int NotificationDao::unreadCount(const QString& peerDev, const QDateTime& now)
                     {peerDev, seconds(now), qint64(lastExposed)});
 }
 
+void NotificationDao::addPeerFacts(QHash<QString, DeviceSummary>& summaries, const QDateTime& now)
+{
+    // unreadCount and the time of latestOfPeer for every peer at once; a peer
+    // without a device row counts from time 0, as there.
+    QSqlQuery query = db()->select(
+        QStringLiteral("SELECT N.PEERDEV, MAX(N.TIME), SUM(CASE WHEN N.EXPIRESTIME > ? AND "
+                       "N.TIME >= COALESCE(D.LASTEXPOSEDTIME, 0) THEN 1 ELSE 0 END) FROM %1 AS N "
+                       "LEFT JOIN %2 AS D ON D.DEVID = N.PEERDEV GROUP BY N.PEERDEV")
+            .arg(db()->notificationTable(), db()->peerDevTable()),
+        {seconds(now)});
+    while (query.next()) {
+        const auto found = summaries.find(query.value(0).toString());
+        if (found == summaries.end())
+            continue;
+        found->setLatestNotificationTime(EpochSeconds::toUtcDateTime(query.value(1).toUInt()));
+        found->setUnreadCount(query.value(2).toInt());
+    }
+}
+
 NotificationInfo NotificationDao::byPeerAndExpiresTime(const QString& peerDev,
                                                        const QDateTime& expiresTime)
 {

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "DeviceSummary.h"
 #include "NotificationInfo.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QVariantList>
@@ -32,6 +34,9 @@ public:
     // Unexpired notifications of the peer that arrived at or after the second
     // its room was last shown.
     int unreadCount(const QString& peerDev, const QDateTime& now);
+    // unreadCount and the time of latestOfPeer for every peer at once, into
+    // the summaries of the peers the map holds.
+    void addPeerFacts(QHash<QString, DeviceSummary>& summaries, const QDateTime& now);
 
     NotificationInfo byPeerAndExpiresTime(const QString& peerDev, const QDateTime& expiresTime);
     NotificationInfo latestOfPeer(const QString& peerDev);

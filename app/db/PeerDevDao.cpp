@@ -77,6 +77,28 @@ PeerDevInfo PeerDevDao::device(const QString& devId)
                        query.value(QStringLiteral("THUMB")).toByteArray());
 }
 
+void PeerDevDao::addRows(QHash<QString, DeviceSummary>& summaries)
+{
+    QSqlQuery query = db()->select(
+        QStringLiteral("SELECT DEVID, DEVNAME, PROFILE, OSTYPE, HASPUSHID, THUMB, HIDDEN=0, TYPE, "
+                       "CREATETIME, LASTCOMMENT FROM %1")
+            .arg(db()->peerDevTable()));
+    while (query.next()) {
+        const auto found = summaries.find(query.value(0).toString());
+        if (found == summaries.end())
+            continue;
+        found->setType(query.value(7).toInt());
+        found->setCreateTime(EpochSeconds::toUtcDateTime(query.value(8).toUInt()));
+        // device and lastComment see visible rows only.
+        if (query.value(6).toInt() != 1)
+            continue;
+        found->setRecord(PeerDevInfo(query.value(0).toString(), query.value(1).toString(),
+                                     query.value(2).toString(), query.value(3).toString(),
+                                     query.value(4).toBool(), query.value(5).toByteArray()));
+        found->setLastComment(query.value(9).toString());
+    }
+}
+
 QString PeerDevDao::lastComment(const QString& devId)
 {
     return firstValue(QStringLiteral("LASTCOMMENT"), devId, QStringLiteral(" AND HIDDEN=0"))

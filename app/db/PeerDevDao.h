@@ -1,8 +1,10 @@
 #pragma once
 
+#include "DeviceSummary.h"
 #include "PeerDevInfo.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -30,6 +32,9 @@ public:
     bool exists(const QString& devId);
     // The visible device; an invalid record when missing or hidden.
     PeerDevInfo device(const QString& devId);
+    // device, type, createTime and lastComment of every device at once, into
+    // the summaries of the devices the map holds.
+    void addRows(QHash<QString, DeviceSummary>& summaries);
     QString lastComment(const QString& devId);
     bool setLastComment(const QString& devId, const QString& comment);
     bool setLastExposedTime(const QString& devId, const QDateTime& time);

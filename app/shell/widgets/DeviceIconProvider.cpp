@@ -68,24 +68,30 @@ QString DeviceIconProvider::contextPicturePath(const QString& osType)
     return QLatin1String(entry ? entry->context : kUnknownPicture);
 }
 
-QPixmap DeviceIconProvider::icon(const QString& deviceId, bool context) const
+QPixmap DeviceIconProvider::icon(const PeerDevInfo& record, bool context) const
 {
-    const PeerDevInfo info = PeerDevDao::instance()->device(deviceId);
     // A stored picture wins even when it cannot be decoded.
-    if (info.isValid() && !info.thumb().isEmpty())
-        return ImageLoader::fromData(info.thumb(), "jpg").pixmap();
-    const QString type = info.osType();
+    if (record.isValid() && !record.thumb().isEmpty())
+        return ImageLoader::fromData(record.thumb(), "jpg").pixmap();
+    // Loading by path goes through the pixmap cache: every device of a type
+    // shares one picture.
+    const QString type = record.osType();
     return QPixmap(context ? contextPicturePath(type) : listPicturePath(type));
 }
 
 QPixmap DeviceIconProvider::deviceIcon(const QString& deviceId) const
 {
-    return icon(deviceId, false);
+    return icon(PeerDevDao::instance()->device(deviceId), false);
+}
+
+QPixmap DeviceIconProvider::deviceIcon(const PeerDevInfo& record) const
+{
+    return icon(record, false);
 }
 
 QPixmap DeviceIconProvider::contextDeviceIcon(const QString& deviceId) const
 {
-    return icon(deviceId, true);
+    return icon(PeerDevDao::instance()->device(deviceId), true);
 }
 
 QPixmap DeviceIconProvider::icon24Hours() const

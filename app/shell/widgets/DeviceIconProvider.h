@@ -5,6 +5,8 @@
 
 #include <memory>
 
+class PeerDevInfo;
+
 // The picture of a known device: the picture stored with it in the device
 // table, else one chosen by its system type, in the list's size (50 px) or
 // the shell menu's (16 px).
@@ -16,6 +18,8 @@ public:
     virtual ~DeviceIconProvider();
 
     QPixmap deviceIcon(const QString& deviceId) const;
+    // The list-size picture of a row read already (invalid: none stored).
+    QPixmap deviceIcon(const PeerDevInfo& record) const;
     QPixmap contextDeviceIcon(const QString& deviceId) const;
     QPixmap icon24Hours() const;
 
@@ -26,7 +30,7 @@ public:
 private:
     DeviceIconProvider() = default;
 
-    QPixmap icon(const QString& deviceId, bool context) const;
+    QPixmap icon(const PeerDevInfo& record, bool context) const;
 
     static std::unique_ptr<DeviceIconProvider> s_instance;
 };

@@ -7,13 +7,12 @@
 #include "CustomLoadingLabel.h"
 #include "DevInfoQuery.h"
 #include "DeviceIconProvider.h"
-#include "HistoryDao.h"
+#include "DeviceSummary.h"
+#include "DeviceSummaryDao.h"
 #include "MasterMenu.h"
 #include "MasterWidget.h"
-#include "NotificationDao.h"
 #include "PeerDevDao.h"
 #include "RoomsPanelState.h"
-#include "SlaveStateProvider.h"
 #include "TimeFormatProvider.h"
 
 #include <QCursor>
@@ -22,10 +21,12 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmapCache>
+#include <QTimeZone>
+#include <QTimer>
 
 namespace {
 
-constexpr int EntryHeight = 71;
 constexpr int PictureSize = 50;
 // What the comment label leaves of the entry's width to the picture, the
 // margins and the time column.
@@ -48,25 +49,42 @@ void setTextColour(QWidget* label, const QColor& colour)
     label->setPalette(palette);
 }
 
+// The local zone and date, looked up at most once a second: a list refreshes
+// thousands of entries at once, and each conversion through the C library
+// reads the zone's file again, where the zone object keeps its rules.
+struct LocalClock
+{
+    qint64 checkedAt = 0;
+    QDate today;
+    QTimeZone zone;
+};
+
+const LocalClock& localClock()
+{
+    static LocalClock clock;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (!clock.today.isValid() || now < clock.checkedAt || now - clock.checkedAt >= 1000) {
+        clock.zone = QTimeZone::systemTimeZone();
+        clock.today = QDate::currentDate();
+        clock.checkedAt = now;
+    }
+    return clock;
+}
+
 } // namespace
 
 MasterDevItem::MasterDevItem(const QString& devId, bool own, QWidget* parent)
-    : CustomItem(parent), m_devId(devId), m_own(own)
+    : MasterDevItem(DeviceSummaryDao::instance()->summary(devId, QDateTime::currentDateTime()), own,
+                    parent)
 {
-    const PeerDevInfo record = PeerDevDao::instance()->device(devId);
-    if (record.isValid()) {
-        m_osType = record.osType();
-        m_profileName = record.profile();
-        m_deviceName = record.devName();
-    }
-    m_kind = own ? static_cast<int>(Own) : PeerDevDao::instance()->type(devId);
-    m_kindIconPath = kindIconFor(own, m_kind);
-    m_activity = RoomsPanelState::current()->lastActivityTime(devId);
-    buildUi();
+}
 
-    connect(SlaveStateProvider::instance(), SIGNAL(stateUpdated(const QString&)), this,
-            SLOT(recvStateUpdated(const QString&)));
-    refresh();
+MasterDevItem::MasterDevItem(const DeviceSummary& summary, bool own, QWidget* parent)
+    : CustomItem(parent), m_devId(summary.devId()), m_own(own)
+{
+    setFixedHeight(Height);
+    takeRecord(summary);
+    refresh(summary);
 }
 
 MasterDevItem::~MasterDevItem()
@@ -85,19 +103,57 @@ QString MasterDevItem::kindIconFor(bool own, int type)
     return QString();
 }
 
+void MasterDevItem::takeRecord(const DeviceSummary& summary)
+{
+    const PeerDevInfo record = summary.record();
+    m_osType = record.osType();
+    m_profileName = record.profile();
+    m_deviceName = record.devName();
+    m_pictureSource = record;
+    m_kind = m_own ? static_cast<int>(Own) : summary.type();
+    m_kindIconPath = kindIconFor(m_own, m_kind);
+    m_activity = RoomsPanelState::current()->latestActivity(summary);
+}
+
+void MasterDevItem::reuse(const DeviceSummary& summary)
+{
+    const QString kindIconPath = m_kindIconPath;
+    const PeerDevInfo pictureSource = m_pictureSource;
+    takeRecord(summary);
+    m_hasPushId = false;
+    if (m_grid) {
+        if (m_kindIconPath != kindIconPath)
+            showKindIcon();
+        if (m_pictureSource.osType() != pictureSource.osType() ||
+            m_pictureSource.thumb() != pictureSource.thumb())
+            showPicture();
+    }
+    refresh(summary);
+}
+
+void MasterDevItem::ensureContent()
+{
+    if (m_grid)
+        return;
+    buildUi();
+    showKindIcon();
+    showPicture();
+    showState();
+    // Children added to a shown entry would appear only once control returns
+    // to the event loop; shown and placed at once, the first paint of the
+    // entry is complete.
+    for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!child->testAttribute(Qt::WA_WState_ExplicitShowHide))
+            child->show();
+    }
+    m_grid->activate();
+}
+
 void MasterDevItem::buildUi()
 {
-    setFixedHeight(EntryHeight);
-
     m_picture = new CustomClippedPixmap(this);
     m_picture->setFixedSize(PictureSize, PictureSize);
-    m_picture->setPixmap(DeviceIconProvider::instance()->deviceIcon(m_devId));
     m_kindIcon = new QLabel(this);
-    if (!m_kindIconPath.isEmpty()) {
-        const QPixmap mark(m_kindIconPath);
-        m_kindIcon->setPixmap(mark);
-        m_kindIcon->setFixedSize(mark.size());
-    }
     auto* pictureGrid = new QGridLayout;
     pictureGrid->setContentsMargins(0, 0, 10, 0);
     pictureGrid->setSpacing(0);
@@ -110,7 +166,6 @@ void MasterDevItem::buildUi()
     setTextColour(m_profileLabel, QColor(0, 0, 0));
     m_profileLabel->setFont(CustomFont(11).font());
     m_profileLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    m_profileLabel->setFullText(m_profileName);
     m_devNameLabel = new CustomLabel(this);
     m_commentLabel = new CustomLabel(this);
     for (CustomLabel* label : {m_devNameLabel, m_commentLabel}) {
@@ -119,7 +174,6 @@ void MasterDevItem::buildUi()
         label->setFont(CustomFont(9).font());
         label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     }
-    m_devNameLabel->setFullText(m_deviceName);
     m_commentLabel->hide();
     auto* namesGrid = new QGridLayout;
     namesGrid->setContentsMargins(6, 0, 0, 0);
@@ -162,6 +216,51 @@ void MasterDevItem::buildUi()
     m_grid->setRowStretch(1, 1);
 }
 
+void MasterDevItem::showKindIcon()
+{
+    if (!m_grid)
+        return;
+    if (m_kindIconPath.isEmpty()) {
+        m_kindIcon->clear();
+        m_kindIcon->setMinimumSize(0, 0);
+        m_kindIcon->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        return;
+    }
+    // By path through the pixmap cache: entries of a kind share the picture.
+    const QPixmap mark(m_kindIconPath);
+    m_kindIcon->setPixmap(mark);
+    m_kindIcon->setFixedSize(mark.size());
+}
+
+void MasterDevItem::showPicture()
+{
+    if (m_grid)
+        m_picture->setPixmap(DeviceIconProvider::instance()->deviceIcon(m_pictureSource));
+}
+
+void MasterDevItem::showState()
+{
+    if (!m_grid)
+        return;
+    if (m_profileLabel->fullText() != m_profileName)
+        m_profileLabel->setFullText(m_profileName);
+    if (m_devNameLabel->fullText() != m_deviceName)
+        m_devNameLabel->setFullText(m_deviceName);
+    m_timeLabel->setText(m_timeText);
+    showBadge();
+    showProgress();
+    if (m_commentLabel->fullText() != m_commentText)
+        m_commentLabel->setFullText(m_commentText);
+    if (m_commentShown) {
+        m_devNameLabel->hide();
+        m_commentLabel->show();
+        fitComment();
+    } else {
+        m_commentLabel->hide();
+        m_devNameLabel->show();
+    }
+}
+
 void MasterDevItem::setSelectedMark(bool selected)
 {
     if (m_selected == selected)
@@ -172,18 +271,14 @@ void MasterDevItem::setSelectedMark(bool selected)
 
 void MasterDevItem::applyQueryInfo(const DevInfoQuery& info)
 {
-    if (info.profileName() != m_profileName) {
-        m_profileName = info.profileName();
-        m_profileLabel->setFullText(m_profileName);
-    }
-    if (info.osType() != m_osType)
-        m_osType = info.osType();
-    if (info.devName() != m_deviceName) {
-        m_deviceName = info.devName();
-        m_devNameLabel->setFullText(m_deviceName);
-    }
-    m_picture->setPixmap(DeviceIconProvider::instance()->deviceIcon(m_devId));
+    m_profileName = info.profileName();
+    m_osType = info.osType();
+    m_deviceName = info.devName();
+    // The picture comes from the table, which the query's answer updated.
+    m_pictureSource = PeerDevDao::instance()->device(m_devId);
     m_hasPushId = info.hasPushId();
+    showPicture();
+    showState();
 }
 
 void MasterDevItem::stateUpdate()
@@ -210,66 +305,70 @@ void MasterDevItem::recvStateUpdated(const QString& devId)
 
 void MasterDevItem::refresh()
 {
-    const bool roomVisible = RoomsPanelState::current()->isRoomVisible(m_devId);
-    refreshMarks(roomVisible);
-
-    const QDateTime activity = RoomsPanelState::current()->lastActivityTime(m_devId);
-    if (activity.toSecsSinceEpoch() != 0) {
-        const QDateTime local = activity.toLocalTime();
-        TimeFormatProvider* format = TimeFormatProvider::instance();
-        m_timeLabel->setText(local.date() == QDate::currentDate()
-                                 ? format->timeText(local.time())
-                                 : format->monthDayText(local.date()));
-    }
-
-    setProgressShown(RoomsPanelState::current()->isDeviceTransferring(m_devId));
-    refreshComment(roomVisible);
-    dropIfStale();
+    refresh(DeviceSummaryDao::instance()->summary(m_devId, QDateTime::currentDateTime()));
 }
 
-void MasterDevItem::refreshMarks(bool roomVisible)
+void MasterDevItem::refresh(const DeviceSummary& summary)
 {
-    const QDateTime now = QDateTime::currentDateTime();
-    const int unread = NotificationDao::instance()->unreadCount(m_devId, now);
-    const int resumable = HistoryDao::instance()->resumableCount(m_devId, now);
+    RoomsPanelState* rooms = RoomsPanelState::current();
+    const bool roomVisible = rooms->isRoomVisible(m_devId);
+    refreshMarks(roomVisible, summary);
+
+    const QDateTime activity = rooms->latestActivity(summary);
+    if (activity.toSecsSinceEpoch() != 0) {
+        const LocalClock& clock = localClock();
+        const QDateTime local =
+            clock.zone.isValid() ? activity.toTimeZone(clock.zone) : activity.toLocalTime();
+        TimeFormatProvider* format = TimeFormatProvider::instance();
+        m_timeText = local.date() == clock.today ? format->timeText(local.time())
+                                                 : format->monthDayText(local.date());
+    }
+
+    m_progressShown = rooms->isDeviceTransferring(m_devId);
+    refreshComment(roomVisible, summary);
+    showState();
+    dropIfStale(summary);
+}
+
+void MasterDevItem::refreshMarks(bool roomVisible, const DeviceSummary& summary)
+{
+    const int unread = summary.unreadCount();
+    const int resumable = summary.resumableCount();
     bool showBadge = !roomVisible && unread > 0;
     if (showBadge && resumable > 0) {
         // Both kinds wait: the older one is what the user missed first, so
         // the exclamation wins when the resumable transfer came later than
         // the newest notification.
-        const HistoryInfo entry = HistoryDao::instance()->latestResumable(m_devId, now);
-        const NotificationInfo notice = NotificationDao::instance()->latestOfPeer(m_devId);
-        if (entry.isValid() && notice.isValid() && notice.time() < entry.time())
+        const QDateTime entry = summary.latestResumableTime();
+        const QDateTime notice = summary.latestNotificationTime();
+        if (entry.isValid() && notice.isValid() && notice < entry)
             showBadge = false;
     }
+    m_badgeShown = showBadge;
     if (showBadge) {
-        setUnreadCount(unread);
-        m_badge->show();
-        m_exclamation->hide();
+        m_unreadCount = unread;
+        m_badgeText = unread > BadgeCap ? QStringLiteral("+99") : QString::number(unread);
+        m_exclamationShown = false;
     } else {
-        m_badge->hide();
         m_badgeText.clear();
-        m_exclamation->setVisible(resumable > 0);
+        m_exclamationShown = resumable > 0;
     }
 }
 
-void MasterDevItem::refreshComment(bool roomVisible)
+void MasterDevItem::refreshComment(bool roomVisible, const DeviceSummary& summary)
 {
-    PeerDevDao* devices = PeerDevDao::instance();
-    if (roomVisible)
-        devices->setLastComment(m_devId, QString());
-    QString comment = devices->lastComment(m_devId);
-    if (comment.isEmpty()) {
-        m_commentLabel->hide();
-        m_devNameLabel->show();
-        return;
+    QString comment = summary.lastComment();
+    if (roomVisible && !comment.isEmpty()) {
+        // The room on screen shows the comment: the entry forgets it.
+        PeerDevDao::instance()->setLastComment(m_devId, QString());
+        comment.clear();
     }
+    m_commentShown = !comment.isEmpty();
+    if (!m_commentShown)
+        return;
     comment.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
     comment.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    m_devNameLabel->hide();
-    m_commentLabel->setFullText(comment);
-    m_commentLabel->show();
-    fitComment();
+    m_commentText = comment;
 }
 
 void MasterDevItem::fitComment()
@@ -278,18 +377,17 @@ void MasterDevItem::fitComment()
     m_commentLabel->updateElidedText();
 }
 
-bool MasterDevItem::dropIfStale()
+bool MasterDevItem::dropIfStale(const DeviceSummary& summary)
 {
     if (m_own || !listItem())
         return false;
-    PeerDevDao* devices = PeerDevDao::instance();
-    m_kind = devices->type(m_devId);
+    m_kind = summary.type();
     if (m_kind != ShareLink)
         return false;
-    const QDateTime created = devices->createTime(m_devId);
+    const QDateTime created = summary.createTime();
     if (created.secsTo(QDateTime::currentDateTime()) <= PeerDevDao::kShareLinkListedSecs)
         return false;
-    devices->setHidden(m_devId, true);
+    PeerDevDao::instance()->setHidden(m_devId, true);
     if (MasterWidget::exists())
         MasterWidget::instance()->removeDevice(m_devId);
     else
@@ -297,36 +395,37 @@ bool MasterDevItem::dropIfStale()
     return true;
 }
 
-void MasterDevItem::setUnreadCount(int count)
+void MasterDevItem::showBadge()
 {
-    const QPixmap background(count <= SmallBadgeLimit
-                                 ? QStringLiteral(":resource/room/noticount_20.png")
-                                 : QStringLiteral(":resource/room/noticount_28.png"));
-    m_badgeText = count > BadgeCap ? QStringLiteral("+99") : QString::number(count);
-    QPixmap badge = background;
-    QPainter painter(&badge);
-    painter.setPen(Qt::white);
-    painter.setFont(CustomFont(QFont(), 11).font());
-    painter.drawText(badge.rect(), Qt::AlignCenter, m_badgeText);
-    painter.end();
+    if (!m_badgeShown) {
+        m_badge->hide();
+        m_exclamation->setVisible(m_exclamationShown);
+        return;
+    }
+    // Entries with the same count share one painted badge.
+    const QString key = QStringLiteral("MasterDevItem:badge:") + m_badgeText;
+    QPixmap badge;
+    if (!QPixmapCache::find(key, &badge)) {
+        badge = QPixmap(m_unreadCount <= SmallBadgeLimit
+                            ? QStringLiteral(":resource/room/noticount_20.png")
+                            : QStringLiteral(":resource/room/noticount_28.png"));
+        QPainter painter(&badge);
+        painter.setPen(Qt::white);
+        painter.setFont(CustomFont(QFont(), 11).font());
+        painter.drawText(badge.rect(), Qt::AlignCenter, m_badgeText);
+        painter.end();
+        QPixmapCache::insert(key, badge);
+    }
     m_badge->setPixmap(badge);
+    m_badge->show();
+    m_exclamation->hide();
 }
 
-bool MasterDevItem::isBadgeShown() const
-{
-    return !m_badge->isHidden();
-}
-
-bool MasterDevItem::isExclamationShown() const
-{
-    return !m_exclamation->isHidden();
-}
-
-void MasterDevItem::setProgressShown(bool shown)
+void MasterDevItem::showProgress()
 {
     // The strip is an animation: entries make it only when a transfer with
     // their device runs, so a long list does not play a hidden one each.
-    if (!shown) {
+    if (!m_progressShown) {
         if (m_progress)
             m_progress->hide();
         return;
@@ -341,28 +440,17 @@ void MasterDevItem::setProgressShown(bool shown)
     m_progress->show();
 }
 
-bool MasterDevItem::isProgressShown() const
-{
-    return m_progress && !m_progress->isHidden();
-}
-
-bool MasterDevItem::isCommentShown() const
-{
-    return !m_commentLabel->isHidden();
-}
-
-QString MasterDevItem::commentText() const
-{
-    return m_commentLabel->fullText();
-}
-
-QString MasterDevItem::timeText() const
-{
-    return m_timeLabel->text();
-}
-
 void MasterDevItem::paintEvent(QPaintEvent* event)
 {
+    if (!m_grid && !m_contentQueued) {
+        // The list makes the content of entries coming into view; one that
+        // is painted without it gets it right after.
+        m_contentQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            m_contentQueued = false;
+            ensureContent();
+        });
+    }
     QPainter painter(this);
     QColor ground = Qt::white;
     if (m_selected) {
@@ -391,6 +479,6 @@ void MasterDevItem::mouseReleaseEvent(QMouseEvent* event)
 void MasterDevItem::resizeEvent(QResizeEvent* event)
 {
     CustomItem::resizeEvent(event);
-    if (!m_commentLabel->isHidden())
+    if (m_commentLabel && !m_commentLabel->isHidden())
         fitComment();
 }

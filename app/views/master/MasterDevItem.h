@@ -2,6 +2,7 @@
 
 #include "CustomItem.h"
 #include "MasterMenu.h"
+#include "PeerDevInfo.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -11,6 +12,7 @@ class CustomClippedPixmap;
 class CustomLabel;
 class CustomLoadingLabel;
 class DevInfoQuery;
+class DeviceSummary;
 class QGridLayout;
 class QLabel;
 
@@ -18,6 +20,9 @@ class QLabel;
 // profile name over the device name (or the last comment it sent), the time
 // of the last activity, an unread badge or an exclamation mark for
 // resumable transfers, and a thin strip while a transfer with it runs.
+// An entry keeps what it shows as plain values and makes the widgets that
+// show it only once it comes into view: a list of thousands of devices then
+// holds thousands of bare rows and a screenful of real ones.
 class MasterDevItem : public CustomItem
 {
     Q_OBJECT
@@ -31,8 +36,13 @@ public:
         Own = 3,
     };
 
-    // parent: the list that will hold the entry.
+    // Every entry's height.
+    static constexpr int Height = 71;
+
+    // parent: the list that will hold the entry. Reads the device's facts.
     MasterDevItem(const QString& devId, bool own, QWidget* parent);
+    // From facts read already: the entry itself reads no database.
+    MasterDevItem(const DeviceSummary& summary, bool own, QWidget* parent);
     ~MasterDevItem() override;
 
     QString devId() const { return m_devId; }
@@ -54,15 +64,24 @@ public:
     // Re-reads the marks, the time, the comment and whether the entry is
     // stale.
     void refresh();
+    // The same from facts read already.
+    void refresh(const DeviceSummary& summary);
+    // The entry shows the device anew from facts read already, as a new entry
+    // of it would; what a device query added is forgotten until the next.
+    void reuse(const DeviceSummary& summary);
+
+    // Makes the widgets that show the entry, when it has none yet.
+    void ensureContent();
+    bool hasContent() const { return m_grid != nullptr; }
 
     // What the entry shows, for whoever checks it.
-    bool isBadgeShown() const;
+    bool isBadgeShown() const { return m_badgeShown; }
     QString badgeText() const { return m_badgeText; }
-    bool isExclamationShown() const;
-    bool isProgressShown() const;
-    bool isCommentShown() const;
-    QString commentText() const;
-    QString timeText() const;
+    bool isExclamationShown() const { return m_exclamationShown; }
+    bool isProgressShown() const { return m_progressShown; }
+    bool isCommentShown() const { return m_commentShown; }
+    QString commentText() const { return m_commentText; }
+    QString timeText() const { return m_timeText; }
     QString kindIconPath() const { return m_kindIconPath; }
     MasterMenu* menu() const { return m_menu; }
 
@@ -72,6 +91,7 @@ public:
 public slots:
     // The list's refresh tick.
     void stateUpdate();
+    // A device's state changed; the list passes it on to the device's entries.
     void recvStateUpdated(const QString& devId);
 
 protected:
@@ -80,14 +100,20 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Takes the names, the kind, the picture's source and the activity.
+    void takeRecord(const DeviceSummary& summary);
     void buildUi();
-    void refreshMarks(bool roomVisible);
-    void refreshComment(bool roomVisible);
-    void setUnreadCount(int count);
+    // The widgets show the values; no effect before they exist.
+    void showState();
+    void showKindIcon();
+    void showPicture();
+    void refreshMarks(bool roomVisible, const DeviceSummary& summary);
+    void refreshComment(bool roomVisible, const DeviceSummary& summary);
+    void showBadge();
     void fitComment();
-    void setProgressShown(bool shown);
+    void showProgress();
     // Stale share-link receivers leave the list; true when this one did.
-    bool dropIfStale();
+    bool dropIfStale(const DeviceSummary& summary);
 
     QString m_devId;
     bool m_own;
@@ -95,13 +121,26 @@ private:
     QString m_osType;
     QString m_profileName;
     QString m_deviceName;
+    // The row the picture comes from, to skip decoding it again.
+    PeerDevInfo m_pictureSource;
     bool m_hasPushId = false;
     bool m_selected = false;
     QDateTime m_activity;
-    QString m_badgeText;
     QString m_kindIconPath;
     QPointer<MasterMenu> m_menu;
 
+    // What the entry shows.
+    bool m_badgeShown = false;
+    int m_unreadCount = 0;
+    QString m_badgeText;
+    bool m_exclamationShown = false;
+    bool m_commentShown = false;
+    QString m_commentText;
+    QString m_timeText;
+    bool m_progressShown = false;
+    bool m_contentQueued = false;
+
+    // The widgets, once the entry came into view.
     CustomClippedPixmap* m_picture = nullptr;
     QLabel* m_kindIcon = nullptr;
     CustomLabel* m_profileLabel = nullptr;

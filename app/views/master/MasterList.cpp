@@ -2,11 +2,12 @@
 
 #include "AppDelays.h"
 #include "CustomFont.h"
-#include "HistoryDatabase.h"
+#include "DeviceSummaryDao.h"
 #include "MasterDevItem.h"
 #include "MasterHomeItem.h"
 #include "PeerDevDao.h"
 #include "RoomsPanelState.h"
+#include "SlaveStateProvider.h"
 #include "TextPixmapMaker.h"
 #include "WheelEventSender.h"
 
@@ -15,6 +16,7 @@
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QSet>
+#include <QVector>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -24,24 +26,29 @@ namespace {
 constexpr int PageStep = 5;
 constexpr int ScrollBarAllowance = 10;
 
-// Reads the device table and the history as one snapshot: each entry asks
-// about a dozen questions, and outside a transaction every one of them takes
-// and drops the file's lock.
-class ReadBatch
+// The longest run of positions that rises, as indexes into positions: the
+// entries that can stay where they are while the others move around them.
+QVector<int> longestRising(const QVector<int>& positions)
 {
-public:
-    ReadBatch() : m_open(HistoryDatabase::instance()->transaction()) {}
-    ~ReadBatch()
-    {
-        if (m_open)
-            HistoryDatabase::instance()->commit();
+    QVector<int> tails; // per run length, the index ending the lowest such run
+    QVector<int> previous(positions.size(), -1);
+    for (int i = 0; i < positions.size(); ++i) {
+        const auto at = std::lower_bound(
+            tails.begin(), tails.end(), positions[i],
+            [&positions](int index, int position) { return positions[index] < position; });
+        if (at != tails.begin())
+            previous[i] = *(at - 1);
+        if (at == tails.end())
+            tails.append(i);
+        else
+            *at = i;
     }
-    ReadBatch(const ReadBatch&) = delete;
-    ReadBatch& operator=(const ReadBatch&) = delete;
-
-private:
-    bool m_open;
-};
+    QVector<int> run(tails.size());
+    for (int i = tails.isEmpty() ? -1 : tails.last(), k = tails.size() - 1; i >= 0;
+         i = previous[i], --k)
+        run[k] = i;
+    return run;
+}
 
 } // namespace
 
@@ -58,13 +65,32 @@ MasterList::MasterList(QWidget* parent) : CustomList(parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     appendItem(MasterHomeItem::instance(this));
     connect(&m_refreshTimer, SIGNAL(timeout()), this, SLOT(refreshEntries()));
+    // One connection for all entries: thousands of them would each be
+    // called for every device's change, and each would be searched for and
+    // cut when its entry goes.
+    connect(SlaveStateProvider::instance(), &SlaveStateProvider::stateUpdated, this,
+            &MasterList::passStateUpdate);
     m_refreshTimer.start(AppDelays::scaledMsecs(AppDelays::DeviceEntryRefresh));
 }
 
 void MasterList::refreshEntries()
 {
-    for (MasterDevItem* entry : deviceItems())
-        entry->stateUpdate();
+    const QList<MasterDevItem*> entries = deviceItems();
+    QStringList ids;
+    ids.reserve(entries.size());
+    for (const MasterDevItem* entry : entries)
+        ids.append(entry->devId());
+    const QHash<QString, DeviceSummary> summaries = readSummaries(ids);
+    for (MasterDevItem* entry : entries)
+        entry->refresh(summaries.value(entry->devId()));
+}
+
+void MasterList::passStateUpdate(const QString& devId)
+{
+    for (MasterDevItem* entry : deviceItems()) {
+        if (entry->devId() == devId)
+            entry->recvStateUpdated(devId);
+    }
 }
 
 MasterList::~MasterList() = default;
@@ -108,12 +134,12 @@ QStringList MasterList::deviceIds() const
     return ids;
 }
 
-MasterDevItem* MasterList::makeItem(const QString& devId, bool own)
+MasterDevItem* MasterList::makeItem(const DeviceSummary& summary, bool own)
 {
-    return new MasterDevItem(devId, own, this);
+    return new MasterDevItem(summary, own, this);
 }
 
-void MasterList::insertAt(MasterDevItem* item, int row)
+bool MasterList::insertAt(MasterDevItem* item, int row, const DeviceSummary& summary)
 {
     insertItemAt(item, row);
     item->setFixedWidth(rowWidth());
@@ -121,7 +147,13 @@ void MasterList::insertAt(MasterDevItem* item, int row)
     // A share-link receiver may be past its listing time already; it leaves
     // the list again at once.
     if (item->kind() == MasterDevItem::ShareLink)
-        item->refresh();
+        item->refresh(summary);
+    return item->listItem() != nullptr;
+}
+
+QHash<QString, DeviceSummary> MasterList::readSummaries(const QStringList& ids)
+{
+    return DeviceSummaryDao::instance()->summaries(ids, QDateTime::currentDateTime());
 }
 
 QStringList MasterList::sortedByActivity(const QStringList& ids,
@@ -137,46 +169,102 @@ QStringList MasterList::sortedByActivity(const QStringList& ids,
 void MasterList::rebuild(const QStringList& recentIds, const DevInfoMyList& ownDevices)
 {
     const QString selected = selectedDevice();
-    // A visible view lays all rows out again for each row that changes its
-    // size; hidden, it lays them out once when shown again.
-    const bool visible = isVisible();
-    if (visible)
-        hide();
-    for (MasterDevItem* entry : deviceItems())
-        entry->requestRemove();
+    QStringList ownIds;
+    for (int i = 0; i < ownDevices.count(); ++i)
+        ownIds.append(ownDevices.at(i).devId());
+    const QHash<QString, DeviceSummary> summaries = readSummaries(ownIds + recentIds);
 
-    const ReadBatch batch;
-    PeerDevDao* devices = PeerDevDao::instance();
     RoomsPanelState* rooms = RoomsPanelState::current();
     QStringList ordinary;
     QStringList shareLink;
     QHash<QString, QDateTime> activity;
     for (const QString& id : recentIds) {
-        const int type = devices->type(id);
+        const DeviceSummary& summary = *summaries.constFind(id);
+        const int type = summary.type();
         if (type != PeerDevDao::Ordinary && type != PeerDevDao::ShareLinkReceiver)
             continue;
-        activity.insert(id, rooms->lastActivityTime(id));
+        activity.insert(id, rooms->latestActivity(summary));
         (type == PeerDevDao::Ordinary ? ordinary : shareLink).append(id);
     }
-    const QStringList ordered =
-        sortedByActivity(ordinary, activity) + sortedByActivity(shareLink, activity);
 
+    QList<Placement> wanted;
     QSet<QString> listed;
-    for (int i = 0; i < ownDevices.count(); ++i) {
-        const QString id = ownDevices.at(i).devId();
-        insertAt(makeItem(id, true), count());
+    for (const QString& id : ownIds) {
+        wanted.append({id, true});
         listed.insert(id);
     }
-    for (const QString& id : ordered) {
+    for (const QString& id :
+         sortedByActivity(ordinary, activity) + sortedByActivity(shareLink, activity)) {
         if (listed.contains(id))
             continue;
-        insertAt(makeItem(id, false), count());
+        wanted.append({id, false});
         listed.insert(id);
     }
+
+    // A visible view lays all rows out again for each row that changes its
+    // size; hidden, it lays them out once when shown again.
+    const bool visible = isVisible();
+    if (visible)
+        hide();
+    const QListWidgetItem* home = item(0);
+    m_barExpected = (home ? home->sizeHint().height() : 0) + wanted.size() * MasterDevItem::Height >
+                    viewport()->height();
+    place(wanted, summaries);
     if (!selected.isEmpty())
         selectDevice(selected);
     if (visible)
         show();
+    m_barExpected = false;
+}
+
+void MasterList::place(const QList<Placement>& wanted,
+                       const QHash<QString, DeviceSummary>& summaries)
+{
+    QHash<QString, int> wantedAt;
+    wantedAt.reserve(wanted.size());
+    for (int i = 0; i < wanted.size(); ++i)
+        wantedAt.insert(wanted.at(i).devId, i);
+
+    // Entries of devices that stay, as many as keep their order among each
+    // other, stay in place and are shown anew; the others go, and new entries
+    // fill the gaps.
+    QVector<MasterDevItem*> candidates;
+    QVector<int> positions;
+    QVector<MasterDevItem*> kept(wanted.size(), nullptr);
+    const QList<MasterDevItem*> current = deviceItems();
+    for (MasterDevItem* entry : current) {
+        const int at = wantedAt.value(entry->devId(), -1);
+        if (at < 0 || wanted.at(at).own != entry->isOwn())
+            continue;
+        // A device listed twice keeps its first entry.
+        wantedAt.remove(entry->devId());
+        candidates.append(entry);
+        positions.append(at);
+    }
+    for (int index : longestRising(positions))
+        kept[positions.at(index)] = candidates.at(index);
+    QSet<const MasterDevItem*> staying;
+    for (const MasterDevItem* entry : kept) {
+        if (entry)
+            staying.insert(entry);
+    }
+    for (MasterDevItem* entry : current) {
+        if (!staying.contains(entry))
+            entry->requestRemove();
+    }
+
+    // Row 0 is the home card.
+    int row = 1;
+    for (int i = 0; i < wanted.size(); ++i) {
+        const DeviceSummary& summary = *summaries.constFind(wanted.at(i).devId);
+        if (MasterDevItem* entry = kept.at(i)) {
+            entry->reuse(summary);
+            if (entry->listItem())
+                ++row;
+        } else if (insertAt(makeItem(summary, wanted.at(i).own), row, summary)) {
+            ++row;
+        }
+    }
 }
 
 int MasterList::sectionStart(int kind) const
@@ -224,16 +312,22 @@ void MasterList::addDevice(const QString& devId, bool own)
         ++end;
     }
 
+    QStringList ids{devId};
+    if (kind != MasterDevItem::Nearby) {
+        for (int r = start; r < end; ++r)
+            ids.append(deviceItem(r)->devId());
+    }
+    const QHash<QString, DeviceSummary> summaries = readSummaries(ids);
     int row = end;
     if (kind != MasterDevItem::Nearby) {
         // Own and recent entries run by last activity, share-link receivers
         // by the time they received the link; a newcomer goes above entries
         // of equal time.
         RoomsPanelState* rooms = RoomsPanelState::current();
-        PeerDevDao* devices = PeerDevDao::instance();
         const auto timeOf = [&](const QString& id) {
-            return kind == MasterDevItem::ShareLink ? devices->createTime(id)
-                                                    : rooms->lastActivityTime(id);
+            const DeviceSummary& summary = *summaries.constFind(id);
+            return kind == MasterDevItem::ShareLink ? summary.createTime()
+                                                    : rooms->latestActivity(summary);
         };
         const QDateTime mine = timeOf(devId);
         for (int r = start; r < end; ++r) {
@@ -243,7 +337,8 @@ void MasterList::addDevice(const QString& devId, bool own)
             }
         }
     }
-    insertAt(makeItem(devId, kind == MasterDevItem::Own), row);
+    const DeviceSummary& summary = *summaries.constFind(devId);
+    insertAt(makeItem(summary, kind == MasterDevItem::Own), row, summary);
 }
 
 void MasterList::reinsert(const QString& devId)
@@ -265,11 +360,17 @@ void MasterList::appendMissing(const QStringList& ids)
     QSet<QString> listed;
     for (const QString& id : deviceIds())
         listed.insert(id);
+    QStringList missing;
     for (const QString& id : ids) {
         if (listed.contains(id))
             continue;
-        insertAt(makeItem(id, false), count());
+        missing.append(id);
         listed.insert(id);
+    }
+    const QHash<QString, DeviceSummary> summaries = readSummaries(missing);
+    for (const QString& id : missing) {
+        const DeviceSummary& summary = *summaries.constFind(id);
+        insertAt(makeItem(summary, false), count(), summary);
     }
     if (!selected.isEmpty())
         selectDevice(selected);
@@ -352,18 +453,51 @@ QString MasterList::movePageDown()
 
 int MasterList::rowWidth() const
 {
-    return width() - (verticalScrollBar()->isVisible() ? ScrollBarAllowance : 0);
+    // Whether the bar is up, not whether it is on screen: a rebuild hides the
+    // list, and rows fitted then would all be fitted again when it shows.
+    const bool bar = m_barExpected || verticalScrollBar()->isVisibleTo(this);
+    return width() - (bar ? ScrollBarAllowance : 0);
 }
 
 void MasterList::fitRows()
 {
     const int rowsWidth = rowWidth();
     for (CustomItem* row : customItems()) {
-        if (!row)
+        // Rows fitted already are left alone: the list holds thousands.
+        if (!row || (row->minimumWidth() == rowsWidth && row->maximumWidth() == rowsWidth))
             continue;
         row->setFixedWidth(rowsWidth);
         row->updateSizeHint();
     }
+}
+
+void MasterList::fillVisibleEntries()
+{
+    if (!isVisible())
+        return;
+    // The rows on screen and those of the next screen, so that scrolling
+    // shows entries complete.
+    const int reach = 2 * viewport()->height();
+    const QModelIndex top = indexAt(QPoint(0, 0));
+    for (int row = top.isValid() ? top.row() : 0; row < count(); ++row) {
+        const QRect place = visualItemRect(item(row));
+        if (!place.isValid() || place.top() > reach)
+            break;
+        if (MasterDevItem* entry = deviceItem(row))
+            entry->ensureContent();
+    }
+}
+
+void MasterList::updateGeometries()
+{
+    CustomList::updateGeometries();
+    fillVisibleEntries();
+}
+
+void MasterList::scrollContentsBy(int dx, int dy)
+{
+    CustomList::scrollContentsBy(dx, dy);
+    fillVisibleEntries();
 }
 
 void MasterList::resizeEvent(QResizeEvent* event)

@@ -2,6 +2,7 @@
 
 #include "CustomList.h"
 #include "DevInfoMyList.h"
+#include "DeviceSummary.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -61,17 +62,35 @@ public:
 private slots:
     // Every entry re-reads its marks and time once a tick.
     void refreshEntries();
+    void passStateUpdate(const QString& devId);
 
 protected:
+    // Entries make their widgets when they come into view.
+    void updateGeometries() override;
+    void scrollContentsBy(int dx, int dy) override;
     void resizeEvent(QResizeEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     QTimer m_refreshTimer;
+    // While a rebuild fills the hidden list: its rows will need the scroll
+    // bar, which comes up only once the list shows again.
+    bool m_barExpected = false;
 
-    MasterDevItem* makeItem(const QString& devId, bool own);
-    void insertAt(MasterDevItem* item, int row);
+    struct Placement
+    {
+        QString devId;
+        bool own;
+    };
+
+    static QHash<QString, DeviceSummary> readSummaries(const QStringList& ids);
+    void fillVisibleEntries();
+    MasterDevItem* makeItem(const DeviceSummary& summary, bool own);
+    // False when the entry left the list again at once.
+    bool insertAt(MasterDevItem* item, int row, const DeviceSummary& summary);
+    // The device entries become the wanted ones in that order.
+    void place(const QList<Placement>& wanted, const QHash<QString, DeviceSummary>& summaries);
     void fitRows();
     int rowWidth() const;
     // The first row of a kind's section, or the row count.

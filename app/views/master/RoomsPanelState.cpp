@@ -1,5 +1,6 @@
 #include "RoomsPanelState.h"
 
+#include "DeviceSummary.h"
 #include "HistoryDao.h"
 #include "NotificationDao.h"
 
@@ -21,6 +22,10 @@ public:
             latest = notification.time();
         return latest;
     }
+    QDateTime latestActivity(const DeviceSummary& stored) override
+    {
+        return stored.storedActivity();
+    }
     bool isDeviceTransferring(const QString&) override { return false; }
     bool isTransferring() override { return false; }
     bool isRoomVisible(const QString&) override { return false; }
@@ -30,6 +35,11 @@ public:
 RoomsPanelState* s_installed = nullptr;
 
 } // namespace
+
+QDateTime RoomsPanelState::latestActivity(const DeviceSummary& stored)
+{
+    return lastActivityTime(stored.devId());
+}
 
 RoomsPanelState* RoomsPanelState::current()
 {

@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QString>
 
+class DeviceSummary;
+
 // What the device list reads of the rooms panel. The panel lives in a library
 // beside this one, so whoever builds both (the main window) installs an
 // implementation that asks it. Until then the list reads the last activity
@@ -15,6 +17,10 @@ public:
     // The newest of the room's rows, history entries and notifications;
     // epoch 0 when the device has none.
     virtual QDateTime lastActivityTime(const QString& devId) = 0;
+    // The same for a device whose stored facts were read already, so that a
+    // list of many devices need not look each one up again. By default it
+    // asks lastActivityTime.
+    virtual QDateTime latestActivity(const DeviceSummary& stored);
     virtual bool isDeviceTransferring(const QString& devId) = 0;
     // Whether any room has a running transfer.
     virtual bool isTransferring() = 0;

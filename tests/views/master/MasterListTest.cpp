@@ -14,6 +14,7 @@
 #include "WidgetTestSupport.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -117,6 +118,84 @@ TEST_F(MasterListTest, SectionsRunOwnRecentShareLinkNearbyEachInItsOrder)
         MasterDevItem item(mark.id, mark.own, list.get());
         EXPECT_EQ(item.kindIconPath(), QString::fromLatin1(mark.icon));
     }
+}
+
+TEST_F(MasterListTest, ReloadKeepsTheEntriesOfDevicesThatStayAndShowsThemAnew)
+{
+    for (const char* id : {"a", "b", "c", "d", "o"})
+        addDevice(id, PeerDevDao::Ordinary, QStringLiteral("%1 first").arg(id));
+    addDevice("s", PeerDevDao::ShareLinkReceiver);
+    PeerDevDao::instance()->setCreateTime("s", QDateTime::currentDateTime());
+    rooms.activity = {{"a", at(16)}, {"b", at(15)}, {"c", at(14)},
+                      {"d", at(13)}, {"o", at(5)},  {"s", at(12)}};
+    DevInfoMyList own;
+    own.append(DevInfoMy("o", "", "", ""));
+    list->rebuild({"a", "b", "c", "d", "s"}, own);
+    ASSERT_EQ(ids(*list), QStringList({"o", "a", "b", "c", "d", "s"}));
+    const QPointer<MasterDevItem> gone = entry("a");
+    MasterDevItem* const b = entry("b");
+    MasterDevItem* const s = entry("s");
+    list->selectDevice("c");
+
+    // Between the loads: a leaves, e comes first, d overtakes c, b is renamed,
+    // c gets notifications, d a comment, s becomes an ordinary device and o
+    // is no longer the account's.
+    addDevice("e", PeerDevDao::Ordinary);
+    rooms.activity.insert("e", at(20));
+    rooms.activity.insert("d", at(14, 30));
+    PeerDevDao::instance()->updateDevice(
+        PeerDevInfo("b", "b-name", "b renamed", "android", false, QByteArray()));
+    addNotifications("c", 2);
+    PeerDevDao::instance()->setLastComment("d", "on my way");
+    PeerDevDao::instance()->setType("s", PeerDevDao::Ordinary);
+    list->rebuild({"b", "c", "d", "e", "s", "o"}, DevInfoMyList());
+
+    EXPECT_EQ(ids(*list), QStringList({"e", "b", "d", "c", "s", "o"}));
+    EXPECT_EQ(entry("b"), b);
+    EXPECT_EQ(entry("s"), s);
+    EXPECT_EQ(b->profileName(), "b renamed");
+    EXPECT_EQ(s->kind(), int(MasterDevItem::Recent));
+    EXPECT_TRUE(s->kindIconPath().isEmpty());
+    EXPECT_FALSE(entry("o")->isOwn());
+    EXPECT_TRUE(entry("o")->kindIconPath().isEmpty());
+    EXPECT_EQ(entry("c")->badgeText(), "2");
+    EXPECT_TRUE(entry("d")->isCommentShown());
+    EXPECT_EQ(entry("d")->commentText(), "on my way");
+    EXPECT_EQ(list->selectedDevice(), "c");
+    int selected = 0;
+    for (const MasterDevItem* item : list->deviceItems())
+        selected += item->isSelectedMark() ? 1 : 0;
+    EXPECT_EQ(selected, 1);
+
+    // The entries that went are deleted once control returns to the loop.
+    ASSERT_FALSE(gone.isNull());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(gone.isNull());
+    EXPECT_EQ(list->count(), 7);
+}
+
+TEST_F(MasterListTest, EntriesMakeTheirWidgetsOnlyInViewYetAnswerForWhatTheyShow)
+{
+    QStringList all;
+    for (int i = 0; i < 60; ++i) {
+        const QString id = QStringLiteral("d%1").arg(i, 2, 10, QLatin1Char('0'));
+        addDevice(id, PeerDevDao::Ordinary);
+        rooms.activity.insert(id, at(10).addSecs(-i));
+        all << id;
+    }
+    addNotifications("d59", 3);
+    list->rebuild(all, DevInfoMyList());
+    MasterDevItem* first = list->deviceItem(1);
+    MasterDevItem* last = list->deviceItem(60);
+    ASSERT_TRUE(QTest::qWaitFor([first] { return first->hasContent(); }));
+    EXPECT_FALSE(last->hasContent());
+    EXPECT_TRUE(last->isBadgeShown());
+    EXPECT_EQ(last->badgeText(), "3");
+    EXPECT_EQ(last->timeText(), TimeFormatProvider::instance()->monthDayText(at(10).date()));
+
+    list->scrollToBottom();
+    ASSERT_TRUE(QTest::qWaitFor([last] { return last->hasContent(); }));
+    snapshot(*list, "device-list-bottom");
 }
 
 TEST_F(MasterListTest, KeyboardMovesTheSelectionOverDeviceEntriesOnly)
