@@ -1,5 +1,7 @@
 #include "DevicePanels.h"
 
+#include "DeviceSummary.h"
+
 #include "ListShortcutManager.h"
 #include "MainWidget.h"
 #include "MasterHomeItem.h"
@@ -8,6 +10,7 @@
 #include "RecptKeyListener.h"
 #include "SettingWidget.h"
 #include "ShareView.h"
+#include "SlaveDevView.h"
 #include "SlaveWidget.h"
 #include "ToastManager.h"
 #include "TransTaskItem.h"
@@ -141,6 +144,16 @@ void DevicePanels::addHistoryItem(int type, const QString& peerDevId, int id)
 QDateTime DevicePanels::lastActivityTime(const QString& devId)
 {
     return SlaveWidget::instance()->lastActivityTime(devId);
+}
+
+// The list has read the stored facts of all devices at once; only an open
+// room can know of something newer (a row added since).
+QDateTime DevicePanels::latestActivity(const DeviceSummary& stored)
+{
+    QDateTime latest = stored.storedActivity();
+    if (const SlaveDevView* room = SlaveWidget::instance()->findRoom(stored.devId()))
+        latest = qMax(latest, room->lastItemTime());
+    return latest;
 }
 
 bool DevicePanels::isDeviceTransferring(const QString& devId)

@@ -35,6 +35,7 @@ public:
 
     // RoomsPanelState
     QDateTime lastActivityTime(const QString& devId) override;
+    QDateTime latestActivity(const DeviceSummary& stored) override;
     bool isDeviceTransferring(const QString& devId) override;
     bool isTransferring() override;
     bool isRoomVisible(const QString& devId) override;
