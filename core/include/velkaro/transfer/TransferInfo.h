@@ -98,8 +98,13 @@ public:
         bool complete = false;
     };
     std::size_t fileCount() const;
+    // One file of the last answer that carried any; false when index is past
+    // the list.
+    bool file(std::size_t index, RemoteFile& file) const;
     // False when index is past the list.
     bool fileToMove(std::size_t index, FileToMove& file) const;
+    // The position of the first file with this URL; false when none has it.
+    bool findFile(const std::string& url, std::size_t& index) const;
     // The last exchange's answer carried a file list.
     bool answeredFiles() const { return m_answeredFiles; }
     // The last exchange's answer could not be taken as it was (a file size
@@ -137,13 +142,42 @@ protected:
     bool parseAnswer(const std::string& body, Json::Value& response) override;
 
 private:
-    // One file entry of an answer; false, with the reason, when it cannot be
-    // believed (its size is no whole number from 0 to 2^63-1).
-    static bool readFileEntry(const Json::Value& item, std::size_t index, RemoteFile& file,
-                              std::string& problem);
+    // Files as one answer listed them: every name (UTF-8) and URL in one
+    // buffer, each file's facts beside them, so that a long list costs a few
+    // allocations instead of several per file.
+    struct StoredFile
+    {
+        // The name, then the URL, in the list's text.
+        std::size_t at = 0;
+        std::uint32_t nameLength = 0;
+        std::uint32_t urlLength = 0;
+        std::uint64_t size = 0;
+        std::uint64_t sent = 0;
+        int time = 0;
+        bool done = false;
+    };
+    struct FileList
+    {
+        std::string text;
+        std::vector<StoredFile> files;
+        // The first file's URL named the relay's address by placeholder.
+        bool relayed = false;
+
+        // url with the placeholder replaced by address, when there is one.
+        void add(std::string_view name, std::string_view url, const std::string& address,
+                 std::uint64_t size, int time, std::uint64_t sent);
+        std::string_view name(const StoredFile& file) const;
+        std::string_view url(const StoredFile& file) const;
+        void clear();
+    };
+
+    // One file entry of an answer, added to list; false, with the reason,
+    // when it cannot be believed (its size is no whole number from 0 to
+    // 2^63-1).
+    bool readFileEntry(const Json::Value& item, std::size_t index, FileList& list,
+                       std::string& problem) const;
     // listed: the answer's files when it carried a list.
-    void readAnswer(const std::string& url, const char* state, const Json::Value& answer,
-                    std::vector<RemoteFile>* listed);
+    void readAnswer(const char* state, const Json::Value& answer, FileList* listed);
     // With m_filesMutex held: the URL index of m_remoteFiles.
     void indexFiles();
     // The time limit of one exchange, in whole seconds.
@@ -155,7 +189,7 @@ private:
     // Guards remoteFiles: transport threads mark files done while the
     // record's own thread reads them.
     mutable std::mutex m_filesMutex;
-    std::vector<RemoteFile> m_remoteFiles;
+    FileList m_remoteFiles;
     // The index of each URL's first file; the keys view m_remoteFiles' URLs.
     std::unordered_map<std::string_view, std::size_t> m_fileByUrl;
     bool m_answeredFiles = false;
@@ -166,8 +200,10 @@ private:
     bool m_exchanging = false;
     const std::vector<FileEntry>* m_outgoing = nullptr;
     bool m_filesAside = false;
-    std::vector<RemoteFile> m_incoming;
+    FileList m_incoming;
     std::string m_incomingProblem;
+    // The address of the running exchange's server, for the relay's URLs.
+    std::string m_answerAddress;
     bool m_direct;
     bool m_parallelTransfer = true;
     int m_parallelNumber = 5;
