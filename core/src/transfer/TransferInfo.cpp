@@ -23,6 +23,8 @@ namespace Velkaro {
 namespace {
 
 constexpr const char* ServerIpPlaceholder = "{SERVER_IP}";
+// The usual size of a block of a file list's text.
+constexpr std::size_t FileTextBlock = 256 * 1024;
 
 } // namespace
 
@@ -106,13 +108,25 @@ void TransferInfo::FileList::add(std::string_view name, std::string_view url,
     const std::string_view placeholder(ServerIpPlaceholder);
     if (files.empty())
         relayed = url.find(placeholder) != std::string_view::npos;
+    const bool replaced = !address.empty() && url.find(placeholder) != std::string_view::npos;
+    // Room for the longest URL the replacement can make.
+    std::size_t needed = name.size() + url.size();
+    if (replaced && address.size() > placeholder.size())
+        needed += (url.size() / placeholder.size()) * (address.size() - placeholder.size());
+    if (blocks.size() == sharedBlocks ||
+        blocks.back()->capacity() - blocks.back()->size() < needed) {
+        blocks.push_back(std::make_shared<std::string>());
+        blocks.back()->reserve(std::max(FileTextBlock, needed));
+    }
+    std::string& text = *blocks.back();
     StoredFile file;
-    file.at = text.size();
+    file.block = static_cast<std::uint32_t>(blocks.size() - 1);
+    file.at = static_cast<std::uint32_t>(text.size());
     file.size = size;
     file.time = time;
     file.sent = sent;
     text.append(name);
-    if (address.empty() || url.find(placeholder) == std::string_view::npos) {
+    if (!replaced) {
         text.append(url);
     } else {
         for (std::size_t from = 0;;) {
@@ -131,19 +145,44 @@ void TransferInfo::FileList::add(std::string_view name, std::string_view url,
     files.push_back(file);
 }
 
+bool TransferInfo::FileList::addSame(const FileList& earlier, std::size_t index,
+                                     std::string_view name, std::string_view url,
+                                     std::uint64_t size, int time, std::uint64_t sent)
+{
+    if (index >= earlier.files.size() || blocks.size() != sharedBlocks)
+        return false;
+    const StoredFile& same = earlier.files[index];
+    if (earlier.name(same) != name || earlier.url(same) != url)
+        return false;
+    if (sharedBlocks == 0) {
+        blocks = earlier.blocks;
+        sharedBlocks = blocks.size();
+    }
+    if (files.empty())
+        relayed = false;
+    StoredFile file = same;
+    file.size = size;
+    file.time = time;
+    file.sent = sent;
+    file.done = false;
+    files.push_back(file);
+    return true;
+}
+
 std::string_view TransferInfo::FileList::name(const StoredFile& file) const
 {
-    return std::string_view(text).substr(file.at, file.nameLength);
+    return std::string_view(*blocks[file.block]).substr(file.at, file.nameLength);
 }
 
 std::string_view TransferInfo::FileList::url(const StoredFile& file) const
 {
-    return std::string_view(text).substr(file.at + file.nameLength, file.urlLength);
+    return std::string_view(*blocks[file.block]).substr(file.at + file.nameLength, file.urlLength);
 }
 
 void TransferInfo::FileList::clear()
 {
-    text = std::string();
+    blocks = std::vector<std::shared_ptr<std::string>>();
+    sharedBlocks = 0;
     files = std::vector<StoredFile>();
     relayed = false;
 }
@@ -201,11 +240,7 @@ bool TransferInfo::fileToMove(std::size_t index, FileToMove& file) const
 bool TransferInfo::findFile(const std::string& url, std::size_t& index) const
 {
     std::lock_guard<std::mutex> lock(m_filesMutex);
-    auto it = m_fileByUrl.find(std::string_view(url));
-    if (it == m_fileByUrl.end())
-        return false;
-    index = it->second;
-    return true;
+    return lookUp(url, index);
 }
 
 void TransferInfo::setAnsweredFiles(const std::vector<RemoteFile>& files)
@@ -224,19 +259,46 @@ void TransferInfo::setAnsweredFiles(const std::vector<RemoteFile>& files)
 
 void TransferInfo::indexFiles()
 {
-    m_fileByUrl.clear();
-    m_fileByUrl.reserve(m_remoteFiles.files.size());
-    // The first file of a URL is the one marked, as a scan would find it.
-    for (std::size_t i = 0; i < m_remoteFiles.files.size(); ++i)
-        m_fileByUrl.emplace(m_remoteFiles.url(m_remoteFiles.files[i]), i);
+    const std::size_t count = m_remoteFiles.files.size();
+    std::size_t slots = 1;
+    while (slots < count * 2)
+        slots <<= 1;
+    m_fileByUrl = std::vector<std::uint32_t>(count == 0 ? 0 : slots, 0);
+    const std::size_t mask = slots - 1;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string_view url = m_remoteFiles.url(m_remoteFiles.files[i]);
+        std::size_t slot = std::hash<std::string_view>()(url) & mask;
+        while (m_fileByUrl[slot] != 0 &&
+               m_remoteFiles.url(m_remoteFiles.files[m_fileByUrl[slot] - 1]) != url)
+            slot = (slot + 1) & mask;
+        // The first file of a URL is the one marked, as a scan would find it.
+        if (m_fileByUrl[slot] == 0)
+            m_fileByUrl[slot] = static_cast<std::uint32_t>(i + 1);
+    }
+}
+
+bool TransferInfo::lookUp(std::string_view url, std::size_t& index) const
+{
+    if (m_fileByUrl.empty())
+        return false;
+    const std::size_t mask = m_fileByUrl.size() - 1;
+    for (std::size_t slot = std::hash<std::string_view>()(url) & mask; m_fileByUrl[slot] != 0;
+         slot = (slot + 1) & mask) {
+        const std::size_t at = m_fileByUrl[slot] - 1;
+        if (m_remoteFiles.url(m_remoteFiles.files[at]) == url) {
+            index = at;
+            return true;
+        }
+    }
+    return false;
 }
 
 void TransferInfo::markFileDone(const std::string& url)
 {
     std::lock_guard<std::mutex> lock(m_filesMutex);
-    auto it = m_fileByUrl.find(std::string_view(url));
-    if (it != m_fileByUrl.end())
-        m_remoteFiles.files[it->second].done = true;
+    std::size_t index = 0;
+    if (lookUp(url, index))
+        m_remoteFiles.files[index].done = true;
 }
 
 void TransferInfo::addToBlackList(const std::string& url)
@@ -281,6 +343,15 @@ int TransferInfo::holdSeconds()
 std::string TransferInfo::exchangeState(const std::string& url, const std::wstring& key,
                                         const char* state, const std::vector<FileEntry>& files)
 {
+    FileSource source;
+    source.count = files.size();
+    source.entry = [&files](std::size_t index, FileEntry& entry) { entry = files[index]; };
+    return exchangeFrom(url, key, state, source);
+}
+
+std::string TransferInfo::exchangeFrom(const std::string& url, const std::wstring& key,
+                                       const char* state, const FileSource& files)
+{
     Json::Value request(Json::objectValue);
     jsonSetString(request, "key", toUtf8(key));
     request["state"] = state;
@@ -292,9 +363,11 @@ std::string TransferInfo::exchangeState(const std::string& url, const std::wstri
     m_outgoing = logEnabled() ? nullptr : &files;
     m_exchanging = true;
     m_answerAddress = hostAndPort(url);
-    if (!files.empty() && !m_outgoing) {
+    if (files.count > 0 && !m_outgoing) {
         Json::Value list(Json::arrayValue);
-        for (const FileEntry& entry : files) {
+        FileEntry entry;
+        for (std::size_t i = 0; i < files.count; ++i) {
+            files.entry(i, entry);
             Json::Value item(Json::objectValue);
             jsonSetString(item, "name", toUtf8(entry.name));
             item["size"] = Json::UInt64(entry.size);
@@ -406,16 +479,19 @@ bool TransferInfo::readFileEntry(const Json::Value& item, std::size_t index, Fil
 
 std::string TransferInfo::bodyText(const Json::Value& request)
 {
-    std::string text = ServerInfo::bodyText(request);
+    const std::string text = ServerInfo::bodyText(request);
     const std::size_t close = text.rfind('}');
-    if (!m_outgoing || m_outgoing->empty() || close == std::string::npos)
+    if (!m_outgoing || m_outgoing->count == 0 || close == std::string::npos)
         return text;
     // The list joins the members as the last one; the request always has
-    // others ("state" at least).
-    std::string list = ",\"file\":[";
-    list.reserve(list.size() + m_outgoing->size() * 48);
-    for (std::size_t i = 0; i < m_outgoing->size(); ++i) {
-        const FileEntry& entry = (*m_outgoing)[i];
+    // others ("state" at least). The text grows in place: no second copy of
+    // a long list is made.
+    std::string list = text.substr(0, close);
+    list += ",\"file\":[";
+    list.reserve(list.size() + m_outgoing->count * 48);
+    FileEntry entry;
+    for (std::size_t i = 0; i < m_outgoing->count; ++i) {
+        m_outgoing->entry(i, entry);
         list += i == 0 ? "{" : ",{";
         const std::string name = toUtf8(entry.name);
         if (!name.empty()) {
@@ -430,8 +506,10 @@ std::string TransferInfo::bodyText(const Json::Value& request)
         list += '}';
     }
     list += ']';
-    text.insert(close, list);
-    return text;
+    list.append(text, close, std::string::npos);
+    // The text is held for the whole exchange: without the room it grew by.
+    list.shrink_to_fit();
+    return list;
 }
 
 bool TransferInfo::parseAnswer(const std::string& body, Json::Value& response)
@@ -454,11 +532,6 @@ bool TransferInfo::parseAnswer(const std::string& body, Json::Value& response)
     Json::CharReaderBuilder builder;
     builder["collectComments"] = false;
     const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    // Names and URLs take less room than the entries that hold them.
-    std::size_t entryBytes = 0;
-    for (const JsonArraySplit::Span& entry : entries)
-        entryBytes += entry.second;
-    m_incoming.text.reserve(entryBytes);
     m_incoming.files.reserve(entries.size());
     FileEntryReader::Entry flat;
     for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -467,9 +540,16 @@ bool TransferInfo::parseAnswer(const std::string& body, Json::Value& response)
         // Most entries are flat: read without a tree. The size is checked by
         // readFileEntry when it is not plainly a size.
         if (FileEntryReader::read(from, to, flat) && flat.hasSize && flat.size >= 0) {
-            m_incoming.add(flat.name, flat.url, m_answerAddress,
-                           static_cast<std::uint64_t>(flat.size), flat.time,
-                           flat.sent < 0 ? 0 : static_cast<std::uint64_t>(flat.sent));
+            const auto size = static_cast<std::uint64_t>(flat.size);
+            const std::uint64_t sent = flat.sent < 0 ? 0 : static_cast<std::uint64_t>(flat.sent);
+            // Only this thread changes the list; the lock keeps out the
+            // transports' done marks.
+            std::unique_lock<std::mutex> lock(m_filesMutex);
+            if (flat.url.find(ServerIpPlaceholder) == std::string::npos &&
+                m_incoming.addSame(m_remoteFiles, i, flat.name, flat.url, size, flat.time, sent))
+                continue;
+            lock.unlock();
+            m_incoming.add(flat.name, flat.url, m_answerAddress, size, flat.time, sent);
             continue;
         }
         Json::Value item;

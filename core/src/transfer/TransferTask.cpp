@@ -234,14 +234,20 @@ int TransferTask::request()
 
 std::string TransferTask::exchangeState(TransferInfo& info, const char* state)
 {
-    std::vector<TransferInfo::FileEntry> list;
+    // What is on disk is looked at once, here; the names are read as the
+    // request text is made, so that the list is not held twice.
+    struct Facts
+    {
+        std::uint64_t size = 0;
+        int time = 0;
+    };
+    std::vector<Facts> facts;
     {
         std::unique_lock<std::mutex> lock(m_filesMutex);
         waitForFileEnds(lock);
-        list.reserve(fileStates.size());
+        facts.reserve(fileStates.size());
         for (const FileState* file : fileStates) {
-            TransferInfo::FileEntry entry;
-            entry.name = file->name;
+            Facts entry;
             if (file->reader) {
                 entry.size = file->size;
                 entry.time = file->time;
@@ -253,13 +259,24 @@ std::string TransferTask::exchangeState(TransferInfo& info, const char* state)
             }
             if (file->skip)
                 entry.size = file->size;
-            list.push_back(std::move(entry));
+            facts.push_back(entry);
         }
     }
+    TransferInfo::FileSource list;
+    list.count = facts.size();
+    list.entry = [this, &facts](std::size_t index, TransferInfo::FileEntry& entry) {
+        entry.size = facts[index].size;
+        entry.time = facts[index].time;
+        std::lock_guard<std::mutex> lock(m_filesMutex);
+        if (index < fileStates.size())
+            entry.name = fileStates[index]->name;
+        else
+            entry.name.clear();
+    };
 
     postEvent(PREPARING, PREPARING_REQUEST_MODE, nullptr);
     info.setTaskCredential(&credential());
-    const std::string answer = info.exchangeState(stateUrl(), key, state, list);
+    const std::string answer = info.exchangeFrom(stateUrl(), key, state, list);
     postEvent(PREPARING, PREPARING_UPDATED_MODE, nullptr);
 
     if (info.answeredFiles()) {
