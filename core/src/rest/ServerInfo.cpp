@@ -1,12 +1,12 @@
 #include "velkaro/rest/ServerInfo.h"
 
-#include "velkaro/runtime/Codecs.h"
 #include "velkaro/rest/DeviceCredential.h"
+#include "velkaro/rest/ProxyStep.h"
+#include "velkaro/rest/TlsSettings.h"
+#include "velkaro/runtime/Codecs.h"
 #include "velkaro/runtime/Delays.h"
 #include "velkaro/runtime/Json.h"
 #include "velkaro/runtime/Log.h"
-#include "velkaro/rest/ProxyStep.h"
-#include "velkaro/rest/TlsSettings.h"
 
 #include <curl/curl.h>
 
@@ -32,9 +32,13 @@ struct SlistDeleter
 
 // One request as libcurl's callbacks see it: the answer so far and what the
 // low-speed watch needs.
+// The largest answer whose announced length is set aside at once.
+constexpr curl_off_t MaxReservedAnswer = curl_off_t(256) << 20;
+
 struct Exchange
 {
     const std::atomic<bool>* canceled = nullptr;
+    CURL* handle = nullptr;
     std::string answer;
     curl_off_t bodySize = 0;
     // A status line of the final answer (not an interim 1xx) or a body byte
@@ -51,6 +55,15 @@ struct Exchange
 size_t collectBody(char* data, size_t size, size_t count, void* user)
 {
     auto* exchange = static_cast<Exchange*>(user);
+    if (exchange->answer.empty()) {
+        // A long answer is held once, without the slack of growing by
+        // doubling; a length beyond any answer of the service is not believed.
+        curl_off_t length = -1;
+        if (curl_easy_getinfo(exchange->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) ==
+                CURLE_OK &&
+            length > 0 && length <= MaxReservedAnswer)
+            exchange->answer.reserve(static_cast<std::size_t>(length));
+    }
     exchange->answer.append(data, size * count);
     exchange->received += size * count;
     exchange->answerBegan = true;
@@ -154,7 +167,15 @@ void ServerInfo::cancel()
 
 std::string ServerInfo::bodyText(const Json::Value& request)
 {
-    return jsonToCompactText(request);
+    std::string text = jsonToCompactText(request);
+    const std::size_t close = text.rfind('}');
+    if (m_bodyTail.empty() || close == std::string::npos)
+        return text;
+    std::string body = text.substr(0, close);
+    // The first member of an object has no comma before it.
+    body.append(m_bodyTail, body.back() == '{' ? 1 : 0, std::string::npos);
+    body.append(text, close, std::string::npos);
+    return body;
 }
 
 bool ServerInfo::parseAnswer(const std::string& body, Json::Value& response)
@@ -224,6 +245,7 @@ int ServerInfo::request(const std::string& url, Json::Value& request, Json::Valu
     const std::string body = hasMembers ? bodyText(request) : std::string();
     Exchange exchange;
     exchange.canceled = &m_canceled;
+    exchange.handle = h;
     exchange.window = Delays::scaled(Delays::RestLowSpeedWindow);
     if (!noBody) {
         curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));

@@ -422,11 +422,11 @@ void DownloadTask::releaseRefusedFiles(TransferInfo& info)
         if (m_adopted.empty())
             return;
     }
-    const std::vector<TransferInfo::RemoteFile> remote = info.files();
+    TransferInfo::RemoteFile remote;
     std::lock_guard<std::mutex> lock(filesMutex());
-    for (std::size_t i = 0; i < fileStates.size() && i < remote.size(); ++i) {
+    for (std::size_t i = 0; i < fileStates.size() && info.file(i, remote); ++i) {
         FileState* file = fileStates[i];
-        if (!m_adopted.count(file) || file->ended || remote[i].sent >= file->size)
+        if (!m_adopted.count(file) || file->ended || remote.sent >= file->size)
             continue;
         // The server does not take the user's file as received: it goes back
         // to its name untouched, and the download gets a file of its own,

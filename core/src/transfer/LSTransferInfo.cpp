@@ -1,8 +1,8 @@
-#include "velkaro/transport/ActiveMultiHttp.h"
-#include "velkaro/runtime/Codecs.h"
-#include "velkaro/transfer/DownloadLinkSharingTask.h"
-#include "velkaro/runtime/Json.h"
 #include "velkaro/rest/LocalDeviceInfo.h"
+#include "velkaro/runtime/Codecs.h"
+#include "velkaro/runtime/Json.h"
+#include "velkaro/transfer/DownloadLinkSharingTask.h"
+#include "velkaro/transport/ActiveMultiHttp.h"
 
 #include <uriparser/Uri.h>
 
@@ -178,10 +178,10 @@ int DownloadLinkSharingTask::LSTransferInfo::listShare(const std::wstring& key, 
     return 200;
 }
 
-std::string DownloadLinkSharingTask::LSTransferInfo::exchangeState(const std::string&,
-                                                                   const std::wstring& key,
-                                                                   const char* state,
-                                                                   const std::vector<FileEntry>&)
+std::string DownloadLinkSharingTask::LSTransferInfo::exchangeFrom(const std::string&,
+                                                                  const std::wstring& key,
+                                                                  const char* state,
+                                                                  const FileSource&)
 {
     // "complete", "cancel" and "fail" concern nobody but this side.
     if (!is(state, StateTransfer) && !is(state, StateQuery))

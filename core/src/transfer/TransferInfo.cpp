@@ -15,8 +15,6 @@
 
 #include <uriparser/Uri.h>
 
-#include <boost/algorithm/string/replace.hpp>
-
 #include <algorithm>
 #include <cstring>
 
@@ -25,6 +23,8 @@ namespace Velkaro {
 namespace {
 
 constexpr const char* ServerIpPlaceholder = "{SERVER_IP}";
+// The usual size of a block of a file list's text.
+constexpr std::size_t FileTextBlock = 256 * 1024;
 
 } // namespace
 
@@ -101,53 +101,204 @@ void TransferInfo::setTransport(std::unique_ptr<Transfer> transport)
     }
 }
 
+void TransferInfo::FileList::add(std::string_view name, std::string_view url,
+                                 const std::string& address, std::uint64_t size, int time,
+                                 std::uint64_t sent)
+{
+    const std::string_view placeholder(ServerIpPlaceholder);
+    if (files.empty())
+        relayed = url.find(placeholder) != std::string_view::npos;
+    const bool replaced = !address.empty() && url.find(placeholder) != std::string_view::npos;
+    // Room for the longest URL the replacement can make.
+    std::size_t needed = name.size() + url.size();
+    if (replaced && address.size() > placeholder.size())
+        needed += (url.size() / placeholder.size()) * (address.size() - placeholder.size());
+    if (blocks.size() == sharedBlocks ||
+        blocks.back()->capacity() - blocks.back()->size() < needed) {
+        blocks.push_back(std::make_shared<std::string>());
+        blocks.back()->reserve(std::max(FileTextBlock, needed));
+    }
+    std::string& text = *blocks.back();
+    StoredFile file;
+    file.block = static_cast<std::uint32_t>(blocks.size() - 1);
+    file.at = static_cast<std::uint32_t>(text.size());
+    file.size = size;
+    file.time = time;
+    file.sent = sent;
+    text.append(name);
+    if (!replaced) {
+        text.append(url);
+    } else {
+        for (std::size_t from = 0;;) {
+            const std::size_t found = url.find(placeholder, from);
+            if (found == std::string_view::npos) {
+                text.append(url.substr(from));
+                break;
+            }
+            text.append(url.substr(from, found - from));
+            text.append(address);
+            from = found + placeholder.size();
+        }
+    }
+    file.nameLength = static_cast<std::uint32_t>(name.size());
+    file.urlLength = static_cast<std::uint32_t>(text.size() - file.at - name.size());
+    files.push_back(file);
+}
+
+bool TransferInfo::FileList::addSame(const FileList& earlier, std::size_t index,
+                                     std::string_view name, std::string_view url,
+                                     std::uint64_t size, int time, std::uint64_t sent)
+{
+    if (index >= earlier.files.size() || blocks.size() != sharedBlocks)
+        return false;
+    const StoredFile& same = earlier.files[index];
+    if (earlier.name(same) != name || earlier.url(same) != url)
+        return false;
+    if (sharedBlocks == 0) {
+        blocks = earlier.blocks;
+        sharedBlocks = blocks.size();
+    }
+    if (files.empty())
+        relayed = false;
+    StoredFile file = same;
+    file.size = size;
+    file.time = time;
+    file.sent = sent;
+    file.done = false;
+    files.push_back(file);
+    return true;
+}
+
+std::string_view TransferInfo::FileList::name(const StoredFile& file) const
+{
+    return std::string_view(*blocks[file.block]).substr(file.at, file.nameLength);
+}
+
+std::string_view TransferInfo::FileList::url(const StoredFile& file) const
+{
+    return std::string_view(*blocks[file.block]).substr(file.at + file.nameLength, file.urlLength);
+}
+
+void TransferInfo::FileList::clear()
+{
+    blocks = std::vector<std::shared_ptr<std::string>>();
+    sharedBlocks = 0;
+    files = std::vector<StoredFile>();
+    relayed = false;
+}
+
 std::vector<TransferInfo::RemoteFile> TransferInfo::files() const
 {
     std::lock_guard<std::mutex> lock(m_filesMutex);
-    return m_remoteFiles;
+    std::vector<RemoteFile> result(m_remoteFiles.files.size());
+    for (std::size_t i = 0; i < result.size(); ++i) {
+        const StoredFile& stored = m_remoteFiles.files[i];
+        RemoteFile& file = result[i];
+        file.name = fromUtf8(std::string(m_remoteFiles.name(stored)));
+        file.url = std::string(m_remoteFiles.url(stored));
+        file.size = stored.size;
+        file.time = stored.time;
+        file.sent = stored.sent;
+        file.done = stored.done;
+    }
+    return result;
+}
+
+bool TransferInfo::file(std::size_t index, RemoteFile& file) const
+{
+    std::lock_guard<std::mutex> lock(m_filesMutex);
+    if (index >= m_remoteFiles.files.size())
+        return false;
+    const StoredFile& stored = m_remoteFiles.files[index];
+    file.name = fromUtf8(std::string(m_remoteFiles.name(stored)));
+    file.url = std::string(m_remoteFiles.url(stored));
+    file.size = stored.size;
+    file.time = stored.time;
+    file.sent = stored.sent;
+    file.done = stored.done;
+    return true;
 }
 
 std::size_t TransferInfo::fileCount() const
 {
     std::lock_guard<std::mutex> lock(m_filesMutex);
-    return m_remoteFiles.size();
+    return m_remoteFiles.files.size();
 }
 
 bool TransferInfo::fileToMove(std::size_t index, FileToMove& file) const
 {
     std::lock_guard<std::mutex> lock(m_filesMutex);
-    if (index >= m_remoteFiles.size())
+    if (index >= m_remoteFiles.files.size())
         return false;
-    const RemoteFile& remote = m_remoteFiles[index];
-    file.url = remote.url;
+    const StoredFile& remote = m_remoteFiles.files[index];
+    file.url = std::string(m_remoteFiles.url(remote));
     file.sent = remote.sent;
-    file.complete = remote.isComplete();
+    file.complete = remote.sent >= remote.size && remote.done;
     return true;
+}
+
+bool TransferInfo::findFile(const std::string& url, std::size_t& index) const
+{
+    std::lock_guard<std::mutex> lock(m_filesMutex);
+    return lookUp(url, index);
 }
 
 void TransferInfo::setAnsweredFiles(const std::vector<RemoteFile>& files)
 {
     std::lock_guard<std::mutex> lock(m_filesMutex);
-    m_remoteFiles = files;
+    m_remoteFiles.clear();
+    m_remoteFiles.files.reserve(files.size());
+    for (const RemoteFile& file : files) {
+        m_remoteFiles.add(toUtf8(file.name), file.url, std::string(), file.size, file.time,
+                          file.sent);
+        m_remoteFiles.files.back().done = file.done;
+    }
     indexFiles();
     m_answeredFiles = !files.empty();
 }
 
 void TransferInfo::indexFiles()
 {
-    m_fileByUrl.clear();
-    m_fileByUrl.reserve(m_remoteFiles.size());
-    // The first file of a URL is the one marked, as a scan would find it.
-    for (std::size_t i = 0; i < m_remoteFiles.size(); ++i)
-        m_fileByUrl.emplace(m_remoteFiles[i].url, i);
+    const std::size_t count = m_remoteFiles.files.size();
+    std::size_t slots = 1;
+    while (slots < count * 2)
+        slots <<= 1;
+    m_fileByUrl = std::vector<std::uint32_t>(count == 0 ? 0 : slots, 0);
+    const std::size_t mask = slots - 1;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string_view url = m_remoteFiles.url(m_remoteFiles.files[i]);
+        std::size_t slot = std::hash<std::string_view>()(url) & mask;
+        while (m_fileByUrl[slot] != 0 &&
+               m_remoteFiles.url(m_remoteFiles.files[m_fileByUrl[slot] - 1]) != url)
+            slot = (slot + 1) & mask;
+        // The first file of a URL is the one marked, as a scan would find it.
+        if (m_fileByUrl[slot] == 0)
+            m_fileByUrl[slot] = static_cast<std::uint32_t>(i + 1);
+    }
+}
+
+bool TransferInfo::lookUp(std::string_view url, std::size_t& index) const
+{
+    if (m_fileByUrl.empty())
+        return false;
+    const std::size_t mask = m_fileByUrl.size() - 1;
+    for (std::size_t slot = std::hash<std::string_view>()(url) & mask; m_fileByUrl[slot] != 0;
+         slot = (slot + 1) & mask) {
+        const std::size_t at = m_fileByUrl[slot] - 1;
+        if (m_remoteFiles.url(m_remoteFiles.files[at]) == url) {
+            index = at;
+            return true;
+        }
+    }
+    return false;
 }
 
 void TransferInfo::markFileDone(const std::string& url)
 {
     std::lock_guard<std::mutex> lock(m_filesMutex);
-    auto it = m_fileByUrl.find(std::string_view(url));
-    if (it != m_fileByUrl.end())
-        m_remoteFiles[it->second].done = true;
+    std::size_t index = 0;
+    if (lookUp(url, index))
+        m_remoteFiles.files[index].done = true;
 }
 
 void TransferInfo::addToBlackList(const std::string& url)
@@ -192,6 +343,15 @@ int TransferInfo::holdSeconds()
 std::string TransferInfo::exchangeState(const std::string& url, const std::wstring& key,
                                         const char* state, const std::vector<FileEntry>& files)
 {
+    FileSource source;
+    source.count = files.size();
+    source.entry = [&files](std::size_t index, FileEntry& entry) { entry = files[index]; };
+    return exchangeFrom(url, key, state, source);
+}
+
+std::string TransferInfo::exchangeFrom(const std::string& url, const std::wstring& key,
+                                       const char* state, const FileSource& files)
+{
     Json::Value request(Json::objectValue);
     jsonSetString(request, "key", toUtf8(key));
     request["state"] = state;
@@ -202,9 +362,12 @@ std::string TransferInfo::exchangeState(const std::string& url, const std::wstri
     // bodyText); only a line for the log needs it in the tree.
     m_outgoing = logEnabled() ? nullptr : &files;
     m_exchanging = true;
-    if (!files.empty() && !m_outgoing) {
+    m_answerAddress = hostAndPort(url);
+    if (files.count > 0 && !m_outgoing) {
         Json::Value list(Json::arrayValue);
-        for (const FileEntry& entry : files) {
+        FileEntry entry;
+        for (std::size_t i = 0; i < files.count; ++i) {
+            files.entry(i, entry);
             Json::Value item(Json::objectValue);
             jsonSetString(item, "name", toUtf8(entry.name));
             item["size"] = Json::UInt64(entry.size);
@@ -252,7 +415,7 @@ std::string TransferInfo::exchangeState(const std::string& url, const std::wstri
     m_exchanging = false;
     const bool filesAside = m_filesAside;
     m_filesAside = false;
-    std::vector<RemoteFile> listed = std::move(m_incoming);
+    FileList listed = std::move(m_incoming);
     std::string problem = std::move(m_incomingProblem);
     m_incoming.clear();
     m_incomingProblem.clear();
@@ -262,11 +425,9 @@ std::string TransferInfo::exchangeState(const std::string& url, const std::wstri
     if (!filesAside && answer.isObject() && answer.isMember("file") && answer["file"].isArray()) {
         present = true;
         const Json::Value& list = answer["file"];
-        listed.reserve(list.size());
-        for (Json::ArrayIndex i = 0; i < list.size() && problem.empty(); ++i) {
-            listed.emplace_back();
-            readFileEntry(list[i], i, listed.back(), problem);
-        }
+        listed.files.reserve(list.size());
+        for (Json::ArrayIndex i = 0; i < list.size() && problem.empty(); ++i)
+            readFileEntry(list[i], i, listed, problem);
     }
     if (!problem.empty()) {
         // Nothing of such an answer is taken: no file is made or renamed on
@@ -275,7 +436,7 @@ std::string TransferInfo::exchangeState(const std::string& url, const std::wstri
         logFormat(boost::format("wrong answer from %1%: %2%\n") % url % problem);
         return StateFail;
     }
-    readAnswer(url, state, answer, present ? &listed : nullptr);
+    readAnswer(state, answer, present ? &listed : nullptr);
     const std::string result = jsonGetString(answer, "state", "");
 
     if (result == StateTransfer) {
@@ -296,8 +457,8 @@ std::string TransferInfo::exchangeState(const std::string& url, const std::wstri
     return result;
 }
 
-bool TransferInfo::readFileEntry(const Json::Value& item, std::size_t index, RemoteFile& file,
-                                 std::string& problem)
+bool TransferInfo::readFileEntry(const Json::Value& item, std::size_t index, FileList& list,
+                                 std::string& problem) const
 {
     const Json::Value* size = item.isObject() ? item.find("size", "size" + 4) : nullptr;
     // A whole number from 0 to 2^63-1; a number written with a zero fraction
@@ -309,27 +470,28 @@ bool TransferInfo::readFileEntry(const Json::Value& item, std::size_t index, Rem
                   ") is no whole number from 0 to 2^63-1";
         return false;
     }
-    file.name = jsonGetWString(item, "name", L"");
-    file.url = jsonGetString(item, "url", "");
-    file.size = static_cast<std::uint64_t>(size->asInt64());
-    file.time = jsonGetInt(item, "time", 0);
     const std::int64_t sent = jsonGetInt64(item, "sent", -1);
-    file.sent = sent < 0 ? 0 : static_cast<std::uint64_t>(sent);
+    list.add(jsonGetString(item, "name", ""), jsonGetString(item, "url", ""), m_answerAddress,
+             static_cast<std::uint64_t>(size->asInt64()), jsonGetInt(item, "time", 0),
+             sent < 0 ? 0 : static_cast<std::uint64_t>(sent));
     return true;
 }
 
 std::string TransferInfo::bodyText(const Json::Value& request)
 {
-    std::string text = ServerInfo::bodyText(request);
+    const std::string text = ServerInfo::bodyText(request);
     const std::size_t close = text.rfind('}');
-    if (!m_outgoing || m_outgoing->empty() || close == std::string::npos)
+    if (!m_outgoing || m_outgoing->count == 0 || close == std::string::npos)
         return text;
     // The list joins the members as the last one; the request always has
-    // others ("state" at least).
-    std::string list = ",\"file\":[";
-    list.reserve(list.size() + m_outgoing->size() * 48);
-    for (std::size_t i = 0; i < m_outgoing->size(); ++i) {
-        const FileEntry& entry = (*m_outgoing)[i];
+    // others ("state" at least). The text grows in place: no second copy of
+    // a long list is made.
+    std::string list = text.substr(0, close);
+    list += ",\"file\":[";
+    list.reserve(list.size() + m_outgoing->count * 48);
+    FileEntry entry;
+    for (std::size_t i = 0; i < m_outgoing->count; ++i) {
+        m_outgoing->entry(i, entry);
         list += i == 0 ? "{" : ",{";
         const std::string name = toUtf8(entry.name);
         if (!name.empty()) {
@@ -344,8 +506,10 @@ std::string TransferInfo::bodyText(const Json::Value& request)
         list += '}';
     }
     list += ']';
-    text.insert(close, list);
-    return text;
+    list.append(text, close, std::string::npos);
+    // The text is held for the whole exchange: without the room it grew by.
+    list.shrink_to_fit();
+    return list;
 }
 
 bool TransferInfo::parseAnswer(const std::string& body, Json::Value& response)
@@ -368,21 +532,24 @@ bool TransferInfo::parseAnswer(const std::string& body, Json::Value& response)
     Json::CharReaderBuilder builder;
     builder["collectComments"] = false;
     const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    m_incoming.reserve(entries.size());
+    m_incoming.files.reserve(entries.size());
     FileEntryReader::Entry flat;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const char* from = body.data() + entries[i].first;
         const char* to = from + entries[i].second;
-        m_incoming.emplace_back();
-        RemoteFile& file = m_incoming.back();
         // Most entries are flat: read without a tree. The size is checked by
         // readFileEntry when it is not plainly a size.
         if (FileEntryReader::read(from, to, flat) && flat.hasSize && flat.size >= 0) {
-            file.name = fromUtf8(flat.name);
-            file.url = std::move(flat.url);
-            file.size = static_cast<std::uint64_t>(flat.size);
-            file.time = flat.time;
-            file.sent = flat.sent < 0 ? 0 : static_cast<std::uint64_t>(flat.sent);
+            const auto size = static_cast<std::uint64_t>(flat.size);
+            const std::uint64_t sent = flat.sent < 0 ? 0 : static_cast<std::uint64_t>(flat.sent);
+            // Only this thread changes the list; the lock keeps out the
+            // transports' done marks.
+            std::unique_lock<std::mutex> lock(m_filesMutex);
+            if (flat.url.find(ServerIpPlaceholder) == std::string::npos &&
+                m_incoming.addSame(m_remoteFiles, i, flat.name, flat.url, size, flat.time, sent))
+                continue;
+            lock.unlock();
+            m_incoming.add(flat.name, flat.url, m_answerAddress, size, flat.time, sent);
             continue;
         }
         Json::Value item;
@@ -391,15 +558,14 @@ bool TransferInfo::parseAnswer(const std::string& body, Json::Value& response)
             m_incoming.clear();
             return false;
         }
-        if (!readFileEntry(item, i, file, m_incomingProblem))
+        if (!readFileEntry(item, i, m_incoming, m_incomingProblem))
             break;
     }
     m_filesAside = true;
     return true;
 }
 
-void TransferInfo::readAnswer(const std::string& url, const char* state, const Json::Value& answer,
-                              std::vector<RemoteFile>* listed)
+void TransferInfo::readAnswer(const char* state, const Json::Value& answer, FileList* listed)
 {
     const std::string result = jsonGetString(answer, "state", "");
     m_retryAllowed = !jsonGetBool(answer, "no_retry", false);
@@ -410,26 +576,19 @@ void TransferInfo::readAnswer(const std::string& url, const char* state, const J
 
     if (!listed)
         return;
-    m_answeredFiles = !listed->empty();
-    if (!listed->empty()) {
+    m_answeredFiles = !listed->files.empty();
+    if (!listed->files.empty()) {
         m_passive = jsonGetBool(answer, "passive", false);
-        if ((*listed)[0].url.find(ServerIpPlaceholder) != std::string::npos)
+        if (listed->relayed)
             m_serverRelay = true;
     }
     std::lock_guard<std::mutex> lock(m_filesMutex);
-    m_remoteFiles.resize(listed->size());
-    const std::string address = hostAndPort(url);
-    for (std::size_t i = 0; i < listed->size(); ++i) {
-        RemoteFile& from = (*listed)[i];
-        RemoteFile& file = m_remoteFiles[i];
-        file.name = std::move(from.name);
-        file.url = std::move(from.url);
-        if (!address.empty() && file.url.find(ServerIpPlaceholder) != std::string::npos)
-            boost::algorithm::replace_all(file.url, ServerIpPlaceholder, address);
-        file.size = from.size;
-        file.time = from.time;
-        file.sent = from.sent;
-    }
+    // A file this record saw end complete stays so in later answers, by
+    // position.
+    const std::size_t kept = std::min(listed->files.size(), m_remoteFiles.files.size());
+    for (std::size_t i = 0; i < kept; ++i)
+        listed->files[i].done = m_remoteFiles.files[i].done;
+    m_remoteFiles = std::move(*listed);
     indexFiles();
 }
 

@@ -234,14 +234,20 @@ int TransferTask::request()
 
 std::string TransferTask::exchangeState(TransferInfo& info, const char* state)
 {
-    std::vector<TransferInfo::FileEntry> list;
+    // What is on disk is looked at once, here; the names are read as the
+    // request text is made, so that the list is not held twice.
+    struct Facts
+    {
+        std::uint64_t size = 0;
+        int time = 0;
+    };
+    std::vector<Facts> facts;
     {
         std::unique_lock<std::mutex> lock(m_filesMutex);
         waitForFileEnds(lock);
-        list.reserve(fileStates.size());
+        facts.reserve(fileStates.size());
         for (const FileState* file : fileStates) {
-            TransferInfo::FileEntry entry;
-            entry.name = file->name;
+            Facts entry;
             if (file->reader) {
                 entry.size = file->size;
                 entry.time = file->time;
@@ -253,30 +259,44 @@ std::string TransferTask::exchangeState(TransferInfo& info, const char* state)
             }
             if (file->skip)
                 entry.size = file->size;
-            list.push_back(std::move(entry));
+            facts.push_back(entry);
         }
     }
+    TransferInfo::FileSource list;
+    list.count = facts.size();
+    list.entry = [this, &facts](std::size_t index, TransferInfo::FileEntry& entry) {
+        entry.size = facts[index].size;
+        entry.time = facts[index].time;
+        std::lock_guard<std::mutex> lock(m_filesMutex);
+        if (index < fileStates.size())
+            entry.name = fileStates[index]->name;
+        else
+            entry.name.clear();
+    };
 
     postEvent(PREPARING, PREPARING_REQUEST_MODE, nullptr);
     info.setTaskCredential(&credential());
-    const std::string answer = info.exchangeState(stateUrl(), key, state, list);
+    const std::string answer = info.exchangeFrom(stateUrl(), key, state, list);
     postEvent(PREPARING, PREPARING_UPDATED_MODE, nullptr);
 
     if (info.answeredFiles()) {
-        const std::vector<TransferInfo::RemoteFile> remote = info.files();
+        // Only this thread changes the record's list: it is read one file at
+        // a time instead of copied whole.
+        const std::size_t count = info.fileCount();
+        TransferInfo::RemoteFile remote;
         std::lock_guard<std::mutex> lock(m_filesMutex);
-        while (fileStates.size() > remote.size()) {
+        while (fileStates.size() > count) {
             m_retiredStates.push_back(fileStates.back());
             fileStates.pop_back();
         }
-        while (fileStates.size() < remote.size())
+        while (fileStates.size() < count)
             fileStates.push_back(new FileState());
-        for (std::size_t i = 0; i < remote.size(); ++i) {
+        for (std::size_t i = 0; i < count && info.file(i, remote); ++i) {
             FileState* file = fileStates[i];
-            file->name = remote[i].name;
-            file->size = remote[i].size;
-            file->time = remote[i].time;
-            fileByUrl[remote[i].url] = file;
+            if (file->name != remote.name)
+                file->name = std::move(remote.name);
+            file->size = remote.size;
+            file->time = remote.time;
         }
     }
     return answer;
@@ -377,9 +397,8 @@ bool TransferTask::runTransport(TransferInfo& info)
         bool stream = false;
         {
             std::lock_guard<std::mutex> lock(m_filesMutex);
-            auto it = fileByUrl.find(remote.url);
-            if (it != fileByUrl.end()) {
-                file = it->second;
+            if (i < fileStates.size()) {
+                file = fileStates[i];
                 name = file->name;
                 path = file->path;
                 stream = static_cast<bool>(file->reader);
@@ -441,12 +460,14 @@ void TransferTask::onTransferEvent(TransferInfo* info, const std::string& url, s
     int code = 0;
     bool ending = false;
     bool skipped = false;
+    std::size_t index = 0;
+    if (!info->findFile(url, index))
+        return;
     {
         std::lock_guard<std::mutex> lock(m_filesMutex);
-        auto it = fileByUrl.find(url);
-        if (it == fileByUrl.end())
+        if (index >= fileStates.size())
             return;
-        file = it->second;
+        file = fileStates[index];
         if (!file->skip) {
             std::uint64_t done = file->doneBytes.load();
             while (done < offset && !file->doneBytes.compare_exchange_weak(done, offset)) {

@@ -4,8 +4,8 @@
 #include "velkaro/runtime/Delays.h"
 #include "velkaro/runtime/Json.h"
 #include "velkaro/runtime/Log.h"
-#include "velkaro/service/PictureTransfer.h"
 #include "velkaro/runtime/TextCodec.h"
+#include "velkaro/service/PictureTransfer.h"
 #include "velkaro/transport/WideFile.h"
 
 #include <boost/format.hpp>
@@ -329,13 +329,17 @@ int UploadTask::requestKey()
     if (m_secure > 0)
         request["secure"] = m_secure;
 
+    // A long list goes into the body as text; only a line for the log needs
+    // it in the tree.
+    const bool logged = logEnabled();
     Json::Value list(Json::arrayValue);
+    std::string listText = ",\"file\":[";
     bool missing = false;
     {
         std::lock_guard<std::mutex> lock(filesMutex());
+        if (!logged)
+            listText.reserve(listText.size() + fileStates.size() * 48);
         for (FileState* file : fileStates) {
-            Json::Value item(Json::objectValue);
-            jsonSetString(item, "name", toUtf8(file->name));
             std::uint64_t size = file->size;
             if (!file->reader) {
                 if (!WideFile::exists(file->path) || !WideFile::sizeOf(file->path, size)) {
@@ -347,8 +351,23 @@ int UploadTask::requestKey()
                 // the file again.
                 file->size = size;
             }
-            item["size"] = Json::UInt64(size);
-            list.append(item);
+            const std::string name = toUtf8(file->name);
+            if (logged) {
+                Json::Value item(Json::objectValue);
+                jsonSetString(item, "name", name);
+                item["size"] = Json::UInt64(size);
+                list.append(std::move(item));
+                continue;
+            }
+            listText += listText.back() == '[' ? "{" : ",{";
+            if (!name.empty()) {
+                listText += "\"name\":";
+                listText += jsonQuoted(name);
+                listText += ',';
+            }
+            listText += "\"size\":";
+            listText += std::to_string(size);
+            listText += '}';
         }
     }
     // Posted without the file list locked: a listener may read the list.
@@ -356,13 +375,18 @@ int UploadTask::requestKey()
         postEvent(ERROR, ERROR_NO_EXIST_FILE, nullptr);
         return 0;
     }
-    request["file"] = list;
+    if (logged)
+        request["file"] = std::move(list);
+    else
+        listText += ']';
 
     postEvent(PREPARING, PREPARING_REQUEST_KEY, nullptr);
     Json::Value answer;
     const std::string url =
         key.empty() ? makeUrl("key/create") : makeUrlWithArg("key/update", urlEncodeW(key));
+    serverInfo().setBodyTail(logged ? std::string() : std::move(listText));
     const int status = requestWithRetry(url, request, answer);
+    serverInfo().setBodyTail(std::string());
     if (status != 200)
         return status;
 

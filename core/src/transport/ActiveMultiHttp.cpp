@@ -53,6 +53,7 @@ bool ActiveMultiHttp::transferAll(unsigned int parallelNumber)
         for (auto& part : parts)
             m_running.remove(part.get());
     }
+    releaseQueue();
     return ok && !isCanceled();
 }
 
@@ -74,6 +75,8 @@ bool ActiveMultiHttp::transferWith(ActiveHttp& part, const FileInfo& file)
     bool ok = false;
     if (file.reader)
         ok = part.send(file.reader, file.offset, file.size, file.url);
+    else if (file.toFile)
+        ok = part.receive(file.url, file.size, fileWriter(file), file.offset);
     else if (file.writer)
         ok = part.receive(file.url, file.size, file.writer, file.offset);
     if (!ok)

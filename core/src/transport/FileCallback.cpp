@@ -27,10 +27,16 @@ FileCallback::FileCallback(const std::string& url, const std::wstring& path, std
 
 FileCallback::FileCallback(const std::string& url, const std::wstring& path, std::uint64_t,
                            std::shared_ptr<Transfer::Shared> owner)
+    : FileCallback(url, path.empty() ? std::string() : WideFile::nativePath(path), std::move(owner))
+{
+}
+
+FileCallback::FileCallback(const std::string& url, std::string nativePath,
+                           std::shared_ptr<Transfer::Shared> owner)
     : m_state(std::make_shared<State>())
 {
     m_state->url = url;
-    m_state->path = path.empty() ? std::string() : WideFile::nativePath(path);
+    m_state->path = std::move(nativePath);
     m_state->owner = owner ? std::move(owner) : std::make_shared<Transfer::Shared>();
 }
 
@@ -156,9 +162,9 @@ void FileCallback::throttle()
                                      .count();
             if (elapsed <= 0)
                 return;
-            rate =
-                ((m_state->file.position - m_state->file.windowStart) / static_cast<std::uint64_t>(elapsed)) *
-                1000;
+            rate = ((m_state->file.position - m_state->file.windowStart) /
+                    static_cast<std::uint64_t>(elapsed)) *
+                   1000;
         }
         if (rate <= limit)
             return;

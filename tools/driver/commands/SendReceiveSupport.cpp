@@ -78,6 +78,9 @@ void SendReceiveSupport::showProgress(TransferTask& task, int code, const void* 
         if (code == TransferTask::TRANSFERRING_START_NEW_FILE ||
             code == TransferTask::TRANSFERRING_RESUME)
             m_lastShown[file] = done;
+        else if (code == TransferTask::TRANSFERRING_END_FILE)
+            // A long list keeps a mark only for the files still moving.
+            m_lastShown.erase(file);
         if (verbose) {
             std::fprintf(stderr, "%s %s at %llu of %llu\n", task.codeName(code), name.c_str(),
                          static_cast<unsigned long long>(done),

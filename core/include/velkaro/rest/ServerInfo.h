@@ -65,6 +65,11 @@ public:
     // its answer comes in; only the wait for the answer to begin may last.
     int request(const std::string& url, Json::Value& request, Json::Value& response, bool noBody);
 
+    // Further members, as JSON text (",\"name\":value" each), that the bodies
+    // of the requests to come end with, until set again (empty: none): a
+    // long list goes out without ever being a tree.
+    void setBodyTail(std::string members) { m_bodyTail.swap(members); }
+
 protected:
     // The body text of a request with members, and the reading of a 2xx
     // answer's body (false when it is no JSON). A record that exchanges very
@@ -87,6 +92,7 @@ private:
     int m_timeout = 0;
     std::map<std::string, std::string> m_headers;
     std::set<std::string> m_logMasked;
+    std::string m_bodyTail;
     int m_lastCurlCode = 0;
     bool m_heldOut = false;
 };

@@ -72,8 +72,8 @@ public:
         // Stores only while the option's values belong to this record's key.
         void storeValue(const char* name, const std::string& value) const;
 
-        std::string exchangeState(const std::string& url, const std::wstring& key,
-                                  const char* state, const std::vector<FileEntry>& files) override;
+        std::string exchangeFrom(const std::string& url, const std::wstring& key, const char* state,
+                                 const FileSource& files) override;
 
     private:
         // One listing of the share; 200 with the files taken over, or the

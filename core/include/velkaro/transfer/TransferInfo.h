@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -61,13 +62,23 @@ public:
         int time = 0;
     };
 
+    // The files this side reports, handed out one at a time, so that a long
+    // list never lies whole beside the request text made of it.
+    struct FileSource
+    {
+        std::size_t count = 0;
+        std::function<void(std::size_t index, FileEntry& entry)> entry;
+    };
+
     explicit TransferInfo(bool direct);
     ~TransferInfo() override;
 
     // One exchange at url (the server's base URL and "send" or "recv");
     // returns the answered state, or "fail" when there was no usable answer.
-    virtual std::string exchangeState(const std::string& url, const std::wstring& key,
-                                      const char* state, const std::vector<FileEntry>& files);
+    std::string exchangeState(const std::string& url, const std::wstring& key, const char* state,
+                              const std::vector<FileEntry>& files);
+    virtual std::string exchangeFrom(const std::string& url, const std::wstring& key,
+                                     const char* state, const FileSource& files);
 
     // The exchanges authorise with this credential's device id and password.
     void setTaskCredential(DeviceCredential* credential) { m_taskCredential = credential; }
@@ -98,8 +109,13 @@ public:
         bool complete = false;
     };
     std::size_t fileCount() const;
+    // One file of the last answer that carried any; false when index is past
+    // the list.
+    bool file(std::size_t index, RemoteFile& file) const;
     // False when index is past the list.
     bool fileToMove(std::size_t index, FileToMove& file) const;
+    // The position of the first file with this URL; false when none has it.
+    bool findFile(const std::string& url, std::size_t& index) const;
     // The last exchange's answer carried a file list.
     bool answeredFiles() const { return m_answeredFiles; }
     // The last exchange's answer could not be taken as it was (a file size
@@ -137,15 +153,56 @@ protected:
     bool parseAnswer(const std::string& body, Json::Value& response) override;
 
 private:
-    // One file entry of an answer; false, with the reason, when it cannot be
-    // believed (its size is no whole number from 0 to 2^63-1).
-    static bool readFileEntry(const Json::Value& item, std::size_t index, RemoteFile& file,
-                              std::string& problem);
+    // Files as one answer listed them: the names (UTF-8) and URLs in a few
+    // large blocks, each file's facts beside them, so that a long list costs
+    // a few allocations instead of several per file. A block never grows, so
+    // what it holds stays where it is.
+    struct StoredFile
+    {
+        // The name, then the URL, in a block of the list's text.
+        std::uint32_t block = 0;
+        std::uint32_t at = 0;
+        std::uint32_t nameLength = 0;
+        std::uint32_t urlLength = 0;
+        std::uint64_t size = 0;
+        std::uint64_t sent = 0;
+        int time = 0;
+        bool done = false;
+    };
+    struct FileList
+    {
+        // The first sharedBlocks blocks were taken over from an earlier list
+        // that named the same files: they are never written again.
+        std::vector<std::shared_ptr<std::string>> blocks;
+        std::size_t sharedBlocks = 0;
+        std::vector<StoredFile> files;
+        // The first file's URL named the relay's address by placeholder.
+        bool relayed = false;
+
+        // url with the placeholder replaced by address, when there is one.
+        void add(std::string_view name, std::string_view url, const std::string& address,
+                 std::uint64_t size, int time, std::uint64_t sent);
+        // Adds the file at index of earlier, when it has this name and URL
+        // and every file before it here came from earlier too: an answer
+        // that lists the same files again shares their text. False when not.
+        bool addSame(const FileList& earlier, std::size_t index, std::string_view name,
+                     std::string_view url, std::uint64_t size, int time, std::uint64_t sent);
+        std::string_view name(const StoredFile& file) const;
+        std::string_view url(const StoredFile& file) const;
+        void clear();
+    };
+
+    // One file entry of an answer, added to list; false, with the reason,
+    // when it cannot be believed (its size is no whole number from 0 to
+    // 2^63-1).
+    bool readFileEntry(const Json::Value& item, std::size_t index, FileList& list,
+                       std::string& problem) const;
     // listed: the answer's files when it carried a list.
-    void readAnswer(const std::string& url, const char* state, const Json::Value& answer,
-                    std::vector<RemoteFile>* listed);
-    // With m_filesMutex held: the URL index of m_remoteFiles.
+    void readAnswer(const char* state, const Json::Value& answer, FileList* listed);
+    // With m_filesMutex held: the URL index of m_remoteFiles, and the
+    // position of the first file with url in it.
     void indexFiles();
+    bool lookUp(std::string_view url, std::size_t& index) const;
     // The time limit of one exchange, in whole seconds.
     static int holdSeconds();
     std::unique_ptr<Transfer> makeTransport() const;
@@ -155,19 +212,22 @@ private:
     // Guards remoteFiles: transport threads mark files done while the
     // record's own thread reads them.
     mutable std::mutex m_filesMutex;
-    std::vector<RemoteFile> m_remoteFiles;
-    // The index of each URL's first file; the keys view m_remoteFiles' URLs.
-    std::unordered_map<std::string_view, std::size_t> m_fileByUrl;
+    FileList m_remoteFiles;
+    // Open addressing over m_remoteFiles by URL, at most half full: each
+    // slot holds a position + 1, or 0 when free.
+    std::vector<std::uint32_t> m_fileByUrl;
     bool m_answeredFiles = false;
     bool m_wrongProtocol = false;
     // While an exchange runs: the entries its body lists, and the files its
     // answer listed, read apart from the JSON tree (with the first entry
     // that could not be believed).
     bool m_exchanging = false;
-    const std::vector<FileEntry>* m_outgoing = nullptr;
+    const FileSource* m_outgoing = nullptr;
     bool m_filesAside = false;
-    std::vector<RemoteFile> m_incoming;
+    FileList m_incoming;
     std::string m_incomingProblem;
+    // The address of the running exchange's server, for the relay's URLs.
+    std::string m_answerAddress;
     bool m_direct;
     bool m_parallelTransfer = true;
     int m_parallelNumber = 5;

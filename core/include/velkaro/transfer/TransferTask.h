@@ -152,8 +152,8 @@ protected:
     bool runTransport(TransferInfo& info);
     bool allFilesComplete() const;
 
-    // fileStates, fileByUrl and the fields of the FileStates other than
-    // doneBytes are guarded by this lock: transport threads and the two
+    // fileStates and the fields of the FileStates other than doneBytes are
+    // guarded by this lock: transport threads and the two
     // threads of a hybrid race use them at once. Never held while posting.
     std::mutex& filesMutex() const { return m_filesMutex; }
 
@@ -163,8 +163,9 @@ protected:
     std::string server;
     int expiresTime = 0;
     bool parallelTransfer = true;
+    // In the order of the file list of each record's last answer: a record's
+    // file at a position is the entry at that position.
     std::vector<FileState*> fileStates;
-    std::map<std::string, FileState*> fileByUrl;
     TransferInfo ownPrimaryInfo;
     TransferInfo directInfo;
     TransferInfo* primaryInfo;

@@ -21,6 +21,10 @@ public:
     // callback a state of its own.
     FileCallback(const std::string& url, const std::wstring& path, std::uint64_t size,
                  std::shared_ptr<Transfer::Shared> owner);
+    // The same with the system's form of the path (empty: the bytes are only
+    // counted).
+    FileCallback(const std::string& url, std::string nativePath,
+                 std::shared_ptr<Transfer::Shared> owner);
 
     int read(char* buffer, std::uint64_t offset, std::uint32_t length);
     int write(const char* data, std::uint64_t offset, std::uint32_t length);
