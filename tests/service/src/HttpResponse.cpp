@@ -6,9 +6,14 @@ namespace ParceloraService {
 
 HttpResponse HttpResponse::json(int status, const Json::Value& body)
 {
+    return jsonText(status, JsonText::compact(body));
+}
+
+HttpResponse HttpResponse::jsonText(int status, std::string body)
+{
     HttpResponse r;
     r.status = status;
-    r.body = JsonText::compact(body);
+    r.body = std::move(body);
     r.contentType = "application/json";
     return r;
 }

@@ -29,6 +29,8 @@ struct HttpResponse
 
     static HttpResponse json(int status, const Json::Value& body);
     static HttpResponse text(int status, std::string body);
+    // A body that is JSON text already.
+    static HttpResponse jsonText(int status, std::string body);
     // The small JSON error body every refusal carries: {"error": code, "message": ...}.
     static HttpResponse error(int status, const std::string& code,
                               const std::string& message = std::string());

@@ -28,6 +28,7 @@ TransferSession::Report readReport(const Json::Value& body)
     const Json::Value& files = body["file"];
     if (files.isArray()) {
         report.hasFiles = true;
+        report.files.reserve(files.size());
         for (const Json::Value& f : files) {
             TransferSession::File file;
             if (f.isObject()) {
@@ -35,7 +36,7 @@ TransferSession::Report readReport(const Json::Value& body)
                 file.size = f["size"].isUInt64() ? f["size"].asUInt64() : 0;
                 file.time = f["time"].isInt64() ? f["time"].asInt64() : 0;
             }
-            report.files.push_back(file);
+            report.files.push_back(std::move(file));
         }
     }
     const Json::Value& black = body["black_list"];
@@ -60,11 +61,11 @@ void TransferServer::addRoutes(Router& router)
             bool directChannel = body.isObject() && body["mode"] == "direct";
             std::string key = body.isObject() ? stringOf(body, "key") : std::string();
             bool dropped = false;
-            Json::Value answer = m_transfers.exchange(role, req.caller.deviceId, key, directChannel,
-                                                      readReport(body), dropped);
-            if (dropped)
+            const TransferSession::Answer answer = m_transfers.exchange(
+                role, req.caller.deviceId, key, directChannel, readReport(body), dropped);
+            if (dropped || !answer)
                 return HttpResponse::dropped();
-            return HttpResponse::json(200, answer);
+            return HttpResponse::jsonText(200, answer->text);
         });
     }
 }

@@ -1,11 +1,44 @@
 #include "TransferSession.h"
 
+#include "JsonText.h"
 #include "RelayStore.h"
 #include "TransferPaths.h"
 
 #include <arpa/inet.h>
 
+#include <cstdio>
+
 namespace ParceloraService {
+
+namespace {
+
+// A JSON string of UTF-8 text (the requests that brought the names were
+// checked to be UTF-8).
+void appendQuoted(std::string& out, const std::string& text)
+{
+    out += '"';
+    for (const char c : text) {
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20) {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned char>(c));
+                out += escaped;
+            } else {
+                out += c;
+            }
+        }
+    }
+    out += '"';
+}
+
+} // namespace
 
 TransferSession::TransferSession(Kind kind, bool directChannel, std::string token,
                                  std::vector<File> files, RelayStore& relay)
@@ -96,23 +129,28 @@ std::uint64_t TransferSession::begin(Role role, const std::string& deviceId, con
     return side.pending;
 }
 
-std::optional<Json::Value> TransferSession::settle(Side& side, Json::Value answer)
+TransferSession::Answer TransferSession::settle(Side& side, Json::Value answer)
 {
-    side.answer = answer;
+    return settle(side, reply(std::move(answer)));
+}
+
+TransferSession::Answer TransferSession::settle(Side& side, Reply answer)
+{
+    side.answer = std::make_shared<const Reply>(std::move(answer));
     // A side that was held was there all along: its silence starts now.
     side.lastSeenMs = m_now;
     side.answered = side.pending;
     side.pending = 0;
-    return answer;
+    return side.answer;
 }
 
-std::optional<Json::Value> TransferSession::step(Role role, const std::string& deviceId,
-                                                 std::uint64_t exchange, const Context& context)
+TransferSession::Answer TransferSession::step(Role role, const std::string& deviceId,
+                                              std::uint64_t exchange, const Context& context)
 {
     m_now = context.nowMs;
     Side* me = sideOf(role, deviceId);
     if (!me)
-        return plainAnswer("fail", context.policy, false);
+        return shared(plainAnswer("fail", context.policy, false));
     if (me->answered == exchange)
         return me->answer;
     if (me->pending != exchange) {
@@ -121,7 +159,7 @@ std::optional<Json::Value> TransferSession::step(Role role, const std::string& d
         const char* word = m_abandoned || m_phase == Phase::Canceled ? "cancel"
                            : m_phase == Phase::Complete              ? "complete"
                                                                      : "fail";
-        return plainAnswer(word, context.policy, false);
+        return shared(plainAnswer(word, context.policy, false));
     }
 
     const std::string state = me->pendingState;
@@ -192,7 +230,7 @@ bool TransferSession::silent(const Side& side, const Context& context) const
     return context.nowMs - last > context.peerTimeoutMs;
 }
 
-std::optional<Json::Value> TransferSession::relayStep(Role role, Side& me, const Context& context)
+TransferSession::Answer TransferSession::relayStep(Role role, Side& me, const Context& context)
 {
     const std::string& state = me.pendingState;
     if (role == Role::Sender) {
@@ -203,7 +241,7 @@ std::optional<Json::Value> TransferSession::relayStep(Role role, Side& me, const
                 if (context.keyExpired)
                     return settle(
                         me, plainAnswer("no_request", context.policy, parallelFor(me, context)));
-                return std::nullopt;
+                return nullptr;
             }
             return settle(me, senderRelayRound(context));
         }
@@ -238,27 +276,27 @@ std::optional<Json::Value> TransferSession::relayStep(Role role, Side& me, const
     // they arrive (the store passes each piece on once it holds it).
     if (m_phase == Phase::Running && m_relay.lastWriteMs(m_token) != 0)
         return settle(me, answer("transfer", role, me, context));
-    return std::nullopt;
+    return nullptr;
 }
 
-Json::Value TransferSession::senderRelayRound(const Context& context)
+TransferSession::Reply TransferSession::senderRelayRound(const Context& context)
 {
     if (++m_round > MaxRounds) {
         end(Role::Sender, m_sender, Phase::Failed, "fail");
-        return endAnswer("fail", Role::Sender, m_sender, context);
+        return reply(endAnswer("fail", Role::Sender, m_sender, context));
     }
     m_phase = Phase::Running;
     for (std::size_t i = 0; i < m_files.size(); ++i) {
         if (!m_relay.prepare(m_token, i, m_files[i].size)) {
             end(Role::Sender, m_sender, Phase::Failed, "fail");
-            return endAnswer("fail", Role::Sender, m_sender, context);
+            return reply(endAnswer("fail", Role::Sender, m_sender, context));
         }
     }
     m_relay.markUploading(m_token);
     return answer("transfer", Role::Sender, m_sender, context);
 }
 
-std::optional<Json::Value> TransferSession::barrierStep(Role role, Side& me, const Context& context)
+TransferSession::Answer TransferSession::barrierStep(Role role, Side& me, const Context& context)
 {
     Side* other = role == Role::Sender ? boundReceiver() : &m_sender;
     if (!other || !other->joined) {
@@ -269,7 +307,7 @@ std::optional<Json::Value> TransferSession::barrierStep(Role role, Side& me, con
             end(role, me, Phase::Failed, "fail");
             return settle(me, endAnswer("fail", role, me, context));
         }
-        return std::nullopt;
+        return nullptr;
     }
     bool otherReady = other->pending != 0 &&
                       (other->pendingState == "transfer" || other->pendingState == "complete");
@@ -278,7 +316,7 @@ std::optional<Json::Value> TransferSession::barrierStep(Role role, Side& me, con
             end(role, me, Phase::Failed, "fail");
             return settle(me, endAnswer("fail", role, me, context));
         }
-        return std::nullopt;
+        return nullptr;
     }
     meet(context);
     if (me.pending == 0)
@@ -390,6 +428,19 @@ bool TransferSession::parallelFor(const Side& me, const Context& context) const
     return m_sender.wantParallel && receiver->wantParallel;
 }
 
+TransferSession::Answer TransferSession::shared(Json::Value answer)
+{
+    return std::make_shared<const Reply>(reply(std::move(answer)));
+}
+
+TransferSession::Reply TransferSession::reply(Json::Value answer)
+{
+    Reply out;
+    out.text = JsonText::compact(answer);
+    out.value = std::move(answer);
+    return out;
+}
+
 Json::Value TransferSession::plainAnswer(const std::string& state, const TransferPolicy& policy,
                                          bool parallel)
 {
@@ -414,18 +465,22 @@ Json::Value TransferSession::endAnswer(const std::string& word, Role role, const
     return out;
 }
 
-Json::Value TransferSession::answer(const std::string& state, Role role, const Side& me,
-                                    const Context& context) const
+TransferSession::Reply TransferSession::answer(const std::string& state, Role role, const Side& me,
+                                               const Context& context) const
 {
-    Json::Value out = endAnswer(state, role, me, context);
+    Reply out;
+    out.value = endAnswer(state, role, me, context);
     const bool withUrls = state != "query";
     const Side* receiver = role == Role::Receiver ? &me : boundReceiver();
-    Json::Value files(Json::arrayValue);
+    bool passive = m_route == Route::Direct && !m_directBase.empty() &&
+                   (role == Role::Sender) == m_senderPassive;
+    out.value["passive"] = passive;
+
+    // The list joins the other members as the last one; they are never none
+    // ("state" at least).
+    std::string list = ",\"file\":[";
+    list.reserve(list.size() + m_files.size() * (96 + m_directBase.size()));
     for (std::size_t i = 0; i < m_files.size(); ++i) {
-        Json::Value f(Json::objectValue);
-        f["name"] = m_files[i].name;
-        f["size"] = Json::UInt64(m_files[i].size);
-        f["time"] = Json::Int64(m_files[i].time);
         std::string url;
         std::uint64_t sent = receiver ? receiverHolds(receiver->reported, i) : 0;
         if (m_route == Route::Relay) {
@@ -436,14 +491,21 @@ Json::Value TransferSession::answer(const std::string& state, Role role, const S
         } else if (withUrls && !m_directBase.empty()) {
             url = m_directBase + std::to_string(i);
         }
-        f["url"] = url;
-        f["sent"] = Json::UInt64(sent);
-        files.append(f);
+        list += i == 0 ? "{\"name\":" : ",{\"name\":";
+        appendQuoted(list, m_files[i].name);
+        list += ",\"sent\":";
+        list += std::to_string(sent);
+        list += ",\"size\":";
+        list += std::to_string(m_files[i].size);
+        list += ",\"time\":";
+        list += std::to_string(m_files[i].time);
+        list += ",\"url\":";
+        appendQuoted(list, url);
+        list += '}';
     }
-    out["file"] = files;
-    bool passive = m_route == Route::Direct && !m_directBase.empty() &&
-                   (role == Role::Sender) == m_senderPassive;
-    out["passive"] = passive;
+    list += ']';
+    out.text = JsonText::compact(out.value);
+    out.text.insert(out.text.rfind('}'), list);
     return out;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -107,10 +108,22 @@ public:
     // with the answer in refusal when the side may not take part.
     std::uint64_t begin(Role role, const std::string& deviceId, const Report& report,
                         const Context& context, Json::Value& refusal);
+    // An answer as it goes out. One with a file list may be long: its list is
+    // written straight into the text, never built as a tree, and the answer
+    // kept for a side that asks again is shared, never copied.
+    struct Reply
+    {
+        // The members other than the file list.
+        Json::Value value;
+        // The whole answer, compact.
+        std::string text;
+    };
+    using Answer = std::shared_ptr<const Reply>;
+
     // The answer to the side's exchange once it is decided; nothing while the
     // exchange is to be held.
-    std::optional<Json::Value> step(Role role, const std::string& deviceId, std::uint64_t exchange,
-                                    const Context& context);
+    Answer step(Role role, const std::string& deviceId, std::uint64_t exchange,
+                const Context& context);
     // Ends the transfer from outside (the key was reissued or dropped): held
     // exchanges are answered "cancel", relayed bytes are deleted.
     void abandon();
@@ -122,6 +135,8 @@ public:
     // An answer without files.
     static Json::Value plainAnswer(const std::string& state, const TransferPolicy& policy,
                                    bool parallel);
+    static Answer shared(Json::Value answer);
+    static Reply reply(Json::Value answer);
 
 private:
     struct Side
@@ -143,7 +158,7 @@ private:
         std::uint64_t pending = 0;
         std::string pendingState;
         std::uint64_t answered = 0;
-        Json::Value answer;
+        Answer answer;
     };
 
     static bool isEnd(Phase phase);
@@ -151,19 +166,19 @@ private:
     Side* sideOf(Role role, const std::string& deviceId);
     Side* boundReceiver();
     const Side* boundReceiver() const;
-    std::optional<Json::Value> settle(Side& side, Json::Value answer);
+    Answer settle(Side& side, Json::Value answer);
+    Answer settle(Side& side, Reply answer);
 
-    std::optional<Json::Value> relayStep(Role role, Side& me, const Context& context);
-    std::optional<Json::Value> barrierStep(Role role, Side& me, const Context& context);
+    Answer relayStep(Role role, Side& me, const Context& context);
+    Answer barrierStep(Role role, Side& me, const Context& context);
     void meet(const Context& context);
     // The host of the passive side's local server as file URLs name it;
     // empty when the side reported no usable address.
     static std::string directHost(const Side& passive, const Context& context);
-    Json::Value senderRelayRound(const Context& context);
+    Reply senderRelayRound(const Context& context);
     void end(Role role, Side& side, Phase phase, const char* word);
 
-    Json::Value answer(const std::string& state, Role role, const Side& me,
-                       const Context& context) const;
+    Reply answer(const std::string& state, Role role, const Side& me, const Context& context) const;
     Json::Value endAnswer(const std::string& word, Role role, const Side& me,
                           const Context& context) const;
     bool parallelFor(const Side& me, const Context& context) const;

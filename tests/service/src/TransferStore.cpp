@@ -51,7 +51,7 @@ void TransferStore::abandonSessions(Key& key)
 
 TransferStore::KeyResult TransferStore::createKey(const std::string& deviceId,
                                                   const std::string& mode, std::vector<File> files,
-                                                  const Json::Value& request, KeyView& out)
+                                                  Json::Value request, KeyView& out)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     const std::int64_t now = State::nowMs();
@@ -82,7 +82,7 @@ TransferStore::KeyResult TransferStore::createKey(const std::string& deviceId,
     key.view.expiresMs = now + lifetimeOf(mode);
     key.view.thumbnailToken = randomToken();
     key.view.files = std::move(files);
-    key.request = request;
+    key.request = std::move(request);
     m_thumbnails[key.view.thumbnailToken] = number;
     out = key.view;
     m_keys.emplace(number, std::move(key));
@@ -93,7 +93,7 @@ TransferStore::KeyResult TransferStore::createKey(const std::string& deviceId,
 TransferStore::KeyResult TransferStore::updateKey(const std::string& number,
                                                   const std::string& deviceId,
                                                   const std::string& mode, std::vector<File> files,
-                                                  const Json::Value& request, KeyView& out)
+                                                  Json::Value request, KeyView& out)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     const std::int64_t now = State::nowMs();
@@ -108,7 +108,7 @@ TransferStore::KeyResult TransferStore::updateKey(const std::string& number,
     key.view.files = std::move(files);
     key.view.createdMs = now;
     key.view.expiresMs = now + lifetimeOf(mode);
-    key.request = request;
+    key.request = std::move(request);
     out = key.view;
     m_changed.notify_all();
     return KeyResult::Ok;
@@ -172,21 +172,24 @@ TransferStore::contextFor(const std::string& number, bool directChannel,
     return context;
 }
 
-Json::Value TransferStore::exchange(TransferSession::Role role, const std::string& deviceId,
-                                    const std::string& number, bool directChannel,
-                                    const TransferSession::Report& report, bool& dropped)
+TransferSession::Answer TransferStore::exchange(TransferSession::Role role,
+                                                const std::string& deviceId,
+                                                const std::string& number, bool directChannel,
+                                                const TransferSession::Report& report,
+                                                bool& dropped)
 {
     using Role = TransferSession::Role;
     dropped = false;
     std::unique_lock<std::mutex> lock(m_mutex);
     auto it = m_keys.find(number);
     if (number.empty() || it == m_keys.end())
-        return TransferSession::plainAnswer("wrong_key", m_defaultPolicy, false);
+        return TransferSession::shared(
+            TransferSession::plainAnswer("wrong_key", m_defaultPolicy, false));
     Key& key = it->second;
     const TransferPolicy& policy = key.policy ? *key.policy : m_defaultPolicy;
     // Only the device that created the key sends on it.
     if (role == Role::Sender && key.view.deviceId != deviceId)
-        return TransferSession::plainAnswer("wrong_key", policy, false);
+        return TransferSession::shared(TransferSession::plainAnswer("wrong_key", policy, false));
 
     std::shared_ptr<TransferSession>& slot = directChannel ? key.direct : key.primary;
     if (!slot) {
@@ -202,13 +205,13 @@ Json::Value TransferStore::exchange(TransferSession::Role role, const std::strin
     std::shared_ptr<TransferSession> session = slot;
     if (role == Role::Receiver && key.view.expiresMs <= State::nowMs() &&
         !session->hasReceiver(deviceId))
-        return TransferSession::plainAnswer("wrong_key", policy, false);
+        return TransferSession::shared(TransferSession::plainAnswer("wrong_key", policy, false));
 
     Json::Value refusal;
     std::uint64_t ticket =
         session->begin(role, deviceId, report, contextFor(number, directChannel, session), refusal);
     if (ticket == 0)
-        return refusal;
+        return TransferSession::shared(std::move(refusal));
     m_changed.notify_all();
     // The key's entry may change while the exchange is held.
     const std::string senderDeviceId = key.view.deviceId;
@@ -217,13 +220,13 @@ Json::Value TransferStore::exchange(TransferSession::Role role, const std::strin
             session->step(role, deviceId, ticket, contextFor(number, directChannel, session));
         if (answer) {
             m_changed.notify_all();
-            if (role == Role::Receiver && m_receiveComplete && (*answer)["state"] == "complete")
+            if (role == Role::Receiver && m_receiveComplete && answer->value["state"] == "complete")
                 m_receiveComplete(number, senderDeviceId, deviceId);
-            return *answer;
+            return answer;
         }
         if (m_shutdown) {
             dropped = true;
-            return Json::Value();
+            return nullptr;
         }
         m_changed.wait_for(lock, HeldRecheck);
     }

@@ -64,10 +64,10 @@ public:
     void setDirectAddress(TransferSession::DirectAddress address) { m_directAddress = address; }
 
     KeyResult createKey(const std::string& deviceId, const std::string& mode,
-                        std::vector<File> files, const Json::Value& request, KeyView& out);
+                        std::vector<File> files, Json::Value request, KeyView& out);
     KeyResult updateKey(const std::string& number, const std::string& deviceId,
-                        const std::string& mode, std::vector<File> files,
-                        const Json::Value& request, KeyView& out);
+                        const std::string& mode, std::vector<File> files, Json::Value request,
+                        KeyView& out);
     // A key that has not expired.
     std::optional<KeyView> findKey(const std::string& number) const;
 
@@ -76,9 +76,9 @@ public:
 
     // One state exchange; may wait until the answer is decided. dropped is set
     // when the double is stopping and no answer is to be sent.
-    Json::Value exchange(TransferSession::Role role, const std::string& deviceId,
-                         const std::string& key, bool directChannel,
-                         const TransferSession::Report& report, bool& dropped);
+    TransferSession::Answer exchange(TransferSession::Role role, const std::string& deviceId,
+                                     const std::string& key, bool directChannel,
+                                     const TransferSession::Report& report, bool& dropped);
 
     // Expires the key now; false when it is unknown.
     bool expireKey(const std::string& number);
