@@ -199,6 +199,20 @@ public:
         return key;
     }
 
+    // The key the service made in the mode ("upload" for a share link).
+    std::string keyOfMode(const std::string& mode)
+    {
+        std::string key;
+        EXPECT_TRUE(service.waitForTransfers([&](const Json::Value& state) {
+            for (const auto& name : state["keys"].getMemberNames()) {
+                if (state["keys"][name]["mode"].asString() == mode)
+                    key = name;
+            }
+            return !key.empty();
+        }));
+        return key;
+    }
+
     // Waits until the receiver holds the sent folder as it was sent.
     void expectArrived(const Device& receiver)
     {
@@ -306,6 +320,30 @@ TEST_F(EndToEndTest, ALinkOfThePartnerCloudIsReceivedOnceItsTermsAreAccepted)
     EXPECT_EQ(receiver.setting("SHARELINK_TERMS_ACCEPTED"), "true");
 
     EXPECT_EQ(receiver.stop(), 0);
+}
+
+TEST_F(EndToEndTest, AFolderMovesByAShareLinkMadeFromTheWaitingDialog)
+{
+    Device receiver("receiver", service, display.name());
+    Device sender("sender", service, display.name());
+    receiver.start();
+    sender.start({"--device", "*", "--files", source.string()});
+    const std::string key = onlyKey();
+    ASSERT_FALSE(key.empty());
+
+    // The send by key gives way to a share link of the same folder.
+    sender.act("press WaitRecverWidget/shareButton");
+    const std::string link = keyOfMode("upload");
+    ASSERT_FALSE(link.empty());
+    EXPECT_TRUE(service.waitForTransfers([&](const Json::Value& state) {
+        return state["keys"][key]["channels"]["primary"]["phase"].asString() == "canceled";
+    }));
+    receiver.act("receive " + link);
+    expectArrived(receiver);
+    EXPECT_TRUE(sender.logHas("automation press on WaitRecverWidget/shareButton"));
+
+    EXPECT_EQ(receiver.stop(), 0);
+    EXPECT_EQ(sender.stop(), 0);
 }
 
 } // namespace
