@@ -1053,6 +1053,10 @@ Cancel The Transfer Before Updating?</source>
             <source>Do You Want To Stop The File Transfer?</source>
             <translation>ファイル転送を中止しますか？</translation>
         </message>
+        <message>
+            <source>Share Link</source>
+            <translation>リンク共有</translation>
+        </message>
     </context>
     <context>
         <name>WindowMenuCreator</name>

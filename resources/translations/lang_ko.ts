@@ -1053,6 +1053,10 @@ Cancel The Transfer Before Updating?</source>
             <source>Do You Want To Stop The File Transfer?</source>
             <translation>파일 전송을 중지하시겠습니까?</translation>
         </message>
+        <message>
+            <source>Share Link</source>
+            <translation>링크 공유</translation>
+        </message>
     </context>
     <context>
         <name>WindowMenuCreator</name>

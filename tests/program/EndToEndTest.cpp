@@ -199,6 +199,20 @@ public:
         return key;
     }
 
+    // The key the service made in the mode ("upload" for a share link).
+    std::string keyOfMode(const std::string& mode)
+    {
+        std::string key;
+        EXPECT_TRUE(service.waitForTransfers([&](const Json::Value& state) {
+            for (const auto& name : state["keys"].getMemberNames()) {
+                if (state["keys"][name]["mode"].asString() == mode)
+                    key = name;
+            }
+            return !key.empty();
+        }));
+        return key;
+    }
+
     // Waits until the receiver holds the sent folder as it was sent.
     void expectArrived(const Device& receiver)
     {
@@ -211,6 +225,37 @@ public:
             << "received " << readTree(arrived).size() << " of " << sent.size() << " files";
     }
 
+    // The sender's window opens with the folder handed to it, sending by
+    // key; the receiver types the key into its Input Key dialog. With a share
+    // link the waiting dialog first turns the send into one of the folder.
+    void moveFolderByTypedKey(bool shareLink)
+    {
+        Device receiver("receiver", service, display.name());
+        Device sender("sender", service, display.name());
+        receiver.start();
+        sender.start({"--device", "*", "--files", source.string()});
+
+        std::string key = onlyKey();
+        ASSERT_FALSE(key.empty());
+        if (shareLink) {
+            sender.act("press WaitRecverWidget/shareButton");
+            const std::string byKey = key;
+            key = keyOfMode("upload");
+            ASSERT_FALSE(key.empty());
+            EXPECT_TRUE(service.waitForTransfers([&](const Json::Value& state) {
+                return state["keys"][byKey]["channels"]["primary"]["phase"].asString() ==
+                       "canceled";
+            }));
+        }
+        receiver.act("receive " + key);
+        expectArrived(receiver);
+        if (shareLink)
+            EXPECT_TRUE(sender.logHas("automation press on WaitRecverWidget/shareButton"));
+
+        EXPECT_EQ(receiver.stop(), 0);
+        EXPECT_EQ(sender.stop(), 0);
+    }
+
     Display display;
     TestService service;
     fs::path source;
@@ -218,19 +263,7 @@ public:
 
 TEST_F(EndToEndTest, AFolderMovesByKeyTypedIntoTheInputKeyDialog)
 {
-    Device receiver("receiver", service, display.name());
-    Device sender("sender", service, display.name());
-    receiver.start();
-    // The sender's window opens with the folder handed to it, sending by key.
-    sender.start({"--device", "*", "--files", source.string()});
-
-    const std::string key = onlyKey();
-    ASSERT_FALSE(key.empty());
-    receiver.act("receive " + key);
-    expectArrived(receiver);
-
-    EXPECT_EQ(receiver.stop(), 0);
-    EXPECT_EQ(sender.stop(), 0);
+    moveFolderByTypedKey(false);
 }
 
 TEST_F(EndToEndTest, AFolderMovesByAKeyPushedToAnotherDeviceOfTheAccount)
@@ -306,6 +339,11 @@ TEST_F(EndToEndTest, ALinkOfThePartnerCloudIsReceivedOnceItsTermsAreAccepted)
     EXPECT_EQ(receiver.setting("SHARELINK_TERMS_ACCEPTED"), "true");
 
     EXPECT_EQ(receiver.stop(), 0);
+}
+
+TEST_F(EndToEndTest, AFolderMovesByAShareLinkMadeFromTheWaitingDialog)
+{
+    moveFolderByTypedKey(true);
 }
 
 } // namespace

@@ -7,10 +7,12 @@
 #include "LocalIPCServer.h"
 #include "LogStream.h"
 #include "MainWidget.h"
+#include "MainWindowLink.h"
 #include "NativeEventFilter.h"
 #include "NotificationReceiveStarter.h"
 #include "SafeAppCloser.h"
 #include "SendFileAdder.h"
+#include "ShareLoadingWidget.h"
 #include "TaskManager.h"
 #include "UpdateChecker.h"
 #include "WaitRecverWidget.h"
@@ -29,6 +31,10 @@ void ProgramHooks::install(NativeEventFilter* filter)
     SendStarter::install(std::make_unique<FlowSendStarter>());
     SendFileAdder::setKeySendOpener(
         [](const TransFileStateList& files) { WaitRecverWidget::openForSend(files); });
+    WaitRecverWidget::setShareLinkOpener(
+        [](const TransFileStateList& files, const QPoint& topLeft) {
+            (new ShareLoadingWidget(files, MainWindowLink::mainWindow()))->showAt(topLeft);
+        });
     BottomBarNotification::setReceiveStarter(&NotificationReceiveStarter::start);
     UpdateChecker::instance()->setTransferCheck(&SafeAppCloser::isTransferring);
 
@@ -59,5 +65,6 @@ void ProgramHooks::remove()
     TaskManager::setAnalyticsSink(nullptr);
     SendStarter::install(nullptr);
     SendFileAdder::setKeySendOpener(nullptr);
+    WaitRecverWidget::setShareLinkOpener(nullptr);
     BottomBarNotification::setReceiveStarter(nullptr);
 }

@@ -1,6 +1,7 @@
 #include "WaitRecverWidget.h"
 
 #include "AppDelays.h"
+#include "CustomButton.h"
 #include "CustomClipBoardLabel.h"
 #include "CustomFont.h"
 #include "CustomLoadingLabel.h"
@@ -27,6 +28,8 @@ constexpr int kSendByKey = 0;
 
 } // namespace
 
+WaitRecverWidget::ShareLinkOpener WaitRecverWidget::s_shareLinkOpener;
+
 WaitRecverWidget::WaitRecverWidget(const TransFileStateList& files, QWidget* parent)
     : QDialog(parent), m_files(files), m_timer(new QTimer(this))
 {
@@ -45,6 +48,11 @@ WaitRecverWidget* WaitRecverWidget::openForSend(const TransFileStateList& files)
     auto* dialog = new WaitRecverWidget(files, MainWindowLink::mainWindow());
     dialog->show();
     return dialog;
+}
+
+void WaitRecverWidget::setShareLinkOpener(ShareLinkOpener opener)
+{
+    s_shareLinkOpener = std::move(opener);
 }
 
 WaitRecverWidget::~WaitRecverWidget()
@@ -104,8 +112,17 @@ void WaitRecverWidget::buildUi()
     grid->addWidget(m_loadingLabel, 0, 0, 2, 1, Qt::AlignCenter);
 
     outer->addLayout(grid, 1);
-    // The strip under the lower line, kept for the share-link switch.
-    outer->addSpacing(49);
+
+    // The strip under the lower line: the label lies over the picture's left part.
+    m_shareButton = new CustomButton(QStringLiteral(":resource/common/sharelink_normal.png"),
+                                     QStringLiteral(":resource/common/sharelink_focus.png"), this);
+    m_shareButton->setObjectName(QStringLiteral("shareButton"));
+    m_shareButton->setFocusPolicy(Qt::NoFocus);
+    const QColor grey(QStringLiteral("#999999"));
+    m_shareButton->setTextPixmaps(tr("Share Link"), CustomFont(10.0).font(), grey, grey, grey, grey,
+                                  Qt::AlignRight, -280);
+    connect(m_shareButton, &CustomButton::clicked, this, &WaitRecverWidget::sharePushed);
+    outer->addWidget(m_shareButton, 64);
 }
 
 QString WaitRecverWidget::spacedKey(const QString& key)
@@ -184,7 +201,9 @@ void WaitRecverWidget::endTrans()
 
 void WaitRecverWidget::error(const QString& text)
 {
-    if (m_done)
+    // After a cancel or the switch to a share link the sender's "Canceled"
+    // and the like are expected.
+    if (m_done || m_sharing)
         return;
     QPointer<WaitRecverWidget> self(this);
     {
@@ -264,6 +283,18 @@ void WaitRecverWidget::cancelPushed()
 {
     QPointer<WaitRecverWidget> self(this);
     if (tryCancel(false) && self)
+        close();
+}
+
+void WaitRecverWidget::sharePushed()
+{
+    if (!s_shareLinkOpener)
+        return;
+    m_sharing = true;
+    // The share-link dialog takes this one's place, which goes without a question.
+    s_shareLinkOpener(m_files, mapToGlobal(QPoint(0, 0)));
+    QPointer<WaitRecverWidget> self(this);
+    if (tryCancel(true) && self)
         close();
 }
 

@@ -7,6 +7,9 @@
 #include <QString>
 #include <QTimer>
 
+#include <functional>
+
+class CustomButton;
 class CustomClipBoardLabel;
 class CustomLoadingLabel;
 class CustomPopUpWidget;
@@ -29,6 +32,13 @@ public:
     // starts the send itself and deletes itself when closed.
     static WaitRecverWidget* openForSend(const TransFileStateList& files);
 
+    // Opens the share-link dialog for the files with its top-left corner at
+    // the global point. Installed by the program; without one "Share Link"
+    // leaves the send by key running.
+    using ShareLinkOpener =
+        std::function<void(const TransFileStateList& files, const QPoint& topLeft)>;
+    static void setShareLinkOpener(ShareLinkOpener opener);
+
     static constexpr int TotalSeconds = 600;
     static constexpr int QrSide = 60;
 
@@ -40,6 +50,8 @@ public:
     QLabel* qrLabel() const { return m_qrLabel; }
     QLabel* countdownLabel() const { return m_countdownLabel; }
     CustomLoadingLabel* loadingLabel() const { return m_loadingLabel; }
+    CustomButton* shareButton() const { return m_shareButton; }
+    bool isSharing() const { return m_sharing; }
 
     // The countdown line for the time left.
     static QString countdownText(int minutes, int seconds);
@@ -54,6 +66,7 @@ public slots:
     void clickClipBoard();
     void timeoutRemain();
     void cancelPushed();
+    void sharePushed();
     bool askToCancel();
 
 protected:
@@ -75,9 +88,13 @@ private:
     QLabel* m_qrLabel = nullptr;
     CustomLoadingLabel* m_loadingLabel = nullptr;
     QLabel* m_countdownLabel = nullptr;
+    CustomButton* m_shareButton = nullptr;
     QString m_key;
     QPointer<QObject> m_sender;
     bool m_done = false;
+    bool m_sharing = false;
     bool m_closing = false;
     QPointer<CustomPopUpWidget> m_cancelPopup;
+
+    static ShareLinkOpener s_shareLinkOpener;
 };

@@ -1,21 +1,30 @@
 #include "FlowFixture.h"
 #include "WidgetTestSupport.h"
 
+#include "CustomButton.h"
 #include "DevicePanels.h"
 #include "MainWidget.h"
 #include "MasterHomeItem.h"
 #include "MasterWidget.h"
 #include "PeerDevDao.h"
 #include "PeerDevInfo.h"
+#include "ProgramHooks.h"
 #include "ReceiveWidget.h"
 #include "SafeAppCloser.h"
+#include "SendFileAdder.h"
+#include "ShareLinkItem.h"
+#include "ShareLinkList.h"
+#include "ShareLoadingWidget.h"
 #include "ShareState.h"
 #include "ShareView.h"
 #include "SlaveWidget.h"
 #include "TransTaskType.h"
 #include "TransferItem.h"
+#include "WaitRecverWidget.h"
 
 #include <QApplication>
+#include <QCursor>
+#include <QPointer>
 #include <QSplitter>
 #include <QTest>
 #include <QTimer>
@@ -40,6 +49,12 @@ public:
     }
     void TearDown() override
     {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (qobject_cast<WaitRecverWidget*>(widget) ||
+                qobject_cast<ShareLoadingWidget*>(widget))
+                delete widget;
+        }
+        ProgramHooks::remove();
         MainWidget::deleteInstance();
         MainPanels::install(nullptr);
         SafeAppCloser::deleteInstance();
@@ -115,6 +130,81 @@ TEST_F(DevicePanelsTest, TheSharedLinksPopoverOpensWithItsTabOverTheHomeCardsBut
     // A click on the tab's button closes it again.
     QTest::mouseClick(ShareView::instance()->stateButton(), Qt::LeftButton);
     EXPECT_FALSE(ShareView::instance()->isVisible());
+}
+
+// The one open top-level window of the type, or null.
+template <typename Window> Window* openWindow()
+{
+    Window* found = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* window = qobject_cast<Window*>(widget); window && window->isVisible())
+            found = window;
+    }
+    return found;
+}
+
+TEST_F(DevicePanelsTest, ShareLinkInTheWaitingDialogTurnsTheSendByKeyIntoAShareLinkUpload)
+{
+    ProgramHooks::install(nullptr);
+    WidgetTest::ScopedMessages messages;
+    MainWidget* window = MainWidget::instance();
+    window->show();
+    const std::string file = ownFile("notes.txt", "some notes");
+    SendFileAdder::instance()->addFiles("*", QString::fromStdString(file));
+    QPointer<WaitRecverWidget> waiting = openWindow<WaitRecverWidget>();
+    ASSERT_FALSE(waiting.isNull());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !waiting->key().isEmpty(); }, 60000));
+    const std::string key = waiting->key().toStdString();
+    // The sender waits on the service for somebody to take the key.
+    ASSERT_TRUE(service->waitForTransfers(
+        [&](const Json::Value& all) { return all["keys"][key]["channels"].isMember("primary"); }));
+
+    waiting->move(240, 120);
+    const QPoint corner = waiting->mapToGlobal(QPoint(0, 0));
+    QWidget* button = waiting->shareButton();
+    const QPoint centre = button->rect().center();
+    QCursor::setPos(button->mapToGlobal(centre));
+    QTest::mouseClick(button, Qt::LeftButton, {}, centre);
+
+    // The share-link dialog takes the waiting dialog's place over the window.
+    ShareLoadingWidget* sharing = openWindow<ShareLoadingWidget>();
+    ASSERT_NE(sharing, nullptr);
+    EXPECT_EQ(sharing->parentWidget(), window);
+    EXPECT_EQ(sharing->geometry().topLeft(), corner);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return waiting.isNull(); }));
+
+    // The send by key ends as canceled on the service, no receiver can join it...
+    ASSERT_TRUE(service->waitForTransfers([&](const Json::Value& all) {
+        const Json::Value channels = all["keys"][key]["channels"];
+        for (const std::string& name : channels.getMemberNames()) {
+            if (channels[name]["phase"].asString() != "canceled")
+                return false;
+        }
+        return !channels.empty();
+    }));
+    // ...and a share link of the same file is uploaded in its stead.
+    std::string link;
+    ASSERT_TRUE(service->waitForTransfers([&](const Json::Value& all) {
+        for (const std::string& name : all["keys"].getMemberNames()) {
+            if (all["keys"][name]["mode"].asString() == "upload")
+                link = name;
+        }
+        return !link.empty();
+    }));
+    EXPECT_EQ(service->transfers()["keys"][link]["files"][0]["name"].asString(), "notes.txt");
+    // Its card in the shared-links view gives way to its history entry.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [] {
+            return ShareView::exists() && ShareView::instance()->list()->historyItems().size() == 1;
+        },
+        60000));
+    EXPECT_FALSE(ShareView::instance()->isTransferring());
+    ASSERT_EQ(history().size(), 1);
+    EXPECT_EQ(history().first().send24Info().key().toStdString(), link);
+    EXPECT_EQ(ShareView::instance()->list()->historyItems().first()->mainId(),
+              history().first().id());
+    for (const auto& message : messages.recorder().messages)
+        ADD_FAILURE() << message.text.toStdString();
 }
 
 } // namespace

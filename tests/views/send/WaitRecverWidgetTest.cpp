@@ -1,5 +1,6 @@
 #include "WaitRecverWidget.h"
 #include "AppDelays.h"
+#include "CustomButton.h"
 #include "CustomClipBoardLabel.h"
 #include "CustomLoadingLabel.h"
 #include "SendTestSupport.h"
@@ -7,6 +8,7 @@
 #include "WidgetTestSupport.h"
 
 #include <QClipboard>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
@@ -209,6 +211,53 @@ TEST_F(WaitCase, EscapeAndCloseAskBeforeCancelling)
     EXPECT_EQ(recorder.messages.size(), 3);
 }
 
+TEST_F(WaitCase, ShareLinkOpensTheShareDialogInItsPlaceAndStopsTheKeyWithoutAQuestion)
+{
+    struct Opened
+    {
+        QStringList names;
+        QPoint topLeft;
+    };
+    QList<Opened> opened;
+    WaitRecverWidget::setShareLinkOpener(
+        [&opened](const TransFileStateList& files, const QPoint& topLeft) {
+            opened.append({SendTest::names(files), topLeft});
+        });
+    emit sender->sendKey("123456", QString());
+    dialog->move(210, 140);
+    const QPoint corner = dialog->mapToGlobal(QPoint(0, 0));
+    CustomButton* button = dialog->shareButton();
+    ASSERT_TRUE(button->isVisible());
+    EXPECT_EQ(button->focusPolicy(), Qt::NoFocus);
+    // The strip under the lower line, across the whole width.
+    EXPECT_EQ(button->geometry(), QRect(0, dialog->height() - 48, dialog->width(), 48));
+
+    // A real click: the button checks that the pointer is still over it.
+    const QPoint centre = button->rect().center();
+    QCursor::setPos(button->mapToGlobal(centre));
+    QTest::mouseClick(button, Qt::LeftButton, {}, centre);
+    WaitRecverWidget::setShareLinkOpener(nullptr);
+
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0].names, QStringList({"a.txt"}));
+    EXPECT_EQ(opened[0].topLeft, corner);
+    EXPECT_EQ(sender->cancels, 1);
+    EXPECT_TRUE(sender->lastForce);
+    // The sender's own end of the stopped send shows nothing either.
+    emit sender->error("Canceled");
+    ASSERT_TRUE(closes());
+    EXPECT_TRUE(messages.recorder().messages.isEmpty());
+}
+
+TEST_F(WaitCase, WithoutAShareDialogShareLinkLeavesTheSendByKeyRunning)
+{
+    dialog->shareButton()->click();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(dialog.isNull());
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(sender->cancels, 0);
+}
+
 TEST(WaitTranslations, TheCountdownLineIsTranslated)
 {
     WidgetTest::loadResources();
@@ -216,9 +265,10 @@ TEST(WaitTranslations, TheCountdownLineIsTranslated)
     {
         const char* catalogue;
         const char* expected;
+        const char* share;
     } cases[] = {
-        {":/resource/lang/lang_ko.qm", "받는 사람에게 6자리 키를 알려 주세요."},
-        {":/resource/lang/lang_ja.qm", "受信者に6桁のキーを伝えてください。"},
+        {":/resource/lang/lang_ko.qm", "받는 사람에게 6자리 키를 알려 주세요.", "링크 공유"},
+        {":/resource/lang/lang_ja.qm", "受信者に6桁のキーを伝えてください。", "リンク共有"},
     };
     for (const auto& c : cases) {
         QTranslator translator;
@@ -228,6 +278,9 @@ TEST(WaitTranslations, TheCountdownLineIsTranslated)
         QCoreApplication::removeTranslator(&translator);
         EXPECT_TRUE(text.contains(QString::fromUtf8(c.expected))) << c.catalogue;
         EXPECT_TRUE(text.contains(">09:05<")) << c.catalogue;
+        EXPECT_EQ(translator.translate("WaitRecverWidget", "Share Link"),
+                  QString::fromUtf8(c.share))
+            << c.catalogue;
     }
 }
 
