@@ -98,6 +98,16 @@ public:
 
     bool waitForSub(size_t count) { return service->waitForRequests("/push/v1/sub", count); }
 
+    // The next long poll is answered as the service refuses a request.
+    void refuseNextPoll()
+    {
+        Json::Value refused(Json::arrayValue);
+        Json::Value answer(Json::objectValue);
+        answer["status"] = 400;
+        refused.append(answer);
+        service->script("/push/v1/sub", refused);
+    }
+
     void notify(const std::string& action, const std::string& key,
                 const std::string& peerDevice = std::string())
     {
@@ -204,11 +214,7 @@ TEST_F(RecptKeyListenerTest, SurvivesTimeoutsDropsAndServerErrors)
 
 TEST_F(RecptKeyListenerTest, RefusedPollBacksOffThenStartsAFreshTask)
 {
-    Json::Value refused(Json::arrayValue);
-    Json::Value answer(Json::objectValue);
-    answer["status"] = 400;
-    refused.append(answer);
-    service->script("/push/v1/sub", refused);
+    refuseNextPoll();
 
     listener->start();
     ASSERT_TRUE(waitForSub(1));
@@ -232,11 +238,7 @@ TEST_F(RecptKeyListenerTest, ATickBetweenTheTasksEndAndItsReportStillBacksOff)
 {
     // A tick a minute: the test ticks by hand.
     AppDelays::setDivisor(1);
-    Json::Value refused(Json::arrayValue);
-    Json::Value answer(Json::objectValue);
-    answer["status"] = 400;
-    refused.append(answer);
-    service->script("/push/v1/sub", refused);
+    refuseNextPoll();
 
     listener->start();
     ASSERT_TRUE(waitForSub(1));
