@@ -105,10 +105,20 @@ void RecptKeyListener::startNewTask()
 void RecptKeyListener::checkAndRun()
 {
     if (m_task && !m_task->isRunning()) {
+        // A task stops before its end reaches this thread. Once joined, its
+        // last reports are queued here: the rest of the tick waits behind
+        // them, so that a failure among them holds back the next task.
         m_task->join();
         LogStream(2) << "delete task\n";
         m_task.reset();
+        QMetaObject::invokeMethod(this, &RecptKeyListener::skipOrStart, Qt::QueuedConnection);
+        return;
     }
+    skipOrStart();
+}
+
+void RecptKeyListener::skipOrStart()
+{
     LogStream(2) << "Checking SkipCount. Current SkipCount is " + QString::number(m_skipCount);
     if (m_skipCount > 0) {
         --m_skipCount;

@@ -76,6 +76,9 @@ private:
     RecptKeyListener();
 
     void startNewTask();
+    // The tick after the ended task is gone: counts a skip down or starts a
+    // task where none runs.
+    void skipOrStart();
     void stopTask();
     void showNotification(const RecptKeyInfo& keyInfo);
 

@@ -16,6 +16,7 @@
 #include "SlaveStateProvider.h"
 #include "SleepWatcher.h"
 #include "TaskBase.h"
+#include "WaitUntil.h"
 #include "push_Fixture.h"
 
 #include <velkaro/runtime/TextCodec.h>
@@ -96,6 +97,16 @@ public:
     }
 
     bool waitForSub(size_t count) { return service->waitForRequests("/push/v1/sub", count); }
+
+    // The next long poll is answered as the service refuses a request.
+    void refuseNextPoll()
+    {
+        Json::Value refused(Json::arrayValue);
+        Json::Value answer(Json::objectValue);
+        answer["status"] = 400;
+        refused.append(answer);
+        service->script("/push/v1/sub", refused);
+    }
 
     void notify(const std::string& action, const std::string& key,
                 const std::string& peerDevice = std::string())
@@ -203,11 +214,7 @@ TEST_F(RecptKeyListenerTest, SurvivesTimeoutsDropsAndServerErrors)
 
 TEST_F(RecptKeyListenerTest, RefusedPollBacksOffThenStartsAFreshTask)
 {
-    Json::Value refused(Json::arrayValue);
-    Json::Value answer(Json::objectValue);
-    answer["status"] = 400;
-    refused.append(answer);
-    service->script("/push/v1/sub", refused);
+    refuseNextPoll();
 
     listener->start();
     ASSERT_TRUE(waitForSub(1));
@@ -224,6 +231,37 @@ TEST_F(RecptKeyListenerTest, RefusedPollBacksOffThenStartsAFreshTask)
 
     // The fresh task hears pushed keys.
     pushFromPeer("back again");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return toasts.size() == 1; }, Deadline));
+}
+
+TEST_F(RecptKeyListenerTest, ATickBetweenTheTasksEndAndItsReportStillBacksOff)
+{
+    // A tick a minute: the test ticks by hand.
+    AppDelays::setDivisor(1);
+    refuseNextPoll();
+
+    listener->start();
+    ASSERT_TRUE(waitForSub(1));
+    ASSERT_NE(listener->task(), nullptr);
+    // The task has stopped, and its failure waits in this thread's queue:
+    // nothing here runs the event loop before the tick.
+    ASSERT_TRUE(ParceloraTest::waitUntil([&] { return !listener->task()->isRunning(); }));
+    listener->checkAndRun();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listener->skipAmount() == 6; }, Deadline));
+    EXPECT_EQ(listener->task(), nullptr);
+    // The tick counted down after the failure, and started nothing.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listener->skipCount() == 2; }, Deadline));
+    EXPECT_EQ(listener->task(), nullptr);
+    EXPECT_EQ(service->requests("/push/v1/sub").size(), 1u);
+
+    listener->checkAndRun();
+    listener->checkAndRun();
+    EXPECT_EQ(listener->skipCount(), 0);
+    EXPECT_EQ(listener->task(), nullptr);
+    listener->checkAndRun();
+    ASSERT_NE(listener->task(), nullptr);
+    ASSERT_TRUE(waitForSub(2));
+    pushFromPeer("after the back-off");
     ASSERT_TRUE(QTest::qWaitFor([&] { return toasts.size() == 1; }, Deadline));
 }
 
