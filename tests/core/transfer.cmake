@@ -40,3 +40,8 @@ if(TARGET parcelora_transfer_fixture)
         LABELS core)
     add_dependencies(core_transfer_receive_test parcelora-testservice)
 endif()
+
+parcelora_add_gtest(core_transfer_names_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/transfer_names_test.cpp
+    LIBS velkaro_core
+    LABELS core)

@@ -317,11 +317,11 @@ bool DownloadTask::isReserved(const std::wstring& name) const
     // names are kept (and the few temporary names that are not of that form).
     const std::string text = toUtf8(name);
     const std::string suffix = toUtf8(TemporarySuffix);
-    if (m_reserved.count(text) > 0 || m_reserved.count(text + suffix) > 0)
+    if (m_reserved.contains(text) || m_reserved.contains(text + suffix))
         return true;
     return text.size() > suffix.size() &&
            text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0 &&
-           m_reserved.count(text.substr(0, text.size() - suffix.size())) > 0;
+           m_reserved.contains(std::string_view(text).substr(0, text.size() - suffix.size()));
 }
 
 std::string DownloadTask::relativeName(const std::wstring& path) const

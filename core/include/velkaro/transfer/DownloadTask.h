@@ -1,5 +1,6 @@
 #pragma once
 
+#include "velkaro/transfer/NameSet.h"
 #include "velkaro/transfer/TransferTask.h"
 
 #include <functional>
@@ -133,7 +134,7 @@ private:
 
     // Names (relative, UTF-8) given out in this task, so that two entries of
     // one answer never share a file; see isReserved.
-    std::unordered_set<std::string> m_reserved;
+    NameSet m_reserved;
     // Files that existed with the right size and were renamed to their
     // temporary name to stand for the received file.
     std::set<FileState*> m_adopted;
