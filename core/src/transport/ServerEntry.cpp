@@ -11,10 +11,22 @@
 
 namespace Velkaro {
 
-ServerEntry::ServerEntry(HttpServer::Registration&& registration) : m_what(std::move(registration))
+ServerEntry::ServerEntry(HttpServer::Registration&& registration)
+    : m_what{std::move(registration.url),
+             registration.offset,
+             registration.size,
+             std::move(registration.file),
+             registration.fileReceives,
+             0,
+             std::move(registration.event),
+             std::move(registration.owner),
+             std::move(registration.cancel)}
 {
+    if (registration.reader || registration.writer)
+        m_callbacks = std::make_unique<Callbacks>(
+            Callbacks{std::move(registration.reader), std::move(registration.writer)});
     const std::string key = HttpServer::pathOf(m_what.url);
-    m_keyAt = static_cast<std::uint32_t>(m_what.url.size() - key.size());
+    m_what.keyAt = static_cast<std::uint32_t>(m_what.url.size() - key.size());
     if (m_what.owner && !m_what.cancel)
         m_what.cancel =
             std::shared_ptr<const std::atomic<bool>>(m_what.owner, &m_what.owner->canceled);
@@ -24,7 +36,9 @@ bool ServerEntry::serves(bool get) const
 {
     if (!m_what.file.empty())
         return get != m_what.fileReceives;
-    return get ? static_cast<bool>(m_what.reader) : static_cast<bool>(m_what.writer);
+    if (!m_callbacks)
+        return false;
+    return get ? static_cast<bool>(m_callbacks->reader) : static_cast<bool>(m_callbacks->writer);
 }
 
 bool ServerEntry::sendsFromFile() const
@@ -67,8 +81,7 @@ bool ServerEntry::leave()
     const bool complete = m_phase == Phase::Complete;
     m_phase = Phase::Detached;
     m_group.reset();
-    m_what.reader = nullptr;
-    m_what.writer = nullptr;
+    m_callbacks.reset();
     m_what.event = nullptr;
     return complete;
 }
@@ -110,18 +123,18 @@ void ServerEntry::fail()
 
 int ServerEntry::read(char* buffer, std::uint64_t offset, std::uint32_t length)
 {
-    if (!m_what.reader && !m_what.file.empty() && !m_what.fileReceives)
-        m_what.reader =
+    if (!(m_callbacks && m_callbacks->reader) && !m_what.file.empty() && !m_what.fileReceives)
+        callbacks().reader =
             FileCallback(m_what.url, fromUtf8(m_what.file), m_what.size, m_what.owner).reader();
-    return m_what.reader ? m_what.reader(buffer, offset, length) : -1;
+    return m_callbacks && m_callbacks->reader ? m_callbacks->reader(buffer, offset, length) : -1;
 }
 
 int ServerEntry::write(const char* data, std::uint64_t offset, std::uint32_t length)
 {
-    if (!m_what.writer && !m_what.file.empty() && m_what.fileReceives)
-        m_what.writer =
+    if (!(m_callbacks && m_callbacks->writer) && !m_what.file.empty() && m_what.fileReceives)
+        callbacks().writer =
             FileCallback(m_what.url, fromUtf8(m_what.file), m_what.size, m_what.owner).writer();
-    return m_what.writer ? m_what.writer(data, offset, length) : -1;
+    return m_callbacks && m_callbacks->writer ? m_callbacks->writer(data, offset, length) : -1;
 }
 
 void ServerEntry::raise(Transfer::EventType type, std::uint64_t offset)
@@ -136,11 +149,17 @@ void ServerEntry::finish(Phase phase)
     if (!m_what.file.empty()) {
         // Made on demand from the file; the transport closes the file at its
         // end event.
-        m_what.reader = nullptr;
-        m_what.writer = nullptr;
+        m_callbacks.reset();
     }
     if (m_group)
         m_group->finished();
+}
+
+ServerEntry::Callbacks& ServerEntry::callbacks()
+{
+    if (!m_callbacks)
+        m_callbacks = std::make_unique<Callbacks>();
+    return *m_callbacks;
 }
 
 std::uint64_t ServerEntry::reached() const

@@ -38,7 +38,7 @@ public:
 
     const std::string& url() const { return m_what.url; }
     // The registration key: the URL after its host and port.
-    std::string_view key() const { return std::string_view(m_what.url).substr(m_keyAt); }
+    std::string_view key() const { return std::string_view(m_what.url).substr(m_what.keyAt); }
     std::uint64_t start() const { return m_what.offset; }
     std::uint64_t size() const { return m_what.size; }
     bool serves(bool get) const;
@@ -80,10 +80,34 @@ private:
     void finish(Phase phase);
     std::uint64_t reached() const;
 
+    // The registration less its reader and writer, which most entries (those
+    // of local files) have only while the peer moves their bytes: a long
+    // queue of files holds no empty callbacks.
+    struct What
+    {
+        std::string url;
+        std::uint64_t offset = 0;
+        std::uint64_t size = 0;
+        std::string file;
+        bool fileReceives = false;
+        // Where the key begins in url (beside the flag, in what would be
+        // padding).
+        std::uint32_t keyAt = 0;
+        Transfer::EventFunction event;
+        std::shared_ptr<Transfer::Shared> owner;
+        std::shared_ptr<const std::atomic<bool>> cancel;
+    };
+    struct Callbacks
+    {
+        Reader reader;
+        Writer writer;
+    };
+    Callbacks& callbacks();
+
+    What m_what;
     // The reader and writer of a local file are made when first needed and
     // dropped when the file is finished.
-    HttpServer::Registration m_what;
-    std::uint32_t m_keyAt = 0;
+    std::unique_ptr<Callbacks> m_callbacks;
 
     std::mutex m_mutex;
     Phase m_phase = Phase::Open;
