@@ -187,20 +187,27 @@ void TransferInfo::FileList::clear()
     relayed = false;
 }
 
+namespace {
+
+template <typename List, typename Stored, typename Remote>
+void unpack(const List& list, const Stored& stored, Remote& file)
+{
+    file.name = fromUtf8(std::string(list.name(stored)));
+    file.url = std::string(list.url(stored));
+    file.size = stored.size;
+    file.time = stored.time;
+    file.sent = stored.sent;
+    file.done = stored.done;
+}
+
+} // namespace
+
 std::vector<TransferInfo::RemoteFile> TransferInfo::files() const
 {
     std::lock_guard<std::mutex> lock(m_filesMutex);
     std::vector<RemoteFile> result(m_remoteFiles.files.size());
-    for (std::size_t i = 0; i < result.size(); ++i) {
-        const StoredFile& stored = m_remoteFiles.files[i];
-        RemoteFile& file = result[i];
-        file.name = fromUtf8(std::string(m_remoteFiles.name(stored)));
-        file.url = std::string(m_remoteFiles.url(stored));
-        file.size = stored.size;
-        file.time = stored.time;
-        file.sent = stored.sent;
-        file.done = stored.done;
-    }
+    for (std::size_t i = 0; i < result.size(); ++i)
+        unpack(m_remoteFiles, m_remoteFiles.files[i], result[i]);
     return result;
 }
 
@@ -209,13 +216,7 @@ bool TransferInfo::file(std::size_t index, RemoteFile& file) const
     std::lock_guard<std::mutex> lock(m_filesMutex);
     if (index >= m_remoteFiles.files.size())
         return false;
-    const StoredFile& stored = m_remoteFiles.files[index];
-    file.name = fromUtf8(std::string(m_remoteFiles.name(stored)));
-    file.url = std::string(m_remoteFiles.url(stored));
-    file.size = stored.size;
-    file.time = stored.time;
-    file.sent = stored.sent;
-    file.done = stored.done;
+    unpack(m_remoteFiles, m_remoteFiles.files[index], file);
     return true;
 }
 
