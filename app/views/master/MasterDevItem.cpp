@@ -13,6 +13,7 @@
 #include "MasterWidget.h"
 #include "PeerDevDao.h"
 #include "RoomsPanelState.h"
+#include "TextColour.h"
 #include "TimeFormatProvider.h"
 
 #include <QCursor>
@@ -39,15 +40,6 @@ const QColor SelectedFocused(210, 238, 250);
 const QColor SelectedUnfocused(236, 236, 236);
 const QColor BottomLine(231, 231, 231);
 const QColor Grey(0x92, 0x92, 0x92);
-
-// Colours by palette rather than style sheet: a list may hold thousands of
-// entries, and style sheets make every label's polish costly.
-void setTextColour(QWidget* label, const QColor& colour)
-{
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-}
 
 // The local zone and date, looked up at most once a second: a list refreshes
 // thousands of entries at once, and each conversion through the C library
