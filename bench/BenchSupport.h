@@ -6,6 +6,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
 
 // Small pieces every benchmark program needs.
 namespace BenchSupport {
@@ -29,6 +33,18 @@ inline int freePort()
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
     ::close(fd);
     return ntohs(address.sin_port);
+}
+
+// A value of this process's /proc status in KiB ("VmRSS:", "VmHWM:"); 0 when
+// the kernel does not tell it.
+inline long statusKiB(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind(field, 0) == 0)
+            return std::atol(line.c_str() + std::strlen(field));
+    }
+    return 0;
 }
 
 } // namespace BenchSupport

@@ -9,6 +9,7 @@
 // usage: parcelora-device-list-bench
 // With PARCELORA_DEVICE_LIST_SHOT=FILE.png it also saves a picture of the list's
 // top there, and one of its middle as FILE-middle.png.
+#include "BenchSupport.h"
 #include "GlobalConfig.h"
 #include "HistoryDao.h"
 #include "HistoryDatabase.h"
@@ -38,20 +39,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kDevices = 2000;
 constexpr int kRounds = 3;
-
-// A value of this process's /proc status in KiB ("VmRSS:", "VmHWM:").
-long statusKib(const char* field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray prefix(field);
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(prefix))
-            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
-}
 
 QString loadAverage()
 {
@@ -140,7 +127,7 @@ int main(int argc, char** argv)
     HistoryDatabase::instance()->init();
     fillDevices();
 
-    const long rssBefore = statusKib("VmRSS:");
+    const long rssBefore = BenchSupport::statusKiB("VmRSS:");
     auto list = std::make_unique<MasterList>(nullptr);
     list->resize(320, 700);
     list->show();
@@ -150,7 +137,7 @@ int main(int argc, char** argv)
     list->rebuild(PeerDevDao::instance()->recentDevices(), DevInfoMyList());
     QCoreApplication::processEvents();
     const double buildMs = msSince(start);
-    const long rssBuilt = statusKib("VmRSS:");
+    const long rssBuilt = BenchSupport::statusKiB("VmRSS:");
     // A picture of the list's top, to compare its looks across changes.
     const QByteArray shot = qgetenv("PARCELORA_DEVICE_LIST_SHOT");
     if (!shot.isEmpty()) {
@@ -175,7 +162,7 @@ int main(int argc, char** argv)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         reloadMs += msSince(start);
     }
-    const long rssAfter = statusKib("VmRSS:");
+    const long rssAfter = BenchSupport::statusKiB("VmRSS:");
 
     std::printf("device list, %d devices (%d entries listed), load average %s\n", kDevices,
                 list->count() - 1, qPrintable(loadAverage()));
@@ -184,7 +171,7 @@ int main(int argc, char** argv)
     std::printf("  RSS     %8.1f MiB before, %.1f MiB built (+%.1f), %.1f MiB after reloads, "
                 "peak %.1f MiB\n",
                 rssBefore / 1024.0, rssBuilt / 1024.0, (rssBuilt - rssBefore) / 1024.0,
-                rssAfter / 1024.0, statusKib("VmHWM:") / 1024.0);
+                rssAfter / 1024.0, BenchSupport::statusKiB("VmHWM:") / 1024.0);
     list.reset();
     HistoryDatabase::deleteInstance();
     GlobalConfig::deleteInstance();

@@ -4,6 +4,7 @@
 // 1 ms timer while the flow runs. Everything runs in a private folder tree
 // against the service double on 127.0.0.1.
 #include "BenchProcess.h"
+#include "BenchSupport.h"
 
 #include "CustomList.h"
 #include "FileCollector.h"
@@ -111,18 +112,6 @@ std::pair<long, std::uintmax_t> treeSize(const fs::path& folder)
         }
     }
     return {files, bytes};
-}
-
-long statusKiB(const char* field)
-{
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    const std::string prefix = std::string(field) + ":";
-    while (std::getline(in, line)) {
-        if (line.rfind(prefix, 0) == 0)
-            return std::atol(line.c_str() + prefix.size());
-    }
-    return 0;
 }
 
 // A parcelora-cli receive on a thread of its own, so that neither its start
@@ -400,8 +389,8 @@ int FlowBench::run()
     }
     const double flow = flowTransfer();
     const double ratio = flow / driver;
-    const long rss = statusKiB("VmRSS");
-    const long peak = statusKiB("VmHWM");
+    const long rss = BenchSupport::statusKiB("VmRSS:");
+    const long peak = BenchSupport::statusKiB("VmHWM:");
 
     std::printf("\n%-34s %12s %12s\n", "figure", "value", "target");
     std::printf("%-34s %10.2f s %12s\n", "driver (parcelora-cli) time", driver, "");

@@ -8,6 +8,7 @@
 // With PARCELORA_ROOM_SHOT=FILE.png it also saves a picture of the first page,
 // and FILE-scrolled.png of the list scrolled half way up what was paged in.
 #include "BenchSql.h"
+#include "BenchSupport.h"
 #include "HistoryClock.h"
 #include "HistoryDao.h"
 #include "HistoryDatabase.h"
@@ -74,18 +75,6 @@ void fill()
     db.commit();
 }
 
-long residentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    }
-    return 0;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -113,7 +102,7 @@ int main(int argc, char** argv)
     fill();
     std::printf("filled %d entries of one device in %.0f ms\n", kEntries, msSince(start));
 
-    const long before = residentKiB();
+    const long before = BenchSupport::statusKiB("VmRSS:");
     start = Clock::now();
     auto list = std::make_unique<SlaveViewList>(QString::fromLatin1(kDevice), nullptr);
     list->resize(600, 800);
@@ -148,7 +137,7 @@ int main(int argc, char** argv)
         pages.push_back(msSince(start));
         ++shown;
     }
-    const long after = residentKiB();
+    const long after = BenchSupport::statusKiB("VmRSS:");
     // And one half way up the scrolled entries, drawn from rows that were
     // off screen until then.
     if (!shot.isEmpty()) {

@@ -124,17 +124,6 @@ double cpuSeconds()
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-// A value of this process's /proc status in KiB ("VmRSS:", "VmHWM:").
-long statusKib(const char* name)
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind(name, 0) == 0)
-            return std::atol(line.c_str() + std::strlen(name));
-    }
-    return 0;
-}
-
 // What the kernel tells about a process: peak threads and memory while it
 // runs, its CPU time once it has ended (before it is reaped).
 class ProcessWatch
@@ -309,7 +298,7 @@ bool Bench::serveAlone(const fs::path& folder, const std::vector<std::string>& n
                 << "\"\n";
         }
     }
-    const long rssBefore = statusKib("VmRSS:");
+    const long rssBefore = BenchSupport::statusKiB("VmRSS:");
     const double cpuBefore = cpuSeconds();
     auto start = Clock::now();
     bool ok = true;
@@ -321,7 +310,7 @@ bool Bench::serveAlone(const fs::path& folder, const std::vector<std::string>& n
                  ok;
         const double registering = secondsSince(start);
         const double registerCpu = cpuSeconds() - cpuBefore;
-        const long rssRegistered = statusKib("VmRSS:");
+        const long rssRegistered = BenchSupport::statusKiB("VmRSS:");
         const double cpuServing = cpuSeconds();
         start = Clock::now();
         std::thread serving([&] { ok = transport.transferAll(5) && ok; });
@@ -339,7 +328,7 @@ bool Bench::serveAlone(const fs::path& folder, const std::vector<std::string>& n
                         static_cast<double>(names.size()),
                     seconds, static_cast<double>(names.size()) / seconds, cpuSeconds() - cpuServing,
                     (cpuSeconds() - cpuServing) * 1e6 / static_cast<double>(names.size()),
-                    static_cast<double>(statusKib("VmHWM:")) / 1024);
+                    static_cast<double>(BenchSupport::statusKiB("VmHWM:")) / 1024);
     }
     Velkaro::HttpServer::stop();
     for (std::size_t i = 0; ok && i < names.size();

@@ -27,19 +27,8 @@ start_service "$bin" "$work"
 isolate_session "$work"
 export QT_QPA_PLATFORM=offscreen
 data="$XDG_DATA_HOME/Tolquin/Parcelora"
-mkdir -p "$data/config" "$data/history"
-cat > "$data/config/config.ini" <<INI
-[General]
-APIURL=$base/api/v1/
-PUSHURL=$base/push/v1/
-UPDATEURL=$base/update/version.php
-ANALYTICSURL=$base/analytics/collect
-PINGURL=$base/ping/
-PARTNERURL=$base
-RECVPATH=$work/inbox
-FILELOG=true
-DESKDISCOVERFLAG=false
-INI
+mkdir -p "$data/history"
+printf 'FILELOG=true\nDESKDISCOVERFLAG=false\n' | write_config "$work"
 
 # The program makes its schema on a first start; then the rows go in.
 "$bin/parcelora" --console & program_pid=$!

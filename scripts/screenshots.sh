@@ -22,19 +22,7 @@ start_service "$bin" "$work"
 
 isolate_session "$work"
 export LC_ALL=C.UTF-8 TZ=UTC
-config="$XDG_DATA_HOME/Tolquin/Parcelora/config"
-mkdir -p "$config"
-cat > "$config/config.ini" <<INI
-[General]
-APIURL=$base/api/v1/
-PUSHURL=$base/push/v1/
-UPDATEURL=$base/update/version.php
-ANALYTICSURL=$base/analytics/collect
-PINGURL=$base/ping/
-PARTNERURL=$base
-RECVPATH=$work/inbox
-PROFILE=Studio PC
-INI
+echo 'PROFILE=Studio PC' | write_config "$work"
 
 # The service knows the devices of the sample history.
 devices='['

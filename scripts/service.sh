@@ -29,3 +29,25 @@ isolate_session() {
     mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$work/inbox"
     chmod 700 "$XDG_RUNTIME_DIR"
 }
+
+# write_config WORK: the program's config.ini under the isolated session,
+# pointing every service URL at the stand-in ($base) and receiving into
+# WORK/inbox; further lines of the [General] group come on standard input.
+write_config() {
+    local work=$1
+    local config="$XDG_DATA_HOME/Tolquin/Parcelora/config"
+    mkdir -p "$config"
+    {
+        cat <<INI
+[General]
+APIURL=$base/api/v1/
+PUSHURL=$base/push/v1/
+UPDATEURL=$base/update/version.php
+ANALYTICSURL=$base/analytics/collect
+PINGURL=$base/ping/
+PARTNERURL=$base
+RECVPATH=$work/inbox
+INI
+        cat
+    } > "$config/config.ini"
+}
