@@ -51,6 +51,7 @@
 #include "WritablePathChecker.h"
 
 #include <QStringList>
+#include <QTimer>
 
 #include <memory>
 
@@ -98,6 +99,11 @@ int runCommandLine(const QStringList& args)
         SendFileAdder::instance()->addFiles(args.at(2), args.at(4));
     } else if (args.size() == 2 && first == QLatin1String("--console")) {
         GlobalConfig::instance()->setConsole(true);
+        // No window is made here, and one made later (a second start asking
+        // to be shown) comes by a path that doesn't wait for its first frame:
+        // load every font once the loop runs.
+        if (auto* app = qobject_cast<SingleAppInstance*>(QCoreApplication::instance()))
+            QTimer::singleShot(0, app, &SingleAppInstance::loadRemainingFonts);
     } else {
         mainWindow()->show();
     }
