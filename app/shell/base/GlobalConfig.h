@@ -77,6 +77,8 @@ public:
     // link-sharing server.
     static constexpr const char* DefaultApiKey = "5f0c3e9a7d2b4c18a6e1f47b9d03c2e8";
     static constexpr const char* DefaultPartnerUrl = "https://share.partner.example";
+    // The service's web site: terms, password reset, help and download pages.
+    static constexpr const char* WebSiteUrl = "https://www.parcelora.example";
 
     // The program's per-user registry key (current user).
     static constexpr const char* RegistryKey = "SOFTWARE\\Tolquin\\Parcelora";

@@ -26,9 +26,6 @@
 
 namespace {
 
-// The service's web site, which holds the terms and the password reset.
-const char* const WebSiteUrl = "https://www.parcelora.example";
-
 // Registration statuses of the service.
 constexpr int UserIdExists = 522;
 constexpr int InvalidUserId = 524;
@@ -313,14 +310,14 @@ void LoginPopUpWidget::signPushed()
 
 void LoginPopUpWidget::resetPasswordPushed()
 {
-    Platform::Launcher::current().openUrl(
-        QUrl(QString::fromLatin1(WebSiteUrl) + QStringLiteral("/web/user/password/reset")));
+    Platform::Launcher::current().openUrl(QUrl(QString::fromLatin1(GlobalConfig::WebSiteUrl) +
+                                               QStringLiteral("/web/user/password/reset")));
 }
 
 void LoginPopUpWidget::clickPrivacy()
 {
     Platform::Launcher::current().openUrl(
-        QUrl(QString::fromLatin1(WebSiteUrl) + QStringLiteral("/terms")));
+        QUrl(QString::fromLatin1(GlobalConfig::WebSiteUrl) + QStringLiteral("/terms")));
 }
 
 void LoginPopUpWidget::returnPressOnUserName()

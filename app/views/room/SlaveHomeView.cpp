@@ -2,6 +2,7 @@
 
 #include "CustomButton.h"
 #include "CustomFont.h"
+#include "GlobalConfig.h"
 
 #include <platform/Launcher.h>
 
@@ -69,7 +70,7 @@ QUrl SlaveHomeView::appStoreUrl()
 
 QUrl SlaveHomeView::downloadUrl()
 {
-    return QUrl(QStringLiteral("https://www.parcelora.example/download"));
+    return QUrl(QString::fromLatin1(GlobalConfig::WebSiteUrl) + QStringLiteral("/download"));
 }
 
 void SlaveHomeView::playPushed()

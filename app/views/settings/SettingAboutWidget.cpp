@@ -3,6 +3,7 @@
 #include "CustomButton.h"
 #include "CustomFont.h"
 #include "CustomPopUpWidget.h"
+#include "GlobalConfig.h"
 #include "LayoutWrapper.h"
 #include "SettingLooks.h"
 #include "UpdateChecker.h"
@@ -45,7 +46,7 @@ QUrl withQuery(const QString& address, const QString& key, const QString& value)
 
 QString site(const char* path)
 {
-    return QString::fromLatin1(SettingAboutWidget::WebSite) + QLatin1String(path);
+    return QString::fromLatin1(GlobalConfig::WebSiteUrl) + QLatin1String(path);
 }
 
 } // namespace
@@ -233,7 +234,7 @@ void SettingAboutWidget::feedbackPushed()
 
 void SettingAboutWidget::officialPushed()
 {
-    open(QUrl(QString::fromLatin1(WebSite), QUrl::TolerantMode));
+    open(QUrl(QString::fromLatin1(GlobalConfig::WebSiteUrl), QUrl::TolerantMode));
 }
 
 void SettingAboutWidget::getGooglePushed()
@@ -269,19 +270,19 @@ void SettingAboutWidget::appStorePushed()
 void SettingAboutWidget::googlePushed()
 {
     open(withQuery(QStringLiteral("https://plus.google.com/share"), QStringLiteral("url"),
-                   QString::fromLatin1(WebSite)));
+                   QString::fromLatin1(GlobalConfig::WebSiteUrl)));
 }
 
 void SettingAboutWidget::twitterPushed()
 {
     open(withQuery(QStringLiteral("https://twitter.com/intent/tweet"), QStringLiteral("url"),
-                   QString::fromLatin1(WebSite)));
+                   QString::fromLatin1(GlobalConfig::WebSiteUrl)));
 }
 
 void SettingAboutWidget::faceBookPushed()
 {
     open(withQuery(QStringLiteral("https://www.facebook.com/sharer/sharer.php"),
-                   QStringLiteral("u"), QString::fromLatin1(WebSite)));
+                   QStringLiteral("u"), QString::fromLatin1(GlobalConfig::WebSiteUrl)));
 }
 
 void SettingAboutWidget::googlePlayPushed()

@@ -16,10 +16,6 @@ public:
     explicit SettingAboutWidget(QWidget* parent);
     ~SettingAboutWidget() override;
 
-    // The product's web site, the base of its own pages and of what the
-    // share buttons share.
-    static constexpr const char* WebSite = "https://www.parcelora.example";
-
 public slots:
     void updatePushed();
     void clickTerms();
