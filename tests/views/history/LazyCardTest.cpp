@@ -174,29 +174,23 @@ TEST_F(LazyCardTest, ARowOutOfViewHasNoCardYetButItsHeightAndFacts)
 TEST_F(LazyCardTest, ARowOutOfViewDeletesResendsAndFollowsItsKeyAsACardWould)
 {
     ScopedMessages messages;
+    // Each a minute after the one before, a day before the fillers.
     qint64 t = Start - 86400;
-    Entry pushed;
-    pushed.type = 3;
-    pushed.key = QStringLiteral("777003");
-    pushed.expire = Start + 7200;
-    pushed.time = t += 60;
-    const int pushedId = write(pushed);
-    Entry upload;
-    upload.type = 3;
-    upload.status = 259;
-    upload.key = QStringLiteral("333333");
-    upload.expire = Start + 7200;
-    upload.files = files(2);
-    upload.time = t += 60;
-    const int uploadId = write(upload);
-    Entry paused;
-    paused.type = 5;
-    paused.status = 258;
-    paused.key = QStringLiteral("555555");
-    paused.expire = Start + 7200;
-    paused.files = files(2);
-    paused.time = t += 60;
-    const int pausedId = write(paused);
+    auto keyed = [&](int type, int status, const char* key, int fileCount) {
+        Entry e;
+        e.type = type;
+        e.status = status;
+        e.key = QString::fromLatin1(key);
+        e.expire = Start + 7200;
+        e.files = files(fileCount);
+        e.time = t += 60;
+        return write(e);
+    };
+    const int pushedId = keyed(3, 257, "777003", 0);
+    // A failed push whose files are gone.
+    const int uploadId = keyed(3, 259, "333333", 2);
+    // A receive the other party paused.
+    const int pausedId = keyed(5, 258, "555555", 2);
     Entry plain;
     plain.time = t += 60;
     const int plainId = write(plain);
