@@ -5,6 +5,7 @@
 #include "BottomBarHistory.h"
 #include "CustomButton.h"
 #include "HistoryDao.h"
+#include "HistoryDatabase.h"
 #include "LoadHistoryCoreItem.h"
 #include "LoadHistoryItem.h"
 #include "ReceivedBar.h"
@@ -191,13 +192,17 @@ TEST_F(LazyCardTest, ARowOutOfViewDeletesResendsAndFollowsItsKeyAsACardWould)
     const int uploadId = keyed(3, 259, "333333", 2);
     // A receive the other party paused.
     const int pausedId = keyed(5, 258, "555555", 2);
+    // A failed download whose key was lost.
+    const int downloadId = keyed(4, 259, "444444", 2);
+    HistoryDatabase::instance()->update(QStringLiteral("UPDATE SEND24 SET KEY='' WHERE MAINID=?"),
+                                        {downloadId});
     Entry plain;
     plain.time = t += 60;
     const int plainId = write(plain);
     fill(12, Start);
 
     SlaveViewList room(QStringLiteral("peer-pc"), nullptr);
-    open(room, 16);
+    open(room, 17);
     LoadHistoryItem* pushedRow = rowOf(room, pushedId);
     LoadHistoryItem* uploadRow = rowOf(room, uploadId);
     LoadHistoryItem* plainRow = rowOf(room, plainId);
@@ -221,6 +226,18 @@ TEST_F(LazyCardTest, ARowOutOfViewDeletesResendsAndFollowsItsKeyAsACardWould)
     EXPECT_EQ(messages.recorder().messages.first().text,
               "The Action Can't Be Completed Because The Files Are Deleted Or Changed.");
     EXPECT_FALSE(resend->isBusy());
+
+    // So does a resume.
+    messages.recorder().messages.clear();
+    LoadHistoryItem* downloadRow = rowOf(room, downloadId);
+    ASSERT_NE(downloadRow, nullptr);
+    EXPECT_FALSE(downloadRow->hasContent());
+    ResumeBar* resumeDownload = downloadRow->core()->bottomBar()->resumeBar();
+    ASSERT_NE(resumeDownload, nullptr);
+    resumeDownload->resumePushed();
+    ASSERT_EQ(messages.recorder().messages.size(), 1);
+    EXPECT_EQ(messages.recorder().messages.first().text, "No key to resume");
+    EXPECT_FALSE(resumeDownload->isBusy());
 
     // A paused receive follows the key offered again though out of view.
     LoadHistoryItem* pausedRow = rowOf(room, pausedId);
