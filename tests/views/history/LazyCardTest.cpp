@@ -161,6 +161,9 @@ TEST_F(LazyCardTest, ARowOutOfViewHasNoCardYetButItsHeightAndFacts)
     EXPECT_TRUE(oldest->hasContent());
     EXPECT_TRUE(oldest->core()->isVisible());
     EXPECT_TRUE(oldest->core()->topBar()->isVisible());
+    const QByteArray dir = qgetenv("PARCELORA_SCREENSHOT_DIR");
+    if (!dir.isEmpty())
+        room.grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/lazy-room.png"));
     EXPECT_FALSE(newest->hasContent());
     EXPECT_TRUE(newest->findChildren<QWidget*>().isEmpty());
     EXPECT_TRUE(opened->hasContent());
