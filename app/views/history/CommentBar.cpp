@@ -14,16 +14,28 @@ namespace {
 constexpr int MaxHeight = 100;
 constexpr int Padding = 15;
 const QColor Grey(0x92, 0x92, 0x92);
+
+int textHeight(const QFont& font, const QString& text)
+{
+    return QFontMetrics(font)
+        .boundingRect(QRect(0, 0, 200, 0), Qt::AlignLeft | Qt::TextWordWrap | Qt::TextWrapAnywhere,
+                      text)
+        .height();
+}
 } // namespace
+
+int CommentBar::heightFor(const QString& text)
+{
+    return qMin(textHeight(CustomFont(10).font(), text) + Padding, MaxHeight);
+}
 
 CommentBar::CommentBar(const QString& text, QWidget* parent) : QWidget(parent), m_text(text)
 {
     const QFont font = CustomFont(10).font();
     setFont(font);
-    const QRect bounds = QFontMetrics(font).boundingRect(
-        QRect(0, 0, 200, 0), Qt::AlignLeft | Qt::TextWordWrap | Qt::TextWrapAnywhere, text);
-    const int height = qMin(bounds.height() + Padding, MaxHeight);
-    if (bounds.height() + Padding <= MaxHeight) {
+    const int wanted = textHeight(font, text) + Padding;
+    const int height = qMin(wanted, MaxHeight);
+    if (wanted <= MaxHeight) {
         setFixedHeight(height);
         return;
     }

@@ -14,6 +14,9 @@ class CommentBar : public QWidget
 public:
     CommentBar(const QString& text, QWidget* parent);
 
+    // The bar's height for that text, without making one.
+    static int heightFor(const QString& text);
+
     QString text() const { return m_text; }
     // The scrolling box of a long comment, null for one that fits.
     QPlainTextEdit* textEdit() const { return m_edit; }

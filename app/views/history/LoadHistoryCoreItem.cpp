@@ -5,6 +5,7 @@
 #include "CustomLoadingLabel.h"
 #include "HistoryFileStatList.h"
 #include "MiddleBarHistory.h"
+#include "ResumeBar.h"
 #include "TopBarHistory.h"
 
 #include <QGridLayout>
@@ -58,6 +59,12 @@ void LoadHistoryCoreItem::setLoading(bool on)
 bool LoadHistoryCoreItem::isLoading() const
 {
     return m_loadingLabel && !m_loadingLabel->isHidden();
+}
+
+bool LoadHistoryCoreItem::isInUse() const
+{
+    const ResumeBar* resume = m_bottomBar->resumeBar();
+    return isLoading() || m_fileList || (resume && resume->isBusy());
 }
 
 HistoryFileStatList* LoadHistoryCoreItem::fileList()

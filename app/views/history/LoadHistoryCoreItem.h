@@ -21,6 +21,9 @@ public:
 
     void setLoading(bool on);
     bool isLoading() const;
+    // Whether the card holds anything the user started or opened: a resend
+    // or resume under way, or its file list.
+    bool isInUse() const;
 
     TopBarHistory* topBar() const { return m_topBar; }
     MiddleBarHistory* middleBar() const { return m_middleBar; }

@@ -6,11 +6,17 @@
 #include <QDateTime>
 
 class LoadHistoryCoreItem;
+class QGridLayout;
 class Warning;
 
 // The row of one history entry in a room or in the shared-links list: the
 // card beside its time, outgoing entries on the right and incoming ones on
 // the left, with the warning sign of an unfinished entry.
+// A room pages in thousands of entries, and a card is a tree of some twenty
+// widgets: the row keeps the entry and makes the card only once it comes into
+// view, or once someone asks for it. Until then it takes the height a card of
+// the same shape took. Far out of view again, it lets an idle card go: a room
+// scrolled through thousands of entries then holds a few screens of cards.
 class LoadHistoryItem : public CustomItem
 {
     Q_OBJECT
@@ -18,25 +24,45 @@ class LoadHistoryItem : public CustomItem
 public:
     LoadHistoryItem(const HistoryInfo& info, QWidget* parent);
 
-    QDateTime time() const { return m_time; }
-    int historyId() const { return m_historyId; }
-    int type() const { return m_type; }
-    LoadHistoryCoreItem* core() const { return m_coreItem; }
-    Warning* warning() const { return m_warning; }
+    QDateTime time() const { return m_info.time(); }
+    int historyId() const { return m_info.id(); }
+    int type() const { return m_info.type(); }
+    // The card and the sign, made first when the row has none yet.
+    LoadHistoryCoreItem* core() const;
+    Warning* warning() const;
+
+    // Makes the card and the sign, when the row has none yet.
+    void ensureContent();
+    bool hasContent() const { return m_coreItem != nullptr; }
+
+    void enterView() override;
+    void farFromView() override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
-private:
-    void placeWarning();
+private slots:
+    // A key taken while the row has no card: the card it makes later starts
+    // from the entry as it stands then.
+    void keyReceived(const QString& key);
 
-    int m_historyId;
-    QString m_key;
-    QDateTime m_time;
-    QDateTime m_expireTime;
-    QString m_peerDev;
-    int m_type;
-    QString m_url;
-    LoadHistoryCoreItem* m_coreItem;
-    Warning* m_warning;
+private:
+    void buildUi();
+    // Whether the card may go: nothing in it runs, is open or has the focus,
+    // and it would come back the same from the entry.
+    bool isIdle() const;
+    void releaseContent();
+    void placeWarning();
+    // What the row's height follows, to share it between rows of one shape.
+    QString shape() const;
+    bool inShareLinkLayout() const;
+    bool listensToOffers() const;
+
+    HistoryInfo m_info;
+    LoadHistoryCoreItem* m_coreItem = nullptr;
+    Warning* m_warning = nullptr;
+    QGridLayout* m_grid = nullptr;
+    bool m_releaseQueued = false;
 };

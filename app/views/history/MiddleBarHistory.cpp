@@ -7,11 +7,41 @@
 #include "TextColour.h"
 #include "TotalFileInfo.h"
 #include "TotalProgress.h"
+#include "TransCountInfo.h"
 #include "TransTaskType.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+
+MiddleBarHistory::Content MiddleBarHistory::contentOf(const HistoryInfo& info)
+{
+    const int type = info.type();
+    if (info.result() == 0 && type == TransTaskType::SendUpload)
+        return Content::Link;
+    if (info.result() == 0 && type == TransTaskType::RecvUpload)
+        return Content::Downloaded;
+    if (info.result() != 0)
+        return Content::Progress;
+    if (type == TransTaskType::SendDirect || type == TransTaskType::RecvDirect)
+        return Content::KeyTransferred;
+    return Content::Comment;
+}
+
+QString MiddleBarHistory::shapeOf(const HistoryInfo& info)
+{
+    const Content content = contentOf(info);
+    const int commentHeight =
+        content == Content::Comment ? CommentBar::heightFor(info.comment()) : 0;
+    // The totals take one line for a complete transfer and two otherwise.
+    const TransCountInfo counts = info.countInfo();
+    const bool oneLine = counts.fileCount() != -1 && counts.transCount() == counts.fileCount() &&
+                         counts.transSize() == counts.fileSize();
+    return QStringLiteral("%1/%2/%3")
+        .arg(static_cast<int>(content))
+        .arg(commentHeight)
+        .arg(oneLine ? 1 : 2);
+}
 
 MiddleBarHistory::MiddleBarHistory(const HistoryInfo& info, QWidget* parent) : QWidget(parent)
 {
@@ -22,23 +52,29 @@ MiddleBarHistory::MiddleBarHistory(const HistoryInfo& info, QWidget* parent) : Q
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(6);
 
-    const int type = info.type();
-    if (info.result() == 0 && type == TransTaskType::SendUpload) {
+    switch (contentOf(info)) {
+    case Content::Link:
         m_content = new Send24LinkURL(info.send24Info(), this);
-    } else if (info.result() == 0 && type == TransTaskType::RecvUpload) {
+        break;
+    case Content::Downloaded: {
         auto* label = new QLabel(tr("Files Have Been Successfully Downloaded To Device"), this);
         label->setWordWrap(true);
         label->setFont(CustomFont(10).font());
         setTextColour(label, QColor(0x92, 0x92, 0x92));
         m_content = label;
-    } else if (info.result() != 0) {
+        break;
+    }
+    case Content::Progress:
         grid->setContentsMargins(0, 0, 10, 0);
         grid->setSpacing(3);
         m_content = new TotalProgress(info, this);
-    } else if (type == TransTaskType::SendDirect || type == TransTaskType::RecvDirect) {
+        break;
+    case Content::KeyTransferred:
         m_content = new CommentBar(tr("6-Digit Key Transferred"), this);
-    } else {
+        break;
+    case Content::Comment:
         m_content = new CommentBar(info.comment(), this);
+        break;
     }
     grid->addWidget(m_content, 1, 0, Qt::AlignVCenter);
     grid->addWidget(new TotalFileInfo(info.countInfo(), this), 2, 0);

@@ -15,6 +15,10 @@ class MiddleBarHistory : public QWidget
 public:
     MiddleBarHistory(const HistoryInfo& info, QWidget* parent);
 
+    // Everything of the entry the bar's height follows: two entries with the
+    // same shape make bars of the same height at the same width.
+    static QString shapeOf(const HistoryInfo& info);
+
     // The widget in the comment cell: CommentBar, Send24LinkURL, TotalProgress
     // or the download notice.
     QWidget* contentWidget() const { return m_content; }
@@ -24,6 +28,16 @@ signals:
     void expand();
 
 private:
+    enum class Content
+    {
+        Link,
+        Downloaded,
+        Progress,
+        KeyTransferred,
+        Comment,
+    };
+    static Content contentOf(const HistoryInfo& info);
+
     QWidget* m_content = nullptr;
     MainThumb* m_thumb = nullptr;
 };

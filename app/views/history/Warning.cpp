@@ -6,8 +6,7 @@
 #include <QPainter>
 
 Warning::Warning(const HistoryInfo& info, QWidget* parent)
-    : QWidget(parent), m_info(info), m_icon(QStringLiteral(":resource/room/exclamationcard.png")),
-      m_expiry(new ExpiryScheduler(this))
+    : QWidget(parent), m_info(info), m_expiry(new ExpiryScheduler(this))
 {
     setFixedSize(24, 24);
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -33,6 +32,9 @@ void Warning::paintEvent(QPaintEvent*)
 {
     if (!isSignShown())
         return;
+    // Read on first paint: most cards never show the sign.
+    if (m_icon.isNull())
+        m_icon = QPixmap(QStringLiteral(":resource/room/exclamationcard.png"));
     QPainter painter(this);
     painter.drawPixmap(0, 0, m_icon);
 }

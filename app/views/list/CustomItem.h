@@ -27,6 +27,14 @@ public:
     // or once removed.
     void requestRemove();
 
+    // The list calls it right before it shows the row on screen: a row may
+    // make what it shows only then. Rows that make everything at once keep
+    // the default, which does nothing.
+    virtual void enterView() {}
+    // The list calls it while the row is hidden more than a screen away from
+    // what is shown: a row may let go of what it shows until it comes back.
+    virtual void farFromView() {}
+
 signals:
     void sendSigRemove(const QListWidgetItem& item);
 

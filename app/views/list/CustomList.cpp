@@ -100,6 +100,10 @@ void CustomList::placeRowWidgets()
     ++m_placements;
     m_placePending = false;
     const QRect visible = viewport()->rect();
+    // Rows within a screen of what is shown are left as they are, so that
+    // scrolling back and forth does not make them over and over.
+    const QRect near = visible.adjusted(0, -visible.height(), 0, visible.height());
+    const bool shown = isVisible() && !visible.isEmpty();
     const int n = count();
     for (int row = 0; row < n; ++row) {
         QListWidgetItem* listItem = item(row);
@@ -108,11 +112,16 @@ void CustomList::placeRowWidgets()
             continue;
         const QModelIndex index = indexFromItem(listItem);
         const QRect rect = visualRect(index);
+        auto* custom = dynamic_cast<CustomItem*>(widget);
         if (rect.isValid() && rect.intersects(visible)) {
+            if (custom)
+                custom->enterView();
             widget->setGeometry(rect);
             widget->show();
         } else {
             widget->hide();
+            if (custom && shown && !rect.intersects(near))
+                custom->farFromView();
         }
     }
 }
