@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -45,6 +46,16 @@ inline long statusKiB(const char* field)
             return std::atol(line.c_str() + std::strlen(field));
     }
     return 0;
+}
+
+// True, after printing the usage, when the first argument asks for help
+// rather than naming what the benchmark works on.
+inline bool askedForHelp(int argc, char** argv, const char* usage)
+{
+    if (argc < 2 || (std::strcmp(argv[1], "--help") != 0 && std::strcmp(argv[1], "-h") != 0))
+        return false;
+    std::fputs(usage, stdout);
+    return true;
 }
 
 } // namespace BenchSupport

@@ -117,6 +117,11 @@ void fillDevices()
 
 int main(int argc, char** argv)
 {
+    if (BenchSupport::askedForHelp(argc, argv,
+                                   "usage: parcelora-device-list-bench\n"
+                                   "With PARCELORA_DEVICE_LIST_SHOT=FILE.png it also saves "
+                                   "pictures of the list.\n"))
+        return 0;
     QTemporaryDir root;
     if (!root.isValid())
         return 1;

@@ -7,6 +7,7 @@
 //
 // usage: parcelora-history-bench [WORK_DIR]
 #include "BenchSql.h"
+#include "BenchSupport.h"
 #include "HistoryClock.h"
 #include "HistoryDao.h"
 #include "HistoryDatabase.h"
@@ -230,6 +231,8 @@ void printTitle(const QString& title)
 
 int main(int argc, char** argv)
 {
+    if (BenchSupport::askedForHelp(argc, argv, "usage: parcelora-history-bench [WORK_DIR]\n"))
+        return 0;
     std::unique_ptr<QTemporaryDir> ownDir;
     QString work;
     if (argc > 1) {

@@ -82,11 +82,11 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     Q_INIT_RESOURCE(parcelora_resources);
-    if (argc > 1 && (qstrcmp(argv[1], "--help") == 0 || qstrcmp(argv[1], "-h") == 0)) {
-        std::printf("usage: parcelora-room-bench [WORK_DIR [ENTRIES_TO_SCROLL]]\n"
-                    "With PARCELORA_ROOM_SHOT=FILE.png it also saves pictures of the room.\n");
+    if (BenchSupport::askedForHelp(
+            argc, argv,
+            "usage: parcelora-room-bench [WORK_DIR [ENTRIES_TO_SCROLL]]\n"
+            "With PARCELORA_ROOM_SHOT=FILE.png it also saves pictures of the room.\n"))
         return 0;
-    }
     std::unique_ptr<QTemporaryDir> temporary;
     QString work;
     if (argc > 1) {
