@@ -1,16 +1,23 @@
 // The REST client's time limits against servers that are slow on purpose: a
 // request never waits longer than its limit, an answer that trickles in is
-// given up, and a long poll keeps the hold time it asked for.
+// given up, a long poll keeps the hold time it asked for, and a cancel does
+// not wait for any of them.
+#include "FixedReplyServer.h"
 #include "TrickleServer.h"
 
 #include "velkaro/rest/ServerInfo.h"
 #include "velkaro/runtime/Delays.h"
 
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <string>
 
 using namespace Velkaro;
+using ParceloraTest::FixedReplyServer;
 using ParceloraTest::TrickleServer;
 using namespace std::chrono_literals;
 
@@ -86,4 +93,54 @@ TEST_F(RestLimits, ALongPollWaitsOutItsHoldAndStillReadsTheAnswer)
     EXPECT_EQ(info.request(server.url("/held"), request, response, false), 200);
     EXPECT_EQ(response["pad"].asString(), std::string(20, 'x'));
     EXPECT_FALSE(server.clientLeftEarly());
+}
+
+TEST_F(RestLimits, ACancelDropsAHeldRequestAtOnce)
+{
+    // The held request has the shortest limit a caller can give (a second,
+    // never divided). libcurl looks at a quiet transfer only when one of its
+    // timers runs out (the connect phase's, early on) or after a second
+    // without news; a cancel that waited for that look would lose to the
+    // limit, and the request would end as held out. The cancel comes once
+    // the held request is past its connect phase: when an ordinary request,
+    // sent meanwhile and held as well, has run out its much shorter limit.
+    Delays::setDivisor(200);
+    constexpr int tries = 5;
+    for (int attempt = 0; attempt < tries; ++attempt) {
+        FixedReplyServer server(jsonReply(2), FixedReplyServer::Hold::UntilReleased);
+        FixedReplyServer clockServer(jsonReply(2), FixedReplyServer::Hold::UntilReleased);
+        ServerInfo info;
+        info.setTimeout(1);
+        std::atomic<bool> ended{false};
+        Json::Value response;
+        const auto sent = std::chrono::steady_clock::now();
+        auto status = std::async(std::launch::async, [&] {
+            Json::Value request(Json::objectValue);
+            request["n"] = 1;
+            const int result = info.request(server.url("/held"), request, response, false);
+            ended.store(true);
+            return result;
+        });
+        ASSERT_TRUE(server.waitForConnections(1));
+        ServerInfo clock;
+        Json::Value clockRequest(Json::objectValue);
+        Json::Value ignored;
+        clock.request(clockServer.url("/clock"), clockRequest, ignored, false);
+        const bool running = !ended.load();
+        info.cancel();
+        const auto canceled = std::chrono::steady_clock::now();
+        const int result = status.get();
+        // On a machine this busy the held request may have ended, or come
+        // close to its limit, before the cancel: such a try shows nothing.
+        if (!clock.lastHeldOut() || !running || canceled - sent > 800ms)
+            continue;
+        EXPECT_EQ(result, ServerInfo::ResultNoAnswer);
+        EXPECT_EQ(info.lastCurlCode(), CURLE_ABORTED_BY_CALLBACK);
+        EXPECT_FALSE(info.lastHeldOut());
+        EXPECT_TRUE(response.isNull());
+        // The connection is gone, not left for the server to pair with.
+        EXPECT_TRUE(server.waitForHangUps(1));
+        return;
+    }
+    FAIL() << "none of " << tries << " cancels came while the request was held";
 }

@@ -51,12 +51,14 @@ void PrintTo(const Route& route, std::ostream* out)
     *out << route.name;
 }
 
+constexpr const char* SendPath = "/transfer/ts1/send";
+
 // Waits until the double has seen the sender's first exchange (on the direct
 // channel when asked).
 bool waitForSenderExchange(ParceloraTest::TestService& service, bool directChannel)
 {
     return ParceloraTest::waitUntil([&] {
-        for (const Json::Value& request : service.requests("/transfer/ts1/send")) {
+        for (const Json::Value& request : service.requests(SendPath)) {
             if (!directChannel ||
                 request["body"].asString().find("\"mode\":\"direct\"") != std::string::npos)
                 return true;
@@ -152,6 +154,24 @@ TEST_P(TransferRoutes, FolderTreeArrivesWholeWithItsTimes)
     fs::create_directories(out + "/Album/empty");
     makeFile(out + "/note.md", patternBytes(70000, 2), SenderTime + 3);
 
+    const bool hybrid = route.mode == TransferTask::MODE_HYBRID;
+    if (hybrid) {
+        // A hybrid send takes the direct route only when the receiver comes
+        // before the relay upload is whole and its grace is over; a slow
+        // receiver rightly gets the relay. So that the direct route is what
+        // this case shows, the sender's first exchange on either channel is
+        // held until the receiver waits on the direct one, and the exchange
+        // after them until a file came the direct way.
+        Json::Value holds(Json::arrayValue);
+        for (int i = 0; i < 3; ++i) {
+            Json::Value step(Json::objectValue);
+            step["hold"] = true;
+            step["pass"] = true;
+            holds.append(step);
+        }
+        service->script(SendPath, holds, "POST");
+    }
+
     auto sender = makeSender(
         {Velkaro::fromUtf8(out + "/Album"), Velkaro::fromUtf8(out + "/note.md")}, route.mode);
     TaskProbe sending(*sender);
@@ -161,12 +181,29 @@ TEST_P(TransferRoutes, FolderTreeArrivesWholeWithItsTimes)
     ASSERT_EQ(key.size(), 6u);
     // The receiver comes once the sender waits on the channel it will use,
     // as a person typing the key would.
-    ASSERT_TRUE(waitForSenderExchange(*service, route.mode == TransferTask::MODE_HYBRID));
+    ASSERT_TRUE(waitForSenderExchange(*service, hybrid));
 
     const std::string inbox = work + "/inbox";
     auto receiver = makeReceiver(key, inbox);
     TaskProbe receiving(*receiver);
     receiving.start();
+    if (hybrid) {
+        ASSERT_TRUE(service->waitForTransfers([&](const Json::Value& all) {
+            const Json::Value& receivers =
+                all["keys"][Velkaro::toUtf8(key)]["channels"]["direct"]["receivers"];
+            for (const Json::Value& side : receivers) {
+                if (side["state"] == "transfer")
+                    return true;
+            }
+            return false;
+        }));
+        EXPECT_EQ(service->releaseHeld(SendPath, 2), 2);
+        // A file in place came the direct way: the sender's direct route has
+        // its transport, and the relay can no longer win the race.
+        ASSERT_TRUE(ParceloraTest::waitUntil([&] { return fs::exists(inbox + "/note.md"); }))
+            << ::testing::PrintToString(receiving.codes());
+        EXPECT_EQ(service->releaseHeld(SendPath, 1), 1);
+    }
 
     EXPECT_EQ(receiving.finish(), TransferTask::FINISHED_SUCCESS)
         << ::testing::PrintToString(receiving.codes());

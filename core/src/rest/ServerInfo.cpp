@@ -25,10 +25,19 @@ struct CurlDeleter
 {
     void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
 };
+struct MultiDeleter
+{
+    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+};
 struct SlistDeleter
 {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
+
+// The longest wait for news between two looks at a request, as libcurl's own
+// loop has it; its timers (the time limits) end a wait sooner, and so does a
+// cancel.
+constexpr int LongestWaitMs = 1000;
 
 // One request as libcurl's callbacks see it: the answer so far and what the
 // low-speed watch needs.
@@ -163,6 +172,54 @@ void ServerInfo::maskInLog(const std::string& member)
 void ServerInfo::cancel()
 {
     m_canceled.store(true);
+    std::lock_guard<std::mutex> lock(m_wakeMutex);
+    if (m_waiting)
+        curl_multi_wakeup(static_cast<CURLM*>(m_waiting));
+}
+
+int ServerInfo::perform(void* easy)
+{
+    CURL* h = static_cast<CURL*>(easy);
+    std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+    if (!multi || curl_multi_add_handle(multi.get(), h) != CURLM_OK)
+        return CURLE_OUT_OF_MEMORY;
+    {
+        std::lock_guard<std::mutex> lock(m_wakeMutex);
+        m_waiting = multi.get();
+    }
+    // libcurl's own loop of curl_easy_perform, except that a cancel wakes the
+    // wait: a held request (a long poll) is dropped at once instead of at
+    // the next progress callback, up to a second later, while the server
+    // could still pair a peer with this side.
+    CURLcode code = CURLE_ABORTED_BY_CALLBACK;
+    for (;;) {
+        if (m_canceled.load())
+            break;
+        int running = 0;
+        if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+            code = CURLE_FAILED_INIT;
+            break;
+        }
+        if (running == 0) {
+            code = CURLE_GOT_NOTHING;
+            int left = 0;
+            while (CURLMsg* message = curl_multi_info_read(multi.get(), &left)) {
+                if (message->msg == CURLMSG_DONE && message->easy_handle == h)
+                    code = message->data.result;
+            }
+            break;
+        }
+        if (curl_multi_poll(multi.get(), nullptr, 0, LongestWaitMs, nullptr) != CURLM_OK) {
+            code = CURLE_FAILED_INIT;
+            break;
+        }
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_wakeMutex);
+        m_waiting = nullptr;
+    }
+    curl_multi_remove_handle(multi.get(), h);
+    return code;
 }
 
 std::string ServerInfo::bodyText(const Json::Value& request)
@@ -274,9 +331,7 @@ int ServerInfo::request(const std::string& url, Json::Value& request, Json::Valu
         logFormat(boost::format("[REQ] %1% [%3%] => %2%\n") % url % loggedBody % who);
     }
 
-    // A cancel that came before the transfer started is not lost: the
-    // progress callback would only see it once data moves.
-    CURLcode code = m_canceled.load() ? CURLE_ABORTED_BY_CALLBACK : curl_easy_perform(h);
+    CURLcode code = static_cast<CURLcode>(perform(h));
     if (code == CURLE_OPERATION_TIMEDOUT && !exchange.answerBegan) {
         curl_off_t requestStarted = 0;
         curl_off_t uploaded = 0;

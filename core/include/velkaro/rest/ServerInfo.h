@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
 
@@ -45,7 +46,8 @@ public:
     // secrets (for example values that authorise a partner's download).
     void maskInLog(const std::string& member);
 
-    // Aborts the running request and every later one until resetCancel().
+    // Aborts the running request at once (its connection is closed before
+    // cancel returns or right after) and every later one until resetCancel().
     void cancel();
     bool isCanceled() const { return m_canceled.load(); }
     // Called when the owning task starts again.
@@ -82,8 +84,16 @@ protected:
     const std::string& proxyPassword() const { return m_proxyPassword; }
 
 private:
+    // Runs the prepared easy handle until it ends or a cancel comes; returns
+    // libcurl's result.
+    int perform(void* easy);
+
     DeviceCredential* m_credential = nullptr;
     std::atomic<bool> m_canceled{false};
+    // The multi handle of the running request, which a cancel wakes from its
+    // wait; guarded by m_wakeMutex.
+    std::mutex m_wakeMutex;
+    void* m_waiting = nullptr;
     bool m_useProxy = false;
     std::string m_proxyUser;
     std::string m_proxyPassword;
