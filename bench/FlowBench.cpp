@@ -67,6 +67,15 @@ struct Failure : std::runtime_error
     using std::runtime_error::runtime_error;
 };
 
+// The machine's load over the last minute, as the figures' context.
+double loadAverage()
+{
+    double load = -1;
+    std::ifstream in("/proc/loadavg");
+    in >> load;
+    return load;
+}
+
 double secondsSince(Clock::time_point start)
 {
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -161,6 +170,8 @@ public:
             }
             if (gap >= 50)
                 ++overTarget;
+            if (gap >= TraceMs)
+                trace.push_back({m_last / 1e6, gap, QString()});
             m_last = now;
             ++ticks;
         });
@@ -172,7 +183,33 @@ public:
         m_ticker.start();
     }
     void stop() { m_ticker.stop(); }
+    // A named moment of the run, printed among the stalls.
+    void mark(const QString& what)
+    {
+        if (m_ticker.isActive())
+            trace.push_back({m_clock.nsecsElapsed() / 1e6, -1, what});
+    }
+    // Every stall of TraceMs or more and every mark, in the order they came.
+    void printTrace() const
+    {
+        std::printf("  stalls of %.0f ms or more, and marks (ms after the start):\n", TraceMs);
+        for (const Entry& entry : trace) {
+            if (entry.gapMs < 0)
+                std::printf("    %8.0f  mark %s\n", entry.atMs, qPrintable(entry.what));
+            else
+                std::printf("    %8.0f  stall %.1f ms\n", entry.atMs, entry.gapMs);
+        }
+    }
 
+    static constexpr double TraceMs = 20;
+    struct Entry
+    {
+        double atMs;
+        // -1 for a mark.
+        double gapMs;
+        QString what;
+    };
+    std::vector<Entry> trace;
     double longestMs = 0;
     // When the longest stall began, after start().
     double longestAtMs = 0;
@@ -192,14 +229,24 @@ public:
     TransferItem* addTransTask(int type, const TransFileStateList& files,
                                const QString& peerDevId) override
     {
+        if (meter)
+            meter->mark(QStringLiteral("card asked for"));
         auto* card = new TransTaskItem(peerDevId, TransTaskType(type), files, &list);
         list.appendItem(card);
         card->core()->expand();
         this->card = card;
+        if (meter)
+            meter->mark(QStringLiteral("card made"));
         return card;
     }
-    void addHistoryItem(int, const QString&, int id) override { historyId = id; }
+    void addHistoryItem(int, const QString&, int id) override
+    {
+        historyId = id;
+        if (meter)
+            meter->mark(QStringLiteral("history entry"));
+    }
 
+    StallMeter* meter = nullptr;
     CustomList list{nullptr};
     QPointer<TransTaskItem> card;
     int historyId = -1;
@@ -298,6 +345,7 @@ double FlowBench::driverTransfer()
 double FlowBench::flowTransfer()
 {
     ExpandingHost host;
+    host.meter = &m_stalls;
     host.list.resize(640, 900);
     host.list.show();
     TransItemHost::install(&host);
@@ -306,6 +354,7 @@ double FlowBench::flowTransfer()
     fs::create_directories(inbox);
     std::unique_ptr<Receive> receive;
     double keySeconds = 0;
+    bool receiverMarked = false;
 
     // Gathering the folder's files is part of a send from the window.
     const auto start = Clock::now();
@@ -318,6 +367,7 @@ double FlowBench::flowTransfer()
         args.insert(args.end(), {"receive", key.toStdString(), "--dir", inbox.string()});
         receive = std::make_unique<Receive>(std::move(args));
         keySeconds = secondsSince(start);
+        m_stalls.mark(QStringLiteral("key"));
     });
 
     QEventLoop loop;
@@ -328,9 +378,17 @@ double FlowBench::flowTransfer()
         if (failed || (host.historyId >= 0 && receive && receive->done()))
             loop.quit();
     });
+    QObject::connect(&check, &QTimer::timeout, [&] {
+        if (receive && receive->done() && !receiverMarked) {
+            receiverMarked = true;
+            m_stalls.mark(QStringLiteral("receiver exited"));
+        }
+    });
     m_stalls.start();
     check.start();
+    m_stalls.mark(QStringLiteral("send start"));
     sender->start();
+    m_stalls.mark(QStringLiteral("send started"));
     loop.exec();
     m_stalls.stop();
     const double seconds = secondsSince(start);
@@ -357,6 +415,7 @@ double FlowBench::flowTransfer()
     std::printf("  flow: key after %.2f s, receiver exit after %.2f s, history entry after "
                 "%.2f s, %ld ticks, longest stall from %.0f ms\n",
                 keySeconds, receiverSeconds, seconds, m_stalls.ticks, m_stalls.longestAtMs);
+    m_stalls.printTrace();
     return seconds;
 }
 
@@ -376,7 +435,7 @@ int FlowBench::run()
                 m_size);
     std::fflush(stdout);
     const double driver = driverTransfer();
-    std::printf("  anchor: %.2f s\n", driver);
+    std::printf("  anchor: %.2f s, load average %.2f\n", driver, loadAverage());
     std::fflush(stdout);
     // The same meter on an idle loop for the anchor's time: what the machine's
     // load alone costs the GUI thread.
@@ -401,6 +460,7 @@ int FlowBench::run()
                 "< 50 ms", m_stalls.longestMs < 50 ? "ok" : "MISSED");
     std::printf("%-34s %12ld %12s\n", "stalls of 50 ms or more", m_stalls.overTarget, "");
     std::printf("%-34s %9.1f ms %12s\n", "longest stall idle, same time", m_idle.longestMs, "");
+    std::printf("%-34s %12.2f %12s\n", "load average (1 min)", loadAverage(), "");
     std::printf("%-34s %8ld KiB %12s\n", "GUI process RSS now", rss, "");
     std::printf("%-34s %8ld KiB %12s\n", "GUI process RSS peak", peak, "");
     return 0;

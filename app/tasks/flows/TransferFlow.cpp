@@ -99,15 +99,19 @@ void TransferFlow::fail(const QString& text)
     removeItem();
 }
 
-bool TransferFlow::writeHistory(const char* startLine, const char* endLine, const QString& failText,
-                                int* id)
+void TransferFlow::writeHistory(const char* startLine, const char* endLine, const QString& failText,
+                                std::function<void(int id)> written)
 {
     LogStream(2) << QString::fromLatin1(startLine) << m_record.key();
-    *id = HistoryWriteHelper::instance()->write(m_record);
-    LogStream(2) << QString::fromLatin1(endLine) << m_record.key();
-    if (*id == -1) {
-        fail(failText);
-        return false;
-    }
-    return true;
+    m_writing = true;
+    const QString end = QString::fromLatin1(endLine);
+    HistoryWriteHelper::instance()->writeLater(
+        m_record, this, [this, end, failText, written = std::move(written)](int id) {
+            m_writing = false;
+            LogStream(2) << end << m_record.key();
+            if (id == -1)
+                fail(failText);
+            else
+                written(id);
+        });
 }
