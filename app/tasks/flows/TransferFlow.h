@@ -5,8 +5,11 @@
 #include "TransInfoGroup.h"
 #include "TransTaskType.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
+#include <QVector>
 
 #include <functional>
 
@@ -63,8 +66,16 @@ protected:
     TransInfoGroup m_record;
     int m_type = TransTaskType::None;
 
+private slots:
+    void deliverFileStates();
+
 private:
     bool m_writing = false;
+    // The latest state of each file since the last delivery to the card, in
+    // the order the files first changed.
+    QVector<TransFileState> m_pendingStates;
+    QHash<QString, int> m_pendingIndex;
+    QTimer* m_stateTimer = nullptr;
     TransferItem* m_item = nullptr;
     // Set with m_item; the card may be destroyed by its view at any time.
     QPointer<QObject> m_itemObject;
