@@ -100,10 +100,9 @@ void CustomList::placeRowWidgets()
     ++m_placements;
     m_placePending = false;
     const QRect visible = viewport()->rect();
-    const int n = count();
-    for (int row = 0; row < n; ++row) {
+    for (int row : widgetRows()) {
         QListWidgetItem* listItem = item(row);
-        QWidget* widget = itemWidget(listItem);
+        QWidget* widget = listItem ? itemWidget(listItem) : nullptr;
         if (!widget)
             continue;
         const QModelIndex index = indexFromItem(listItem);
@@ -115,6 +114,14 @@ void CustomList::placeRowWidgets()
             widget->hide();
         }
     }
+}
+
+std::vector<int> CustomList::widgetRows() const
+{
+    std::vector<int> rows(static_cast<std::size_t>(count()));
+    for (int row = 0; row < count(); ++row)
+        rows[static_cast<std::size_t>(row)] = row;
+    return rows;
 }
 
 CustomItem* CustomList::customItem(int row) const

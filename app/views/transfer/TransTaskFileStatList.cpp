@@ -96,8 +96,18 @@ void TransTaskFileStatList::buildRow(int row)
     widget->setFixedWidth(width() - 5);
     QListWidgetItem* listItem = item(row);
     widget->setListItem(listItem);
-    setItemWidget(listItem, widget);
+    // Known before the view places it.
     m_rowWidgets.emplace(row, widget);
+    setItemWidget(listItem, widget);
+}
+
+std::vector<int> TransTaskFileStatList::widgetRows() const
+{
+    std::vector<int> rows;
+    rows.reserve(m_rowWidgets.size());
+    for (const auto& row : m_rowWidgets)
+        rows.push_back(row.first);
+    return rows;
 }
 
 void TransTaskFileStatList::showVisibleRows()
