@@ -25,6 +25,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QImage>
+#include <QLabel>
 #include <QPointer>
 #include <QTimer>
 
@@ -57,6 +59,8 @@ const char* const Usage =
     "\n"
     "  --files N       files in the folder (default 10000)\n"
     "  --size BYTES    bytes per file (default 4096)\n"
+    "  --shots DIR     save pictures of the list while the card runs and when\n"
+    "                  its entry is written (card-running.png, card-end.png)\n"
     "\n"
     "Targets: flow time at most 1.10 times the anchor's, longest stall under\n"
     "50 ms. Exit code 1 when a transfer fails; the figures are printed either way\n"
@@ -66,6 +70,15 @@ struct Failure : std::runtime_error
 {
     using std::runtime_error::runtime_error;
 };
+
+// The machine's load over the last minute, as the figures' context.
+double loadAverage()
+{
+    double load = -1;
+    std::ifstream in("/proc/loadavg");
+    in >> load;
+    return load;
+}
 
 double secondsSince(Clock::time_point start)
 {
@@ -161,6 +174,8 @@ public:
             }
             if (gap >= 50)
                 ++overTarget;
+            if (gap >= TraceMs)
+                trace.push_back({m_last / 1e6, gap, QString()});
             m_last = now;
             ++ticks;
         });
@@ -172,7 +187,33 @@ public:
         m_ticker.start();
     }
     void stop() { m_ticker.stop(); }
+    // A named moment of the run, printed among the stalls.
+    void mark(const QString& what)
+    {
+        if (m_ticker.isActive())
+            trace.push_back({m_clock.nsecsElapsed() / 1e6, -1, what});
+    }
+    // Every stall of TraceMs or more and every mark, in the order they came.
+    void printTrace() const
+    {
+        std::printf("  stalls of %.0f ms or more, and marks (ms after the start):\n", TraceMs);
+        for (const Entry& entry : trace) {
+            if (entry.gapMs < 0)
+                std::printf("    %8.0f  mark %s\n", entry.atMs, qPrintable(entry.what));
+            else
+                std::printf("    %8.0f  stall %.1f ms\n", entry.atMs, entry.gapMs);
+        }
+    }
 
+    static constexpr double TraceMs = 20;
+    struct Entry
+    {
+        double atMs;
+        // -1 for a mark.
+        double gapMs;
+        QString what;
+    };
+    std::vector<Entry> trace;
     double longestMs = 0;
     // When the longest stall began, after start().
     double longestAtMs = 0;
@@ -192,14 +233,34 @@ public:
     TransferItem* addTransTask(int type, const TransFileStateList& files,
                                const QString& peerDevId) override
     {
+        if (meter)
+            meter->mark(QStringLiteral("card asked for"));
         auto* card = new TransTaskItem(peerDevId, TransTaskType(type), files, &list);
         list.appendItem(card);
         card->core()->expand();
         this->card = card;
+        if (meter)
+            meter->mark(QStringLiteral("card made"));
+        if (!shots.isEmpty()) {
+            QTimer::singleShot(400, &list, [this] {
+                list.grab().save(shots + QStringLiteral("/card-running.png"));
+            });
+        }
         return card;
     }
-    void addHistoryItem(int, const QString&, int id) override { historyId = id; }
+    void addHistoryItem(int, const QString&, int id) override
+    {
+        historyId = id;
+        if (meter)
+            meter->mark(QStringLiteral("history entry"));
+        // The card in its last state, just before the entry replaces it.
+        if (!shots.isEmpty())
+            list.grab().save(shots + QStringLiteral("/card-end.png"));
+    }
 
+    StallMeter* meter = nullptr;
+    // Where pictures of the list go, when asked for.
+    QString shots;
     CustomList list{nullptr};
     QPointer<TransTaskItem> card;
     int historyId = -1;
@@ -215,7 +276,10 @@ class Setting : public FlowTest::FlowFixture
 class FlowBench
 {
 public:
-    FlowBench(long files, long size) : m_files(files), m_size(size) {}
+    FlowBench(long files, long size, std::string shots)
+        : m_files(files), m_size(size), m_shots(std::move(shots))
+    {
+    }
     ~FlowBench()
     {
         if (m_setUp)
@@ -236,6 +300,7 @@ private:
 
     long m_files;
     long m_size;
+    std::string m_shots;
     Setting m_setting;
     fs::path m_work;
     fs::path m_source;
@@ -298,6 +363,8 @@ double FlowBench::driverTransfer()
 double FlowBench::flowTransfer()
 {
     ExpandingHost host;
+    host.meter = &m_stalls;
+    host.shots = QString::fromStdString(m_shots);
     host.list.resize(640, 900);
     host.list.show();
     TransItemHost::install(&host);
@@ -306,6 +373,16 @@ double FlowBench::flowTransfer()
     fs::create_directories(inbox);
     std::unique_ptr<Receive> receive;
     double keySeconds = 0;
+    bool receiverMarked = false;
+
+    // The program's window has drawn text and read pictures long before a
+    // transfer starts; this process has not, and would pay for its font and
+    // picture plug-ins at the first card.
+    {
+        QLabel text(QStringLiteral("Files 10000 | 39 MB"));
+        text.grab();
+        QImage(QStringLiteral(":/resource/filethumb/icon_big_text.png")).isNull();
+    }
 
     // Gathering the folder's files is part of a send from the window.
     const auto start = Clock::now();
@@ -318,6 +395,7 @@ double FlowBench::flowTransfer()
         args.insert(args.end(), {"receive", key.toStdString(), "--dir", inbox.string()});
         receive = std::make_unique<Receive>(std::move(args));
         keySeconds = secondsSince(start);
+        m_stalls.mark(QStringLiteral("key"));
     });
 
     QEventLoop loop;
@@ -328,9 +406,17 @@ double FlowBench::flowTransfer()
         if (failed || (host.historyId >= 0 && receive && receive->done()))
             loop.quit();
     });
+    QObject::connect(&check, &QTimer::timeout, [&] {
+        if (receive && receive->done() && !receiverMarked) {
+            receiverMarked = true;
+            m_stalls.mark(QStringLiteral("receiver exited"));
+        }
+    });
     m_stalls.start();
     check.start();
+    m_stalls.mark(QStringLiteral("send start"));
     sender->start();
+    m_stalls.mark(QStringLiteral("send started"));
     loop.exec();
     m_stalls.stop();
     const double seconds = secondsSince(start);
@@ -357,6 +443,7 @@ double FlowBench::flowTransfer()
     std::printf("  flow: key after %.2f s, receiver exit after %.2f s, history entry after "
                 "%.2f s, %ld ticks, longest stall from %.0f ms\n",
                 keySeconds, receiverSeconds, seconds, m_stalls.ticks, m_stalls.longestAtMs);
+    m_stalls.printTrace();
     return seconds;
 }
 
@@ -376,7 +463,7 @@ int FlowBench::run()
                 m_size);
     std::fflush(stdout);
     const double driver = driverTransfer();
-    std::printf("  anchor: %.2f s\n", driver);
+    std::printf("  anchor: %.2f s, load average %.2f\n", driver, loadAverage());
     std::fflush(stdout);
     // The same meter on an idle loop for the anchor's time: what the machine's
     // load alone costs the GUI thread.
@@ -401,6 +488,7 @@ int FlowBench::run()
                 "< 50 ms", m_stalls.longestMs < 50 ? "ok" : "MISSED");
     std::printf("%-34s %12ld %12s\n", "stalls of 50 ms or more", m_stalls.overTarget, "");
     std::printf("%-34s %9.1f ms %12s\n", "longest stall idle, same time", m_idle.longestMs, "");
+    std::printf("%-34s %12.2f %12s\n", "load average (1 min)", loadAverage(), "");
     std::printf("%-34s %8ld KiB %12s\n", "GUI process RSS now", rss, "");
     std::printf("%-34s %8ld KiB %12s\n", "GUI process RSS peak", peak, "");
     return 0;
@@ -412,6 +500,7 @@ int main(int argc, char** argv)
 {
     long files = 10000;
     long size = 4096;
+    std::string shots;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -422,6 +511,8 @@ int main(int argc, char** argv)
             files = std::atol(argv[++i]);
         } else if (arg == "--size" && hasValue) {
             size = std::atol(argv[++i]);
+        } else if (arg == "--shots" && hasValue) {
+            shots = argv[++i];
         } else {
             std::fputs(Usage, stderr);
             return 2;
@@ -439,7 +530,7 @@ int main(int argc, char** argv)
         QApplication app(qtArgc, argv);
         WidgetTest::loadResources();
         try {
-            FlowBench bench(files, size);
+            FlowBench bench(files, size, shots);
             rc = bench.run();
         } catch (const std::exception& e) {
             std::fprintf(stderr, "parcelora-flow-bench: %s\n", e.what());

@@ -10,7 +10,8 @@
 
 namespace {
 
-HistoryDatabase* db()
+// The fixed table names, the same on every connection.
+HistoryDatabase* tables()
 {
     return HistoryDatabase::instance();
 }
@@ -26,13 +27,13 @@ QString keyEntry()
 {
     return QStringLiteral("(SELECT MAINID FROM %1 WHERE KEY=? AND EXPTIME > ? "
                           "ORDER BY EXPTIME DESC LIMIT 1)")
-        .arg(db()->send24Table());
+        .arg(tables()->send24Table());
 }
 
 // Entries whose link has not expired at now. Binds now.
 QString unexpiredLinks()
 {
-    return QStringLiteral("(SELECT MAINID FROM %1 WHERE EXPTIME > ?)").arg(db()->send24Table());
+    return QStringLiteral("(SELECT MAINID FROM %1 WHERE EXPTIME > ?)").arg(tables()->send24Table());
 }
 
 // Share-link entries the device received and whose pair is visible. Binds the
@@ -40,7 +41,7 @@ QString unexpiredLinks()
 QString deviceLinks()
 {
     return QStringLiteral("(SELECT MAINID FROM %1 WHERE DEVID=? AND HIDE=0)")
-        .arg(db()->recvShareDevTable());
+        .arg(tables()->recvShareDevTable());
 }
 
 // Visible failed hybrid or uploaded entries whose link is still valid, of
@@ -49,7 +50,7 @@ QString resumableCondition()
 {
     return QStringLiteral("(%1.ID IN %2 AND (TYPE = ? OR TYPE = ? OR TYPE = ?) "
                           "AND RESULT != ? AND HIDE=0)")
-        .arg(db()->mainTable(), unexpiredLinks());
+        .arg(tables()->mainTable(), unexpiredLinks());
 }
 
 QVariantList resumableValues(const QDateTime& now)
@@ -67,6 +68,13 @@ QString peerResumableCondition()
 } // namespace
 
 std::unique_ptr<HistoryDao> HistoryDao::s_instance;
+
+HistoryDao::HistoryDao(HistoryDatabase* database) : m_database(database) {}
+
+HistoryDatabase* HistoryDao::db() const
+{
+    return m_database ? m_database : HistoryDatabase::instance();
+}
 
 HistoryDao* HistoryDao::instance()
 {
@@ -86,7 +94,7 @@ int HistoryDao::writeHistory(const HistoryInfo& info)
     // leaves no trace of the entry, instead of a MAIN row that must be hidden
     // and orphaned FILE rows. Nothing else may run on the connection in the
     // meantime, so the write does not hand control back to the event loop.
-    if (!db()->transaction())
+    if (!db()->writeTransaction())
         return -1;
     const int id = insertMain(info);
     if (id == -1 || !insertFiles(id, info) || !insertSend24(id, info) || !db()->commit()) {

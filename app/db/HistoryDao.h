@@ -14,13 +14,20 @@
 
 #include <memory>
 
+class HistoryDatabase;
+
 // The access object of the transfer history: MAIN (one row per finished
 // transfer), FILE (its files), SEND24 (its key and link) and RECVSHAREDEV
 // (which devices received which share link). Rows of these tables are never
-// deleted: hiding takes the place of deletion. Stateless; GUI thread only.
+// deleted: hiding takes the place of deletion. Stateless; the shared object
+// works on the program's connection on the GUI thread, one made on another
+// connection works on that connection's thread.
 class HistoryDao
 {
 public:
+    // On the given connection, which outlives this object.
+    explicit HistoryDao(HistoryDatabase* database);
+
     static HistoryDao* instance();
     static void deleteInstance();
 
@@ -85,8 +92,13 @@ public:
 private:
     HistoryDao() = default;
 
+    HistoryDatabase* db() const;
+
     HistoryInfo singleHistory(const QString& sql, const QVariantList& values);
     int firstInt(const QString& sql, const QVariantList& values, int fallback);
+
+    // Null: the program's connection.
+    HistoryDatabase* m_database = nullptr;
 
     static std::unique_ptr<HistoryDao> s_instance;
 };

@@ -3,6 +3,7 @@
 #include "CachePath.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSqlRecord>
 #include <QStringList>
 
@@ -114,7 +115,7 @@ std::unique_ptr<HistoryDatabase> HistoryDatabase::s_instance;
 HistoryDatabase* HistoryDatabase::instance()
 {
     if (!s_instance)
-        s_instance.reset(new HistoryDatabase());
+        s_instance.reset(new HistoryDatabase(QLatin1String(QSqlDatabase::defaultConnection)));
     return s_instance.get();
 }
 
@@ -130,9 +131,33 @@ void HistoryDatabase::deleteInstance()
         QSqlDatabase::removeDatabase(QLatin1String(QSqlDatabase::defaultConnection));
 }
 
-HistoryDatabase::HistoryDatabase() = default;
+std::unique_ptr<HistoryDatabase> HistoryDatabase::openConnection(const QString& name,
+                                                                 const QString& filePath)
+{
+    std::unique_ptr<HistoryDatabase> database(new HistoryDatabase(name));
+    // An empty name would make SQLite a private temporary file.
+    if (filePath.isEmpty() || !QFileInfo::exists(filePath) || !database->open(filePath))
+        return nullptr;
+    // Foreign keys are a setting of each connection.
+    database->execute(QStringLiteral("PRAGMA foreign_keys = ON;"));
+    return database;
+}
 
-HistoryDatabase::~HistoryDatabase() = default;
+HistoryDatabase::HistoryDatabase(const QString& connectionName) : m_connectionName(connectionName)
+{
+}
+
+HistoryDatabase::~HistoryDatabase()
+{
+    // The program's connection is unregistered by deleteInstance.
+    if (m_connectionName == QLatin1String(QSqlDatabase::defaultConnection))
+        return;
+    const bool registered = m_db.isValid();
+    m_db.close();
+    m_db = QSqlDatabase();
+    if (registered)
+        QSqlDatabase::removeDatabase(m_connectionName);
+}
 
 void HistoryDatabase::init()
 {
@@ -156,12 +181,13 @@ bool HistoryDatabase::open()
 
 bool HistoryDatabase::open(const QString& filePath)
 {
-    const QString name = QLatin1String(QSqlDatabase::defaultConnection);
+    const QString& name = m_connectionName;
     if (m_db.isOpen())
         m_db.close();
     if (!m_db.isValid()) {
-        m_db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false)
-                                            : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
+        m_db = QSqlDatabase::contains(name)
+                   ? QSqlDatabase::database(name, false)
+                   : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
     }
     m_db.setDatabaseName(filePath);
     return m_db.open();
@@ -172,6 +198,11 @@ QString HistoryDatabase::databasePath() const
     const QString folder = CachePath::instance()->getPath() + QStringLiteral("/history");
     QDir().mkpath(folder);
     return folder + QStringLiteral("/history.DB");
+}
+
+QString HistoryDatabase::filePath() const
+{
+    return isUsable() ? m_db.databaseName() : QString();
 }
 
 void HistoryDatabase::createTables()
@@ -290,6 +321,11 @@ bool HistoryDatabase::insertRows(const QString& sql, const QList<QVariantList>& 
 bool HistoryDatabase::transaction()
 {
     return isUsable() && m_db.transaction();
+}
+
+bool HistoryDatabase::writeTransaction()
+{
+    return isUsable() && execute(QStringLiteral("BEGIN IMMEDIATE"));
 }
 
 bool HistoryDatabase::commit()

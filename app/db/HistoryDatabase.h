@@ -7,15 +7,22 @@
 
 #include <memory>
 
-// The one connection to "history.DB": it creates and upgrades the schema at
-// start-up and runs every statement of the history access objects. Values
-// always travel as bound parameters (positional "?"), never inside the
-// statement text; only the fixed table names are part of it. GUI thread only.
+// The program's connection to "history.DB": it creates and upgrades the
+// schema at start-up and runs every statement of the history access objects
+// on the GUI thread. Values always travel as bound parameters (positional
+// "?"), never inside the statement text; only the fixed table names are part
+// of it. A thread that writes on its own holds a connection of its own, made
+// with openConnection and used on that thread only.
 class HistoryDatabase
 {
 public:
     static HistoryDatabase* instance();
     static void deleteInstance();
+    // A further connection under the given name to an existing file, opened
+    // on the calling thread, which is the only one to use it; null when it
+    // could not be opened.
+    static std::unique_ptr<HistoryDatabase> openConnection(const QString& name,
+                                                           const QString& filePath);
     ~HistoryDatabase();
 
     HistoryDatabase(const HistoryDatabase&) = delete;
@@ -34,6 +41,8 @@ public:
     // The data folder followed by "/history/history.DB"; the folder is
     // created when missing.
     QString databasePath() const;
+    // The file of the open connection; empty when none is open.
+    QString filePath() const;
 
     void createTables();
     void upgradeTables();
@@ -65,11 +74,15 @@ public:
     // Statements that form one unit (an entry with its files) run inside a
     // transaction so that no reader and no crash ever sees a part of them.
     bool transaction();
+    // A transaction that takes the file's write lock at once: two connections
+    // that both read before they write could otherwise each wait for the
+    // other, and one would fail.
+    bool writeTransaction();
     bool commit();
     bool rollback();
 
 private:
-    HistoryDatabase();
+    explicit HistoryDatabase(const QString& connectionName);
 
     bool isUsable() const;
     bool run(QSqlQuery& query, const QString& sql, const QVariantList& values);
@@ -83,6 +96,7 @@ private:
     static constexpr const char* kPeerDevTable = "PEERDEVTABLENAME";
     static constexpr const char* kRecvShareDevTable = "RECVSHAREDEV";
 
+    QString m_connectionName;
     QSqlDatabase m_db;
 
     static std::unique_ptr<HistoryDatabase> s_instance;

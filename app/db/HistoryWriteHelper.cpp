@@ -2,6 +2,8 @@
 
 #include "GlobalConfig.h"
 #include "HistoryDao.h"
+#include "HistoryDatabase.h"
+#include "HistoryWriter.h"
 #include "ParamDownload.h"
 #include "Send24Info.h"
 #include "TransInfoGroup.h"
@@ -24,9 +26,33 @@ void HistoryWriteHelper::deleteInstance()
     s_instance.reset();
 }
 
+HistoryWriteHelper::HistoryWriteHelper() = default;
+
+HistoryWriteHelper::~HistoryWriteHelper() = default;
+
 int HistoryWriteHelper::write(const TransInfoGroup& record)
 {
     return HistoryDao::instance()->writeHistory(makeHistoryInfo(record));
+}
+
+void HistoryWriteHelper::writeLater(const TransInfoGroup& record, QObject* receiver,
+                                    std::function<void(int id)> written)
+{
+    if (!m_writer)
+        m_writer = std::make_unique<HistoryWriter>();
+    m_writer->write(makeHistoryInfo(record), HistoryDatabase::instance()->filePath(), receiver,
+                    std::move(written));
+}
+
+bool HistoryWriteHelper::hasPendingWrites() const
+{
+    return m_writer && m_writer->isPending();
+}
+
+void HistoryWriteHelper::finishPendingWrites()
+{
+    if (m_writer)
+        m_writer->finishPending();
 }
 
 HistoryInfo HistoryWriteHelper::makeHistoryInfo(const TransInfoGroup& record)

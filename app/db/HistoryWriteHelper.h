@@ -4,8 +4,11 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
+class HistoryWriter;
+class QObject;
 class TransInfoGroup;
 
 // Turns the record of a finished transfer into a history entry and stores
@@ -15,11 +18,21 @@ class HistoryWriteHelper
 {
 public:
     static HistoryWriteHelper* instance();
+    // Waits until every entry handed to writeLater is stored.
     static void deleteInstance();
-    virtual ~HistoryWriteHelper() = default;
+    virtual ~HistoryWriteHelper();
 
     // The new entry's ID, or -1 when it could not be stored.
     int write(const TransInfoGroup& record);
+    // The same, stored on a thread of its own: the entry of a large transfer
+    // takes long enough to hold up the window. written(id) follows from the
+    // event loop once it is stored, while receiver lives.
+    void writeLater(const TransInfoGroup& record, QObject* receiver,
+                    std::function<void(int id)> written);
+    // Entries handed to writeLater whose outcome is not yet told.
+    bool hasPendingWrites() const;
+    // Stores every pending entry and tells its outcome before returning.
+    void finishPendingWrites();
     HistoryInfo makeHistoryInfo(const TransInfoGroup& record);
     // RESULT of an entry: 0 success, 1 failed, 2 canceled, 3 canceled by the
     // user; a status that is no final code counts as success.
@@ -29,7 +42,9 @@ public:
     QString recvPathOf(const TransInfoGroup& record) const;
 
 private:
-    HistoryWriteHelper() = default;
+    HistoryWriteHelper();
+
+    std::unique_ptr<HistoryWriter> m_writer;
 
     static std::unique_ptr<HistoryWriteHelper> s_instance;
 };

@@ -24,6 +24,9 @@ public:
     static constexpr ms FileRowRefresh{200};
     // A transfer card redraws its totals at most this often.
     static constexpr ms CardSummaryRefresh{200};
+    // A running transfer hands its cards the latest state of each file at
+    // most once a frame, however fast the states come.
+    static constexpr ms CardFileStates{16};
     // A card's file list follows the file in progress at most this often:
     // each step builds the rows that come into view.
     static constexpr ms CardListFollow{100};

@@ -62,10 +62,6 @@ FileThumbProvider::FileThumbProvider()
     addKind(m_suffixKinds, kVideos, Video);
     addKind(m_suffixKinds, kPhotos, Photo);
     addKind(m_suffixKinds, kMusic, Music);
-    for (int i = 0; i < 6; ++i)
-        m_small[i].load(QLatin1String(kSmallPictures[i]));
-    for (int i = 0; i < 6; ++i)
-        m_big[i].load(QLatin1String(kBigPictures[i]));
 }
 
 FileThumbProvider::~FileThumbProvider() = default;
@@ -75,19 +71,28 @@ int FileThumbProvider::kindOf(const QString& suffix) const
     return m_suffixKinds.value(suffix.toLower(), -1);
 }
 
+QPixmap FileThumbProvider::picture(int index, bool big) const
+{
+    // Each picture is read when first asked for: a view that shows one kind
+    // does not wait for the other eleven.
+    QPixmap& picture = (big ? m_big : m_small)[index];
+    if (picture.isNull())
+        picture.load(QLatin1String((big ? kBigPictures : kSmallPictures)[index]));
+    return picture;
+}
+
 QPixmap FileThumbProvider::iconForSuffix(const QString& suffix, bool big) const
 {
     const int kind = kindOf(suffix);
-    const auto& pictures = big ? m_big : m_small;
-    return pictures[kind >= 0 ? kind : kFile];
+    return picture(kind >= 0 ? kind : kFile, big);
 }
 
 QPixmap FileThumbProvider::folderIcon(bool big) const
 {
-    return (big ? m_big : m_small)[kFolder];
+    return picture(kFolder, big);
 }
 
 QPixmap FileThumbProvider::fileIcon(bool big) const
 {
-    return (big ? m_big : m_small)[kFile];
+    return picture(kFile, big);
 }

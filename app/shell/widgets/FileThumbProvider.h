@@ -38,13 +38,16 @@ public:
 private:
     FileThumbProvider();
 
+    QPixmap picture(int index, bool big) const;
+
     // Kinds 0 to 3, then the file and the folder picture.
     static constexpr int kFile = 4;
     static constexpr int kFolder = 5;
 
     QHash<QString, int> m_suffixKinds;
-    std::array<QPixmap, 6> m_small;
-    std::array<QPixmap, 6> m_big;
+    // Filled on first use; GUI thread only.
+    mutable std::array<QPixmap, 6> m_small;
+    mutable std::array<QPixmap, 6> m_big;
 
     static std::unique_ptr<FileThumbProvider> s_instance;
 };

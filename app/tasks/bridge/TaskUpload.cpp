@@ -19,6 +19,7 @@ std::unique_ptr<Velkaro::BaseTask> TaskUpload::createCoreTask() const
     // The core finds each file at its path and takes its size from there.
     std::vector<UploadTask::Stream> streams;
     const TransFileStateList files = upload.files();
+    streams.reserve(static_cast<std::size_t>(files.count()));
     for (int i = 0; i < files.count(); ++i) {
         UploadTask::Stream stream;
         stream.name = CoreText::toWide(files.at(i).fileName());
@@ -30,7 +31,7 @@ std::unique_ptr<Velkaro::BaseTask> TaskUpload::createCoreTask() const
         mode = UploadTask::MODE_UPLOAD;
     else if (upload.mode() == ParamUpload::ToDevice)
         mode = UploadTask::MODE_HYBRID;
-    return std::make_unique<UploadTask>(std::vector<std::wstring>(), streams, mode,
+    return std::make_unique<UploadTask>(std::vector<std::wstring>(), std::move(streams), mode,
                                         CoreText::toBytes(upload.thumbnail()),
                                         CoreText::toWide(upload.key()));
 }

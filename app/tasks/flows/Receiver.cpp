@@ -90,6 +90,9 @@ QString Receiver::errorText() const
 
 void Receiver::recvSigFinish(const int& code)
 {
+    // The end was already told; its entry is being written.
+    if (isWriting())
+        return;
     finishRecord(code);
     if (m_record.errorCode() == LinkSharingKey) {
         emit linkSharing(m_record.termsUrl());
@@ -107,13 +110,12 @@ void Receiver::recvSigFinish(const int& code)
         fail(text);
         return;
     }
-    int id = -1;
-    if (!writeHistory("recver write start ", "recver  write end ",
-                      tr("error writing transfer information"), &id))
-        return;
-    TransItemHost* host = TransItemHost::current();
-    if (host && !m_record.peerDevId().isEmpty())
-        host->addHistoryItem(m_type, m_record.peerDevId(), id);
-    removeItem();
-    emit endTrans();
+    writeHistory("recver write start ", "recver  write end ",
+                 tr("error writing transfer information"), [this](int id) {
+                     TransItemHost* host = TransItemHost::current();
+                     if (host && !m_record.peerDevId().isEmpty())
+                         host->addHistoryItem(m_type, m_record.peerDevId(), id);
+                     removeItem();
+                     emit endTrans();
+                 });
 }

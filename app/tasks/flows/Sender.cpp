@@ -95,21 +95,24 @@ QString Sender::errorText() const
 
 void Sender::recvSigFinish(const int& code)
 {
+    // The end was already told; its entry is being written.
+    if (isWriting())
+        return;
     finishRecord(code);
     const QString text = errorText();
     if (!text.isEmpty()) {
         fail(text);
         return;
     }
-    int id = -1;
-    if (!writeHistory("sender write start ", "sender write end ",
-                      tr("error writing transfer information"), &id))
-        return;
-    if (TransferItem* card = item())
-        card->saveRecvDone();
-    TransItemHost* host = TransItemHost::current();
-    if (host && (m_type == TransTaskType::SendUpload || !m_record.peerDevId().isEmpty()))
-        host->addHistoryItem(m_type, m_record.peerDevId(), id);
-    removeItem();
-    emit endTrans();
+    writeHistory("sender write start ", "sender write end ",
+                 tr("error writing transfer information"), [this](int id) {
+                     if (TransferItem* card = item())
+                         card->saveRecvDone();
+                     TransItemHost* host = TransItemHost::current();
+                     if (host &&
+                         (m_type == TransTaskType::SendUpload || !m_record.peerDevId().isEmpty()))
+                         host->addHistoryItem(m_type, m_record.peerDevId(), id);
+                     removeItem();
+                     emit endTrans();
+                 });
 }

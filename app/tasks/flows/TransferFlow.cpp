@@ -1,12 +1,18 @@
 #include "TransferFlow.h"
 
+#include "AppDelays.h"
 #include "HistoryWriteHelper.h"
 #include "LogStream.h"
 #include "TaskBase.h"
 #include "TransItemHost.h"
 #include "TransferItem.h"
 
-TransferFlow::TransferFlow(QObject* parent) : QObject(parent) {}
+TransferFlow::TransferFlow(QObject* parent) : QObject(parent), m_stateTimer(new QTimer(this))
+{
+    m_stateTimer->setSingleShot(true);
+    m_stateTimer->setInterval(AppDelays::scaledMsecs(AppDelays::CardFileStates));
+    connect(m_stateTimer, &QTimer::timeout, this, &TransferFlow::deliverFileStates);
+}
 
 TransferItem* TransferFlow::item() const
 {
@@ -27,6 +33,7 @@ void TransferFlow::userCancel(bool force)
     }
     if (m_task)
         m_task->cancel();
+    deliverFileStates();
     if (TransferItem* card = item())
         card->setCanceled(true);
     m_record.setUserCanceled(true);
@@ -34,6 +41,7 @@ void TransferFlow::userCancel(bool force)
 
 void TransferFlow::recvSigError(const int& code)
 {
+    deliverFileStates();
     if (TransferItem* card = item())
         card->setError(code);
     m_record.setErrorCode(code);
@@ -46,8 +54,36 @@ void TransferFlow::recvSigPeerDevID(const QString& devId)
 
 void TransferFlow::recvSigFileState(const TransFileState& state)
 {
-    if (TransferItem* card = item())
+    if (!item())
+        return;
+    // The states of a large transfer come far faster than a screen shows
+    // them; each file's latest one is enough.
+    const auto found = m_pendingIndex.constFind(state.id());
+    if (found != m_pendingIndex.constEnd()) {
+        m_pendingStates[found.value()] = state;
+    } else {
+        m_pendingIndex.insert(state.id(), m_pendingStates.size());
+        m_pendingStates.append(state);
+    }
+    if (!m_stateTimer->isActive())
+        m_stateTimer->start();
+}
+
+void TransferFlow::deliverFileStates()
+{
+    m_stateTimer->stop();
+    if (m_pendingStates.isEmpty())
+        return;
+    QVector<TransFileState> states;
+    states.swap(m_pendingStates);
+    m_pendingIndex.clear();
+    // The card may go while one of its updates runs.
+    for (const TransFileState& state : states) {
+        TransferItem* card = item();
+        if (!card)
+            return;
         card->setFileState(state);
+    }
 }
 
 void TransferFlow::recvSigTaskType(const TransTaskType& type)
@@ -75,6 +111,7 @@ bool TransferFlow::createItem(const TransFileStateList& files)
 
 void TransferFlow::takeItemFiles(int code)
 {
+    deliverFileStates();
     TransferItem* card = item();
     if (!card)
         return;
@@ -85,6 +122,9 @@ void TransferFlow::takeItemFiles(int code)
 
 void TransferFlow::removeItem()
 {
+    m_stateTimer->stop();
+    m_pendingStates.clear();
+    m_pendingIndex.clear();
     if (TransferItem* card = item()) {
         disconnect(m_itemObject, nullptr, this, nullptr);
         card->requestRemove();
@@ -99,15 +139,19 @@ void TransferFlow::fail(const QString& text)
     removeItem();
 }
 
-bool TransferFlow::writeHistory(const char* startLine, const char* endLine, const QString& failText,
-                                int* id)
+void TransferFlow::writeHistory(const char* startLine, const char* endLine, const QString& failText,
+                                std::function<void(int id)> written)
 {
     LogStream(2) << QString::fromLatin1(startLine) << m_record.key();
-    *id = HistoryWriteHelper::instance()->write(m_record);
-    LogStream(2) << QString::fromLatin1(endLine) << m_record.key();
-    if (*id == -1) {
-        fail(failText);
-        return false;
-    }
-    return true;
+    m_writing = true;
+    const QString end = QString::fromLatin1(endLine);
+    HistoryWriteHelper::instance()->writeLater(
+        m_record, this, [this, end, failText, written = std::move(written)](int id) {
+            m_writing = false;
+            LogStream(2) << end << m_record.key();
+            if (id == -1)
+                fail(failText);
+            else
+                written(id);
+        });
 }

@@ -5,8 +5,13 @@
 #include "TransInfoGroup.h"
 #include "TransTaskType.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
+#include <QVector>
+
+#include <functional>
 
 class TaskBase;
 class TransferItem;
@@ -23,8 +28,11 @@ public:
     bool isUserCanceled() const { return m_record.isUserCanceled(); }
     const TransInfoGroup& record() const { return m_record; }
     TaskBase* task() const { return m_task; }
-    // The card, while the transfer runs and the card lives.
+    // The card, while the transfer runs and the card lives. It stays until
+    // the history entry that replaces it is written.
     TransferItem* item() const;
+    // The history entry is being written; the transfer's end is not yet told.
+    bool isWriting() const { return m_writing; }
 
 signals:
     void beginTrans();
@@ -49,14 +57,25 @@ protected:
     void removeItem();
     // Emits error(text) and drops the card.
     void fail(const QString& text);
-    // Writes the record; false (with failText shown) when it could not be.
-    bool writeHistory(const char* startLine, const char* endLine, const QString& failText, int* id);
+    // Writes the record on the history's own thread; then written(id) from
+    // the event loop, or failText shown when it could not be stored.
+    void writeHistory(const char* startLine, const char* endLine, const QString& failText,
+                      std::function<void(int id)> written);
 
     TaskBase* m_task = nullptr;
     TransInfoGroup m_record;
     int m_type = TransTaskType::None;
 
+private slots:
+    void deliverFileStates();
+
 private:
+    bool m_writing = false;
+    // The latest state of each file since the last delivery to the card, in
+    // the order the files first changed.
+    QVector<TransFileState> m_pendingStates;
+    QHash<QString, int> m_pendingIndex;
+    QTimer* m_stateTimer = nullptr;
     TransferItem* m_item = nullptr;
     // Set with m_item; the card may be destroyed by its view at any time.
     QPointer<QObject> m_itemObject;

@@ -104,10 +104,9 @@ void CustomList::placeRowWidgets()
     // scrolling back and forth does not make them over and over.
     const QRect near = visible.adjusted(0, -visible.height(), 0, visible.height());
     const bool shown = isVisible() && !visible.isEmpty();
-    const int n = count();
-    for (int row = 0; row < n; ++row) {
+    for (int row : widgetRows()) {
         QListWidgetItem* listItem = item(row);
-        QWidget* widget = itemWidget(listItem);
+        QWidget* widget = listItem ? itemWidget(listItem) : nullptr;
         if (!widget)
             continue;
         const QModelIndex index = indexFromItem(listItem);
@@ -124,6 +123,14 @@ void CustomList::placeRowWidgets()
                 custom->farFromView();
         }
     }
+}
+
+std::vector<int> CustomList::widgetRows() const
+{
+    std::vector<int> rows(static_cast<std::size_t>(count()));
+    for (int row = 0; row < count(); ++row)
+        rows[static_cast<std::size_t>(row)] = row;
+    return rows;
 }
 
 CustomItem* CustomList::customItem(int row) const

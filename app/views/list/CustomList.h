@@ -5,6 +5,8 @@
 #include <QListWidget>
 #include <QString>
 
+#include <vector>
+
 class CustomItem;
 
 // The scrolling list of every view: a QListWidget whose rows are widgets
@@ -66,6 +68,9 @@ public slots:
 protected:
     void updateEditorGeometries() override;
     void scrollContentsBy(int dx, int dy) override;
+    // The rows that may hold a widget, in any order; every row unless a list
+    // that builds its row widgets itself knows better.
+    virtual std::vector<int> widgetRows() const;
 
 private:
     void addItemAt(CustomItem* widget, int row);

@@ -2,6 +2,7 @@
 
 #include "AppDelays.h"
 #include "CustomPopUpWidget.h"
+#include "HistoryWriteHelper.h"
 #include "LogStream.h"
 #include "MainWindowLink.h"
 #include "ReceiveInvoker.h"
@@ -116,10 +117,13 @@ void SafeAppCloser::stopHard()
     for (const QPointer<TransferFlow>& flow : flows) {
         // A transfer whose task never told its end is ended here, as
         // cancelled by the user, so that it is recorded all the same.
-        if (flow && flow->item())
+        if (flow && flow->item() && !flow->isWriting())
             QMetaObject::invokeMethod(flow, "recvSigFinish", Qt::DirectConnection,
                                       Q_ARG(int, Velkaro::BaseTask::FINISHED_CANCEL));
     }
+    // The entries are written on the history's own thread: the window closes
+    // only once each is stored and its card has given way to it.
+    HistoryWriteHelper::instance()->finishPendingWrites();
 }
 
 void SafeAppCloser::closeMainWindow()

@@ -54,9 +54,11 @@ void TransTaskFileStatList::addRows(int run)
 {
     if (run != m_fillRun)
         return;
-    // The rows go in by the thousand, as many as fit in a short slice of
-    // the event loop's time; the rest follow in the next passes.
-    constexpr int RowsPerStep = 1000;
+    // The rows go in by the few hundred, as many as fit in a short slice of
+    // the event loop's time; the rest follow in the next passes. A step must
+    // stay well inside the slice on a busy machine, since the slice is only
+    // checked between steps.
+    constexpr int RowsPerStep = 250;
     constexpr qint64 SliceMs = 8;
     QElapsedTimer slice;
     slice.start();
@@ -96,8 +98,18 @@ void TransTaskFileStatList::buildRow(int row)
     widget->setFixedWidth(width() - 5);
     QListWidgetItem* listItem = item(row);
     widget->setListItem(listItem);
-    setItemWidget(listItem, widget);
+    // Known before the view places it.
     m_rowWidgets.emplace(row, widget);
+    setItemWidget(listItem, widget);
+}
+
+std::vector<int> TransTaskFileStatList::widgetRows() const
+{
+    std::vector<int> rows;
+    rows.reserve(m_rowWidgets.size());
+    for (const auto& row : m_rowWidgets)
+        rows.push_back(row.first);
+    return rows;
 }
 
 void TransTaskFileStatList::showVisibleRows()

@@ -46,6 +46,8 @@ public slots:
 protected:
     void wheelEvent(QWheelEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // Only the rows around the view hold widgets, however long the list.
+    std::vector<int> widgetRows() const override;
 
 private slots:
     // Gives the rows on screen (and one on each side) their widgets and

@@ -62,7 +62,13 @@ int readNothing(char*, std::uint64_t, std::uint32_t)
 
 UploadTask::UploadTask(const std::vector<std::wstring>& paths, const std::vector<Stream>& streams,
                        int mode, const Bytes& thumbnail, const std::wstring& key)
-    : m_paths(paths), m_streams(streams), m_thumbnail(thumbnail)
+    : UploadTask(paths, std::vector<Stream>(streams), mode, thumbnail, key)
+{
+}
+
+UploadTask::UploadTask(const std::vector<std::wstring>& paths, std::vector<Stream>&& streams,
+                       int mode, const Bytes& thumbnail, const std::wstring& key)
+    : m_paths(paths), m_streams(std::move(streams)), m_thumbnail(thumbnail)
 {
     this->mode = static_cast<Mode>(mode);
     this->key = key;

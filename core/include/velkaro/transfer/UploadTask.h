@@ -59,6 +59,9 @@ public:
     // TransferTask::Mode value.
     UploadTask(const std::vector<std::wstring>& paths, const std::vector<Stream>& streams, int mode,
                const Bytes& thumbnail, const std::wstring& key);
+    // The same, taking over a list that may hold many thousand files.
+    UploadTask(const std::vector<std::wstring>& paths, std::vector<Stream>&& streams, int mode,
+               const Bytes& thumbnail, const std::wstring& key);
     UploadTask(const std::vector<std::wstring>& paths, const std::vector<Stream>& streams, int mode,
                const std::wstring& thumbnailPath, const std::wstring& key);
     UploadTask(const std::vector<std::wstring>& paths, const std::vector<Stream>& streams,

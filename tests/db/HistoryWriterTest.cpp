@@ -1,0 +1,141 @@
+#include "HistoryDbTest.h"
+
+#include "HistoryDao.h"
+#include "HistoryWriter.h"
+#include "Send24Info.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QObject>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// Entries stored on the writer's own thread and connection, told back on the
+// thread that made the writer.
+
+namespace {
+
+class HistoryWriterTest : public HistoryDbTest
+{
+protected:
+    static HistoryInfo entryOf(const QString& peer, int files)
+    {
+        HistoryInfo info(2, 0, makeFiles(files), at(kStart),
+                         Send24Info("123456", "https://link/123456", at(kStart + 60), false));
+        info.setPeerDev(peer);
+        info.setComment("words");
+        info.setThumb(QByteArray("thumb"));
+        return info;
+    }
+};
+
+// Runs the event loop until the condition holds.
+template <class Condition> void runUntil(Condition condition)
+{
+    while (!condition())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+}
+
+} // namespace
+
+TEST_F(HistoryWriterTest, TheWriterTellsEachEntryInOrderOnceItIsStoredAsTheProgramWouldStoreIt)
+{
+    const int direct = HistoryDao::instance()->writeHistory(entryOf("dev-a", 3));
+    ASSERT_NE(direct, -1);
+    HistoryWriter writer;
+    QObject receiver;
+    QList<int> told;
+    QList<int> storedWhenTold;
+    for (int i = 0; i < 3; ++i) {
+        writer.write(entryOf("dev-a", 3), dbPath(), &receiver, [&](int id) {
+            told.append(id);
+            storedWhenTold.append(scalar("SELECT COUNT(*) FROM MAIN WHERE ID=?", {id}).toInt());
+        });
+    }
+    // Never from within write: the outcome comes through the event loop.
+    EXPECT_TRUE(told.isEmpty());
+    EXPECT_TRUE(writer.isPending());
+    runUntil([&] { return told.size() == 3; });
+    EXPECT_FALSE(writer.isPending());
+
+    EXPECT_EQ(told, (QList<int>{direct + 1, direct + 2, direct + 3}));
+    EXPECT_EQ(storedWhenTold, (QList<int>{1, 1, 1}));
+    const QString main = QStringLiteral(
+        "SELECT TYPE, RESULT, PEERDEV, RECVPATH, COMMENT, FILECOUNT, TRANSCOUNT, FILESIZE, "
+        "TRANSSIZE, HIDE, THUMB FROM MAIN WHERE ID=?");
+    const QString files =
+        QStringLiteral("SELECT NAME, PATH, FILESIZE, TRANSSIZE, RESULT FROM FILE WHERE MAINID=? "
+                       "ORDER BY ID");
+    const QString send24 =
+        QStringLiteral("SELECT KEY, URL, EXPTIME, REFRESHED FROM SEND24 WHERE MAINID=?");
+    for (int id : told) {
+        EXPECT_EQ(rows(main, {id}), rows(main, {direct}));
+        EXPECT_EQ(rows(files, {id}), rows(files, {direct}));
+        EXPECT_EQ(rows(send24, {id}), rows(send24, {direct}));
+    }
+    // The unique seconds of one peer hold across connections.
+    EXPECT_EQ(scalar("SELECT COUNT(DISTINCT TIME) FROM MAIN").toInt(), 4);
+}
+
+TEST_F(HistoryWriterTest, TheWriterWaitsForAnotherConnectionsWriteAndThenStores)
+{
+    QList<int> told;
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "other");
+        other.setDatabaseName(dbPath());
+        ASSERT_TRUE(other.open());
+        QSqlQuery lock(other);
+        ASSERT_TRUE(lock.exec("BEGIN IMMEDIATE"));
+        ASSERT_TRUE(lock.exec("INSERT INTO PEERDEVTABLENAME (DEVID) VALUES ('dev-x')"));
+
+        HistoryWriter writer;
+        QObject receiver;
+        writer.write(entryOf("dev-a", 2), dbPath(), &receiver, [&](int id) { told.append(id); });
+        ASSERT_TRUE(lock.exec("COMMIT"));
+        runUntil([&] { return !told.isEmpty(); });
+        other.close();
+    }
+    QSqlDatabase::removeDatabase("other");
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_NE(told[0], -1);
+    EXPECT_EQ(rowCount("MAIN"), 1);
+    EXPECT_EQ(rowCount("PEERDEVTABLENAME"), 1);
+}
+
+TEST_F(HistoryWriterTest, TheWriterStoresEverythingBeforeItGoesAndTellsNoReceiverThatIsGone)
+{
+    int told = 0;
+    {
+        HistoryWriter writer;
+        auto receiver = std::make_unique<QObject>();
+        for (int i = 0; i < 5; ++i)
+            writer.write(entryOf("dev-a", 2000), dbPath(), receiver.get(), [&](int) { ++told; });
+        receiver.reset();
+        // Gone with entries still queued or being stored.
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(told, 0);
+    EXPECT_EQ(rowCount("MAIN"), 5);
+    EXPECT_EQ(rowCount("FILE"), 10000);
+    EXPECT_EQ(rowCount("SEND24"), 5);
+}
+
+TEST_F(HistoryWriterTest, TheWriterTellsAFailureForAFileThatIsNotThere)
+{
+    const QString missing = folder() + QStringLiteral("/missing.DB");
+    HistoryWriter writer;
+    QObject receiver;
+    QList<int> told;
+    writer.write(entryOf("dev-a", 1), missing, &receiver, [&](int id) { told.append(id); });
+    writer.write(entryOf("dev-a", 1), QString(), &receiver, [&](int id) { told.append(id); });
+    // Waits for both and tells them before it returns.
+    writer.finishPending();
+    EXPECT_EQ(told, (QList<int>{-1, -1}));
+    EXPECT_FALSE(QFileInfo::exists(missing));
+    EXPECT_EQ(rowCount("MAIN"), 0);
+}
