@@ -387,12 +387,13 @@ bool TransferTask::runTransport(TransferInfo& info)
 
     auto* multi = dynamic_cast<MultiTransfer*>(transport);
     const auto parallel = static_cast<unsigned int>(std::max(1, info.parallelNumber()));
-    // The first files move while the rest are still queued.
-    if (multi)
-        multi->begin(parallel);
     // Only the record's own thread changes its list; transports only mark
     // files done. Walking it by position keeps a long list in one copy.
     const std::size_t count = info.fileCount();
+    // The first files move while the rest are still queued; a short list
+    // needs no more parts than it has files.
+    if (multi)
+        multi->begin(static_cast<unsigned int>(std::min<std::size_t>(parallel, count)));
     TransferInfo::FileToMove remote;
     bool ok = true;
     for (std::size_t i = 0; i < count && info.fileToMove(i, remote); ++i) {

@@ -73,13 +73,12 @@ void ActiveMultiHttp::work(ActiveHttp& part)
         file = FileInfo();
         if (result)
             continue;
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            if (m_ok)
-                logText("a part failed: no new parts start\n");
-            m_ok = false;
-        }
+        // Stopped before it is told: no part takes a file after the word.
         stopQueue();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_ok)
+            logText("a part failed: no new parts start\n");
+        m_ok = false;
     }
 }
 
