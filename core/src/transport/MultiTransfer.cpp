@@ -86,7 +86,10 @@ bool MultiTransfer::takeNext(FileInfo& file)
         return false;
     file = std::move(m_queue.front());
     m_queue.pop_front();
-    m_taken.notify_one();
+    // The queueing side is woken once half the stretch is free, not for
+    // every file taken: it then fills the stretch in one go.
+    if (m_queue.size() == QueueAhead / 2)
+        m_taken.notify_one();
     return true;
 }
 
