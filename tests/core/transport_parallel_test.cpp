@@ -2,8 +2,8 @@
 
 #include "TestEnvironment.h"
 
-#include "velkaro/transport/ActiveMultiHttp.h"
 #include "velkaro/runtime/Delays.h"
+#include "velkaro/transport/ActiveMultiHttp.h"
 #include "velkaro/transport/HttpServer.h"
 #include "velkaro/transport/PassiveMultiHttp.h"
 
@@ -14,9 +14,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <future>
 #include <set>
+#include <thread>
 
 using namespace Velkaro;
 using namespace TransportTest;
@@ -207,6 +209,81 @@ TEST_F(ParallelTransport, CancelStopsEveryPart)
         }
     }
     EXPECT_EQ(ended, 3);
+}
+
+TEST_F(ParallelTransport, FilesMoveWhileTheQueueStillGrows)
+{
+    NginxServer nginx(m_www);
+    ActiveMultiHttp transport;
+    EventLog events;
+    transport.setEventHandler(events.function());
+    transport.begin(3);
+    // Each file is queued only once the one before it has arrived: nothing
+    // would move if the transport waited for the queue to be complete.
+    for (int i = 0; i < 6; ++i) {
+        const std::string url = nginx.url("/f" + std::to_string(i));
+        ASSERT_TRUE(transport.receiveToFile(url, m_files[i].size(), wide(local(i)), 0));
+        ASSERT_TRUE(events.waitFor([&](const std::vector<EventLog::Event>& all) {
+            return std::any_of(all.begin(), all.end(), [&](const EventLog::Event& e) {
+                return e.url == url && e.type == Transfer::EventEnd && e.offset == e.size;
+            });
+        })) << i;
+    }
+    for (int i = 6; i < 10; ++i)
+        ASSERT_TRUE(transport.receiveToFile(nginx.url("/f" + std::to_string(i)), m_files[i].size(),
+                                            wide(local(i)), 0));
+    ASSERT_TRUE(transport.transferAll(3));
+    for (int i = 0; i < 10; ++i)
+        EXPECT_TRUE(ParceloraTest::readFile(local(i)) == m_files[i]) << i;
+    EXPECT_EQ(events.started(), 10);
+    EXPECT_LE(events.maxConcurrent(), 3);
+}
+
+TEST_F(ParallelTransport, AFailedPartRefusesWhatIsQueuedLaterAndANewQueueMovesAgain)
+{
+    NginxServer nginx(m_www);
+    ActiveMultiHttp transport;
+    EventLog events;
+    transport.setEventHandler(events.function());
+    Delays::setDivisor(20);
+    LogCapture log;
+    transport.begin(2);
+    MemorySink lostSink(10);
+    ASSERT_TRUE(transport.receive(nginx.url("/missing"), 10, lostSink.writer(), 0));
+    ASSERT_TRUE(log.waitFor("a part failed: no new parts start"));
+    EXPECT_FALSE(transport.accepting());
+    EXPECT_FALSE(transport.receiveToFile(nginx.url("/f0"), m_files[0].size(), wide(local(0)), 0));
+    EXPECT_FALSE(transport.transferAll(2));
+    EXPECT_TRUE(events.eventsOf(nginx.url("/f0")).empty());
+
+    EXPECT_TRUE(transport.accepting());
+    ASSERT_TRUE(transport.receiveToFile(nginx.url("/f0"), m_files[0].size(), wide(local(0)), 0));
+    EXPECT_TRUE(transport.transferAll(2));
+    EXPECT_TRUE(ParceloraTest::readFile(local(0)) == m_files[0]);
+}
+
+TEST_F(ParallelTransport, HaltLetsTheRunningFileEndAndStartsNoOther)
+{
+    NginxServer nginx(m_www);
+    ActiveMultiHttp transport;
+    EventLog events;
+    transport.setEventHandler(events.function());
+    transport.begin(1);
+    MemorySink held(m_files[0].size());
+    held.close(true);
+    transport.receive(nginx.url("/f0"), m_files[0].size(), held.writer(), 0);
+    transport.receiveToFile(nginx.url("/f1"), m_files[1].size(), wide(local(1)), 0);
+    ASSERT_TRUE(events.waitFor([](const auto& all) { return !all.empty(); }));
+    auto halting = std::async(std::launch::async, [&] { transport.halt(); });
+    // The halt has stopped the queue once nothing more is taken.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (transport.accepting() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    ASSERT_FALSE(transport.accepting());
+    held.close(false);
+    halting.get();
+    EXPECT_TRUE(held.data() == m_files[0]);
+    EXPECT_TRUE(events.eventsOf(nginx.url("/f1")).empty());
 }
 
 TEST_F(ParallelTransport, PassiveAndActivePeersThroughTheLocalServer)

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cwchar>
 #include <filesystem>
 #include <regex>
 #include <thread>
@@ -347,16 +348,16 @@ void DownloadTask::assignPaths(FileState& file, std::wstring name, bool keepName
                 name, [this](const std::wstring& candidate) { return isReserved(candidate); });
         }
     }
-    const std::wstring path = joinPath(folder(), name);
-    const std::wstring suffix = TemporarySuffix;
-    file.name = name;
-    file.path = path;
-
-    std::wstring leaf;
-    std::wstring folderPart;
-    splitName(path, folderPart, leaf);
-    m_reserved.insert(toUtf8(name));
-    if (byteLength(leaf) + suffix.size() < 256) {
+    // The leaf of the path is the leaf of the name, which never ends in a
+    // separator: its length is read off the name kept for the reserved set.
+    const std::string text = toUtf8(name);
+    const std::size_t slash = text.rfind('/');
+    const std::size_t leafBytes =
+        slash == std::string::npos ? text.size() : text.size() - slash - 1;
+    m_reserved.insert(text);
+    file.path = joinPath(folder(), name);
+    file.name = std::move(name);
+    if (leafBytes + std::wcslen(TemporarySuffix) < 256) {
         file.temporary = FileState::Temporary::Suffixed;
     } else {
         file.temporary = FileState::Temporary::Hashed;

@@ -193,7 +193,9 @@ template <typename List, typename Stored, typename Remote>
 void unpack(const List& list, const Stored& stored, Remote& file)
 {
     file.name = fromUtf8(std::string(list.name(stored)));
-    file.url = std::string(list.url(stored));
+    // Assigned in place: a caller walking a long list reuses one buffer.
+    const std::string_view url = list.url(stored);
+    file.url.assign(url.data(), url.size());
     file.size = stored.size;
     file.time = stored.time;
     file.sent = stored.sent;
@@ -232,7 +234,8 @@ bool TransferInfo::fileToMove(std::size_t index, FileToMove& file) const
     if (index >= m_remoteFiles.files.size())
         return false;
     const StoredFile& remote = m_remoteFiles.files[index];
-    file.url = std::string(m_remoteFiles.url(remote));
+    const std::string_view url = m_remoteFiles.url(remote);
+    file.url.assign(url.data(), url.size());
     file.sent = remote.sent;
     file.complete = remote.sent >= remote.size && remote.done;
     return true;

@@ -3,6 +3,7 @@
 #include "velkaro/rest/NetworkInfo.h"
 #include "velkaro/runtime/Log.h"
 #include "velkaro/runtime/TextCodec.h"
+#include "velkaro/transfer/FolderListing.h"
 #include "velkaro/transport/HttpServer.h"
 #include "velkaro/transport/MultiTransfer.h"
 #include "velkaro/transport/WideFile.h"
@@ -19,12 +20,10 @@ namespace Velkaro {
 
 namespace {
 
-// Size and modification time of a regular file; false when there is none.
-bool regularFileFacts(const std::wstring& path, std::uint64_t& size, int& time)
+// Size and modification time of a regular file (native path); false when
+// there is none.
+bool regularFileFacts(const std::string& native, std::uint64_t& size, int& time)
 {
-    if (path.empty())
-        return false;
-    const std::string native = WideFile::nativePath(path);
     struct stat facts;
     if (native.empty() || ::stat(native.c_str(), &facts) != 0 || !S_ISREG(facts.st_mode))
         return false;
@@ -243,6 +242,9 @@ std::string TransferTask::exchangeState(TransferInfo& info, const char* state)
     };
     std::vector<Facts> facts;
     {
+        // Most temporary files are not there yet: their folders are read
+        // once instead of every name looked at.
+        FolderListing temporaries;
         std::unique_lock<std::mutex> lock(m_filesMutex);
         waitForFileEnds(lock);
         facts.reserve(fileStates.size());
@@ -253,9 +255,11 @@ std::string TransferTask::exchangeState(TransferInfo& info, const char* state)
                 entry.time = file->time;
             } else if (file->temporary != FileState::Temporary::None && !file->isComplete()) {
                 // What a receiver holds already: where the file resumes.
-                regularFileFacts(temporaryPath(*file), entry.size, entry.time);
-            } else {
-                regularFileFacts(file->path, entry.size, entry.time);
+                const std::string temporary = WideFile::nativePath(temporaryPath(*file));
+                if (temporaries.exists(temporary))
+                    regularFileFacts(temporary, entry.size, entry.time);
+            } else if (!file->path.empty()) {
+                regularFileFacts(WideFile::nativePath(file->path), entry.size, entry.time);
             }
             if (file->skip)
                 entry.size = file->size;
@@ -382,16 +386,26 @@ bool TransferTask::runTransport(TransferInfo& info)
         primaryInfo->setSpeedLimit(ServerRouteLimitWhileDirect);
 
     auto* multi = dynamic_cast<MultiTransfer*>(transport);
+    const auto parallel = static_cast<unsigned int>(std::max(1, info.parallelNumber()));
     // Only the record's own thread changes its list; transports only mark
     // files done. Walking it by position keeps a long list in one copy.
     const std::size_t count = info.fileCount();
+    // The first files move while the rest are still queued; a short list
+    // needs no more parts than it has files.
+    if (multi)
+        multi->begin(static_cast<unsigned int>(std::min<std::size_t>(parallel, count)));
     TransferInfo::FileToMove remote;
     bool ok = true;
     for (std::size_t i = 0; i < count && info.fileToMove(i, remote); ++i) {
         if (isCanceled() || info.isCanceled())
             break;
+        if (multi && !multi->accepting())
+            break;
         FileState* file = nullptr;
         // The other route of a hybrid race may rewrite the entry meanwhile.
+        // A long list would spend more on the log's lines than on moving the
+        // files: they are made only for a log that takes them.
+        const bool logged = logEnabled();
         std::wstring name;
         std::wstring path;
         bool stream = false;
@@ -399,23 +413,28 @@ bool TransferTask::runTransport(TransferInfo& info)
             std::lock_guard<std::mutex> lock(m_filesMutex);
             if (i < fileStates.size()) {
                 file = fileStates[i];
-                name = file->name;
-                path = file->path;
-                stream = static_cast<bool>(file->reader);
+                if (logged) {
+                    name = file->name;
+                    path = file->path;
+                    stream = static_cast<bool>(file->reader);
+                }
             }
         }
         if (!file)
             continue;
         if (remote.complete) {
-            logFormatW(boost::wformat(L"skip file: %1%\n") % name);
+            if (logged)
+                logFormatW(boost::wformat(L"skip file: %1%\n") % name);
             continue;
         }
-        if (stream) {
-            logStringW(name);
-            logFormat(boost::format(": %1% (stream) ,\n") % remote.url);
-        } else {
-            logStringW(path);
-            logFormat(boost::format(": %1%\n") % remote.url);
+        if (logged) {
+            if (stream) {
+                logStringW(name);
+                logFormat(boost::format(": %1% (stream) ,\n") % remote.url);
+            } else {
+                logStringW(path);
+                logFormat(boost::format(": %1%\n") % remote.url);
+            }
         }
         ok = transferFile(*transport, remote.url, *file, remote.sent);
         if (!multi && !ok) {
@@ -425,11 +444,13 @@ bool TransferTask::runTransport(TransferInfo& info)
         }
     }
     if (multi && !isCanceled() && !info.isCanceled()) {
-        ok = multi->transferAll(static_cast<unsigned int>(std::max(1, info.parallelNumber())));
+        ok = multi->transferAll(parallel);
         if (!isCanceled() && !ok && multi->hasNetworkError()) {
             for (std::size_t i = 0; i < count && info.fileToMove(i, remote); ++i)
                 info.addToBlackList(remote.url);
         }
+    } else if (multi) {
+        multi->halt();
     }
 
     if (info.isDirect())

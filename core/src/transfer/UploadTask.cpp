@@ -348,7 +348,7 @@ int UploadTask::requestKey()
         for (FileState* file : fileStates) {
             std::uint64_t size = file->size;
             if (!file->reader) {
-                if (!WideFile::exists(file->path) || !WideFile::sizeOf(file->path, size)) {
+                if (!WideFile::sizeOf(file->path, size)) {
                     logStringW(L"no such file: " + file->path + L"\n");
                     missing = true;
                     break;

@@ -3,58 +3,96 @@
 #include "velkaro/runtime/Log.h"
 #include "velkaro/transport/ActiveHttp.h"
 
+#include <algorithm>
 #include <memory>
-#include <thread>
-#include <vector>
 
 namespace Velkaro {
 
+ActiveMultiHttp::ActiveMultiHttp() = default;
+
+ActiveMultiHttp::~ActiveMultiHttp()
+{
+    halt();
+}
+
+void ActiveMultiHttp::begin(unsigned int parallelNumber)
+{
+    if (m_begun)
+        return;
+    openQueue();
+    // A count below 1 would never let a part start.
+    startParts(std::max(1u, parallelNumber));
+}
+
 bool ActiveMultiHttp::transferAll(unsigned int parallelNumber)
 {
-    // A count below 1 would never let a part start.
-    const std::size_t limit = parallelNumber < 1 ? 1 : parallelNumber;
-    const std::list<FileInfo>& files = queue();
+    if (!m_begun) {
+        // The queue is known whole: no more parts than files.
+        endQueue();
+        startParts(std::min<std::size_t>(std::max(1u, parallelNumber), queuedCount()));
+    } else {
+        endQueue();
+    }
+    const bool ok = joinParts();
+    releaseQueue();
+    return ok && !isCanceled();
+}
 
+void ActiveMultiHttp::halt()
+{
+    if (!m_begun)
+        return;
+    stopQueue();
+    joinParts();
+    releaseQueue();
+}
+
+void ActiveMultiHttp::startParts(std::size_t count)
+{
     // A fixed set of parts, each with its own connection, takes the files in
     // queue order: at most the parallel count run at once, and a connection
     // serves file after file instead of one connection per file.
-    std::vector<std::unique_ptr<ActiveHttp>> parts;
-    for (std::size_t i = 0; i < limit && i < files.size(); ++i)
-        parts.push_back(makePart());
-
-    auto next = files.begin();
-    bool ok = true;
-    auto work = [&](ActiveHttp& part) {
-        for (;;) {
-            const FileInfo* file;
-            {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                if (isCanceled() || !ok || next == files.end())
-                    return;
-                file = &*next;
-                ++next;
-            }
-            const bool result = transferWith(part, *file);
-            std::lock_guard<std::mutex> lock(m_mutex);
-            if (!result && ok)
-                logText("a part failed: no new parts start\n");
-            ok = ok && result;
-        }
-    };
-    std::vector<std::thread> workers;
-    workers.reserve(parts.size());
-    for (auto& part : parts)
-        workers.emplace_back(work, std::ref(*part));
-    for (std::thread& worker : workers)
-        worker.join();
-
+    m_begun = true;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        for (auto& part : parts)
-            m_running.remove(part.get());
+        m_ok = true;
     }
-    releaseQueue();
-    return ok && !isCanceled();
+    for (std::size_t i = 0; i < count; ++i)
+        m_parts.push_back(makePart());
+    m_workers.reserve(m_parts.size());
+    for (auto& part : m_parts)
+        m_workers.emplace_back(&ActiveMultiHttp::work, this, std::ref(*part));
+}
+
+void ActiveMultiHttp::work(ActiveHttp& part)
+{
+    FileInfo file;
+    while (takeNext(file)) {
+        const bool result = transferWith(part, file);
+        // What the file held (its writer and reader) goes before the next.
+        file = FileInfo();
+        if (result)
+            continue;
+        // Stopped before it is told: no part takes a file after the word.
+        stopQueue();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_ok)
+            logText("a part failed: no new parts start\n");
+        m_ok = false;
+    }
+}
+
+bool ActiveMultiHttp::joinParts()
+{
+    for (std::thread& worker : m_workers)
+        worker.join();
+    m_workers.clear();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (auto& part : m_parts)
+        m_running.remove(part.get());
+    m_parts.clear();
+    m_begun = false;
+    return m_ok;
 }
 
 std::unique_ptr<ActiveHttp> ActiveMultiHttp::makePart()

@@ -230,7 +230,7 @@ bool HttpServer::fileRegistrationFor(Transfer& transport, const std::string& url
                                      const std::wstring& path, bool receive,
                                      Registration& registration)
 {
-    if (!receive && (!WideFile::exists(path) || !WideFile::sizeOf(path, size)))
+    if (!receive && !WideFile::sizeOf(path, size))
         return false;
     registration = registrationFor(transport, url, offset, size);
     registration.file = WideFile::nativePath(path);

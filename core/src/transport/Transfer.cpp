@@ -18,7 +18,7 @@ bool Transfer::receiveToFile(const std::string& url, std::uint64_t size, const s
 bool Transfer::sendFromFile(const std::wstring& path, std::uint64_t offset, const std::string& url)
 {
     std::uint64_t size = 0;
-    if (!WideFile::exists(path) || !WideFile::sizeOf(path, size))
+    if (!WideFile::sizeOf(path, size))
         return false;
     return send(FileCallback(url, path, size, this).reader(), offset, size, url);
 }
