@@ -8,12 +8,15 @@
 
 #include "CustomList.h"
 #include "FileCollector.h"
+#include "FileLogWriter.h"
 #include "FlowFixture.h"
 #include "FlowProbes.h"
+#include "GlobalConfig.h"
 #include "ParamUpload.h"
 #include "SendInvoker.h"
 #include "Sender.h"
 #include "TaskBase.h"
+#include "TaskManager.h"
 #include "TestEnvironment.h"
 #include "TransItemHost.h"
 #include "TransTaskCoreItem.h"
@@ -47,7 +50,7 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 const char* const Usage =
-    "usage: parcelora-flow-bench [--files N] [--size BYTES]\n"
+    "usage: parcelora-flow-bench [--files N] [--size BYTES] [--file-log]\n"
     "\n"
     "Sends a folder of N files of BYTES each by key, first between two\n"
     "parcelora-cli processes (the anchor), then from the program's send flow with\n"
@@ -59,6 +62,9 @@ const char* const Usage =
     "\n"
     "  --files N       files in the folder (default 10000)\n"
     "  --size BYTES    bytes per file (default 4096)\n"
+    "  --file-log      the program writes its log file, as with its FILELOG\n"
+    "                  setting on (off by default, as the program has it;\n"
+    "                  parcelora-cli writes none)\n"
     "  --shots DIR     save pictures of the list while the card runs and when\n"
     "                  its entry is written (card-running.png, card-end.png)\n"
     "\n"
@@ -276,8 +282,8 @@ class Setting : public FlowTest::FlowFixture
 class FlowBench
 {
 public:
-    FlowBench(long files, long size, std::string shots)
-        : m_files(files), m_size(size), m_shots(std::move(shots))
+    FlowBench(long files, long size, std::string shots, bool fileLog)
+        : m_files(files), m_size(size), m_shots(std::move(shots)), m_fileLog(fileLog)
     {
     }
     ~FlowBench()
@@ -301,6 +307,7 @@ private:
     long m_files;
     long m_size;
     std::string m_shots;
+    bool m_fileLog;
     Setting m_setting;
     fs::path m_work;
     fs::path m_source;
@@ -453,6 +460,13 @@ int FlowBench::run()
     m_setUp = true;
     if (::testing::Test::HasFailure())
         throw Failure("the service double or the settings could not be set up");
+    if (!m_fileLog) {
+        // The tests' settings keep a log file; the program keeps none
+        // unless asked to.
+        GlobalConfig::instance()->setFileLog(false);
+        FileLogWriter::deleteInstance();
+        TaskManager::instance()->init();
+    }
     // Production delays for the flow, as parcelora-cli runs with them.
     Velkaro::Delays::setDivisor(1);
     m_work = ParceloraTest::TestEnvironment::makeTempDir("flow-bench");
@@ -501,6 +515,7 @@ int main(int argc, char** argv)
     long files = 10000;
     long size = 4096;
     std::string shots;
+    bool fileLog = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -511,6 +526,8 @@ int main(int argc, char** argv)
             files = std::atol(argv[++i]);
         } else if (arg == "--size" && hasValue) {
             size = std::atol(argv[++i]);
+        } else if (arg == "--file-log") {
+            fileLog = true;
         } else if (arg == "--shots" && hasValue) {
             shots = argv[++i];
         } else {
@@ -530,7 +547,7 @@ int main(int argc, char** argv)
         QApplication app(qtArgc, argv);
         WidgetTest::loadResources();
         try {
-            FlowBench bench(files, size, shots);
+            FlowBench bench(files, size, shots, fileLog);
             rc = bench.run();
         } catch (const std::exception& e) {
             std::fprintf(stderr, "parcelora-flow-bench: %s\n", e.what());

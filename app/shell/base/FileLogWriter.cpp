@@ -43,6 +43,12 @@ void FileLogWriter::init()
     m_logFile->open();
 }
 
+bool FileLogWriter::isEnabled()
+{
+    QMutexLocker lock(&m_mutex);
+    return m_enabled && m_logFile;
+}
+
 void FileLogWriter::write(const QString& text)
 {
     QMutexLocker lock(&m_mutex);

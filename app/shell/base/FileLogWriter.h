@@ -24,6 +24,8 @@ public:
 
     // Turns the log file on when the FILELOG setting is; does nothing otherwise.
     void init();
+    // Whether lines written reach a file.
+    bool isEnabled();
     void write(const QString& text);
 
 private:

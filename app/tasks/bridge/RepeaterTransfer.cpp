@@ -4,6 +4,7 @@
 #include "TransTaskType.h"
 
 #include <QMetaType>
+#include <QPointer>
 
 RepeaterTransfer::RepeaterTransfer(QObject* receiver) : RepeaterBase(receiver)
 {
@@ -42,7 +43,40 @@ void RepeaterTransfer::relayFileStateList(
 
 void RepeaterTransfer::relayFileState(const Velkaro::TransferTask::FileState& file, int code)
 {
-    emit sendSigFileState(toTransFileState(file, code));
+    const void* const key = &file;
+    std::lock_guard<std::mutex> lock(m_pendingMutex);
+    const auto found = m_pendingIndex.constFind(key);
+    if (found != m_pendingIndex.constEnd()) {
+        // The names are the file's for the life of the core task.
+        const TransFileState& kept = m_pendingStates.at(found.value());
+        m_pendingStates[found.value()] =
+            TransFileState(kept.id(), kept.filePath(), kept.fileName(), kept.fileSize(),
+                           static_cast<qint64>(file.doneBytes.load()), fileStateOf(code));
+        return;
+    }
+    m_pendingIndex.insert(key, m_pendingStates.size());
+    m_pendingStates.append(toTransFileState(file, code));
+    // Posted while the first state waits, so before any signal that a later
+    // event sends.
+    if (m_pendingStates.size() == 1)
+        QMetaObject::invokeMethod(this, "deliverFileStates", Qt::QueuedConnection);
+}
+
+void RepeaterTransfer::deliverFileStates()
+{
+    QVector<TransFileState> states;
+    {
+        std::lock_guard<std::mutex> lock(m_pendingMutex);
+        states.swap(m_pendingStates);
+        m_pendingIndex.clear();
+    }
+    // A receiver may end its task, and with it this repeater, in its slot.
+    const QPointer<RepeaterTransfer> alive(this);
+    for (const TransFileState& state : states) {
+        emit sendSigFileState(state);
+        if (!alive)
+            return;
+    }
 }
 
 TransFileState RepeaterTransfer::toTransFileState(const Velkaro::TransferTask::FileState& file,

@@ -5,12 +5,22 @@
 
 #include <velkaro/transfer/TransferTask.h>
 
+#include <QHash>
+#include <QVector>
+
+#include <mutex>
 #include <vector>
 
 // The repeater of a transfer: besides the outcome it relays the device that
 // joined, the files when the transfer begins and each file's state while it
 // moves. Core file states are copied into new values on the event thread;
 // nothing of the core's objects reaches the GUI thread.
+//
+// The core delivers its events with its queue locked, so the threads that
+// serve the files wait while a file's state is relayed. Each file's latest
+// state is therefore only kept on the event thread, and the kept ones go out
+// in one batch on the GUI thread: one queued call for however many files
+// moved meanwhile, still ahead of any later signal.
 class RepeaterTransfer : public RepeaterBase
 {
     Q_OBJECT
@@ -38,4 +48,13 @@ signals:
     void sendSigFileStateList(const TransFileStateList& files);
     void sendSigFileState(const TransFileState& file);
     void sendSigPeerDevID(const QString& devId);
+
+private slots:
+    void deliverFileStates();
+
+private:
+    std::mutex m_pendingMutex;
+    QVector<TransFileState> m_pendingStates;
+    // Each pending file's place in m_pendingStates, by its core object.
+    QHash<const void*, int> m_pendingIndex;
 };

@@ -1,6 +1,7 @@
 #include "TaskManager.h"
 
 #include "CoreText.h"
+#include "FileLogWriter.h"
 #include "GlobalConfig.h"
 #include "InfoProvider.h"
 #include "LogStream.h"
@@ -110,13 +111,21 @@ void TaskManager::init()
 {
     GlobalConfig* config = GlobalConfig::instance();
     Velkaro::BaseTask::setApiKey(CoreText::toUtf8(config->getApiKey()).c_str());
-    Velkaro::BaseTask::setLogHandlers(
-        [](int, const char* text) {
-            LogStream(LogStream::FileOnly) << logLine(QString::fromUtf8(text));
-        },
-        [](int, const wchar_t* text) {
-            LogStream(LogStream::FileOnly) << logLine(QString::fromWCharArray(text));
-        });
+    // The core's lines go to the log file alone. With no file to take them
+    // the core is given no handler, so that it neither words them (a state
+    // exchange's line holds its whole file list) nor reads its answers whole
+    // for them.
+    if (FileLogWriter::instance()->isEnabled()) {
+        Velkaro::BaseTask::setLogHandlers(
+            [](int, const char* text) {
+                LogStream(LogStream::FileOnly) << logLine(QString::fromUtf8(text));
+            },
+            [](int, const wchar_t* text) {
+                LogStream(LogStream::FileOnly) << logLine(QString::fromWCharArray(text));
+            });
+    } else {
+        Velkaro::BaseTask::setLogHandlers(nullptr, nullptr);
+    }
     Velkaro::BaseTask::setEventHandler(&sendAnalytics);
     Velkaro::DownloadLinkSharingTask::setPartnerUrl(CoreText::toUtf8(config->getPartnerUrl()));
 

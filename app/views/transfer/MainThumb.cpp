@@ -5,6 +5,7 @@
 #include "ThumbnailEncoder.h"
 
 #include <QCryptographicHash>
+#include <QFile>
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QImageReader>
@@ -53,6 +54,38 @@ bool namesImageFormat(const QString& path)
     static const QList<QByteArray> formats = QImageReader::supportedImageFormats();
     const QByteArray suffix = QFileInfo(path).suffix().toLower().toLatin1();
     return !suffix.isEmpty() && formats.contains(suffix);
+}
+
+// Whether the file starts as a picture in a format Qt reads does. Only the
+// first bytes are read: a folder of thousands of other files costs one short
+// read each, and only the files that pass are given to a decoder.
+bool startsLikeImage(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(64);
+    static const QList<QByteArray> signatures{
+        QByteArrayLiteral("\x89PNG\r\n\x1a\n"),
+        QByteArrayLiteral("\xff\xd8\xff"),
+        QByteArrayLiteral("GIF87a"),
+        QByteArrayLiteral("GIF89a"),
+        QByteArrayLiteral("BM"),
+        QByteArray("\x00\x00\x01\x00", 4), // icon
+        QByteArray("\x00\x00\x02\x00", 4), // cursor
+        QByteArrayLiteral("/* XPM */"),
+        QByteArrayLiteral("#define"), // XBM
+        QByteArrayLiteral("<svg"),
+        QByteArrayLiteral("<?xml"),
+        QByteArrayLiteral("\x1f\x8b"), // compressed SVG
+    };
+    for (const QByteArray& signature : signatures) {
+        if (head.startsWith(signature))
+            return true;
+    }
+    // The portable bitmaps: P1 to P6, then white space.
+    return head.size() >= 3 && head.at(0) == 'P' && head.at(1) >= '1' && head.at(1) <= '6' &&
+           QByteArrayLiteral(" \t\r\n").contains(head.at(2));
 }
 
 } // namespace
@@ -168,6 +201,8 @@ void MainThumb::startSearch()
         for (const QString& path : search->paths) {
             if (search->cancelled.load())
                 return;
+            if (!startsLikeImage(path))
+                continue;
             search->png = pngOf(path);
             if (!search->png.isEmpty())
                 return;

@@ -1,5 +1,6 @@
 #include "BridgeFixture.h"
 #include "DeviceCredentialHolder.h"
+#include "FileLogWriter.h"
 #include "GlobalConfig.h"
 #include "ServiceTasks.h"
 #include "TaskDownload.h"
@@ -12,6 +13,7 @@
 #include "ParamUpload.h"
 
 #include <velkaro/runtime/Json.h>
+#include <velkaro/runtime/Log.h>
 #include <velkaro/service/LoginUserTask.h>
 #include <velkaro/transfer/DownloadLinkSharingTask.h>
 
@@ -248,6 +250,24 @@ TEST_F(BridgeLifecycleTest, EveryEventIsLoggedWithTheCoreTasksClass)
     // The core's own lines, each on its own line.
     EXPECT_NE(log.find("[REQ] " + service->apiUrl() + "auth/device"), std::string::npos);
     EXPECT_EQ(log.find("\n\r\n"), std::string::npos);
+}
+
+TEST_F(BridgeLifecycleTest, WithoutALogFileTheCoreIsGivenNoLineHandler)
+{
+    // A handler makes the core word a line for every request, its whole
+    // body included; with no file to keep them they are not asked for.
+    EXPECT_TRUE(Velkaro::logEnabled());
+    GlobalConfig::instance()->setFileLog(false);
+    FileLogWriter::deleteInstance();
+    FileLogWriter::instance()->init();
+    TaskManager::instance()->init();
+    EXPECT_FALSE(Velkaro::logEnabled());
+
+    // The program's start with the setting on gives it one again.
+    GlobalConfig::instance()->setFileLog(true);
+    FileLogWriter::instance()->init();
+    TaskManager::instance()->init();
+    EXPECT_TRUE(Velkaro::logEnabled());
 }
 
 TEST_F(BridgeLifecycleTest, OptionAnswersFollowTheSettingsWhileATaskRuns)
