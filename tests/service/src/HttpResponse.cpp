@@ -18,6 +18,15 @@ HttpResponse HttpResponse::jsonText(int status, std::string body)
     return r;
 }
 
+HttpResponse HttpResponse::jsonText(int status, std::shared_ptr<const std::string> body)
+{
+    HttpResponse r;
+    r.status = status;
+    r.sharedBody = std::move(body);
+    r.contentType = "application/json";
+    return r;
+}
+
 HttpResponse HttpResponse::text(int status, std::string body)
 {
     HttpResponse r;

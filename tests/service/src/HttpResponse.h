@@ -26,11 +26,15 @@ struct HttpResponse
     std::shared_ptr<FileBody> file;
     // When set, the body is produced while it is sent.
     std::shared_ptr<StreamBody> stream;
+    // When set, the body is this text, shared with whoever keeps it (a long
+    // answer that may be asked for again) instead of copied into body.
+    std::shared_ptr<const std::string> sharedBody;
 
     static HttpResponse json(int status, const Json::Value& body);
     static HttpResponse text(int status, std::string body);
     // A body that is JSON text already.
     static HttpResponse jsonText(int status, std::string body);
+    static HttpResponse jsonText(int status, std::shared_ptr<const std::string> body);
     // The small JSON error body every refusal carries: {"error": code, "message": ...}.
     static HttpResponse error(int status, const std::string& code,
                               const std::string& message = std::string());

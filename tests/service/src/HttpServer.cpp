@@ -71,7 +71,13 @@ void freeStream(void* cls)
         static_cast<std::shared_ptr<StreamBody>*>(cls));
 }
 
-MHD_Result send(MHD_Connection* connection, const HttpResponse& answer)
+void freeText(void* cls)
+{
+    std::unique_ptr<std::shared_ptr<const std::string>> owner(
+        static_cast<std::shared_ptr<const std::string>*>(cls));
+}
+
+MHD_Result send(MHD_Connection* connection, HttpResponse answer)
 {
     if (answer.drop)
         return MHD_NO;
@@ -89,8 +95,16 @@ MHD_Result send(MHD_Connection* connection, const HttpResponse& answer)
         if (!response)
             ::close(fd);
     } else {
-        response.reset(MHD_create_response_from_buffer(
-            answer.body.size(), const_cast<char*>(answer.body.data()), MHD_RESPMEM_MUST_COPY));
+        // The text goes out from where it is: an answer of megabytes is not
+        // copied on its way to the socket.
+        auto owner = std::make_unique<std::shared_ptr<const std::string>>(
+            answer.sharedBody ? std::move(answer.sharedBody)
+                              : std::make_shared<const std::string>(std::move(answer.body)));
+        const std::string& text = **owner;
+        response.reset(MHD_create_response_from_buffer_with_free_callback_cls(
+            text.size(), const_cast<char*>(text.data()), &freeText, owner.get()));
+        if (response)
+            owner.release();
     }
     if (!response)
         return MHD_NO;
@@ -186,7 +200,7 @@ MHD_Result onAccess(void* cls, MHD_Connection* connection, const char* url, cons
     } catch (const std::exception& e) {
         answer = HttpResponse::error(500, "internal_error", e.what());
     }
-    return send(connection, answer);
+    return send(connection, std::move(answer));
 }
 
 } // namespace

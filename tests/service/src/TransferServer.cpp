@@ -65,7 +65,9 @@ void TransferServer::addRoutes(Router& router)
                 role, req.caller.deviceId, key, directChannel, readReport(body), dropped);
             if (dropped || !answer)
                 return HttpResponse::dropped();
-            return HttpResponse::jsonText(200, answer->text);
+            // The answer kept for a side that asks again goes out as it is kept.
+            return HttpResponse::jsonText(
+                200, std::shared_ptr<const std::string>(answer, &answer->text));
         });
     }
 }

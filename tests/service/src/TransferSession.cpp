@@ -477,35 +477,35 @@ TransferSession::Reply TransferSession::answer(const std::string& state, Role ro
     out.value["passive"] = passive;
 
     // The list joins the other members as the last one; they are never none
-    // ("state" at least).
-    std::string list = ",\"file\":[";
-    list.reserve(list.size() + m_files.size() * (96 + m_directBase.size()));
+    // ("state" at least). It is written straight into the text.
+    std::string& text = out.text;
+    text = JsonText::compact(out.value);
+    text.pop_back();
+    text.reserve(text.size() + 16 + m_files.size() * (96 + m_directBase.size()));
+    text += ",\"file\":[";
     for (std::size_t i = 0; i < m_files.size(); ++i) {
-        std::string url;
         std::uint64_t sent = receiver ? receiverHolds(receiver->reported, i) : 0;
+        if (m_route == Route::Relay && role == Role::Sender)
+            sent = m_relay.state(m_token, i).held;
+        text += i == 0 ? "{\"name\":" : ",{\"name\":";
+        appendQuoted(text, m_files[i].name);
+        text += ",\"sent\":";
+        text += std::to_string(sent);
+        text += ",\"size\":";
+        text += std::to_string(m_files[i].size);
+        text += ",\"time\":";
+        text += std::to_string(m_files[i].time);
+        text += ",\"url\":";
         if (m_route == Route::Relay) {
-            if (withUrls)
-                url = relayUrl(i);
-            if (role == Role::Sender)
-                sent = m_relay.state(m_token, i).held;
+            appendQuoted(text, withUrls ? relayUrl(i) : std::string());
         } else if (withUrls && !m_directBase.empty()) {
-            url = m_directBase + std::to_string(i);
+            appendQuoted(text, m_directBase + std::to_string(i));
+        } else {
+            text += "\"\"";
         }
-        list += i == 0 ? "{\"name\":" : ",{\"name\":";
-        appendQuoted(list, m_files[i].name);
-        list += ",\"sent\":";
-        list += std::to_string(sent);
-        list += ",\"size\":";
-        list += std::to_string(m_files[i].size);
-        list += ",\"time\":";
-        list += std::to_string(m_files[i].time);
-        list += ",\"url\":";
-        appendQuoted(list, url);
-        list += '}';
+        text += '}';
     }
-    list += ']';
-    out.text = JsonText::compact(out.value);
-    out.text.insert(out.text.rfind('}'), list);
+    text += "]}";
     return out;
 }
 
