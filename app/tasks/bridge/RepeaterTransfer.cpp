@@ -45,20 +45,15 @@ void RepeaterTransfer::relayFileState(const Velkaro::TransferTask::FileState& fi
 {
     const void* const key = &file;
     std::lock_guard<std::mutex> lock(m_pendingMutex);
-    const auto found = m_pendingIndex.constFind(key);
-    if (found != m_pendingIndex.constEnd()) {
+    if (TransFileState* kept = m_pending.find(key)) {
         // The names are the file's for the life of the core task.
-        const TransFileState& kept = m_pendingStates.at(found.value());
-        m_pendingStates[found.value()] =
-            TransFileState(kept.id(), kept.filePath(), kept.fileName(), kept.fileSize(),
-                           static_cast<qint64>(file.doneBytes.load()), fileStateOf(code));
+        *kept = TransFileState(kept->id(), kept->filePath(), kept->fileName(), kept->fileSize(),
+                               static_cast<qint64>(file.doneBytes.load()), fileStateOf(code));
         return;
     }
-    m_pendingIndex.insert(key, m_pendingStates.size());
-    m_pendingStates.append(toTransFileState(file, code));
     // Posted while the first state waits, so before any signal that a later
     // event sends.
-    if (m_pendingStates.size() == 1)
+    if (m_pending.put(key, toTransFileState(file, code)))
         QMetaObject::invokeMethod(this, "deliverFileStates", Qt::QueuedConnection);
 }
 
@@ -67,8 +62,7 @@ void RepeaterTransfer::deliverFileStates()
     QVector<TransFileState> states;
     {
         std::lock_guard<std::mutex> lock(m_pendingMutex);
-        states.swap(m_pendingStates);
-        m_pendingIndex.clear();
+        states = m_pending.take();
     }
     // A receiver may end its task, and with it this repeater, in its slot.
     const QPointer<RepeaterTransfer> alive(this);

@@ -5,8 +5,7 @@
 
 #include <velkaro/transfer/TransferTask.h>
 
-#include <QHash>
-#include <QVector>
+#include "LatestFileStates.h"
 
 #include <mutex>
 #include <vector>
@@ -54,7 +53,6 @@ private slots:
 
 private:
     std::mutex m_pendingMutex;
-    QVector<TransFileState> m_pendingStates;
-    // Each pending file's place in m_pendingStates, by its core object.
-    QHash<const void*, int> m_pendingIndex;
+    // By the core's object of each file.
+    LatestFileStates<const void*> m_pending;
 };

@@ -58,13 +58,7 @@ void TransferFlow::recvSigFileState(const TransFileState& state)
         return;
     // The states of a large transfer come far faster than a screen shows
     // them; each file's latest one is enough.
-    const auto found = m_pendingIndex.constFind(state.id());
-    if (found != m_pendingIndex.constEnd()) {
-        m_pendingStates[found.value()] = state;
-    } else {
-        m_pendingIndex.insert(state.id(), m_pendingStates.size());
-        m_pendingStates.append(state);
-    }
+    m_pending.put(state.id(), state);
     if (!m_stateTimer->isActive())
         m_stateTimer->start();
 }
@@ -72,11 +66,9 @@ void TransferFlow::recvSigFileState(const TransFileState& state)
 void TransferFlow::deliverFileStates()
 {
     m_stateTimer->stop();
-    if (m_pendingStates.isEmpty())
+    if (m_pending.isEmpty())
         return;
-    QVector<TransFileState> states;
-    states.swap(m_pendingStates);
-    m_pendingIndex.clear();
+    const QVector<TransFileState> states = m_pending.take();
     // The card may go while one of its updates runs.
     for (const TransFileState& state : states) {
         TransferItem* card = item();
@@ -123,8 +115,7 @@ void TransferFlow::takeItemFiles(int code)
 void TransferFlow::removeItem()
 {
     m_stateTimer->stop();
-    m_pendingStates.clear();
-    m_pendingIndex.clear();
+    m_pending.clear();
     if (TransferItem* card = item()) {
         disconnect(m_itemObject, nullptr, this, nullptr);
         card->requestRemove();

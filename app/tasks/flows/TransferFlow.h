@@ -5,11 +5,11 @@
 #include "TransInfoGroup.h"
 #include "TransTaskType.h"
 
-#include <QHash>
+#include "LatestFileStates.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
-#include <QVector>
 
 #include <functional>
 
@@ -71,10 +71,8 @@ private slots:
 
 private:
     bool m_writing = false;
-    // The latest state of each file since the last delivery to the card, in
-    // the order the files first changed.
-    QVector<TransFileState> m_pendingStates;
-    QHash<QString, int> m_pendingIndex;
+    // Since the last delivery to the card, by file id.
+    LatestFileStates<QString> m_pending;
     QTimer* m_stateTimer = nullptr;
     TransferItem* m_item = nullptr;
     // Set with m_item; the card may be destroyed by its view at any time.

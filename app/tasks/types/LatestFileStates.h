@@ -1,0 +1,49 @@
+#pragma once
+
+#include "TransFileState.h"
+
+#include <QHash>
+#include <QVector>
+
+// Each file's latest state since the last take, in the order the files first
+// changed: where states come faster than they are used, only the newest of
+// each file is worth passing on.
+template <typename Key> class LatestFileStates
+{
+public:
+    bool isEmpty() const { return m_states.isEmpty(); }
+
+    // The state kept for key, or nullptr when none is.
+    TransFileState* find(const Key& key)
+    {
+        const auto found = m_index.constFind(key);
+        return found == m_index.constEnd() ? nullptr : &m_states[found.value()];
+    }
+
+    // Keeps state as key's latest; true when nothing was kept before it.
+    bool put(const Key& key, const TransFileState& state)
+    {
+        if (TransFileState* kept = find(key)) {
+            *kept = state;
+            return false;
+        }
+        m_index.insert(key, m_states.size());
+        m_states.append(state);
+        return m_states.size() == 1;
+    }
+
+    // What is kept, which is then forgotten.
+    QVector<TransFileState> take()
+    {
+        QVector<TransFileState> states;
+        states.swap(m_states);
+        m_index.clear();
+        return states;
+    }
+
+    void clear() { take(); }
+
+private:
+    QVector<TransFileState> m_states;
+    QHash<Key, int> m_index;
+};
