@@ -7,6 +7,7 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QFutureWatcher>
 #include <QImageReader>
 #include <QPainter>
@@ -16,6 +17,8 @@
 namespace {
 constexpr int Side = 60;
 constexpr int Alpha = 125;
+// The least room left beside the count on either side.
+constexpr int TextMargin = 3;
 constexpr int HoveredAlpha = 76;
 const char* const IconSource = "icon";
 
@@ -29,9 +32,16 @@ QImage composeOne(const QImage& base, int marker, int alpha)
     painter.fillRect(image.rect(), QColor(0, 0, 0, alpha));
     if (marker > 0) {
         painter.setPen(Qt::white);
-        painter.setFont(CustomFont(15).font());
         const QString text =
             marker == 1 ? QStringLiteral("+") : QStringLiteral("+") + QString::number(marker - 1);
+        // A count of thousands would run past the picture's edges at the
+        // usual size: it shrinks until it fits.
+        QFont font = CustomFont(15).font();
+        const int room = Side - 2 * TextMargin;
+        const int width = QFontMetrics(font).horizontalAdvance(text);
+        if (width > room)
+            font.setPointSizeF(font.pointSizeF() * room / width);
+        painter.setFont(font);
         painter.drawText(image.rect(), Qt::AlignCenter, text);
     } else if (marker < 0) {
         const QImage bar(QStringLiteral(":/resource/common/photo_wbar.png"));

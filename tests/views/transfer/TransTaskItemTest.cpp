@@ -334,6 +334,35 @@ TEST(MainThumb, TheFirstCompleteImageBecomesThePicture)
     EXPECT_EQ(none.size(), 0);
 }
 
+TEST(MainThumb, ALargeCountStaysInsideThePicture)
+{
+    WidgetTest::loadResources();
+    // The count is the only white drawn: the overlay darkens everything else.
+    auto whiteColumns = [](const QImage& image, int from, int to) {
+        int white = 0;
+        for (int x = from; x < to; ++x) {
+            for (int y = 0; y < image.height(); ++y) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.red() > 230 && c.green() > 230 && c.blue() > 230)
+                    ++white;
+            }
+        }
+        return white;
+    };
+    for (const int count : {2, 10000, 1000000}) {
+        TransFileStateList files;
+        for (int i = 0; i < count; ++i)
+            files.append(TransFileState(QString::number(i), "/nowhere/f.bin", "f.bin", 1, 0, 1));
+        MainThumb thumb(files, nullptr);
+        thumb.resize(60, 60);
+        const QImage image = thumb.grab().toImage();
+        SCOPED_TRACE(count);
+        EXPECT_GT(whiteColumns(image, 0, image.width()), 0);
+        EXPECT_EQ(whiteColumns(image, 0, 2), 0);
+        EXPECT_EQ(whiteColumns(image, image.width() - 2, image.width()), 0);
+    }
+}
+
 TEST(MainThumb, AnImageNamedLikeNoImageIsFoundAwayFromTheGuiThread)
 {
     WidgetTest::loadResources();
