@@ -2,6 +2,7 @@
 // events, quiet polls are reissued, passing failures never end the listening,
 // and a cancel ends an open poll.
 
+#include "WaitUntil.h"
 #include "push_Fixture.h"
 
 #include "velkaro/service/PushKeyTask.h"
@@ -108,6 +109,15 @@ protected:
     }
 
     size_t polls() { return service.requests("/push/v1/sub").size(); }
+
+    // True once a poll of the device is held by the double: it arrived and
+    // took its scripted step. A listener canceled before that could leave a
+    // poll on its way that takes the step a later case scripted.
+    bool pollHeld()
+    {
+        return ParceloraTest::waitUntil(
+            [this] { return service.control("GET", "push")["waiting"]["dev-a"].asInt() > 0; });
+    }
 
     // Starts a subscribing listener and waits until its first poll is open.
     void startListening()
@@ -274,6 +284,7 @@ TEST_F(PushListener, PassingFailuresNeverEndTheListening)
         EXPECT_THAT(keys, ElementsAre("400001", "400002"));
         EXPECT_EQ(log.count("push listener error\n"), errorsBefore + 1);
 
+        ASSERT_TRUE(pollHeld());
         listener.cancel();
         ASSERT_TRUE(listenerEvents.waitFinished());
         listener.join();

@@ -38,8 +38,10 @@ Tree readTree(const fs::path& root)
     std::error_code error;
     for (fs::recursive_directory_iterator it(root, error), end; !error && it != end;
          it.increment(error)) {
+        // The receiver may rename a temporary file during the walk: the
+        // relative path is taken lexically, without asking the file system.
         if (it->is_regular_file(error))
-            tree[fs::relative(it->path(), root).string()] = readFile(it->path().string());
+            tree[it->path().lexically_relative(root).string()] = readFile(it->path().string());
     }
     return tree;
 }
@@ -249,8 +251,9 @@ public:
         }
         receiver.act("receive " + key);
         expectArrived(receiver);
-        if (shareLink)
+        if (shareLink) {
             EXPECT_TRUE(sender.logHas("automation press on WaitRecverWidget/shareButton"));
+        }
 
         EXPECT_EQ(receiver.stop(), 0);
         EXPECT_EQ(sender.stop(), 0);

@@ -47,7 +47,10 @@ PushChannels::Wake PushChannels::wait(const std::string& deviceId, std::string& 
         auto it = m_pending.find(deviceId);
         return m_shutdown || (it != m_pending.end() && !it->second.empty());
     };
+    ++m_waiting[deviceId];
     const bool woken = m_cond.wait_for(lock, std::chrono::milliseconds(m_holdMs), hasNews);
+    if (--m_waiting[deviceId] == 0)
+        m_waiting.erase(deviceId);
     if (m_shutdown)
         return Wake::Shutdown;
     if (!woken)
@@ -101,6 +104,10 @@ Json::Value PushChannels::toJson() const
         pending[deviceId] = list;
     }
     out["pending"] = pending;
+    Json::Value waiting(Json::objectValue);
+    for (const auto& [deviceId, count] : m_waiting)
+        waiting[deviceId] = count;
+    out["waiting"] = waiting;
     return out;
 }
 

@@ -56,7 +56,8 @@ public:
     void shutdown();
     // Empties every channel and restores the hold time.
     void clear();
-    // {"hold_ms": n, "pending": {"<device_id>": [{"key", "action", ...}]}}
+    // {"hold_ms": n, "pending": {"<device_id>": [{"key", "action", ...}]},
+    //  "waiting": {"<device_id>": polls held now}}
     Json::Value toJson() const;
 
     static Json::Value toJson(const Notification& notification);
@@ -65,6 +66,10 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_cond;
     std::map<std::string, std::vector<Notification>> m_pending;
+    // A poll counts once it is held, so a test can tell that a poll already
+    // reached the server (and took its scripted step) before it cancels the
+    // poller.
+    std::map<std::string, int> m_waiting;
     int m_holdMs = DefaultHoldMs;
     bool m_shutdown = false;
 };
