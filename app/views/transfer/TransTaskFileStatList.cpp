@@ -30,7 +30,12 @@ void TransTaskFileStatList::expand()
     if (!m_built) {
         m_built = true;
         m_autoScrollRow = 0;
-        QTimer::singleShot(0, this, SLOT(updateListAsync()));
+        // A list on screen opens empty and fills once it has been drawn, so
+        // that the card's first frame waits for none of its rows.
+        if (isVisible())
+            m_fillAfterPaint = true;
+        else
+            QTimer::singleShot(0, this, SLOT(updateListAsync()));
     }
     const int n = m_states.count();
     setFixedHeight(n > 3 ? 172 : n * 56 + 4);
@@ -82,7 +87,8 @@ void TransTaskFileStatList::addRows(int run)
             for (int row = qMax(from, 1); row < to; ++row)
                 item(row)->setSizeHint(size);
         }
-        widgetsMissing = buildNextVisibleRow();
+        if (slice.elapsed() < SliceMs)
+            widgetsMissing = buildNextVisibleRow();
         if (slice.elapsed() >= SliceMs)
             break;
     }
@@ -211,6 +217,15 @@ void TransTaskFileStatList::setAllStates(int statusCode)
             m_states.replace(ended);
         else
             updateState(ended);
+    }
+}
+
+void TransTaskFileStatList::paintEvent(QPaintEvent* event)
+{
+    CustomList::paintEvent(event);
+    if (m_fillAfterPaint) {
+        m_fillAfterPaint = false;
+        QTimer::singleShot(0, this, SLOT(updateListAsync()));
     }
 }
 

@@ -45,6 +45,7 @@ public slots:
     void updateListAsync();
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     // Only the rows around the view hold widgets, however long the list.
@@ -79,6 +80,8 @@ private:
     int m_fillRun = 0;
     // Rows are still being added.
     bool m_filling = false;
+    // The rows are added once the list has been drawn.
+    bool m_fillAfterPaint = false;
     std::map<int, FileStatItem*> m_rowWidgets;
     QTimer m_follow;
 };
