@@ -35,14 +35,19 @@ QImage composeOne(const QImage& base, int marker, int alpha)
         const QString text =
             marker == 1 ? QStringLiteral("+") : QStringLiteral("+") + QString::number(marker - 1);
         // A count of thousands would run past the picture's edges at the
-        // usual size: it shrinks until it fits.
-        QFont font = CustomFont(15).font();
+        // usual size: it shrinks until it fits. The drawing shrinks rather
+        // than the font, so that every count uses the one font the program
+        // has already loaded instead of a size of its own.
+        painter.setFont(CustomFont(15).font());
         const int room = Side - 2 * TextMargin;
-        const int width = QFontMetrics(font).horizontalAdvance(text);
-        if (width > room)
-            font.setPointSizeF(font.pointSizeF() * room / width);
-        painter.setFont(font);
-        painter.drawText(image.rect(), Qt::AlignCenter, text);
+        const int width = painter.fontMetrics().horizontalAdvance(text);
+        if (width > room) {
+            const qreal factor = qreal(room) / width;
+            painter.translate(Side / 2.0, Side / 2.0);
+            painter.scale(factor, factor);
+            painter.translate(-Side / 2.0, -Side / 2.0);
+        }
+        painter.drawText(image.rect(), Qt::AlignCenter | Qt::TextDontClip, text);
     } else if (marker < 0) {
         const QImage bar(QStringLiteral(":/resource/common/photo_wbar.png"));
         painter.drawImage((Side - bar.width()) / 2, (Side - bar.height()) / 2, bar);
@@ -154,12 +159,23 @@ QPixmap MainThumb::shownPixmap() const
 
 QImage MainThumb::shownImage() const
 {
-    return m_shown.toImage();
+    return shown().toImage();
+}
+
+const QPixmap& MainThumb::shown() const
+{
+    if (m_shownStale) {
+        m_shown = shownPixmap();
+        m_shownStale = false;
+    }
+    return m_shown;
 }
 
 void MainThumb::refresh()
 {
-    m_shown = shownPixmap();
+    // Composed when painted: a card is made in one pass of the event loop,
+    // and its picture need not be part of it.
+    m_shownStale = true;
     QWidget::update();
 }
 
@@ -167,7 +183,8 @@ void MainThumb::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(rect(), Qt::white);
-    painter.drawPixmap((width() - m_shown.width()) / 2, (height() - m_shown.height()) / 2, m_shown);
+    const QPixmap& picture = shown();
+    painter.drawPixmap((width() - picture.width()) / 2, (height() - picture.height()) / 2, picture);
 }
 
 MainThumb::~MainThumb()

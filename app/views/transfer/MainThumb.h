@@ -66,6 +66,8 @@ private:
     void stopSearch();
     void setSource(const QByteArray& thumbnail);
     QPixmap shownPixmap() const;
+    // The picture as it stands now, composed on first use after a change.
+    const QPixmap& shown() const;
     QImage base() const;
     void refresh();
 
@@ -73,7 +75,8 @@ private:
     // What the composed pictures are built from, as their shared cache
     // knows it: many cards show the same picture.
     QString m_sourceKey;
-    QPixmap m_shown;
+    mutable QPixmap m_shown;
+    mutable bool m_shownStale = true;
     int m_fileCount = 0;
     bool m_hasThumbnail = false;
     int m_lastExamined = -1;

@@ -35,14 +35,10 @@ TransTaskCoreItem::TransTaskCoreItem(const TransTaskType& type, const TransFileS
     body->addWidget(m_bottom);
     grid->addLayout(body, 1, 0);
 
-    auto* overlay = new QHBoxLayout;
-    overlay->setContentsMargins(1, 1, 1, 1);
-    m_loading = new CustomLoadingLabel(QStringLiteral(":/resource/common/loading_03.gif"), this);
-    m_loading->setStyleSheet(QStringLiteral("background-color:#FFFFFF;"));
-    m_loading->setAlignment(Qt::AlignCenter);
-    m_loading->hide();
-    overlay->addWidget(m_loading);
-    grid->addLayout(overlay, 1, 0);
+    // The loading animation is made when the transfer ends.
+    m_overlay = new QHBoxLayout;
+    m_overlay->setContentsMargins(1, 1, 1, 1);
+    grid->addLayout(m_overlay, 1, 0);
 }
 
 void TransTaskCoreItem::setFileState(const TransFileState& state)
@@ -65,6 +61,13 @@ void TransTaskCoreItem::setAllFileStates(const int& statusCode)
     if (!m_files->isCollapsed())
         expand();
     m_top->showLoading();
+    if (!m_loading) {
+        m_loading =
+            new CustomLoadingLabel(QStringLiteral(":/resource/common/loading_03.gif"), this);
+        m_loading->setStyleSheet(QStringLiteral("background-color:#FFFFFF;"));
+        m_loading->setAlignment(Qt::AlignCenter);
+        m_overlay->addWidget(m_loading);
+    }
     m_loading->show();
     m_loading->raise();
 }
@@ -91,7 +94,7 @@ TransFileStateList TransTaskCoreItem::fileStateList() const
 
 bool TransTaskCoreItem::isLoadingShown() const
 {
-    return !m_loading->isHidden();
+    return m_loading && !m_loading->isHidden();
 }
 
 void TransTaskCoreItem::expand()

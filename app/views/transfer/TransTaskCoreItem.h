@@ -9,6 +9,7 @@
 
 class BottomBarTransTask;
 class CustomLoadingLabel;
+class QHBoxLayout;
 class MiddleBarTransTask;
 class TopBarTransTask;
 class TransTaskFileStatList;
@@ -47,6 +48,7 @@ private:
     MiddleBarTransTask* m_middle;
     TransTaskFileStatList* m_files;
     BottomBarTransTask* m_bottom;
-    CustomLoadingLabel* m_loading;
+    QHBoxLayout* m_overlay;
+    CustomLoadingLabel* m_loading = nullptr;
     QElapsedTimer m_lastRefresh;
 };

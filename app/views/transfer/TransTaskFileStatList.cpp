@@ -30,7 +30,12 @@ void TransTaskFileStatList::expand()
     if (!m_built) {
         m_built = true;
         m_autoScrollRow = 0;
-        QTimer::singleShot(0, this, SLOT(updateListAsync()));
+        // A list on screen opens empty and fills once it has been drawn, so
+        // that the card's first frame waits for none of its rows.
+        if (isVisible())
+            m_fillAfterPaint = true;
+        else
+            QTimer::singleShot(0, this, SLOT(updateListAsync()));
     }
     const int n = m_states.count();
     setFixedHeight(n > 3 ? 172 : n * 56 + 4);
@@ -54,36 +59,47 @@ void TransTaskFileStatList::addRows(int run)
 {
     if (run != m_fillRun)
         return;
-    // The rows go in by the few hundred, as many as fit in a short slice of
-    // the event loop's time; the rest follow in the next passes. A step must
-    // stay well inside the slice on a busy machine, since the slice is only
-    // checked between steps.
-    constexpr int RowsPerStep = 250;
-    constexpr qint64 SliceMs = 8;
+    // The rows go in by the hundred, and the widgets of the rows on screen
+    // one by one, as many as fit in a short slice of the event loop's time;
+    // the rest follow in the next passes, so that the card's first frames
+    // wait for none of them. A step must stay well inside the slice on a
+    // busy machine, since the slice is only checked between steps.
+    constexpr int RowsPerStep = 100;
+    constexpr qint64 SliceMs = 4;
     QElapsedTimer slice;
     slice.start();
     const int n = m_states.count();
-    while (count() < n) {
+    bool widgetsMissing = true;
+    while (count() < n || widgetsMissing) {
         const int from = count();
         const int to = qMin(n, from + RowsPerStep);
-        QStringList texts;
-        texts.reserve(to - from);
-        for (int row = from; row < to; ++row)
-            texts.append(QString());
-        addItems(texts);
-        if (m_rowHeight == 0) {
-            buildRow(0);
-            m_rowHeight = item(0)->sizeHint().height();
+        if (from < to) {
+            QStringList texts;
+            texts.reserve(to - from);
+            for (int row = from; row < to; ++row)
+                texts.append(QString());
+            addItems(texts);
+            if (m_rowHeight == 0) {
+                buildRow(0);
+                m_rowHeight = item(0)->sizeHint().height();
+            }
+            const QSize size = item(0)->sizeHint();
+            for (int row = qMax(from, 1); row < to; ++row)
+                item(row)->setSizeHint(size);
         }
-        const QSize size = item(0)->sizeHint();
-        for (int row = qMax(from, 1); row < to; ++row)
-            item(row)->setSizeHint(size);
+        if (slice.elapsed() < SliceMs)
+            widgetsMissing = buildNextVisibleRow();
         if (slice.elapsed() >= SliceMs)
             break;
     }
-    showVisibleRows();
-    if (count() < n)
+    m_filling = count() < n;
+    if (m_filling) {
         QTimer::singleShot(0, this, [this, run] { addRows(run); });
+        return;
+    }
+    // The last rows are in: the rows on screen have their widgets when the
+    // list is complete.
+    showVisibleRows();
 }
 
 FileStatItem* TransTaskFileStatList::rowWidget(int row) const
@@ -112,17 +128,33 @@ std::vector<int> TransTaskFileStatList::widgetRows() const
     return rows;
 }
 
+std::pair<int, int> TransTaskFileStatList::visibleRows() const
+{
+    if (m_rowHeight <= 0 || count() == 0 || height() <= 0)
+        return {0, -1};
+    const int top = verticalScrollBar()->value();
+    return {qMax(0, top / m_rowHeight - 1), qMin(count() - 1, (top + height()) / m_rowHeight + 1)};
+}
+
+bool TransTaskFileStatList::buildNextVisibleRow()
+{
+    const auto [first, last] = visibleRows();
+    int row = first;
+    while (row <= last && rowWidget(row))
+        ++row;
+    if (row > last)
+        return false;
+    buildRow(row);
+    while (row <= last && rowWidget(row))
+        ++row;
+    return row <= last;
+}
+
 void TransTaskFileStatList::showVisibleRows()
 {
     if (m_rowHeight <= 0 || count() == 0)
         return;
-    int first = 0;
-    int last = -1;
-    if (height() > 0) {
-        const int top = verticalScrollBar()->value();
-        first = qMax(0, top / m_rowHeight - 1);
-        last = qMin(count() - 1, (top + height()) / m_rowHeight + 1);
-    }
+    const auto [first, last] = visibleRows();
     for (auto it = m_rowWidgets.begin(); it != m_rowWidgets.end();) {
         if (it->first < first || it->first > last) {
             // The view deletes the widget once control is back in the loop.
@@ -188,6 +220,15 @@ void TransTaskFileStatList::setAllStates(int statusCode)
     }
 }
 
+void TransTaskFileStatList::paintEvent(QPaintEvent* event)
+{
+    CustomList::paintEvent(event);
+    if (m_fillAfterPaint) {
+        m_fillAfterPaint = false;
+        QTimer::singleShot(0, this, SLOT(updateListAsync()));
+    }
+}
+
 void TransTaskFileStatList::wheelEvent(QWheelEvent* event)
 {
     m_userScrolled = true;
@@ -199,5 +240,7 @@ void TransTaskFileStatList::resizeEvent(QResizeEvent* event)
     for (const auto& row : m_rowWidgets)
         row.second->setFixedWidth(width() - 5);
     CustomList::resizeEvent(event);
-    showVisibleRows();
+    // While the list fills, its steps give the rows on screen their widgets.
+    if (!m_filling)
+        showVisibleRows();
 }

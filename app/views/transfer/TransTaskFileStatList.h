@@ -7,13 +7,14 @@
 #include <QTimer>
 
 #include <map>
+#include <utility>
 
 class FileStatItem;
 
 // One row per file of a running transfer, below its card. The rows are laid
-// out on the first expansion, a thousand or so per event-loop pass, but a
-// row gets its widget only while it is on screen or next to it: a transfer
-// of ten thousand files holds a handful of widgets. A row built later shows
+// out on the first expansion, a few hundred per event-loop pass, but a row
+// gets its widget only while it is on screen or next to it: a transfer of
+// ten thousand files holds a handful of widgets. A row built later shows
 // the newest state of its file. The list follows the file in progress until
 // the user scrolls, a few times a second, and gives every file its end state
 // when the transfer ends.
@@ -44,6 +45,7 @@ public slots:
     void updateListAsync();
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     // Only the rows around the view hold widgets, however long the list.
@@ -59,6 +61,12 @@ private:
     // Adds the next rows of fill run number run, unless a newer run began.
     void addRows(int run);
     FileStatItem* rowWidget(int row) const;
+    // The rows on screen and one on each side; an empty range while the
+    // list is closed or has no rows yet.
+    std::pair<int, int> visibleRows() const;
+    // Gives the first row on screen that has none its widget; whether more
+    // such rows remain.
+    bool buildNextVisibleRow();
     void buildRow(int row);
 
     TransTaskType m_type;
@@ -70,6 +78,10 @@ private:
     // The height of a row, known once the first row's widget exists.
     int m_rowHeight = 0;
     int m_fillRun = 0;
+    // Rows are still being added.
+    bool m_filling = false;
+    // The rows are added once the list has been drawn.
+    bool m_fillAfterPaint = false;
     std::map<int, FileStatItem*> m_rowWidgets;
     QTimer m_follow;
 };
