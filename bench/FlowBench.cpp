@@ -33,6 +33,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -257,6 +258,7 @@ public:
     void addHistoryItem(int, const QString&, int id) override
     {
         historyId = id;
+        historyAt = Clock::now();
         if (meter)
             meter->mark(QStringLiteral("history entry"));
         // The card in its last state, just before the entry replaces it.
@@ -270,6 +272,7 @@ public:
     CustomList list{nullptr};
     QPointer<TransTaskItem> card;
     int historyId = -1;
+    Clock::time_point historyAt;
 };
 
 // The flows' setting as the flow tests build it (service double, settings,
@@ -429,9 +432,14 @@ double FlowBench::flowTransfer()
     m_stalls.mark(QStringLiteral("send started"));
     loop.exec();
     m_stalls.stop();
-    const double seconds = secondsSince(start);
     const double receiverSeconds =
         receive ? std::chrono::duration<double>(receive->end() - start).count() : 0;
+    // The loop looks at both ends only now and then: the flow ends at the
+    // later of the two, as each was taken when it came.
+    const double historySeconds =
+        host.historyId >= 0 ? std::chrono::duration<double>(host.historyAt - start).count()
+                            : secondsSince(start);
+    const double seconds = std::max(historySeconds, receiverSeconds);
 
     if (!ui.errorText().isEmpty())
         throw Failure("the flow failed: " + ui.errorText().toStdString());
@@ -453,8 +461,8 @@ double FlowBench::flowTransfer()
     std::printf("  flow: files gathered after %.3f s, key after %.3f s, receiver exit after "
                 "%.3f s, history entry after %.3f s (%.0f ms after the receiver's exit), %ld "
                 "ticks, longest stall from %.0f ms\n",
-                collectSeconds, keySeconds, receiverSeconds, seconds,
-                (seconds - receiverSeconds) * 1000, m_stalls.ticks, m_stalls.longestAtMs);
+                collectSeconds, keySeconds, receiverSeconds, historySeconds,
+                (historySeconds - receiverSeconds) * 1000, m_stalls.ticks, m_stalls.longestAtMs);
     m_stalls.printTrace();
     return seconds;
 }
