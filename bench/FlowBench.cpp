@@ -33,6 +33,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -257,6 +258,7 @@ public:
     void addHistoryItem(int, const QString&, int id) override
     {
         historyId = id;
+        historyAt = Clock::now();
         if (meter)
             meter->mark(QStringLiteral("history entry"));
         // The card in its last state, just before the entry replaces it.
@@ -270,6 +272,7 @@ public:
     CustomList list{nullptr};
     QPointer<TransTaskItem> card;
     int historyId = -1;
+    Clock::time_point historyAt;
 };
 
 // The flows' setting as the flow tests build it (service double, settings,
@@ -312,6 +315,7 @@ private:
     fs::path m_work;
     fs::path m_source;
     bool m_setUp = false;
+    double m_anchorKeySeconds = 0;
     StallMeter m_idle;
     StallMeter m_stalls;
 };
@@ -351,6 +355,7 @@ double FlowBench::driverTransfer()
     }
     if (key.empty())
         throw Failure("the anchor's sender printed no key");
+    m_anchorKeySeconds = secondsSince(start);
     const fs::path inbox = m_work / "cli-inbox";
     fs::create_directories(inbox);
     std::vector<std::string> receiveArgs = cliGlobals(m_work / "cli-receiver");
@@ -395,6 +400,7 @@ double FlowBench::flowTransfer()
     const auto start = Clock::now();
     const TransFileStateList files =
         FileCollector::instance()->collectPaths({QString::fromStdString(m_source.string())});
+    const double collectSeconds = secondsSince(start);
     Sender* sender = SendInvoker::instance()->newSender(files, ParamUpload::ByKey, QString());
     Sender::connectUi(sender, &ui);
     QObject::connect(sender, &Sender::sendKey, [&](const QString& key, const QString&) {
@@ -426,9 +432,14 @@ double FlowBench::flowTransfer()
     m_stalls.mark(QStringLiteral("send started"));
     loop.exec();
     m_stalls.stop();
-    const double seconds = secondsSince(start);
     const double receiverSeconds =
         receive ? std::chrono::duration<double>(receive->end() - start).count() : 0;
+    // The loop looks at both ends only now and then: the flow ends at the
+    // later of the two, as each was taken when it came.
+    const double historySeconds =
+        host.historyId >= 0 ? std::chrono::duration<double>(host.historyAt - start).count()
+                            : secondsSince(start);
+    const double seconds = std::max(historySeconds, receiverSeconds);
 
     if (!ui.errorText().isEmpty())
         throw Failure("the flow failed: " + ui.errorText().toStdString());
@@ -447,9 +458,11 @@ double FlowBench::flowTransfer()
         std::fprintf(stderr, "note: %d history rows, result of the first %d\n", int(rows.size()),
                      rows.isEmpty() ? -1 : rows.first().result());
     checkCopy(inbox);
-    std::printf("  flow: key after %.2f s, receiver exit after %.2f s, history entry after "
-                "%.2f s, %ld ticks, longest stall from %.0f ms\n",
-                keySeconds, receiverSeconds, seconds, m_stalls.ticks, m_stalls.longestAtMs);
+    std::printf("  flow: files gathered after %.3f s, key after %.3f s, receiver exit after "
+                "%.3f s, history entry after %.3f s (%.0f ms after the receiver's exit), %ld "
+                "ticks, longest stall from %.0f ms\n",
+                collectSeconds, keySeconds, receiverSeconds, historySeconds,
+                (historySeconds - receiverSeconds) * 1000, m_stalls.ticks, m_stalls.longestAtMs);
     m_stalls.printTrace();
     return seconds;
 }
@@ -477,7 +490,8 @@ int FlowBench::run()
                 m_size);
     std::fflush(stdout);
     const double driver = driverTransfer();
-    std::printf("  anchor: %.2f s, load average %.2f\n", driver, loadAverage());
+    std::printf("  anchor: key after %.3f s, receiver exit after %.3f s, load average %.2f\n",
+                m_anchorKeySeconds, driver, loadAverage());
     std::fflush(stdout);
     // The same meter on an idle loop for the anchor's time: what the machine's
     // load alone costs the GUI thread.

@@ -54,7 +54,7 @@ void RepeaterTransfer::relayFileState(const Velkaro::TransferTask::FileState& fi
     // Posted while the first state waits, so before any signal that a later
     // event sends.
     if (m_pending.put(key, toTransFileState(file, code)))
-        QMetaObject::invokeMethod(this, "deliverFileStates", Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &RepeaterTransfer::deliverFileStates, Qt::QueuedConnection);
 }
 
 void RepeaterTransfer::deliverFileStates()
@@ -76,10 +76,29 @@ void RepeaterTransfer::deliverFileStates()
 TransFileState RepeaterTransfer::toTransFileState(const Velkaro::TransferTask::FileState& file,
                                                   int code)
 {
-    return TransFileState(QString::asprintf("%8p", static_cast<const void*>(&file)),
-                          CoreText::fromWide(file.path), CoreText::fromWide(file.name),
-                          static_cast<qint64>(file.size),
+    return TransFileState(addressText(&file), CoreText::fromWide(file.path),
+                          CoreText::fromWide(file.name), static_cast<qint64>(file.size),
                           static_cast<qint64>(file.doneBytes.load()), fileStateOf(code));
+}
+
+QString RepeaterTransfer::addressText(const void* address)
+{
+    // Written for every file of a transfer while the core's other threads
+    // wait for its events: without the general formatter's parsing.
+    static const char digits[] = "0123456789abcdef";
+    QChar text[2 + 2 * sizeof(quintptr)];
+    int start = int(sizeof text / sizeof *text);
+    quintptr value = reinterpret_cast<quintptr>(address);
+    do {
+        text[--start] = QLatin1Char(digits[value & 0xf]);
+        value >>= 4;
+    } while (value != 0);
+    text[--start] = QLatin1Char('x');
+    text[--start] = QLatin1Char('0');
+    const int length = int(sizeof text / sizeof *text) - start;
+    if (length >= 8)
+        return QString(text + start, length);
+    return QString(8 - length, QLatin1Char(' ')) + QString(text + start, length);
 }
 
 int RepeaterTransfer::fileStateOf(int code)

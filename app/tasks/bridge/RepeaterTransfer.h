@@ -37,6 +37,8 @@ public:
     // The id is the core object's address, which stays the file's for the
     // life of the core task.
     static TransFileState toTransFileState(const Velkaro::TransferTask::FileState& file, int code);
+    // The text of an address as QString::asprintf("%8p") writes it.
+    static QString addressText(const void* address);
     // The file state that a core transfer code stands for.
     static int fileStateOf(int code);
     // The TransTaskType value of a core transfer mode on the sending or the

@@ -1,6 +1,8 @@
 #include "TaskBase.h"
 
 #include "DeviceCredentialHolder.h"
+#include "FileLogWriter.h"
+#include "GlobalConfig.h"
 #include "LogStream.h"
 #include "ProxyAuthPrompt.h"
 
@@ -76,11 +78,15 @@ void TaskBase::relay(const BaseTask&, int, int, const void*) {}
 void TaskBase::recvEvent(const BaseTask& core, int state, int code, const void* param)
 {
     // The core task's class as the run-time type information names it, and
-    // the event's symbolic names.
-    LogStream(LogStream::ConsoleAndFile)
-        << QString::fromLatin1(typeid(core).name()) << QStringLiteral(" ")
-        << QString::fromLatin1(core.codeName(state)) << QStringLiteral(":")
-        << QString::fromLatin1(core.codeName(code));
+    // the event's symbolic names. The core's other threads wait while an
+    // event is handled, and a large transfer has thousands: a line that goes
+    // nowhere is not worded.
+    if (GlobalConfig::instance()->isConsole() || FileLogWriter::instance()->isEnabled()) {
+        LogStream(LogStream::ConsoleAndFile)
+            << QString::fromLatin1(typeid(core).name()) << QStringLiteral(" ")
+            << QString::fromLatin1(core.codeName(state)) << QStringLiteral(":")
+            << QString::fromLatin1(core.codeName(code));
+    }
 
     if (state == BaseTask::PREPARING && code == AuthBaseTask::PREPARING_UPDATED_DEVICE_ID)
         DeviceCredentialHolder::instance()->saveDevice();

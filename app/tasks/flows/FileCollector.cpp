@@ -61,19 +61,21 @@ QList<TransFileState> FileCollector::collectFolder(const QFileInfo& folder) cons
     QList<TransFileState> states;
     const QString base = folder.absoluteFilePath();
     const QDir dir(base);
-    QDirIterator it(base, QStringList{QStringLiteral("*")}, QDir::Files,
-                    QDirIterator::Subdirectories);
+    QString name = dir.dirName();
+    if (dir.isRoot()) {
+        name = driveName(dir.absolutePath());
+        if (name.isEmpty())
+            return states;
+    }
+    const QString id = provisionalId();
+    // A folder of many thousand files is gathered on the GUI thread while the
+    // user waits for the key: each file is looked at once, through what the
+    // iterator already knows of it, and without a name filter to match.
+    QDirIterator it(base, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
-        QString name = dir.dirName();
-        if (dir.isRoot()) {
-            name = driveName(dir.absolutePath());
-            if (name.isEmpty())
-                return states;
-        }
-        const QString relative = name + path.mid(base.length());
-        states.append(
-            TransFileState(provisionalId(), path, relative, QFileInfo(path).size(), 0, 0));
+        states.append(TransFileState(id, path, name + path.midRef(base.length()),
+                                     it.fileInfo().size(), 0, 0));
     }
     return states;
 }

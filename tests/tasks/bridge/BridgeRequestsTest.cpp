@@ -1,6 +1,7 @@
 #include "BridgeFixture.h"
 #include "DeviceCredentialHolder.h"
 #include "GlobalConfig.h"
+#include "RepeaterTransfer.h"
 #include "ServiceTasks.h"
 #include "TaskDownload.h"
 #include "TaskLinkSharingDownload.h"
@@ -535,3 +536,18 @@ INSTANTIATE_TEST_SUITE_P(EveryKind, BridgeRequestsTest, ::testing::ValuesIn(Case
                          });
 
 } // namespace
+
+// A live file's id is its core object's address written as "%8p" writes it:
+// short addresses padded to eight places, long ones whole.
+TEST(RepeaterTransferIds, AddressTextIsThePointerFormatsText)
+{
+    int local = 0;
+    const void* const addresses[] = {nullptr,
+                                     reinterpret_cast<const void*>(quintptr(0x1f)),
+                                     reinterpret_cast<const void*>(quintptr(0xabcdef)),
+                                     reinterpret_cast<const void*>(quintptr(0x12345678)),
+                                     &local,
+                                     reinterpret_cast<const void*>(~quintptr(0))};
+    for (const void* address : addresses)
+        EXPECT_EQ(RepeaterTransfer::addressText(address), QString::asprintf("%8p", address));
+}
