@@ -16,6 +16,9 @@ public:
 
     // Called by the list when it attaches the row; by nobody else.
     virtual void setListItem(QListWidgetItem* item);
+    // Called by the list when it gives the attached row's widget to another
+    // of its items, one of the same size; by nobody else.
+    void moveToListItem(QListWidgetItem* item) { m_listItem = item; }
     QListWidgetItem* listItem() const { return m_listItem; }
 
     // Re-fits the row to the widget after the widget changed its own size.

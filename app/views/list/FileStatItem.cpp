@@ -42,9 +42,9 @@ QColor FileStatItem::chunkColour(int type)
 }
 
 FileStatItem::FileStatItem(const TransTaskType& type, const TransFileState& state, QWidget* parent)
-    : CustomItem(parent), m_type(type), m_thumbnail(new ThumbnailLoader(this)),
-      m_iconLabel(new QLabel(this)), m_nameLabel(new CustomLabel(this)),
-      m_progressBar(new QProgressBar(this)), m_stateLabel(new QLabel(this))
+    : CustomItem(parent), m_type(type), m_thumbnail(nullptr), m_iconLabel(new QLabel(this)),
+      m_nameLabel(new CustomLabel(this)), m_progressBar(new QProgressBar(this)),
+      m_stateLabel(new QLabel(this))
 {
     setFixedHeight(56);
 
@@ -56,8 +56,8 @@ FileStatItem::FileStatItem(const TransTaskType& type, const TransFileState& stat
     m_iconLabel->setAlignment(Qt::AlignCenter);
     m_iconLabel->setMargin(0);
     // The suffix of the file's own name; folder parts of the name have none.
-    m_iconLabel->setPixmap(FileThumbProvider::instance()->iconForSuffix(
-        QFileInfo(state.fileName()).completeSuffix(), false));
+    m_iconSuffix = QFileInfo(state.fileName()).completeSuffix();
+    m_iconLabel->setPixmap(FileThumbProvider::instance()->iconForSuffix(m_iconSuffix, false));
     row->addWidget(m_iconLabel, 0, Qt::AlignVCenter);
 
     auto* grid = new QGridLayout;
@@ -69,18 +69,12 @@ FileStatItem::FileStatItem(const TransTaskType& type, const TransFileState& stat
     m_nameLabel->setFont(CustomFont(10.0).font());
     grid->addWidget(m_nameLabel, 0, 0, 1, 2, Qt::AlignBottom);
 
-    const QColor chunk = chunkColour(type.value());
     m_progressBar->setMaximum(100);
     m_progressBar->setFixedHeight(12);
     m_progressBar->setTextVisible(true);
     m_progressBar->setAlignment(Qt::AlignLeft);
     m_progressBar->setFont(CustomFont(8.0).font());
-    m_progressBar->setStyleSheet(
-        QStringLiteral("QProgressBar {color:rgb(255,255,255); background-color: rgb(195, 195, "
-                       "195); border: 0px; } QProgressBar::chunk { background: rgb(%1, %2, %3);}")
-            .arg(chunk.red())
-            .arg(chunk.green())
-            .arg(chunk.blue()));
+    setBarLook(false);
     grid->addWidget(m_progressBar, 1, 0, Qt::AlignTop);
 
     m_stateLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -92,13 +86,63 @@ FileStatItem::FileStatItem(const TransTaskType& type, const TransFileState& stat
     grid->setColumnStretch(1, 0);
     row->addLayout(grid);
 
-    connect(m_thumbnail, SIGNAL(finished()), this, SLOT(completed()));
+    startThumbnail();
 
     m_lastRefresh = QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
     setState(state);
 }
 
 FileStatItem::~FileStatItem() = default;
+
+void FileStatItem::startThumbnail()
+{
+    // The loader of the file shown before reports to nobody.
+    delete m_thumbnail;
+    m_thumbnail = new ThumbnailLoader(this);
+    connect(m_thumbnail, SIGNAL(finished()), this, SLOT(completed()));
+}
+
+void FileStatItem::setBarLook(bool complete)
+{
+    m_barComplete = complete;
+    if (complete) {
+        m_progressBar->setStyleSheet(
+            QStringLiteral("QProgressBar {color:rgb(182,182,182); background-color: rgb(255, 255, "
+                           "255); border: 0px; } QProgressBar::chunk { background: rgb(255, 255, "
+                           "255);}"));
+        return;
+    }
+    const QColor chunk = chunkColour(m_type.value());
+    m_progressBar->setStyleSheet(
+        QStringLiteral("QProgressBar {color:rgb(255,255,255); background-color: rgb(195, 195, "
+                       "195); border: 0px; } QProgressBar::chunk { background: rgb(%1, %2, %3);}")
+            .arg(chunk.red())
+            .arg(chunk.green())
+            .arg(chunk.blue()));
+}
+
+void FileStatItem::showFile(const TransFileState& state)
+{
+    if (m_thumbnailShown || m_thumbnail->isRunning()) {
+        startThumbnail();
+        m_thumbnailShown = false;
+        m_iconSuffix.clear();
+    }
+    const QString suffix = QFileInfo(state.fileName()).completeSuffix();
+    if (m_iconSuffix.isNull() || suffix != m_iconSuffix) {
+        m_iconSuffix = suffix;
+        m_iconLabel->setPixmap(FileThumbProvider::instance()->iconForSuffix(suffix, false));
+    }
+    const bool complete = state.fileSize() != 0 && state.transSize() == state.fileSize();
+    if (m_barComplete && !complete)
+        setBarLook(false);
+    if (state.fileSize() == 0)
+        m_progressBar->resetFormat();
+    if (!m_stateLabel->text().isEmpty())
+        m_stateLabel->clear();
+    m_lastRefresh = QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
+    setState(state);
+}
 
 QString FileStatItem::stateText(int state)
 {
@@ -150,10 +194,8 @@ void FileStatItem::updateProgress()
     const QString unit = sizes->unitFor(total);
     const QString totalText = sizes->numberIn(quint64(total), unit);
     if (done == total) {
-        m_progressBar->setStyleSheet(
-            QStringLiteral("QProgressBar {color:rgb(182,182,182); background-color: rgb(255, 255, "
-                           "255); border: 0px; } QProgressBar::chunk { background: rgb(255, 255, "
-                           "255);}"));
+        if (!m_barComplete)
+            setBarLook(true);
         m_progressBar->setFormat(QStringLiteral(" %1 %2").arg(totalText, unit));
     } else {
         m_progressBar->setFormat(

@@ -34,6 +34,9 @@ public:
     // Stores the state; while bytes move (2 and 3) the display follows at most
     // once per AppDelays::FileRowRefresh, every other state at once.
     void setState(const TransFileState& state);
+    // Shows another file of the same transfer as a row made for state would:
+    // a list reuses the widgets of the rows that leave its view.
+    void showFile(const TransFileState& state);
     TransFileState state() const { return m_state; }
 
     CustomLabel* nameLabel() const { return m_nameLabel; }
@@ -58,12 +61,17 @@ protected:
 
 private:
     void updateProgress();
+    // The bar's look while bytes are still to come, or once they all came.
+    void setBarLook(bool complete);
+    void startThumbnail();
 
     TransTaskType m_type;
     TransFileState m_state;
     QDateTime m_lastRefresh;
     ThumbnailLoader* m_thumbnail;
     bool m_thumbnailShown = false;
+    bool m_barComplete = false;
+    QString m_iconSuffix;
     QLabel* m_iconLabel;
     CustomLabel* m_nameLabel;
     QProgressBar* m_progressBar;

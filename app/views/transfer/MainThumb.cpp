@@ -103,6 +103,25 @@ bool startsLikeImage(const QString& path)
            QByteArrayLiteral(" \t\r\n").contains(head.at(2));
 }
 
+// The picture of the first of paths that is an image, looked into in order
+// until cancelled is set; empty when none is. Safe on any thread.
+QByteArray firstPicture(const QStringList& paths, const std::atomic<bool>* cancelled)
+{
+    for (const QString& path : paths) {
+        if (cancelled && cancelled->load())
+            return QByteArray();
+        if (!startsLikeImage(path))
+            continue;
+        const QByteArray png = pngOf(path);
+        if (!png.isEmpty())
+            return png;
+    }
+    return QByteArray();
+}
+
+// The most files the end of a transfer looks at itself: a short read each.
+constexpr int FinishOnTheSpot = 16;
+
 } // namespace
 
 MainThumb::MainThumb(const TransFileStateList& files, QWidget* parent)
@@ -224,17 +243,8 @@ void MainThumb::startSearch()
     auto search = std::make_shared<Search>();
     search->paths.swap(m_unsearched);
     m_search = search;
-    m_searchWatcher->setFuture(QtConcurrent::run([search] {
-        for (const QString& path : search->paths) {
-            if (search->cancelled.load())
-                return;
-            if (!startsLikeImage(path))
-                continue;
-            search->png = pngOf(path);
-            if (!search->png.isEmpty())
-                return;
-        }
-    }));
+    m_searchWatcher->setFuture(QtConcurrent::run(
+        [search] { search->png = firstPicture(search->paths, &search->cancelled); }));
 }
 
 void MainThumb::stopSearch()
@@ -269,6 +279,35 @@ void MainThumb::settle()
         m_searchWatcher->waitForFinished();
         searchFinished();
     }
+}
+
+QStringList MainThumb::takeUnsearched()
+{
+    QStringList paths;
+    if (m_search) {
+        // Its job may be past some of them, or done: looking at those again
+        // finds the same picture, since the paths go in order.
+        paths = m_search->paths;
+        m_search->cancelled.store(true);
+        m_search.reset();
+    }
+    paths.append(m_unsearched);
+    m_unsearched.clear();
+    return paths;
+}
+
+void MainThumb::finish()
+{
+    if (m_hasThumbnail)
+        return;
+    const int left = (m_search ? m_search->paths.count() : 0) + m_unsearched.count();
+    if (left > FinishOnTheSpot) {
+        startSearch();
+        return;
+    }
+    const QByteArray png = firstPicture(takeUnsearched(), nullptr);
+    if (!png.isEmpty())
+        setSource(png);
 }
 
 void MainThumb::enterEvent(QEvent* event)

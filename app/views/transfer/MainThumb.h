@@ -35,6 +35,11 @@ public:
     // Waits until every complete file handed to update has been looked at,
     // so that thumbnail() is final for them.
     void settle();
+    // The end of a transfer, which must not wait on the pool: a few files
+    // left to look at are looked at here, and thumbnail() is final for them;
+    // a longer search goes on on its pool thread, and the picture follows
+    // when it ends.
+    void finish();
     // PNG of at most 60 x 60, empty when none.
     QByteArray thumbnail() const { return m_thumbnail; }
     bool isExpanded() const { return m_expanded; }
@@ -63,6 +68,9 @@ private:
     };
 
     void startSearch();
+    // The files no search has looked at yet, a running search's included;
+    // that search is stopped.
+    QStringList takeUnsearched();
     void stopSearch();
     void setSource(const QByteArray& thumbnail);
     QPixmap shownPixmap() const;

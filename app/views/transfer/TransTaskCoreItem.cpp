@@ -56,8 +56,8 @@ void TransTaskCoreItem::setAllFileStates(const int& statusCode)
 {
     m_files->setAllStates(statusCode);
     m_middle->update(m_files->fileStateList());
-    // The record takes the picture next.
-    m_middle->mainThumb()->settle();
+    // The record takes the picture next, and the end must not wait for it.
+    m_middle->mainThumb()->finish();
     if (!m_files->isCollapsed())
         expand();
     m_top->showLoading();

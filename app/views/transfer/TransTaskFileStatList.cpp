@@ -3,6 +3,7 @@
 #include "AppDelays.h"
 #include "FileStatItem.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QScrollBar>
 
@@ -119,6 +120,15 @@ void TransTaskFileStatList::buildRow(int row)
     setItemWidget(listItem, widget);
 }
 
+void TransTaskFileStatList::reuseRow(int row, FileStatItem* widget)
+{
+    widget->showFile(m_states.at(row));
+    QListWidgetItem* listItem = item(row);
+    widget->moveToListItem(listItem);
+    m_rowWidgets.emplace(row, widget);
+    setItemWidget(listItem, widget);
+}
+
 std::vector<int> TransTaskFileStatList::widgetRows() const
 {
     std::vector<int> rows;
@@ -155,19 +165,37 @@ void TransTaskFileStatList::showVisibleRows()
     if (m_rowHeight <= 0 || count() == 0)
         return;
     const auto [first, last] = visibleRows();
+    // The widgets of the rows that leave the view go to the rows that enter
+    // it: while the list follows the file in progress it moves every few
+    // tenths of a second, and a new row widget costs a style and a size pass.
+    std::vector<FileStatItem*> spare;
     for (auto it = m_rowWidgets.begin(); it != m_rowWidgets.end();) {
         if (it->first < first || it->first > last) {
-            // The view deletes the widget once control is back in the loop.
+            FileStatItem* widget = it->second;
+            // The view lets go of the widget by deleting it once control is
+            // back in the loop: that deletion is called off while the widget
+            // waits for its next row.
             removeItemWidget(item(it->first));
+            QCoreApplication::removePostedEvents(widget, QEvent::DeferredDelete);
+            widget->hide();
+            spare.push_back(widget);
             it = m_rowWidgets.erase(it);
         } else {
             ++it;
         }
     }
     for (int row = first; row <= last; ++row) {
-        if (!rowWidget(row))
+        if (rowWidget(row))
+            continue;
+        if (spare.empty()) {
             buildRow(row);
+        } else {
+            reuseRow(row, spare.back());
+            spare.pop_back();
+        }
     }
+    for (FileStatItem* widget : spare)
+        widget->deleteLater();
 }
 
 void TransTaskFileStatList::updateState(const TransFileState& state)

@@ -68,6 +68,8 @@ private:
     // such rows remain.
     bool buildNextVisibleRow();
     void buildRow(int row);
+    // Gives row the widget that another row let go of.
+    void reuseRow(int row, FileStatItem* widget);
 
     TransTaskType m_type;
     TransFileStateList m_states;

@@ -197,6 +197,69 @@ TEST_F(TransTaskItemTest, TenThousandFilesHoldWidgetsOnlyForTheRowsInView)
     EXPECT_EQ(ended.at(n - 1).state(), FileStatItem::Failed);
 }
 
+TEST_F(TransTaskItemTest, RowsTheListMovesOnLookAsIfMadeForTheirFiles)
+{
+    list.resize(640, 900);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    // Names of other kinds and empty files among them, so that a widget
+    // handed on meets another picture and another bar.
+    const int n = 60;
+    TransFileStateList files;
+    for (int i = 0; i < n; ++i) {
+        const QString name = QString(i % 3 == 0 ? "f%1.txt" : "f%1.bin").arg(i);
+        files.append(TransFileState(QString("id%1").arg(i), "/nowhere/" + name, name,
+                                    i % 4 == 0 ? 0 : 100, 0, 1));
+    }
+    TransTaskItem* card = addCard(0, files);
+    TransTaskFileStatList* rows = card->core()->fileList();
+    card->core()->expand();
+    ASSERT_TRUE(waitFor([&] { return rows->count() == n; }));
+    auto sameAsNew = [&](int row) {
+        auto* shown = qobject_cast<FileStatItem*>(rows->customItem(row));
+        if (!shown)
+            return false;
+        FileStatItem fresh(TransTaskType(0), rows->fileStateList().at(row), rows);
+        fresh.setFixedWidth(shown->width());
+        fresh.resize(shown->size());
+        return shown->grab().toImage() == fresh.grab().toImage();
+    };
+    auto moved = [&](int i, qint64 bytes, int state) {
+        const TransFileState& f = files.at(i);
+        card->setFileState(TransFileState(f.id(), f.filePath(), f.fileName(), f.fileSize(),
+                                          f.fileSize() == 0 ? 0 : bytes, state));
+    };
+    for (int i = 0; i < 30; ++i)
+        moved(i, 100, 5);
+    moved(30, 40, 3);
+    ASSERT_TRUE(waitFor([&] {
+        auto* row = qobject_cast<FileStatItem*>(rows->customItem(30));
+        return row && row->state().transSize() == (files.at(30).fileSize() == 0 ? 0 : 40);
+    }));
+    for (int row = 26; row <= 31; ++row) {
+        SCOPED_TRACE(row);
+        if (rows->customItem(row))
+            EXPECT_TRUE(sameAsNew(row));
+    }
+
+    // Back up to rows that wait, and down again to the end states.
+    rows->scrollToTop();
+    ASSERT_NE(rows->customItem(0), nullptr);
+    for (int row = 0; row < 3; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_TRUE(sameAsNew(row));
+    }
+    card->setAllFileStates(258);
+    card->core()->expand();
+    rows->scrollToBottom();
+    ASSERT_NE(rows->customItem(n - 1), nullptr);
+    for (int row = n - 3; row < n; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_TRUE(sameAsNew(row));
+    }
+    EXPECT_LE(rows->builtRowCount(), 8);
+}
+
 TEST_F(TransTaskItemTest, EndStatesFollowTheCodeAndTheUsersStop)
 {
     struct Case
@@ -392,6 +455,46 @@ TEST(MainThumb, AnImageNamedLikeNoImageIsFoundAwayFromTheGuiThread)
     settled.update(files);
     settled.settle();
     EXPECT_EQ(settled.thumbnail(), later.thumbnail());
+}
+
+TEST(MainThumb, TheEndOfATransferTakesAShortRestAtOnceAndLetsALongSearchFinishAlone)
+{
+    WidgetTest::loadResources();
+    const QString folder =
+        QString::fromStdString(ParceloraTest::TestEnvironment::makeTempDir("thumbs-finish"));
+    QImage blue(30, 90, QImage::Format_RGB32);
+    blue.fill(Qt::blue);
+    auto filesWithPictureAt = [&](int others) {
+        TransFileStateList files;
+        for (int i = 0; i < others; ++i) {
+            const QString path = folder + QString("/t%1.data").arg(i);
+            QFile text(path);
+            EXPECT_TRUE(text.open(QIODevice::WriteOnly));
+            text.write("not a picture");
+            files.append(TransFileState(QString::number(i), path, "t.data", 1, 1, 5));
+        }
+        const QString picture = folder + QString("/p%1.data").arg(others);
+        EXPECT_TRUE(blue.save(picture, "PNG"));
+        files.append(TransFileState("p", picture, "p.data", 1, 1, 5));
+        return files;
+    };
+    for (const int others : {1, 15, 400}) {
+        SCOPED_TRACE(others);
+        const TransFileStateList files = filesWithPictureAt(others);
+        MainThumb settled(TransFileStateList(), nullptr);
+        settled.update(files);
+        settled.settle();
+        ASSERT_FALSE(settled.thumbnail().isEmpty());
+
+        MainThumb ended(TransFileStateList(), nullptr);
+        ended.update(files);
+        ended.finish();
+        // A short rest is final at once; a long one arrives by itself.
+        if (others + 1 <= 16)
+            EXPECT_EQ(ended.thumbnail(), settled.thumbnail());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !ended.thumbnail().isEmpty(); }, 20000));
+        EXPECT_EQ(ended.thumbnail(), settled.thumbnail());
+    }
 }
 
 TEST(Send24LinkURL, CopiesALiveLinkAsPlainTextAndNothingOnceExpired)
