@@ -302,7 +302,9 @@ void MainThumb::finish()
         return;
     const int left = (m_search ? m_search->paths.count() : 0) + m_unsearched.count();
     if (left > FinishOnTheSpot) {
-        startSearch();
+        // The history entry takes the picture next: a long rest is waited
+        // for, so that the entry never lacks a picture the card found later.
+        settle();
         return;
     }
     const QByteArray png = firstPicture(takeUnsearched(), nullptr);

@@ -35,10 +35,8 @@ public:
     // Waits until every complete file handed to update has been looked at,
     // so that thumbnail() is final for them.
     void settle();
-    // The end of a transfer, which must not wait on the pool: a few files
-    // left to look at are looked at here, and thumbnail() is final for them;
-    // a longer search goes on on its pool thread, and the picture follows
-    // when it ends.
+    // The end of a transfer: as settle(), except that a few files left to
+    // look at are looked at here instead of waiting for the pool.
     void finish();
     // PNG of at most 60 x 60, empty when none.
     QByteArray thumbnail() const { return m_thumbnail; }

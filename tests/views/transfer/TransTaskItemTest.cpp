@@ -457,7 +457,7 @@ TEST(MainThumb, AnImageNamedLikeNoImageIsFoundAwayFromTheGuiThread)
     EXPECT_EQ(settled.thumbnail(), later.thumbnail());
 }
 
-TEST(MainThumb, TheEndOfATransferTakesAShortRestAtOnceAndLetsALongSearchFinishAlone)
+TEST(MainThumb, TheEndOfATransferHasThePictureASettledSearchFinds)
 {
     WidgetTest::loadResources();
     const QString folder =
@@ -489,10 +489,7 @@ TEST(MainThumb, TheEndOfATransferTakesAShortRestAtOnceAndLetsALongSearchFinishAl
         MainThumb ended(TransFileStateList(), nullptr);
         ended.update(files);
         ended.finish();
-        // A short rest is final at once; a long one arrives by itself.
-        if (others + 1 <= 16)
-            EXPECT_EQ(ended.thumbnail(), settled.thumbnail());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !ended.thumbnail().isEmpty(); }, 20000));
+        // Final at once, however long the rest: the history entry takes it.
         EXPECT_EQ(ended.thumbnail(), settled.thumbnail());
     }
 }
