@@ -1,6 +1,7 @@
 #include "FileListText.h"
 
 #include "JsonText.h"
+#include "UrlCodec.h"
 
 namespace ParceloraService {
 
@@ -11,52 +12,6 @@ constexpr std::size_t npos = std::string::npos;
 // More digits than this may not fit the types the entries are read into; the
 // strict parser decides for those.
 constexpr int MaxDigits = 18;
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-// The length of the well-formed UTF-8 sequence that starts at at, or 0.
-std::size_t utf8Length(const std::string& text, std::size_t at)
-{
-    const unsigned char c = static_cast<unsigned char>(text[at]);
-    std::size_t extra;
-    unsigned min;
-    unsigned cp;
-    if ((c & 0xE0) == 0xC0) {
-        extra = 1;
-        min = 0x80;
-        cp = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-        extra = 2;
-        min = 0x800;
-        cp = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-        extra = 3;
-        min = 0x10000;
-        cp = c & 0x07;
-    } else {
-        return 0;
-    }
-    if (at + extra >= text.size())
-        return 0;
-    for (std::size_t k = 1; k <= extra; ++k) {
-        const unsigned char cc = static_cast<unsigned char>(text[at + k]);
-        if ((cc & 0xC0) != 0x80)
-            return 0;
-        cp = (cp << 6) | (cc & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-        return 0;
-    return extra + 1;
-}
 
 void appendUtf8(std::string& out, unsigned code)
 {
@@ -154,7 +109,7 @@ std::size_t FileListText::readString(const std::string& text, std::size_t at, st
         if (c < 0x20)
             return npos;
         if (c >= 0x80) {
-            const std::size_t length = utf8Length(text, at);
+            const std::size_t length = JsonText::utf8Length(text, at);
             if (length == 0)
                 return npos;
             out.append(text, at, length);
@@ -189,7 +144,7 @@ std::size_t FileListText::readString(const std::string& text, std::size_t at, st
                 return npos;
             unsigned code = 0;
             for (std::size_t i = 1; i <= 4; ++i) {
-                const int digit = hexDigit(text[at + i]);
+                const int digit = UrlCodec::hexValue(text[at + i]);
                 if (digit < 0)
                     return npos;
                 code = code * 16 + static_cast<unsigned>(digit);
