@@ -68,6 +68,13 @@ TEST(TextCodec, RoundTripsAndSkipsInvalidSequences)
     const std::wstring wide = L"Gr\u00fc\u00dfe \uD55C\uAD6D \U0001F600";
     EXPECT_EQ(fromUtf8(toUtf8(wide)), wide);
     EXPECT_EQ(fromUtf8("ab\xff" "cd"), L"abcd");
+    // Plain ASCII, control characters and NUL included, is the same in both forms.
+    const std::string plain("dir/a\0b\t\x7f.txt", 13);
+    EXPECT_EQ(fromUtf8(plain), std::wstring(plain.begin(), plain.end()));
+    EXPECT_EQ(toUtf8(fromUtf8(plain)), plain);
+    // A code point that is no character is skipped wherever it stands.
+    EXPECT_EQ(toUtf8(std::wstring(L"a") + wchar_t(0xD800) + L"b"), "ab");
+    EXPECT_EQ(toUtf8(std::wstring(L"a") + wchar_t(0x110000) + L"b"), "ab");
 }
 
 TEST(Json, ReadersFallBackToDefaults)

@@ -95,7 +95,8 @@ void splitLeaf(const std::wstring& leaf, std::wstring& stem, std::wstring& exten
 // extension.
 std::wstring fitPart(std::wstring part)
 {
-    if (byteLength(part) <= MaxNameBytes)
+    // No character takes more than four bytes.
+    if (part.size() <= MaxNameBytes / 4 || byteLength(part) <= MaxNameBytes)
         return part;
     std::wstring stem;
     std::wstring extension;
@@ -316,10 +317,15 @@ bool DownloadTask::isReserved(const std::wstring& name) const
     // entry's temporary file, or this one's temporary file would be another
     // entry's name. A temporary name is the name and the suffix, so only
     // names are kept (and the few temporary names that are not of that form).
-    const std::string text = toUtf8(name);
-    const std::string suffix = toUtf8(TemporarySuffix);
-    if (m_reserved.contains(text) || m_reserved.contains(text + suffix))
+    static const std::string suffix = toUtf8(TemporarySuffix);
+    std::string text = toUtf8(name);
+    if (m_reserved.contains(text))
         return true;
+    const std::size_t length = text.size();
+    text += suffix;
+    if (m_reserved.contains(text))
+        return true;
+    text.resize(length);
     return text.size() > suffix.size() &&
            text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0 &&
            m_reserved.contains(std::string_view(text).substr(0, text.size() - suffix.size()));
@@ -394,8 +400,10 @@ void DownloadTask::prepareFiles()
     for (FileState* file : fileStates) {
         if (!file->path.empty())
             continue;
-        const std::wstring remoteName = file->name;
-        const std::wstring name = safeRelativeName(remoteName);
+        // The name as the sender gave it decides whether the file is wanted;
+        // assignPaths replaces it.
+        const bool unwanted = excluded(file->name);
+        const std::wstring name = safeRelativeName(file->name);
         const std::wstring path = joinPath(base, name);
         const bool reserved = isReserved(name);
         const bool present = listing.exists(native(path));
@@ -407,7 +415,7 @@ void DownloadTask::prepareFiles()
         const bool free =
             !reserved && !present && name.find_first_of(L"\\:*?\"<>|\t") == std::wstring::npos;
         assignPaths(*file, name, identical || free, &listing);
-        if (excluded(remoteName))
+        if (unwanted)
             file->skip = true;
         if (identical && !file->skip && renameFile(file->path, temporaryPath(*file))) {
             listing.renamed(native(file->path), native(temporaryPath(*file)));

@@ -1,12 +1,15 @@
 #pragma once
 
 #include "Caller.h"
+#include "FileListText.h"
 #include "HttpRequest.h"
 
 #include <json/value.h>
 
 #include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace ParceloraService {
 
@@ -18,6 +21,10 @@ struct ApiRequest
     Json::Value body;
     Caller caller;
     std::map<std::string, std::string> params;
+    // The entries of the route's list member when they were read without a
+    // tree (the body then holds that member as an empty array); the handler
+    // may take them over.
+    std::shared_ptr<std::vector<FileListText::File>> list;
 };
 
 } // namespace ParceloraService

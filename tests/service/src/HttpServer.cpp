@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 
 namespace ParceloraService {
@@ -163,6 +164,15 @@ MHD_Result onAccess(void* cls, MHD_Connection* connection, const char* url, cons
                 // The handler answers a body-less request in its own way.
                 exchange->sink.reset();
             }
+        }
+        // A long body is taken into one buffer of its announced size rather
+        // than copied over and over as it grows.
+        const char* length =
+            MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "Content-Length");
+        if (!exchange->sink && length) {
+            const unsigned long long announced = std::strtoull(length, nullptr, 10);
+            if (announced <= HttpServer::MaxBodyBytes)
+                exchange->body.reserve(static_cast<std::size_t>(announced));
         }
         return MHD_YES;
     }

@@ -2,6 +2,7 @@
 
 #include <json/value.h>
 
+#include <cstddef>
 #include <string>
 
 namespace ParceloraService {
@@ -14,6 +15,9 @@ public:
     static bool parse(const std::string& text, Json::Value& out, std::string& error);
     // One line, no trailing newline.
     static std::string compact(const Json::Value& value);
+    // The length of the well-formed UTF-8 sequence that starts at at (1 for
+    // ASCII), or 0 when it is not one.
+    static std::size_t utf8Length(const std::string& text, std::size_t at);
 };
 
 } // namespace ParceloraService

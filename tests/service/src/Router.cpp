@@ -20,9 +20,9 @@ std::vector<std::string> Router::split(const std::string& path)
 }
 
 void Router::add(const std::string& method, const std::string& pattern, Access access,
-                 Handler handler)
+                 Handler handler, const std::string& listMember)
 {
-    m_routes.push_back(Route{method, split(pattern), access, std::move(handler)});
+    m_routes.push_back(Route{method, split(pattern), access, std::move(handler), listMember});
 }
 
 bool Router::matches(const Route& route, const std::vector<std::string>& segments,

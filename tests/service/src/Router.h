@@ -38,6 +38,9 @@ public:
         std::vector<std::string> segments;
         Access access = Access::Open;
         Handler handler;
+        // A body member that may hold a long file list: read without a tree
+        // when it has the common shape (FileListText).
+        std::string listMember;
     };
 
     struct Match
@@ -48,7 +51,8 @@ public:
         bool otherMethod = false;
     };
 
-    void add(const std::string& method, const std::string& pattern, Access access, Handler handler);
+    void add(const std::string& method, const std::string& pattern, Access access, Handler handler,
+             const std::string& listMember = std::string());
     Match find(const std::string& method, const std::string& path) const;
 
 private:

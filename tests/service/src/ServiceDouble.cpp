@@ -1,6 +1,7 @@
 #include "ServiceDouble.h"
 
 #include "AuthorizationHeader.h"
+#include "FileListText.h"
 #include "JsonText.h"
 #include "ScriptedBody.h"
 
@@ -190,15 +191,22 @@ HttpResponse ServiceDouble::dispatch(const HttpRequest& request)
         return HttpResponse::error(401, "unauthorized");
 
     Json::Value body;
+    std::shared_ptr<std::vector<FileListText::File>> list;
     if (!request.body.empty()) {
-        std::string error;
-        if (!JsonText::parse(request.body, body, error))
-            return HttpResponse::error(400, "malformed_json", error);
-        if (!body.isObject())
-            return HttpResponse::error(400, "malformed_json", "the body must be a JSON object");
+        std::vector<FileListText::File> files;
+        if (!match.route->listMember.empty() &&
+            FileListText::read(request.body, match.route->listMember, body, files)) {
+            list = std::make_shared<std::vector<FileListText::File>>(std::move(files));
+        } else {
+            std::string error;
+            if (!JsonText::parse(request.body, body, error))
+                return HttpResponse::error(400, "malformed_json", error);
+            if (!body.isObject())
+                return HttpResponse::error(400, "malformed_json", "the body must be a JSON object");
+        }
     }
 
-    ApiRequest api{request, std::move(body), *caller, std::move(match.params)};
+    ApiRequest api{request, std::move(body), *caller, std::move(match.params), std::move(list)};
     return match.route->handler(api);
 }
 

@@ -15,8 +15,10 @@ std::string stringOf(const Json::Value& body, const char* name)
 }
 
 // What the client's state request says; members of the wrong type count as
-// absent, so a hostile request is answered, never refused.
-TransferSession::Report readReport(const Json::Value& body)
+// absent, so a hostile request is answered, never refused. A file list read
+// without a tree comes as listed, and is taken over.
+TransferSession::Report readReport(const Json::Value& body,
+                                   std::vector<TransferSession::File>* listed)
 {
     TransferSession::Report report;
     if (!body.isObject())
@@ -26,7 +28,10 @@ TransferSession::Report readReport(const Json::Value& body)
     report.listenPort = body["listen_port"].isInt() ? body["listen_port"].asInt() : 0;
     report.deviceIp = stringOf(body, "device_ip");
     const Json::Value& files = body["file"];
-    if (files.isArray()) {
+    if (listed) {
+        report.hasFiles = true;
+        report.files = std::move(*listed);
+    } else if (files.isArray()) {
         report.hasFiles = true;
         report.files.reserve(files.size());
         for (const Json::Value& f : files) {
@@ -56,19 +61,23 @@ void TransferServer::addRoutes(Router& router)
     for (auto role : {TransferSession::Role::Sender, TransferSession::Role::Receiver}) {
         std::string path = std::string(TransferPaths::Base) +
                            (role == TransferSession::Role::Sender ? "send" : "recv");
-        router.add("POST", path, Access::Basic, [this, role](const ApiRequest& req) {
-            const Json::Value& body = req.body;
-            bool directChannel = body.isObject() && body["mode"] == "direct";
-            std::string key = body.isObject() ? stringOf(body, "key") : std::string();
-            bool dropped = false;
-            const TransferSession::Answer answer = m_transfers.exchange(
-                role, req.caller.deviceId, key, directChannel, readReport(body), dropped);
-            if (dropped || !answer)
-                return HttpResponse::dropped();
-            // The answer kept for a side that asks again goes out as it is kept.
-            return HttpResponse::jsonText(
-                200, std::shared_ptr<const std::string>(answer, &answer->text));
-        });
+        router.add(
+            "POST", path, Access::Basic,
+            [this, role](const ApiRequest& req) {
+                const Json::Value& body = req.body;
+                bool directChannel = body.isObject() && body["mode"] == "direct";
+                std::string key = body.isObject() ? stringOf(body, "key") : std::string();
+                bool dropped = false;
+                const TransferSession::Answer answer =
+                    m_transfers.exchange(role, req.caller.deviceId, key, directChannel,
+                                         readReport(body, req.list.get()), dropped);
+                if (dropped || !answer)
+                    return HttpResponse::dropped();
+                // The answer kept for a side that asks again goes out as it is kept.
+                return HttpResponse::jsonText(
+                    200, std::shared_ptr<const std::string>(answer, &answer->text));
+            },
+            "file");
     }
 }
 

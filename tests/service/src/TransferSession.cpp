@@ -6,37 +6,94 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 
 namespace ParceloraService {
 
 namespace {
 
-// A JSON string of UTF-8 text (the requests that brought the names were
-// checked to be UTF-8).
-void appendQuoted(std::string& out, const std::string& text)
+// The escaped form of a byte of a JSON string, or null for a byte that
+// stands as it is. The requests that brought the names were checked to be
+// UTF-8.
+const char* escapeOf(unsigned char c, char (&buffer)[8])
 {
-    out += '"';
-    for (const char c : text) {
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                char escaped[8];
-                std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned char>(c));
-                out += escaped;
-            } else {
-                out += c;
-            }
-        }
-    }
-    out += '"';
+    if (c >= 0x20 && c != '"' && c != '\\')
+        return nullptr;
+    if (c == '"')
+        return "\\\"";
+    if (c == '\\')
+        return "\\\\";
+    std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
+    return buffer;
 }
+
+// Writes a long answer straight into its text's room, many thousand entries
+// of small pieces: no append of its own for each piece.
+class TextWriter
+{
+public:
+    explicit TextWriter(std::string& text) : m_text(text), m_used(text.size()) {}
+    ~TextWriter() { m_text.resize(m_used); }
+
+    TextWriter(const TextWriter&) = delete;
+    TextWriter& operator=(const TextWriter&) = delete;
+
+    // Room for at most n more bytes, written from the start of the room on
+    // and kept by done().
+    char* room(std::size_t n)
+    {
+        if (m_text.size() < m_used + n)
+            m_text.resize(std::max(m_text.size() * 2, m_used + n));
+        return &m_text[m_used];
+    }
+    void done(const char* end) { m_used = static_cast<std::size_t>(end - m_text.data()); }
+
+    // The most a string takes as a JSON string.
+    static std::size_t quotedBound(const std::string& text) { return 2 + 6 * text.size(); }
+
+    static char* put(char* at, const char* text, std::size_t length)
+    {
+        std::memcpy(at, text, length);
+        return at + length;
+    }
+    template <std::size_t N> static char* put(char* at, const char (&literal)[N])
+    {
+        return put(at, literal, N - 1);
+    }
+    static char* put(char* at, const std::string& text)
+    {
+        return put(at, text.data(), text.size());
+    }
+    // Room for 20 digits and a sign.
+    template <typename Number> static char* number(char* at, Number value)
+    {
+        return std::to_chars(at, at + 21, value).ptr;
+    }
+    static char* quoted(char* at, const std::string& text)
+    {
+        *at++ = '"';
+        std::size_t from = 0;
+        char buffer[8];
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const char* escaped = escapeOf(static_cast<unsigned char>(text[i]), buffer);
+            if (!escaped)
+                continue;
+            at = put(at, text.data() + from, i - from);
+            at = put(at, escaped, std::strlen(escaped));
+            from = i + 1;
+        }
+        at = put(at, text.data() + from, text.size() - from);
+        *at++ = '"';
+        return at;
+    }
+
+private:
+    std::string& m_text;
+    std::size_t m_used;
+};
 
 } // namespace
 
@@ -483,27 +540,42 @@ TransferSession::Reply TransferSession::answer(const std::string& state, Role ro
     text.pop_back();
     text.reserve(text.size() + 16 + m_files.size() * (96 + m_directBase.size()));
     text += ",\"file\":[";
-    for (std::size_t i = 0; i < m_files.size(); ++i) {
-        std::uint64_t sent = receiver ? receiverHolds(receiver->reported, i) : 0;
-        if (m_route == Route::Relay && role == Role::Sender)
-            sent = m_relay.state(m_token, i).held;
-        text += i == 0 ? "{\"name\":" : ",{\"name\":";
-        appendQuoted(text, m_files[i].name);
-        text += ",\"sent\":";
-        text += std::to_string(sent);
-        text += ",\"size\":";
-        text += std::to_string(m_files[i].size);
-        text += ",\"time\":";
-        text += std::to_string(m_files[i].time);
-        text += ",\"url\":";
-        if (m_route == Route::Relay) {
-            appendQuoted(text, withUrls ? relayUrl(i) : std::string());
-        } else if (withUrls && !m_directBase.empty()) {
-            appendQuoted(text, m_directBase + std::to_string(i));
-        } else {
-            text += "\"\"";
+    {
+        TextWriter writer(text);
+        // A direct file's URL is the base and its number.
+        const bool directUrls = m_route != Route::Relay && withUrls && !m_directBase.empty();
+        std::string url;
+        for (std::size_t i = 0; i < m_files.size(); ++i) {
+            std::uint64_t sent = receiver ? receiverHolds(receiver->reported, i) : 0;
+            if (m_route == Route::Relay && role == Role::Sender)
+                sent = m_relay.state(m_token, i).held;
+            if (m_route == Route::Relay)
+                url = withUrls ? relayUrl(i) : std::string();
+            else if (directUrls)
+                url = m_directBase;
+            char* at = writer.room(160 + TextWriter::quotedBound(m_files[i].name) +
+                                   TextWriter::quotedBound(url));
+            at = TextWriter::put(at, i == 0 ? "{" : ",{");
+            at = TextWriter::put(at, "\"name\":");
+            at = TextWriter::quoted(at, m_files[i].name);
+            at = TextWriter::put(at, ",\"sent\":");
+            at = TextWriter::number(at, sent);
+            at = TextWriter::put(at, ",\"size\":");
+            at = TextWriter::number(at, m_files[i].size);
+            at = TextWriter::put(at, ",\"time\":");
+            at = TextWriter::number(at, m_files[i].time);
+            at = TextWriter::put(at, ",\"url\":");
+            if (directUrls) {
+                // The quoted base without its closing quote, then the number.
+                at = TextWriter::quoted(at, url) - 1;
+                at = TextWriter::number(at, i);
+                *at++ = '"';
+            } else {
+                at = TextWriter::quoted(at, url);
+            }
+            at = TextWriter::put(at, "}");
+            writer.done(at);
         }
-        text += '}';
     }
     text += "]}";
     return out;

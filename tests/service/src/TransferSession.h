@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FileListText.h"
 #include "TransferPolicy.h"
 
 #include <json/value.h>
@@ -60,12 +61,7 @@ public:
         Reported
     };
 
-    struct File
-    {
-        std::string name;
-        std::uint64_t size = 0;
-        std::int64_t time = 0;
-    };
+    using File = FileListText::File;
 
     // What one state request says.
     struct Report

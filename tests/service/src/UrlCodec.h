@@ -17,6 +17,8 @@ public:
     static std::map<std::string, std::string> parseQuery(const std::string& query);
     // The same pairs in the order they came, repeats kept (form bodies).
     static std::vector<std::pair<std::string, std::string>> parsePairs(const std::string& query);
+    // The value of a hex digit; -1 for any other character.
+    static int hexValue(char c);
 };
 
 } // namespace ParceloraService

@@ -439,6 +439,49 @@ TEST_F(TransferServiceTest, OddStateRequestsAreAnsweredNotCrashedOn)
     EXPECT_EQ(exchange("recv", "rcv", stateRequest(key, "query", ReceiverPort))["state"], "query");
 }
 
+TEST_F(TransferServiceTest, FileListsAreReadAsStrictlyWhateverTheirShape)
+{
+    struct Case
+    {
+        std::string what;
+        std::string list;
+        // Empty: refused as malformed.
+        std::string name;
+    };
+    const std::vector<Case> cases = {
+        {"plain", R"([{"name":"a.txt","size":3,"time":1}])", "a.txt"},
+        {"escapes", R"([{"time":1,"size":3,"name":"a\u00e9\/\"b\""}])", "a\u00e9/\"b\""},
+        {"surrogate pair", R"([{"name":"\ud83d\ude00","size":3}])", "\U0001F600"},
+        {"unknown member", R"([{"name":"x","size":3,"mode":[1]}])", "x"},
+        {"size with a fraction", R"([{"name":"y","size":3.0}])", "y"},
+        {"duplicate member", R"([{"name":"a","size":3,"name":"b"}])", ""},
+        {"invalid UTF-8", "[{\"name\":\"a\xff\",\"size\":3}]", ""},
+        {"lone surrogate", R"([{"name":"\ud83d","size":3}])", ""},
+        {"trailing comma", R"([{"name":"a","size":3},])", ""},
+        {"list twice", R"([{"name":"a","size":3}],"file":[])", ""},
+        {"too deep", R"([{"name":"a","size":3}],"x":)" + std::string(300, '[') +
+                         std::string(300, ']'),
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string key = createKey("direct", {{"a", 1}});
+        const std::string body =
+            R"({"key":")" + key + R"(","state":"query","listen_port":1,"file":)" + c.list + "}";
+        Reply r = exchangeRaw("send", "snd", body);
+        if (c.name.empty()) {
+            EXPECT_EQ(r.status, 400) << r.body;
+            EXPECT_EQ(r.json()["error"], "malformed_json") << r.body;
+            continue;
+        }
+        ASSERT_EQ(r.status, 200) << r.body;
+        Json::Value query = exchange("recv", "rcv", stateRequest(key, "query", ReceiverPort));
+        ASSERT_EQ(query["file"].size(), 1u) << text(query);
+        EXPECT_EQ(query["file"][0]["name"].asString(), c.name);
+        EXPECT_EQ(query["file"][0]["size"].asUInt64(), 3u);
+    }
+}
+
 TEST_F(TransferServiceTest, DirectRoutePairsBothSidesOnTheSameFilesAndOffsets)
 {
     struct Case
