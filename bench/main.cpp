@@ -508,13 +508,19 @@ int Bench::main(const std::vector<Case>& cases)
         Outcome& o = outcomes[c.id];
         for (int run = 0; run < m_runs; ++run) {
             const fs::path round = m_work / ("round" + std::to_string(++m_round));
+            // Each timed copy starts with nothing left to write back from
+            // what came before it (the prepared data, an earlier copy), so
+            // that neither side pays for the other's writes.
+            ::sync();
             o.curl.lowest(curlFetch(c, round / "curl", false));
             fs::remove_all(round / "curl");
             if (c.isTree()) {
+                ::sync();
                 o.curlParallel.lowest(curlFetch(c, round / "curl", true));
                 fs::remove_all(round / "curl");
             }
             resetService();
+            ::sync();
             const Transfer t = send(c, round / "ours");
             fs::remove_all(round);
             o.ours.lowest(t.seconds);
