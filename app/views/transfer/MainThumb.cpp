@@ -14,6 +14,9 @@
 #include <QPixmapCache>
 #include <QtConcurrent>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 constexpr int Side = 60;
 constexpr int Alpha = 125;
@@ -76,10 +79,17 @@ bool namesImageFormat(const QString& path)
 // read each, and only the files that pass are given to a decoder.
 bool startsLikeImage(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Read with the system's own calls: on thousands of small files, QFile's
+    // extra look at each file and its buffer double the cost of this check.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return false;
-    const QByteArray head = file.read(64);
+    char bytes[64];
+    const ssize_t got = ::read(fd, bytes, sizeof bytes);
+    ::close(fd);
+    if (got <= 0)
+        return false;
+    const QByteArray head = QByteArray::fromRawData(bytes, int(got));
     static const QList<QByteArray> signatures{
         QByteArrayLiteral("\x89PNG\r\n\x1a\n"),
         QByteArrayLiteral("\xff\xd8\xff"),
