@@ -9,16 +9,35 @@
 
 LogStream::LogStream(int level) : m_level(level) {}
 
+namespace {
+
+bool toConsole(int level)
+{
+    return (level == LogStream::ConsoleOnly || level == LogStream::ConsoleAndFile) &&
+           GlobalConfig::instance()->isConsole();
+}
+
+bool toFile(int level)
+{
+    return level == LogStream::FileOnly || level == LogStream::ConsoleAndFile;
+}
+
+} // namespace
+
 LogStream::~LogStream()
 {
-    if ((m_level == ConsoleOnly || m_level == ConsoleAndFile) &&
-        GlobalConfig::instance()->isConsole()) {
+    if (toConsole(m_level)) {
         QTextStream out(stdout);
         out << m_text << '\n';
         out.flush();
     }
-    if (m_level == FileOnly || m_level == ConsoleAndFile)
+    if (toFile(m_level))
         FileLogWriter::instance()->write(m_text);
+}
+
+bool LogStream::isWritten(int level)
+{
+    return toConsole(level) || (toFile(level) && FileLogWriter::instance()->isEnabled());
 }
 
 LogStream& LogStream::operator<<(const QString& text)

@@ -24,6 +24,10 @@ public:
 
     LogStream& operator<<(const QString& text);
 
+    // Whether a line of this level is written anywhere now: a caller with a
+    // costly line to word, or thousands of them, asks first.
+    static bool isWritten(int level);
+
 private:
     QString m_text;
     int m_level;

@@ -1,8 +1,6 @@
 #include "TaskBase.h"
 
 #include "DeviceCredentialHolder.h"
-#include "FileLogWriter.h"
-#include "GlobalConfig.h"
 #include "LogStream.h"
 #include "ProxyAuthPrompt.h"
 
@@ -81,7 +79,7 @@ void TaskBase::recvEvent(const BaseTask& core, int state, int code, const void* 
     // the event's symbolic names. The core's other threads wait while an
     // event is handled, and a large transfer has thousands: a line that goes
     // nowhere is not worded.
-    if (GlobalConfig::instance()->isConsole() || FileLogWriter::instance()->isEnabled()) {
+    if (LogStream::isWritten(LogStream::ConsoleAndFile)) {
         LogStream(LogStream::ConsoleAndFile)
             << QString::fromLatin1(typeid(core).name()) << QStringLiteral(" ")
             << QString::fromLatin1(core.codeName(state)) << QStringLiteral(":")

@@ -1,7 +1,6 @@
 #include "TaskManager.h"
 
 #include "CoreText.h"
-#include "FileLogWriter.h"
 #include "GlobalConfig.h"
 #include "InfoProvider.h"
 #include "LogStream.h"
@@ -115,7 +114,7 @@ void TaskManager::init()
     // the core is given no handler, so that it neither words them (a state
     // exchange's line holds its whole file list) nor reads its answers whole
     // for them.
-    if (FileLogWriter::instance()->isEnabled()) {
+    if (LogStream::isWritten(LogStream::FileOnly)) {
         Velkaro::BaseTask::setLogHandlers(
             [](int, const char* text) {
                 LogStream(LogStream::FileOnly) << logLine(QString::fromUtf8(text));
