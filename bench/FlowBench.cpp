@@ -12,6 +12,8 @@
 #include "FlowFixture.h"
 #include "FlowProbes.h"
 #include "GlobalConfig.h"
+#include "HistoryWriteHelper.h"
+#include "LoadHistoryItem.h"
 #include "ParamUpload.h"
 #include "SendInvoker.h"
 #include "Sender.h"
@@ -26,6 +28,7 @@
 #include <velkaro/runtime/Delays.h>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QImage>
@@ -67,7 +70,10 @@ const char* const Usage =
     "                  setting on (off by default, as the program has it;\n"
     "                  parcelora-cli writes none)\n"
     "  --shots DIR     save pictures of the list while the card runs and when\n"
-    "                  its entry is written (card-running.png, card-end.png)\n"
+    "                  its entry is written (card-running.png, card-end.png),\n"
+    "                  and of the history entry (history-entry.png)\n"
+    "  --picture       the last file is a picture under a name that says none:\n"
+    "                  only the card's search for its picture finds it\n"
     "\n"
     "Targets: flow time at most 1.10 times the anchor's, longest stall under\n"
     "50 ms. Exit code 1 when a transfer fails; the figures are printed either way\n"
@@ -97,8 +103,24 @@ std::string freePort()
     return std::to_string(ParceloraTest::TestEnvironment::freeLoopbackPort());
 }
 
-// count files of size bytes below root/files, a thousand per subfolder.
-fs::path makeFiles(const fs::path& root, long count, long size)
+// A small picture, as PNG bytes padded with zeros to size when it is shorter.
+std::vector<char> pictureBytes(long size)
+{
+    QImage image(48, 32, QImage::Format_RGB32);
+    image.fill(QColor(40, 120, 200));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    std::vector<char> bytes(png.begin(), png.end());
+    if (static_cast<long>(bytes.size()) < size)
+        bytes.resize(static_cast<std::size_t>(size), 0);
+    return bytes;
+}
+
+// count files of size bytes below root/files, a thousand per subfolder; with
+// picture, the last one is a picture.
+fs::path makeFiles(const fs::path& root, long count, long size, bool picture)
 {
     const fs::path folder = root / "files";
     std::vector<char> bytes(static_cast<std::size_t>(size));
@@ -110,6 +132,8 @@ fs::path makeFiles(const fs::path& root, long count, long size)
             fs::create_directories(path.parent_path());
         for (std::size_t b = 0; b < bytes.size(); ++b)
             bytes[b] = static_cast<char>((i * 131 + static_cast<long>(b)) & 0xff);
+        if (picture && i == count - 1)
+            bytes = pictureBytes(size);
         std::ofstream out(path, std::ios::binary);
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         if (!out)
@@ -285,8 +309,9 @@ class Setting : public FlowTest::FlowFixture
 class FlowBench
 {
 public:
-    FlowBench(long files, long size, std::string shots, bool fileLog)
-        : m_files(files), m_size(size), m_shots(std::move(shots)), m_fileLog(fileLog)
+    FlowBench(long files, long size, std::string shots, bool fileLog, bool picture)
+        : m_files(files), m_size(size), m_shots(std::move(shots)), m_fileLog(fileLog),
+          m_picture(picture)
     {
     }
     ~FlowBench()
@@ -311,6 +336,7 @@ private:
     long m_size;
     std::string m_shots;
     bool m_fileLog;
+    bool m_picture;
     Setting m_setting;
     fs::path m_work;
     fs::path m_source;
@@ -331,7 +357,7 @@ void FlowBench::registerCli(const fs::path& dataDir)
 void FlowBench::checkCopy(const fs::path& inbox) const
 {
     const auto [files, bytes] = treeSize(inbox);
-    if (files != m_files || bytes != static_cast<std::uintmax_t>(m_files * m_size))
+    if (files != m_files || bytes != treeSize(m_source).second)
         throw Failure("the receiver got " + std::to_string(files) + " files of " +
                       std::to_string(bytes) + " bytes in " + inbox.string());
 }
@@ -425,8 +451,32 @@ double FlowBench::flowTransfer()
             m_stalls.mark(QStringLiteral("receiver exited"));
         }
     });
+    // The moments of the end, as the loop sees them: the card ends (its files
+    // take their end states), its picture is final, the entry is handed to
+    // the history's thread.
+    QTimer steps;
+    steps.setInterval(1);
+    bool cardEnded = false;
+    bool pictureFinal = false;
+    bool handedOver = false;
+    QObject::connect(&steps, &QTimer::timeout, [&] {
+        TransTaskItem* card = host.card;
+        if (!cardEnded && card && card->core()->isLoadingShown()) {
+            cardEnded = true;
+            m_stalls.mark(QStringLiteral("card ended"));
+        }
+        if (cardEnded && !pictureFinal && card && card->isThumbnailFinal()) {
+            pictureFinal = true;
+            m_stalls.mark(QStringLiteral("picture final"));
+        }
+        if (!handedOver && HistoryWriteHelper::instance()->hasPendingWrites()) {
+            handedOver = true;
+            m_stalls.mark(QStringLiteral("entry handed over"));
+        }
+    });
     m_stalls.start();
     check.start();
+    steps.start();
     m_stalls.mark(QStringLiteral("send start"));
     sender->start();
     m_stalls.mark(QStringLiteral("send started"));
@@ -458,6 +508,15 @@ double FlowBench::flowTransfer()
         std::fprintf(stderr, "note: %d history rows, result of the first %d\n", int(rows.size()),
                      rows.isEmpty() ? -1 : rows.first().result());
     checkCopy(inbox);
+    if (!host.shots.isEmpty() && !rows.isEmpty()) {
+        // The entry as its room shows it, in place of the card.
+        CustomList entries(nullptr);
+        entries.resize(640, 300);
+        entries.appendItem(new LoadHistoryItem(rows.first(), &entries));
+        entries.show();
+        QApplication::processEvents();
+        entries.grab().save(host.shots + QStringLiteral("/history-entry.png"));
+    }
     std::printf("  flow: files gathered after %.3f s, key after %.3f s, receiver exit after "
                 "%.3f s, history entry after %.3f s (%.0f ms after the receiver's exit), %ld "
                 "ticks, longest stall from %.0f ms\n",
@@ -483,7 +542,7 @@ int FlowBench::run()
     // Production delays for the flow, as parcelora-cli runs with them.
     Velkaro::Delays::setDivisor(1);
     m_work = ParceloraTest::TestEnvironment::makeTempDir("flow-bench");
-    m_source = makeFiles(m_work / "data", m_files, m_size);
+    m_source = makeFiles(m_work / "data", m_files, m_size, m_picture);
     registerCli(m_work / "cli-receiver");
 
     std::printf("%ld files of %ld bytes, through the service double on 127.0.0.1\n", m_files,
@@ -530,6 +589,7 @@ int main(int argc, char** argv)
     long size = 4096;
     std::string shots;
     bool fileLog = false;
+    bool picture = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -542,6 +602,8 @@ int main(int argc, char** argv)
             size = std::atol(argv[++i]);
         } else if (arg == "--file-log") {
             fileLog = true;
+        } else if (arg == "--picture") {
+            picture = true;
         } else if (arg == "--shots" && hasValue) {
             shots = argv[++i];
         } else {
@@ -561,7 +623,7 @@ int main(int argc, char** argv)
         QApplication app(qtArgc, argv);
         WidgetTest::loadResources();
         try {
-            FlowBench bench(files, size, shots, fileLog);
+            FlowBench bench(files, size, shots, fileLog, picture);
             rc = bench.run();
         } catch (const std::exception& e) {
             std::fprintf(stderr, "parcelora-flow-bench: %s\n", e.what());

@@ -21,6 +21,9 @@ TransferItem* TransferFlow::item() const
 
 void TransferFlow::userCancel(bool force)
 {
+    // The entry is on its way: a stop now changes nothing of it.
+    if (m_writing)
+        return;
     if (!force) {
         TransferItem* card = item();
         if (!card)
@@ -28,7 +31,7 @@ void TransferFlow::userCancel(bool force)
         // The question runs a nested loop: the transfer may end and its card
         // go while it is open; a stop that comes too late changes nothing.
         const bool yes = card->confirmStop();
-        if (!yes || !item())
+        if (!yes || !item() || m_writing)
             return;
     }
     if (m_task)
@@ -133,16 +136,53 @@ void TransferFlow::fail(const QString& text)
 void TransferFlow::writeHistory(const char* startLine, const char* endLine, const QString& failText,
                                 std::function<void(int id)> written)
 {
-    LogStream(2) << QString::fromLatin1(startLine) << m_record.key();
     m_writing = true;
+    const QString start = QString::fromLatin1(startLine);
     const QString end = QString::fromLatin1(endLine);
-    HistoryWriteHelper::instance()->writeLater(
-        m_record, this, [this, end, failText, written = std::move(written)](int id) {
-            m_writing = false;
-            LogStream(2) << end << m_record.key();
-            if (id == -1)
-                fail(failText);
-            else
-                written(id);
-        });
+    auto told = [this, end, failText, written = std::move(written)](int id) {
+        m_writing = false;
+        LogStream(2) << end << m_record.key();
+        if (id == -1)
+            fail(failText);
+        else
+            written(id);
+    };
+    m_heldWrite = [this, start, told = std::move(told)] {
+        LogStream(2) << start << m_record.key();
+        HistoryWriteHelper::instance()->writeLater(m_record, this, told);
+    };
+    // The entry shows the picture the card shows: a search for it that is
+    // still running is waited for without holding up the window.
+    TransferItem* card = item();
+    if (card && !card->isThumbnailFinal()) {
+        m_waits = {connect(m_itemObject, SIGNAL(thumbnailFinal()), this, SLOT(writeNow())),
+                   connect(m_itemObject, &QObject::destroyed, this, &TransferFlow::cardDestroyed)};
+        return;
+    }
+    writeNow();
+}
+
+void TransferFlow::cardDestroyed()
+{
+    // Part of the card is gone already: the entry keeps the picture the card
+    // had at the end.
+    m_item = nullptr;
+    m_itemObject.clear();
+    writeNow();
+}
+
+void TransferFlow::writeNow()
+{
+    if (!m_heldWrite)
+        return;
+    for (const QMetaObject::Connection& wait : m_waits)
+        disconnect(wait);
+    m_waits.clear();
+    // The card's picture as it stands: final, or what was found so far when
+    // the wait is cut short.
+    if (TransferItem* card = item())
+        m_record.setThumbnail(card->thumbnail());
+    const std::function<void()> write = std::move(m_heldWrite);
+    m_heldWrite = nullptr;
+    write();
 }

@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
+#include <QVector>
 
 #include <functional>
 
@@ -31,7 +32,8 @@ public:
     // The card, while the transfer runs and the card lives. It stays until
     // the history entry that replaces it is written.
     TransferItem* item() const;
-    // The history entry is being written; the transfer's end is not yet told.
+    // The history entry is being written (or waits for the card's picture);
+    // the transfer's end is not yet told.
     bool isWriting() const { return m_writing; }
 
 signals:
@@ -40,6 +42,9 @@ signals:
     void error(const QString& text);
 
 public slots:
+    // An entry that waits for the card's picture is handed to the writer at
+    // once, with the picture found so far: the program is closing.
+    void writeNow();
     void userCancel(bool force);
     void recvSigError(const int& code);
     void recvSigPeerDevID(const QString& devId);
@@ -57,8 +62,9 @@ protected:
     void removeItem();
     // Emits error(text) and drops the card.
     void fail(const QString& text);
-    // Writes the record on the history's own thread; then written(id) from
-    // the event loop, or failText shown when it could not be stored.
+    // Writes the record on the history's own thread, once the card's picture
+    // is final; then written(id) from the event loop, or failText shown when
+    // it could not be stored.
     void writeHistory(const char* startLine, const char* endLine, const QString& failText,
                       std::function<void(int id)> written);
 
@@ -70,7 +76,12 @@ private slots:
     void deliverFileStates();
 
 private:
+    void cardDestroyed();
+
     bool m_writing = false;
+    // The write that waits for the card's picture, and what ends the wait.
+    std::function<void()> m_heldWrite;
+    QVector<QMetaObject::Connection> m_waits;
     // Since the last delivery to the card, by file id.
     LatestFileStates<QString> m_pending;
     QTimer* m_stateTimer = nullptr;

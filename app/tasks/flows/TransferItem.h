@@ -11,8 +11,8 @@ class QObject;
 
 // What the send and receive flows need of the live card of a transfer. The
 // card belongs to a view above the flows; the flows see it only through this
-// interface and the card's QObject, whose "userCancel(bool)" signal they
-// connect to.
+// interface and the card's QObject, whose "userCancel(bool)" and
+// "thumbnailFinal()" signals they connect to.
 class TransferItem
 {
 public:
@@ -23,6 +23,10 @@ public:
     virtual QObject* itemObject() = 0;
     virtual QDateTime time() const = 0;
     virtual QByteArray thumbnail() const = 0;
+    // Whether thumbnail() is final. The end of a transfer may leave the
+    // search for the card's picture running; the card's QObject then emits
+    // "thumbnailFinal()" once it has ended.
+    virtual bool isThumbnailFinal() const { return true; }
     virtual TransFileStateList fileStateList() const = 0;
     virtual void setFileState(const TransFileState& state) = 0;
     virtual void setAllFileStates(const int& statusCode) = 0;

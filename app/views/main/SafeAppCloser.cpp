@@ -120,6 +120,10 @@ void SafeAppCloser::stopHard()
         if (flow && flow->item() && !flow->isWriting())
             QMetaObject::invokeMethod(flow, "recvSigFinish", Qt::DirectConnection,
                                       Q_ARG(int, Velkaro::BaseTask::FINISHED_CANCEL));
+        // An entry still waiting for its card's picture goes with the
+        // picture found so far.
+        if (flow)
+            flow->writeNow();
     }
     // The entries are written on the history's own thread: the window closes
     // only once each is stored and its card has given way to it.

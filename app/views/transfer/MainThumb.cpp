@@ -239,8 +239,11 @@ void MainThumb::update(const TransFileStateList& files)
         const QByteArray png = pngOf(path);
         if (png.isEmpty())
             continue;
+        const bool searching = !isSettled();
         stopSearch();
         setSource(png);
+        if (searching)
+            emit searchEnded();
         return;
     }
     startSearch();
@@ -277,9 +280,11 @@ void MainThumb::searchFinished()
     if (!png.isEmpty()) {
         stopSearch();
         setSource(png);
-        return;
+    } else {
+        startSearch();
     }
-    startSearch();
+    if (isSettled())
+        emit searchEnded();
 }
 
 void MainThumb::settle()
@@ -306,15 +311,20 @@ QStringList MainThumb::takeUnsearched()
     return paths;
 }
 
+bool MainThumb::isSettled() const
+{
+    return m_hasThumbnail || (!m_search && m_unsearched.isEmpty());
+}
+
 void MainThumb::finish()
 {
     if (m_hasThumbnail)
         return;
     const int left = (m_search ? m_search->paths.count() : 0) + m_unsearched.count();
     if (left > FinishOnTheSpot) {
-        // The history entry takes the picture next: a long rest is waited
-        // for, so that the entry never lacks a picture the card found later.
-        settle();
+        // A long rest stays with the pool: waiting for it here would hold
+        // up the window for as long as thousands of reads take.
+        startSearch();
         return;
     }
     const QByteArray png = firstPicture(takeUnsearched(), nullptr);

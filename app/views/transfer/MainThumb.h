@@ -35,9 +35,13 @@ public:
     // Waits until every complete file handed to update has been looked at,
     // so that thumbnail() is final for them.
     void settle();
-    // The end of a transfer: as settle(), except that a few files left to
-    // look at are looked at here instead of waiting for the pool.
+    // The end of a transfer: a few files left to look at are looked at here;
+    // a longer rest is left to the pool, and searchEnded() follows once it
+    // has been looked at.
     void finish();
+    // Whether every complete file handed to update has been looked at (or a
+    // picture found), so that thumbnail() is final for them.
+    bool isSettled() const;
     // PNG of at most 60 x 60, empty when none.
     QByteArray thumbnail() const { return m_thumbnail; }
     bool isExpanded() const { return m_expanded; }
@@ -45,6 +49,8 @@ public:
 
 signals:
     void expand();
+    // The search that kept the picture from being final has ended.
+    void searchEnded();
 
 protected:
     void enterEvent(QEvent* event) override;

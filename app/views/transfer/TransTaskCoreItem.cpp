@@ -56,7 +56,7 @@ void TransTaskCoreItem::setAllFileStates(const int& statusCode)
 {
     m_files->setAllStates(statusCode);
     m_middle->update(m_files->fileStateList());
-    // The record takes the picture next.
+    // The record takes the picture once it is final.
     m_middle->mainThumb()->finish();
     if (!m_files->isCollapsed())
         expand();

@@ -232,8 +232,12 @@ void TransTaskFileStatList::setAllStates(int statusCode)
 {
     for (int i = 0; i < m_states.count(); ++i) {
         const TransFileState& f = m_states.at(i);
+        // A file done stays as it is: at the end of a large transfer nearly
+        // all are, and each would cost a new state and a look-up.
+        if (f.state() == TransFileState::Done)
+            continue;
         int end;
-        if (f.state() == TransFileState::Done || statusCode == 257)
+        if (statusCode == 257)
             end = TransFileState::Done;
         else if (statusCode == 258)
             end = m_canceled ? FileStatItem::CancelledByUser : FileStatItem::CancelledByPeer;

@@ -3,6 +3,8 @@
 #include "CustomPopUpWidget.h"
 #include "HistoryDao.h"
 #include "IronSender.h"
+#include "MainThumb.h"
+#include "MiddleBarTransTask.h"
 #include "TimeBar.h"
 #include "TransTaskCoreItem.h"
 
@@ -18,6 +20,8 @@ TransTaskItem::TransTaskItem(const QString& deviceId, const TransTaskType& type,
     // The partner counts every transfer the program shows.
     IronSender::instance()->send();
     m_core = new TransTaskCoreItem(type, files, this);
+    connect(m_core->middleBar()->mainThumb(), &MainThumb::searchEnded, this,
+            &TransTaskItem::thumbnailFinal);
     auto* grid = new QGridLayout(this);
     auto* timeBar = new TimeBar(m_time, this);
     const int t = type.value();
@@ -61,6 +65,11 @@ TransTaskItem::~TransTaskItem()
 QByteArray TransTaskItem::thumbnail() const
 {
     return m_core->thumbnail();
+}
+
+bool TransTaskItem::isThumbnailFinal() const
+{
+    return m_core->middleBar()->mainThumb()->isSettled();
 }
 
 TransFileStateList TransTaskItem::fileStateList() const

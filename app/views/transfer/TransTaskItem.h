@@ -27,6 +27,7 @@ public:
     QObject* itemObject() override { return this; }
     QDateTime time() const override { return m_time; }
     QByteArray thumbnail() const override;
+    bool isThumbnailFinal() const override;
     TransFileStateList fileStateList() const override;
     void setFileState(const TransFileState& state) override;
     void setAllFileStates(const int& statusCode) override;
@@ -47,6 +48,7 @@ public:
 
 signals:
     void userCancel(bool force);
+    void thumbnailFinal();
 
 public slots:
     void recvSigRecvDoneKey(const QString& key);

@@ -39,7 +39,8 @@ public:
 
     QObject* itemObject() override { return this; }
     QDateTime time() const override { return m_time; }
-    QByteArray thumbnail() const override { return QByteArray(); }
+    QByteArray thumbnail() const override { return picture; }
+    bool isThumbnailFinal() const override { return !searching; }
     TransFileStateList fileStateList() const override { return m_files; }
     void setFileState(const TransFileState& state) override;
     void setAllFileStates(const int& statusCode) override;
@@ -51,14 +52,25 @@ public:
     void requestRemove() override { removed = true; }
 
     void pushPause() { emit userCancel(false); }
+    // The search for the card's picture ends, with found as its picture.
+    void endSearch(const QByteArray& found)
+    {
+        picture = found;
+        searching = false;
+        emit thumbnailFinal();
+    }
 
     bool stopAnswer = true;
     bool canceled = false;
     bool removed = false;
     QString key;
+    // The picture so far, and whether its search still runs.
+    QByteArray picture;
+    bool searching = false;
 
 signals:
     void userCancel(bool force);
+    void thumbnailFinal();
 
 private:
     QDateTime m_time = QDateTime::currentDateTime();

@@ -9,6 +9,8 @@
 
 #include <velkaro/runtime/BaseTask.h>
 
+#include <QCoreApplication>
+
 // The end of a transfer whose history entry is stored off the GUI thread:
 // the card stays and the end is told only once the entry is there, and
 // nothing handed to the writer is lost when the program stops waiting.
@@ -82,6 +84,66 @@ TEST_F(HistoryWriteFlowTest, TheCardStaysAndTheEndWaitsUntilTheEntryIsStored)
                                                  .arg(int(TransTaskType::RecvDirect))
                                                  .arg(rows[0].id())}));
     EXPECT_FALSE(HistoryWriteHelper::instance()->hasPendingWrites());
+}
+
+TEST_F(HistoryWriteFlowTest, TheEntryWaitsForTheCardsPictureAndShowsIt)
+{
+    struct Case
+    {
+        const char* name;
+        // How the wait ends: the search ends, the card goes, or the program
+        // closes.
+        enum
+        {
+            SearchEnds,
+            CardGoes,
+            Closes
+        } end;
+        QByteArray stored;
+    };
+    for (const Case& c : {Case{"search ends", Case::SearchEnds, "found"},
+                          Case{"card goes", Case::CardGoes, "so far"},
+                          Case{"program closes", Case::Closes, "so far"}}) {
+        SCOPED_TRACE(c.name);
+        const int before = history().size();
+        UiRecorder ui;
+        Receiver* receiver = runningReceive(&ui, "a");
+        ProbeCard* card = host.cards.back().get();
+        card->picture = "so far";
+        card->searching = true;
+
+        receiver->recvSigFinish(Velkaro::BaseTask::FINISHED_SUCCESS);
+        EXPECT_TRUE(receiver->isWriting());
+        EXPECT_FALSE(HistoryWriteHelper::instance()->hasPendingWrites());
+        // Neither the end told again nor a late stop changes the entry.
+        receiver->recvSigFinish(Velkaro::BaseTask::FINISHED_CANCEL);
+        card->pushPause();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(history().size(), before);
+        EXPECT_EQ(ui.calls, QStringList{"begin"});
+
+        switch (c.end) {
+        case Case::SearchEnds:
+            card->endSearch("found");
+            break;
+        case Case::CardGoes:
+            host.cards.pop_back();
+            break;
+        case Case::Closes:
+            // What the closer does once it stops waiting.
+            receiver->writeNow();
+            HistoryWriteHelper::instance()->finishPendingWrites();
+            break;
+        }
+        ASSERT_TRUE(SignalRecorder().waitFor([&] { return ui.calls.contains("end"); }));
+        EXPECT_EQ(ui.calls, (QStringList{"begin", "end"}));
+        const QList<HistoryInfo> rows = history();
+        ASSERT_EQ(rows.size(), before + 1);
+        EXPECT_EQ(rows.last().result(), 0);
+        EXPECT_EQ(rows.last().thumb(), c.stored);
+        EXPECT_EQ(filesOf(rows.last()).count(), 500);
+        EXPECT_FALSE(receiver->isWriting());
+    }
 }
 
 TEST_F(HistoryWriteFlowTest, FinishingThePendingWritesStoresAndTellsEachInOrder)

@@ -178,14 +178,21 @@ TEST_F(MainWindowTest, ClosingWithARunningTransferAsksStopsItAndRecordsIt)
     {
         const char* name;
         bool endsWhenStopped;
+        // The card's picture is still being looked for when the end comes,
+        // and stays so: the entry takes the picture found so far.
+        bool pictureSearched;
     };
-    for (const Case& c : {Case{"stops in time", true}, Case{"never tells its end", false}}) {
+    for (const Case& c :
+         {Case{"stops in time", true, false}, Case{"never tells its end", false, false},
+          Case{"its picture is still looked for", true, true}}) {
         SCOPED_TRACE(c.name);
         MainWidget* window = MainWidget::instance();
         window->show();
         const int before = history().size();
         Receiver* receiver = runningReceive();
         ProbeCard* card = host.cards.back().get();
+        card->picture = "so far";
+        card->searching = c.pictureSearched;
 
         // "No" keeps the window and the transfer.
         messages.recorder().answers = {WidgetTest::MessageRecorder::No};
@@ -213,6 +220,7 @@ TEST_F(MainWindowTest, ClosingWithARunningTransferAsksStopsItAndRecordsIt)
         const QList<HistoryInfo> entries = history();
         ASSERT_EQ(entries.size(), before + 1);
         EXPECT_EQ(entries.last().peerDev(), "peer-pc");
+        EXPECT_EQ(entries.last().thumb(), "so far");
         EXPECT_TRUE(card->removed);
 
         MainWidget::deleteInstance();

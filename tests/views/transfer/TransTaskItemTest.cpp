@@ -487,9 +487,15 @@ TEST(MainThumb, TheEndOfATransferHasThePictureASettledSearchFinds)
         ASSERT_FALSE(settled.thumbnail().isEmpty());
 
         MainThumb ended(TransFileStateList(), nullptr);
+        QSignalSpy searchEnded(&ended, SIGNAL(searchEnded()));
         ended.update(files);
         ended.finish();
-        // Final at once, however long the rest: the history entry takes it.
+        // A few files are looked at on the spot; a long rest is left to the
+        // pool, and its end is told.
+        EXPECT_EQ(ended.isSettled(), others <= 16);
+        if (!ended.isSettled())
+            ASSERT_TRUE(searchEnded.wait(20000));
+        EXPECT_TRUE(ended.isSettled());
         EXPECT_EQ(ended.thumbnail(), settled.thumbnail());
     }
 }
