@@ -280,6 +280,49 @@ TEST_F(TransTaskItemTest, EndStatesFollowTheCodeAndTheUsersStop)
     }
 }
 
+TEST_F(TransTaskItemTest, TheEndLeavesALongPictureSearchRunningAndTellsItsEnd)
+{
+    WidgetTest::loadResources();
+    const QString folder =
+        QString::fromStdString(ParceloraTest::TestEnvironment::makeTempDir("card-picture"));
+    // Forty files whose names say no image; only the last one is a picture.
+    TransFileStateList files;
+    for (int i = 0; i < 40; ++i) {
+        const QString path = folder + QString("/f%1.data").arg(i);
+        if (i == 39) {
+            QImage blue(30, 90, QImage::Format_RGB32);
+            blue.fill(Qt::blue);
+            ASSERT_TRUE(blue.save(path, "PNG"));
+        } else {
+            QFile text(path);
+            ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+            text.write("not a picture");
+        }
+        files.append(TransFileState(QString::number(i), path, "f.data", 1, 0, 1));
+    }
+    MainThumb settled(TransFileStateList(), nullptr);
+    TransFileStateList done = files;
+    for (int i = 0; i < done.count(); ++i) {
+        const TransFileState& f = done.at(i);
+        done.replace(TransFileState(f.id(), f.filePath(), f.fileName(), 1, 1, 5));
+    }
+    settled.update(done);
+    settled.settle();
+    ASSERT_FALSE(settled.thumbnail().isEmpty());
+
+    TransTaskItem* card = addCard(0, files);
+    QSignalSpy finals(card, SIGNAL(thumbnailFinal()));
+    for (int i = 0; i < done.count(); ++i)
+        card->setFileState(done.at(i));
+    card->setAllFileStates(257);
+    // The rest is looked at on the pool: the end does not wait for it.
+    EXPECT_FALSE(card->isThumbnailFinal());
+    ASSERT_TRUE(finals.wait(20000));
+    EXPECT_TRUE(card->isThumbnailFinal());
+    EXPECT_EQ(finals.size(), 1);
+    EXPECT_EQ(card->thumbnail(), settled.thumbnail());
+}
+
 TEST_F(TransTaskItemTest, PauseAsksAndAGoneCardCountsAsNo)
 {
     WidgetTest::ScopedMessages messages;
