@@ -112,11 +112,13 @@ protected:
 
     // True once a poll of the device is held by the double: it arrived and
     // took its scripted step. A listener canceled before that could leave a
-    // poll on its way that takes the step a later case scripted.
-    bool pollHeld()
+    // poll on its way that takes the step a later case scripted. The double
+    // holds a canceled listener's poll until its time runs out, so only a
+    // device no earlier listener used tells this listener's poll apart.
+    bool pollHeld(const std::string& device)
     {
         return ParceloraTest::waitUntil(
-            [this] { return service.control("GET", "push")["waiting"]["dev-a"].asInt() > 0; });
+            [&] { return service.control("GET", "push")["waiting"][device].asInt() > 0; });
     }
 
     // Starts a subscribing listener and waits until its first poll is open.
@@ -260,23 +262,27 @@ TEST_F(PushListener, PassingFailuresNeverEndTheListening)
         {"poll dropped", "/push/v1/sub", steps({dropped})},
     };
     setHold(600000);
+    int caseNumber = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        const std::string device = "dev-case-" + std::to_string(++caseNumber);
+        DeviceCredential caseCredential;
+        registerDevice(caseCredential, device);
         service.script(c.path, c.script);
         const size_t errorsBefore = log.count("push listener error\n");
         PushListenerTask listener(true);
         RecordingListener listenerEvents;
         Notifications listenerSeen;
-        prepare(listener, credential, listenerEvents);
+        prepare(listener, caseCredential, listenerEvents);
         listenerSeen.attach(listenerEvents);
         const size_t before = polls();
         listener.start();
         ASSERT_TRUE(service.waitForRequests("/push/v1/sub", before + 1));
 
-        notify("recv_key", "400001");
+        notify("recv_key", "400001", std::string(), device);
         ASSERT_TRUE(listenerSeen.waitFor(1));
         // Still listening: a later key arrives too.
-        notify("recv_key", "400002");
+        notify("recv_key", "400002", std::string(), device);
         ASSERT_TRUE(listenerSeen.waitFor(2));
         std::vector<std::string> keys;
         for (const auto& e : listenerSeen.entries())
@@ -284,7 +290,7 @@ TEST_F(PushListener, PassingFailuresNeverEndTheListening)
         EXPECT_THAT(keys, ElementsAre("400001", "400002"));
         EXPECT_EQ(log.count("push listener error\n"), errorsBefore + 1);
 
-        ASSERT_TRUE(pollHeld());
+        ASSERT_TRUE(pollHeld(device));
         listener.cancel();
         ASSERT_TRUE(listenerEvents.waitFinished());
         listener.join();
