@@ -12,6 +12,8 @@ void RepeaterBase::connectReceiver()
     connect(this, SIGNAL(sendSigError(const int&)), m_receiver, SLOT(recvSigError(const int&)));
 }
 
+void RepeaterBase::releaseCoreObjects() {}
+
 void RepeaterBase::relayFinish(int code)
 {
     emit sendSigFinish(code);

@@ -22,6 +22,10 @@ public:
     // Connects the signals to the receiver's slots of the same names (recvSig
     // instead of sendSig), by signature. Called once per task.
     virtual void connectReceiver();
+    // On the GUI thread once the core task's threads have ended and before it
+    // is freed: what still points into the core task's objects reads them
+    // now. Nothing by default.
+    virtual void releaseCoreObjects();
 
     void relayFinish(int code);
     void relayError(int code);
