@@ -14,12 +14,16 @@ void RepeaterBase::connectReceiver()
 
 void RepeaterBase::releaseCoreObjects() {}
 
+void RepeaterBase::sendHeld() {}
+
 void RepeaterBase::relayFinish(int code)
 {
+    sendHeld();
     emit sendSigFinish(code);
 }
 
 void RepeaterBase::relayError(int code)
 {
+    sendHeld();
     emit sendSigError(code);
 }

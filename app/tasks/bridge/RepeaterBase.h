@@ -36,6 +36,9 @@ signals:
 
 protected:
     QObject* receiver() const { return m_receiver; }
+    // On the event thread before a signal is emitted: what a kind holds back
+    // for the GUI thread goes out ahead of it. Nothing by default.
+    virtual void sendHeld();
 
 private:
     QPointer<QObject> m_receiver;

@@ -1,16 +1,22 @@
 #include "RepeaterTransfer.h"
 
+#include "AppDelays.h"
 #include "CoreText.h"
 #include "PostedFileList.h"
 #include "TransTaskType.h"
 
 #include <QMetaType>
 #include <QPointer>
+#include <QTimer>
 
 #include <algorithm>
 
-RepeaterTransfer::RepeaterTransfer(QObject* receiver) : RepeaterBase(receiver)
+RepeaterTransfer::RepeaterTransfer(QObject* receiver)
+    : RepeaterBase(receiver), m_deliveryTimer(new QTimer(this))
 {
+    m_deliveryTimer->setSingleShot(true);
+    m_deliveryTimer->setInterval(AppDelays::scaledMsecs(AppDelays::TransferFileStates));
+    connect(m_deliveryTimer, &QTimer::timeout, this, &RepeaterTransfer::deliverFileStates);
     qRegisterMetaType<TransFileState>("TransFileState");
     qRegisterMetaType<TransFileStateList>("TransFileStateList");
 }
@@ -43,12 +49,14 @@ void RepeaterTransfer::releaseCoreObjects()
 
 void RepeaterTransfer::relayPeerDevId(const QString& devId)
 {
+    sendHeld();
     emit sendSigPeerDevID(devId);
 }
 
 void RepeaterTransfer::relayFileStateList(
     const std::vector<Velkaro::TransferTask::FileState*>& files)
 {
+    sendHeld();
     auto list = std::make_shared<PostedFileList>(files);
     m_eventList = list;
     {
@@ -106,10 +114,22 @@ void RepeaterTransfer::relayFileState(const Velkaro::TransferTask::FileState& fi
     update.size = static_cast<qint64>(file.size);
     update.doneBytes = doneBytes;
     update.state = state;
+    m_pending.put(key, update);
     // Posted while the first state waits, so before any signal that a later
     // event sends.
-    if (m_pending.put(key, update))
+    if (m_delivery == Delivery::Idle) {
+        m_delivery = Delivery::Queued;
         QMetaObject::invokeMethod(this, &RepeaterTransfer::deliverFileStates, Qt::QueuedConnection);
+    }
+}
+
+void RepeaterTransfer::sendHeld()
+{
+    std::lock_guard<std::mutex> lock(m_pendingMutex);
+    if (m_delivery != Delivery::Timed || m_pending.isEmpty())
+        return;
+    m_delivery = Delivery::Queued;
+    QMetaObject::invokeMethod(this, &RepeaterTransfer::deliverFileStates, Qt::QueuedConnection);
 }
 
 TransFileState RepeaterTransfer::FileUpdate::toState() const
@@ -124,7 +144,14 @@ void RepeaterTransfer::deliverFileStates()
     {
         std::lock_guard<std::mutex> lock(m_pendingMutex);
         updates = m_pending.take();
+        m_delivery = updates.isEmpty() ? Delivery::Idle : Delivery::Timed;
     }
+    if (updates.isEmpty()) {
+        m_deliveryTimer->stop();
+        return;
+    }
+    // More are likely to follow: fetched on the timer from now on.
+    m_deliveryTimer->start();
     // A receiver may end its task, and with it this repeater, in its slot.
     const QPointer<RepeaterTransfer> alive(this);
     for (const FileUpdate& update : updates) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 class PostedFileList;
+class QTimer;
 
 // The repeater of a transfer: besides the outcome it relays the device that
 // joined, the files when the transfer begins and each file's state while it
@@ -24,9 +25,11 @@ class PostedFileList;
 // The file list is taken as the core's file addresses and converted on the
 // GUI thread, before the core task may go (releaseCoreObjects). A file's
 // state is kept as its position in that list with its counters, the latest
-// per file, and the kept ones go out in one batch on the GUI thread: one
-// queued call for however many files moved meanwhile, still ahead of any
-// later signal.
+// per file, and the kept ones go out in batches on the GUI thread, still
+// ahead of any later signal. A first state wakes the GUI thread with a
+// queued call; while states keep coming, the GUI thread fetches them on a
+// timer, and the event thread queues a call only to send them ahead of
+// another signal.
 class RepeaterTransfer : public RepeaterBase
 {
     Q_OBJECT
@@ -64,7 +67,20 @@ signals:
 private slots:
     void deliverFileStates();
 
+protected:
+    void sendHeld() override;
+
 private:
+    enum class Delivery
+    {
+        // Nothing kept, nothing asked of the GUI thread.
+        Idle,
+        // A call is queued that takes what is kept.
+        Queued,
+        // The GUI thread's timer takes what is kept.
+        Timed,
+    };
+
     // A file's latest state as the event thread leaves it: its position in a
     // posted list, or for a file no list holds, its names converted at once.
     struct FileUpdate
@@ -89,4 +105,6 @@ private:
     std::vector<std::shared_ptr<PostedFileList>> m_unsentLists;
     // By the core's object of each file.
     LatestFileStates<const void*, FileUpdate> m_pending;
+    Delivery m_delivery = Delivery::Idle;
+    QTimer* m_deliveryTimer;
 };
