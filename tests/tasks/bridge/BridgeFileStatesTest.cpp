@@ -1,4 +1,5 @@
 #include "BridgeFixture.h"
+#include "CoreText.h"
 #include "RepeaterTransfer.h"
 #include "TaskUpload.h"
 
@@ -230,6 +231,30 @@ TEST_F(BridgeFileStatesTest, TheListReachesTheReceiverOfADeletedTask)
     // As the outcome does; the states went with the task.
     EXPECT_EQ(recorder.calls(), (QStringList{"peer ", "filelist 200", "finish 257"}));
     expectScriptedList(recorder.fileList);
+}
+
+TEST(CoreTextTest, WideNamesReadAsQtReadsThem)
+{
+    const std::wstring cases[] = {
+        L"",
+        L"plain.bin",
+        L"/data/\u00e9t\u00e9/\u30d5\u30a1\u30a4\u30eb.txt",
+        std::wstring(5000, L'x') + L"\uffff",
+        // Beyond the Basic Multilingual Plane: two UTF-16 units.
+        L"smile \U0001F600.png",
+        // A byte order mark first is read as one; later, as a character.
+        L"\ufeffmarked",
+        std::wstring(1, wchar_t(0xfffe0000u)) + L"swapped",
+        L"a\ufeffb",
+        // A lone surrogate's code stays as it is.
+        std::wstring(1, wchar_t(0xd800)) + L"x",
+    };
+    for (const std::wstring& text : cases) {
+        const QString expected = QString::fromStdWString(text);
+        const QString got = CoreText::fromWide(text);
+        EXPECT_EQ(got, expected) << text.size();
+        EXPECT_EQ(got.isNull(), expected.isNull());
+    }
 }
 
 } // namespace
