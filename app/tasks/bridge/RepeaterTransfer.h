@@ -22,8 +22,9 @@ class QTimer;
 // The core delivers its events with its queue locked, so the threads that
 // serve the files wait while an event is relayed: the event thread only
 // takes note, in a time that does not grow with the names or the list.
-// The file list is taken as the core's file addresses and converted on the
-// GUI thread, before the core task may go (releaseCoreObjects). A file's
+// The file list is taken as the core's file addresses with the bytes each
+// had, and converted on the GUI thread before the core task may go
+// (releaseCoreObjects). A file's
 // state is kept as its position in that list with its counters, the latest
 // per file, and the kept ones go out in batches on the GUI thread, still
 // ahead of any later signal. A first state wakes the GUI thread with a
@@ -100,6 +101,7 @@ private:
 
     // The event thread's; the GUI thread's only while no event thread runs.
     std::shared_ptr<PostedFileList> m_eventList;
+    // Guards the next three, which both threads use.
     std::mutex m_pendingMutex;
     // Lists whose call has not run yet, converted before the core task goes.
     std::vector<std::shared_ptr<PostedFileList>> m_unsentLists;

@@ -10,6 +10,8 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -28,14 +30,17 @@ using Velkaro::TransferTask;
 // A core transfer played by the test: it posts its list, then, once the list
 // was relayed, moves the files from several threads as transports do, and
 // reports one file the list lacks. The first file has bytes from an earlier
-// run when the list goes out.
+// run when the list goes out. Given a flag, the script moves the first file
+// alone and goes on once the flag is set: the others then come while the GUI
+// thread is busy with the states it has.
 class ScriptedTransferCore : public Velkaro::BaseTask
 {
 public:
     static constexpr int Files = 200;
     static constexpr std::uint64_t Resumed = 7;
 
-    ScriptedTransferCore()
+    explicit ScriptedTransferCore(std::shared_ptr<std::atomic<bool>> seen = nullptr)
+        : m_seen(std::move(seen))
     {
         for (int i = 0; i <= Files; ++i) {
             m_owned.push_back(std::make_unique<FileState>());
@@ -74,6 +79,12 @@ protected:
         // An event stays queued until it was delivered.
         while (!eventQueueEmpty())
             std::this_thread::yield();
+        if (m_seen) {
+            postEvent(TRANSFERRING, TransferTask::TRANSFERRING_ACTIVE, m_listed.front());
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (!m_seen->load() && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         std::vector<std::thread> movers;
         for (int t = 0; t < 4; ++t) {
             movers.emplace_back([this, t] {
@@ -96,6 +107,7 @@ protected:
     const char* taskName() const override { return "task_scripted"; }
 
 private:
+    std::shared_ptr<std::atomic<bool>> m_seen;
     std::vector<std::unique_ptr<FileState>> m_owned;
     std::vector<FileState*> m_listed;
 };
@@ -108,11 +120,22 @@ public:
     {
     }
 
+    // Has the script wait, after its first state, until the receiver got one.
+    void pauseAfterFirstState()
+    {
+        m_seen = std::make_shared<std::atomic<bool>>(false);
+        connect(&repeater<RepeaterTransfer>(), &RepeaterTransfer::sendSigFileState, this,
+                [seen = m_seen] { seen->store(true); });
+    }
+
 protected:
     std::unique_ptr<Velkaro::BaseTask> createCoreTask() const override
     {
-        return std::make_unique<ScriptedTransferCore>();
+        return std::make_unique<ScriptedTransferCore>(m_seen);
     }
+
+private:
+    std::shared_ptr<std::atomic<bool>> m_seen;
 };
 
 class BridgeFileStatesTest : public BridgeFixture
@@ -179,6 +202,8 @@ TEST_F(BridgeFileStatesTest, StatesRacingTheListFollowItWithItsNames)
         SCOPED_TRACE(guiMeanwhile ? "GUI thread running" : "GUI thread after the end");
         SignalRecorder recorder;
         ScriptedUpload task(&recorder);
+        if (guiMeanwhile)
+            task.pauseAfterFirstState();
         task.start();
         if (guiMeanwhile) {
             ASSERT_TRUE(recorder.waitForCall("finish"));
