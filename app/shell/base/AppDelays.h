@@ -27,6 +27,9 @@ public:
     // A running transfer hands its cards the latest state of each file at
     // most once a frame, however fast the states come.
     static constexpr ms CardFileStates{16};
+    // While a transfer's files move, the GUI thread fetches their states
+    // this often instead of being woken for each one.
+    static constexpr ms TransferFileStates{10};
     // A card's file list follows the file in progress at most this often:
     // each step builds the rows that come into view.
     static constexpr ms CardListFollow{100};

@@ -1,6 +1,20 @@
 #include "CoreText.h"
 
+#include <climits>
+#include <cstdint>
+
 namespace CoreText {
+
+namespace {
+
+// Either byte order's mark, which the general converter reads as one.
+bool isByteOrderMark(wchar_t first)
+{
+    const auto code = static_cast<std::uint32_t>(first);
+    return code == 0xfeff || code == 0xfffe0000u;
+}
+
+} // namespace
 
 std::string toUtf8(const QString& text)
 {
@@ -19,7 +33,22 @@ std::wstring toWide(const QString& text)
 
 QString fromWide(const std::wstring& text)
 {
-    return QString::fromStdWString(text);
+    // A transfer names thousands of files, nearly always within the Basic
+    // Multilingual Plane, where each character is one UTF-16 unit: copied
+    // as such, without the general converter, which stays for the rest (a
+    // character beyond it, a leading byte order mark, nothing at all).
+    const std::size_t size = text.size();
+    if (size == 0 || size > std::size_t(INT_MAX) || isByteOrderMark(text.front()))
+        return QString::fromStdWString(text);
+    QString out(static_cast<int>(size), Qt::Uninitialized);
+    QChar* const to = out.data();
+    for (std::size_t i = 0; i < size; ++i) {
+        const auto code = static_cast<std::uint32_t>(text[i]);
+        if (code > 0xffff)
+            return QString::fromStdWString(text);
+        to[i] = QChar(static_cast<ushort>(code));
+    }
+    return out;
 }
 
 std::vector<unsigned char> toBytes(const QByteArray& bytes)

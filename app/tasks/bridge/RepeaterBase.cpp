@@ -12,12 +12,18 @@ void RepeaterBase::connectReceiver()
     connect(this, SIGNAL(sendSigError(const int&)), m_receiver, SLOT(recvSigError(const int&)));
 }
 
+void RepeaterBase::releaseCoreObjects() {}
+
+void RepeaterBase::sendHeld() {}
+
 void RepeaterBase::relayFinish(int code)
 {
+    sendHeld();
     emit sendSigFinish(code);
 }
 
 void RepeaterBase::relayError(int code)
 {
+    sendHeld();
     emit sendSigError(code);
 }

@@ -22,6 +22,10 @@ public:
     // Connects the signals to the receiver's slots of the same names (recvSig
     // instead of sendSig), by signature. Called once per task.
     virtual void connectReceiver();
+    // On the GUI thread once the core task's threads have ended and before it
+    // is freed: what still points into the core task's objects reads them
+    // now. Nothing by default.
+    virtual void releaseCoreObjects();
 
     void relayFinish(int code);
     void relayError(int code);
@@ -32,6 +36,9 @@ signals:
 
 protected:
     QObject* receiver() const { return m_receiver; }
+    // On the event thread before a signal is emitted: what a kind holds back
+    // for the GUI thread goes out ahead of it. Nothing by default.
+    virtual void sendHeld();
 
 private:
     QPointer<QObject> m_receiver;

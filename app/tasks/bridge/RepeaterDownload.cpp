@@ -22,11 +22,13 @@ void RepeaterDownload::connectReceiver()
 
 void RepeaterDownload::relayKeyInfo(const QString& key, int expires)
 {
+    sendHeld();
     emit sendSigKeyInfo(key, CoreText::fromSeconds(expires));
 }
 
 void RepeaterDownload::relayTaskType(const int& mode)
 {
+    sendHeld();
     const int type = taskTypeOf(mode, false);
     if (type != TransTaskType::None)
         emit sendSigTaskType(TransTaskType(type));

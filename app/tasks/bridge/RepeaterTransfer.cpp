@@ -1,16 +1,27 @@
 #include "RepeaterTransfer.h"
 
+#include "AppDelays.h"
 #include "CoreText.h"
+#include "PostedFileList.h"
 #include "TransTaskType.h"
 
 #include <QMetaType>
 #include <QPointer>
+#include <QTimer>
 
-RepeaterTransfer::RepeaterTransfer(QObject* receiver) : RepeaterBase(receiver)
+#include <algorithm>
+
+RepeaterTransfer::RepeaterTransfer(QObject* receiver)
+    : RepeaterBase(receiver), m_deliveryTimer(new QTimer(this))
 {
+    m_deliveryTimer->setSingleShot(true);
+    m_deliveryTimer->setInterval(AppDelays::scaledMsecs(AppDelays::TransferFileStates));
+    connect(m_deliveryTimer, &QTimer::timeout, this, &RepeaterTransfer::deliverFileStates);
     qRegisterMetaType<TransFileState>("TransFileState");
     qRegisterMetaType<TransFileStateList>("TransFileStateList");
 }
+
+RepeaterTransfer::~RepeaterTransfer() = default;
 
 void RepeaterTransfer::connectReceiver()
 {
@@ -25,49 +36,126 @@ void RepeaterTransfer::connectReceiver()
             SLOT(recvSigPeerDevID(const QString&)));
 }
 
+void RepeaterTransfer::releaseCoreObjects()
+{
+    // The event thread has ended; a next run posts a list of its own.
+    m_eventList.reset();
+    std::lock_guard<std::mutex> lock(m_pendingMutex);
+    for (const std::shared_ptr<PostedFileList>& list : m_unsentLists)
+        list->files();
+    // The next core task's files may sit where these were.
+    m_pending.forgetKeys();
+}
+
 void RepeaterTransfer::relayPeerDevId(const QString& devId)
 {
+    sendHeld();
     emit sendSigPeerDevID(devId);
 }
 
 void RepeaterTransfer::relayFileStateList(
     const std::vector<Velkaro::TransferTask::FileState*>& files)
 {
-    TransFileStateList list;
-    for (const Velkaro::TransferTask::FileState* file : files) {
-        if (file)
-            list.append(toTransFileState(*file, 0));
+    sendHeld();
+    auto list = std::make_shared<PostedFileList>(files);
+    m_eventList = list;
+    {
+        std::lock_guard<std::mutex> lock(m_pendingMutex);
+        m_unsentLists.push_back(list);
     }
-    emit sendSigFileStateList(list);
+    // Queued on the receiver rather than on this repeater, so that the list
+    // reaches it even when the task goes first, as the later signals do.
+    QObject* const target = receiver();
+    const QPointer<RepeaterTransfer> self(this);
+    const QPointer<QObject> to(target);
+    QMetaObject::invokeMethod(
+        target ? target : this, [self, to, list] { sendFileList(self, to, list); },
+        Qt::QueuedConnection);
+}
+
+void RepeaterTransfer::sendFileList(RepeaterTransfer* self, QObject* receiver,
+                                    const std::shared_ptr<PostedFileList>& list)
+{
+    if (!self) {
+        // The task went, and with it the core task: its objects were read
+        // before (releaseCoreObjects).
+        if (receiver)
+            QMetaObject::invokeMethod(receiver, "recvSigFileStateList", Qt::DirectConnection,
+                                      Q_ARG(TransFileStateList, list->files()));
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(self->m_pendingMutex);
+        auto& unsent = self->m_unsentLists;
+        unsent.erase(std::remove(unsent.begin(), unsent.end(), list), unsent.end());
+    }
+    emit self->sendSigFileStateList(list->files());
 }
 
 void RepeaterTransfer::relayFileState(const Velkaro::TransferTask::FileState& file, int code)
 {
+    const int index = m_eventList ? m_eventList->indexOf(&file) : -1;
+    const qint64 doneBytes = static_cast<qint64>(file.doneBytes.load());
+    const int state = fileStateOf(code);
     const void* const key = &file;
     std::lock_guard<std::mutex> lock(m_pendingMutex);
-    if (TransFileState* kept = m_pending.find(key)) {
-        // The names are the file's for the life of the core task.
-        *kept = TransFileState(kept->id(), kept->filePath(), kept->fileName(), kept->fileSize(),
-                               static_cast<qint64>(file.doneBytes.load()), fileStateOf(code));
+    if (FileUpdate* kept = m_pending.find(key)) {
+        kept->doneBytes = doneBytes;
+        kept->state = state;
         return;
     }
+    FileUpdate update;
+    if (index >= 0) {
+        update.list = m_eventList;
+        update.index = index;
+    } else {
+        update.unlisted = toTransFileState(file, code);
+    }
+    update.size = static_cast<qint64>(file.size);
+    update.doneBytes = doneBytes;
+    update.state = state;
+    m_pending.put(key, update);
     // Posted while the first state waits, so before any signal that a later
     // event sends.
-    if (m_pending.put(key, toTransFileState(file, code)))
+    if (m_delivery == Delivery::Idle) {
+        m_delivery = Delivery::Queued;
         QMetaObject::invokeMethod(this, &RepeaterTransfer::deliverFileStates, Qt::QueuedConnection);
+    }
+}
+
+void RepeaterTransfer::sendHeld()
+{
+    std::lock_guard<std::mutex> lock(m_pendingMutex);
+    if (m_delivery != Delivery::Timed || m_pending.isEmpty())
+        return;
+    m_delivery = Delivery::Queued;
+    QMetaObject::invokeMethod(this, &RepeaterTransfer::deliverFileStates, Qt::QueuedConnection);
+}
+
+TransFileState RepeaterTransfer::FileUpdate::toState() const
+{
+    const TransFileState& names = list ? list->files().at(index) : unlisted;
+    return TransFileState(names.id(), names.filePath(), names.fileName(), size, doneBytes, state);
 }
 
 void RepeaterTransfer::deliverFileStates()
 {
-    QVector<TransFileState> states;
+    QVector<FileUpdate> updates;
     {
         std::lock_guard<std::mutex> lock(m_pendingMutex);
-        states = m_pending.take();
+        updates = m_pending.take();
+        m_delivery = updates.isEmpty() ? Delivery::Idle : Delivery::Timed;
     }
+    if (updates.isEmpty()) {
+        m_deliveryTimer->stop();
+        return;
+    }
+    // More are likely to follow: fetched on the timer from now on.
+    m_deliveryTimer->start();
     // A receiver may end its task, and with it this repeater, in its slot.
     const QPointer<RepeaterTransfer> alive(this);
-    for (const TransFileState& state : states) {
-        emit sendSigFileState(state);
+    for (const FileUpdate& update : updates) {
+        emit sendSigFileState(update.toState());
         if (!alive)
             return;
     }
@@ -76,11 +164,16 @@ void RepeaterTransfer::deliverFileStates()
 TransFileState RepeaterTransfer::toTransFileState(const Velkaro::TransferTask::FileState& file,
                                                   int code)
 {
-    return TransFileState(addressText(&file), CoreText::fromWide(file.path),
-                          CoreText::fromWide(file.name), static_cast<qint64>(file.size),
-                          static_cast<qint64>(file.doneBytes.load()), fileStateOf(code));
+    return toTransFileState(file, code, file.doneBytes.load());
 }
 
+TransFileState RepeaterTransfer::toTransFileState(const Velkaro::TransferTask::FileState& file,
+                                                  int code, std::uint64_t doneBytes)
+{
+    return TransFileState(addressText(&file), CoreText::fromWide(file.path),
+                          CoreText::fromWide(file.name), static_cast<qint64>(file.size),
+                          static_cast<qint64>(doneBytes), fileStateOf(code));
+}
 QString RepeaterTransfer::addressText(const void* address)
 {
     // Written for every file of a transfer while the core's other threads

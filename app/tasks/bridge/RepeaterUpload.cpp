@@ -22,11 +22,13 @@ void RepeaterUpload::connectReceiver()
 
 void RepeaterUpload::relayKeyInfo(const QString& key, const QString& link, int expires)
 {
+    sendHeld();
     emit sendSigKeyInfo(key, link, CoreText::fromSeconds(expires));
 }
 
 void RepeaterUpload::relayTaskType(const int& mode)
 {
+    sendHeld();
     const int type = taskTypeOf(mode, true);
     if (type != TransTaskType::None)
         emit sendSigTaskType(TransTaskType(type));

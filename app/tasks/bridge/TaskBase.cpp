@@ -29,6 +29,7 @@ void TaskBase::releaseCoreTask()
     if (m_coreTask->isRunning())
         m_coreTask->cancel();
     m_coreTask->join();
+    m_repeater->releaseCoreObjects();
     m_coreTask.reset();
 }
 

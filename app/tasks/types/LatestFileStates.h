@@ -8,22 +8,22 @@
 // Each file's latest state since the last take, in the order the files first
 // changed: where states come faster than they are used, only the newest of
 // each file is worth passing on.
-template <typename Key> class LatestFileStates
+template <typename Key, typename State = TransFileState> class LatestFileStates
 {
 public:
     bool isEmpty() const { return m_states.isEmpty(); }
 
     // The state kept for key, or nullptr when none is.
-    TransFileState* find(const Key& key)
+    State* find(const Key& key)
     {
         const auto found = m_index.constFind(key);
         return found == m_index.constEnd() ? nullptr : &m_states[found.value()];
     }
 
     // Keeps state as key's latest; true when nothing was kept before it.
-    bool put(const Key& key, const TransFileState& state)
+    bool put(const Key& key, const State& state)
     {
-        if (TransFileState* kept = find(key)) {
+        if (State* kept = find(key)) {
             *kept = state;
             return false;
         }
@@ -32,10 +32,14 @@ public:
         return m_states.size() == 1;
     }
 
+    // What is kept stays, but the keys start anew: a key put afterwards
+    // stands for another file, after the kept ones.
+    void forgetKeys() { m_index.clear(); }
+
     // What is kept, which is then forgotten.
-    QVector<TransFileState> take()
+    QVector<State> take()
     {
-        QVector<TransFileState> states;
+        QVector<State> states;
         states.swap(m_states);
         m_index.clear();
         return states;
@@ -44,6 +48,6 @@ public:
     void clear() { take(); }
 
 private:
-    QVector<TransFileState> m_states;
+    QVector<State> m_states;
     QHash<Key, int> m_index;
 };

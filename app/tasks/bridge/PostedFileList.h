@@ -1,0 +1,41 @@
+#pragma once
+
+#include "TransFileStateList.h"
+
+#include <velkaro/transfer/TransferTask.h>
+
+#include <cstdint>
+#include <vector>
+
+// The file list a core transfer posts. It is taken on the core's event thread
+// for the price of copying a pointer and a counter per file, since the core's
+// other threads wait meanwhile; the names are converted later, on the GUI
+// thread, while the core task still lives (files() reads its objects the
+// first time and never again).
+class PostedFileList
+{
+public:
+    using FileState = Velkaro::TransferTask::FileState;
+
+    // Null entries are left out.
+    explicit PostedFileList(const std::vector<FileState*>& files);
+
+    // The file's position in the list, or -1. Compares addresses only, so
+    // any thread may ask, before and after the conversion.
+    int indexOf(const FileState* file) const;
+
+    // Every file in state 1 (waiting) with the bytes it had when posted.
+    const TransFileStateList& files();
+    bool isConverted() const { return m_converted; }
+
+private:
+    std::vector<const FileState*> m_files;
+    std::vector<std::uint64_t> m_doneBytes;
+    // Open addressing by address: a position plus one, 0 for a free slot.
+    std::vector<int> m_slots;
+    int m_shift = 0;
+    TransFileStateList m_list;
+    bool m_converted = false;
+
+    std::size_t slotOf(const FileState* file) const;
+};
