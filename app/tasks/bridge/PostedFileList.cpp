@@ -27,6 +27,8 @@ PostedFileList::PostedFileList(const std::vector<FileState*>& files)
         if (m_slots[slot] == 0)
             m_slots[slot] = int(i) + 1;
     }
+    if (!m_files.empty())
+        m_conversion = std::async(std::launch::async, [this] { return convert(); });
 }
 
 std::size_t PostedFileList::slotOf(const FileState* file) const
@@ -50,10 +52,18 @@ int PostedFileList::indexOf(const FileState* file) const
 
 const TransFileStateList& PostedFileList::files()
 {
-    if (m_converted)
-        return m_list;
-    m_converted = true;
-    for (std::size_t i = 0; i < m_files.size(); ++i)
-        m_list.append(RepeaterTransfer::toTransFileState(*m_files[i], 0, m_doneBytes[i]));
+    if (!m_converted) {
+        m_converted = true;
+        if (m_conversion.valid())
+            m_list = m_conversion.get();
+    }
     return m_list;
+}
+
+TransFileStateList PostedFileList::convert() const
+{
+    TransFileStateList list;
+    for (std::size_t i = 0; i < m_files.size(); ++i)
+        list.append(RepeaterTransfer::toTransFileState(*m_files[i], 0, m_doneBytes[i]));
+    return list;
 }

@@ -5,13 +5,16 @@
 #include <velkaro/transfer/TransferTask.h>
 
 #include <cstdint>
+#include <future>
 #include <vector>
 
 // The file list a core transfer posts. It is taken on the core's event thread
 // for the price of copying a pointer and a counter per file, since the core's
-// other threads wait meanwhile; the names are converted later, on the GUI
-// thread, while the core task still lives (files() reads its objects the
-// first time and never again).
+// other threads wait meanwhile. The names are converted on a thread of the
+// list's own, started then, so that neither the core's threads nor the GUI
+// thread pay for thousands of them; files() waits for that conversion, which
+// is always taken while the core task still lives (its objects are read there
+// and never again).
 class PostedFileList
 {
 public:
@@ -24,9 +27,9 @@ public:
     // any thread may ask, before and after the conversion.
     int indexOf(const FileState* file) const;
 
-    // Every file in state 1 (waiting) with the bytes it had when posted.
+    // Every file in state 1 (waiting) with the bytes it had when posted. The
+    // GUI thread's only.
     const TransFileStateList& files();
-    bool isConverted() const { return m_converted; }
 
 private:
     std::vector<const FileState*> m_files;
@@ -36,6 +39,9 @@ private:
     int m_shift = 0;
     TransFileStateList m_list;
     bool m_converted = false;
+    // Last, so that it ends before what it reads goes.
+    std::future<TransFileStateList> m_conversion;
 
     std::size_t slotOf(const FileState* file) const;
+    TransFileStateList convert() const;
 };
