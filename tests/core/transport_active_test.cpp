@@ -225,6 +225,36 @@ TEST_F(ActiveTransport, AnInterruptedDownloadResumesToTheSameBytes)
     EXPECT_TRUE(ParceloraTest::readFile(target) == m_content);
 }
 
+TEST_F(ActiveTransport, ABodyCutShortLeavesEveryByteThatArrivedInTheFile)
+{
+    Delays::setDivisor(20);
+    // Less than one block of gathered bytes, and more than one.
+    for (const std::size_t arrives : {std::size_t(300001), std::size_t(1536 * 1024 + 7)}) {
+        SCOPED_TRACE(arrives);
+        const std::string arrived = m_content.substr(0, arrives);
+        ScriptedServer cut("HTTP/1.1 200 OK\r\nContent-Length: " +
+                           std::to_string(m_content.size()) + "\r\n\r\n" + arrived);
+        const std::string target = local("cut" + std::to_string(arrives) + ".bin");
+        ActiveHttp transport;
+        EventLog events;
+        transport.setEventHandler(events.function());
+        EXPECT_FALSE(transport.receiveToFile(cut.url("/f"), m_content.size(), wide(target), 0));
+        EXPECT_FALSE(transport.hasFileError());
+        EXPECT_TRUE(ParceloraTest::readFile(target) == arrived);
+        const auto all = events.events();
+        ASSERT_FALSE(all.empty());
+        EXPECT_EQ(all.back().type, Transfer::EventEnd);
+        EXPECT_EQ(all.back().offset, arrived.size());
+
+        // The next try resumes where the held bytes end.
+        NginxServer nginx(m_www);
+        ActiveHttp second;
+        ASSERT_TRUE(second.receiveToFile(nginx.url("/file.bin"), m_content.size(), wide(target),
+                                         arrived.size()));
+        EXPECT_TRUE(ParceloraTest::readFile(target) == m_content);
+    }
+}
+
 TEST_F(ActiveTransport, RetriesUntilTheServerComesUp)
 {
     const int port = TestEnvironment::freeLoopbackPort();

@@ -1,9 +1,9 @@
 #include "velkaro/transport/ActiveHttp.h"
 
-#include "velkaro/runtime/Delays.h"
-#include "velkaro/runtime/Log.h"
 #include "velkaro/rest/ProxyStep.h"
 #include "velkaro/rest/TlsSettings.h"
+#include "velkaro/runtime/Delays.h"
+#include "velkaro/runtime/Log.h"
 
 #include <curl/curl.h>
 
@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace Velkaro {
 
@@ -24,6 +25,11 @@ namespace {
 // libcurl's pieces are made larger than its default, so a large file takes
 // fewer callbacks and system calls.
 constexpr long TransferBufferSize = 256 * 1024;
+
+// libcurl hands a body over in pieces of 16 KiB at most. They are gathered
+// into blocks of this size before they reach the file: a large file then
+// costs a write and a progress event per block instead of per piece.
+constexpr std::size_t WriteBlock = 1024 * 1024;
 
 struct SlistFree
 {
@@ -76,6 +82,8 @@ struct ActiveHttp::Request
 
     // Per try.
     std::uint64_t position = 0;
+    // Body bytes that follow position, not yet handed to the writer.
+    std::vector<char> pending;
     bool bodyChecked = false;
     bool discardBody = false;
     // The answer cannot be used at all (an over-long body, another range
@@ -125,6 +133,26 @@ void reportProgress(ActiveHttp::Request& request, std::uint64_t reached)
     }
 }
 
+// Hands the gathered bytes to the writer; false when it fails.
+bool flushPending(ActiveHttp::Request& request)
+{
+    const char* data = request.pending.data();
+    size_t left = request.pending.size();
+    while (left > 0) {
+        const std::uint32_t piece = static_cast<std::uint32_t>(std::min<size_t>(left, UINT32_MAX));
+        const int n = request.writer(data, request.position, piece);
+        if (n < 1) {
+            request.pending.clear();
+            return false;
+        }
+        request.position += static_cast<std::uint64_t>(n);
+        data += n;
+        left -= static_cast<size_t>(n);
+    }
+    request.pending.clear();
+    return true;
+}
+
 size_t writeCallback(char* data, size_t size, size_t count, void* userdata)
 {
     auto* request = static_cast<ActiveHttp::Request*>(userdata);
@@ -156,22 +184,20 @@ size_t writeCallback(char* data, size_t size, size_t count, void* userdata)
     }
     if (request->discardBody)
         return length;
-    if (request->position + length > request->size) {
+    if (request->position + request->pending.size() + length > request->size) {
         logFormat(boost::format("answer longer than %1% bytes: %2%\n") % request->size %
                   request->url);
         request->unusableAnswer = true;
         return 0;
     }
-    size_t done = 0;
-    while (done < length) {
-        const std::uint32_t piece =
-            static_cast<std::uint32_t>(std::min<size_t>(length - done, UINT32_MAX));
-        const int n = request->writer(data + done, request->position, piece);
-        if (n < 1)
-            return 0;
-        request->position += static_cast<std::uint64_t>(n);
-        done += static_cast<size_t>(n);
-    }
+    request->pending.insert(request->pending.end(), data, data + length);
+    // Under a speed limit every piece goes at once, so the writer paces
+    // the transfer as finely as before.
+    if (request->owner->speedLimit() == 0 && request->pending.size() < WriteBlock &&
+        request->position + request->pending.size() < request->size)
+        return length;
+    if (!flushPending(*request))
+        return 0;
     reportProgress(*request, request->position);
     return length;
 }
@@ -361,7 +387,15 @@ long ActiveHttp::perform(Request& request)
         m_networkError = false;
         m_fileError = false;
 
-        const CURLcode code = curl_easy_perform(request.curl);
+        request.pending.clear();
+        if (!request.upload)
+            request.pending.reserve(static_cast<size_t>(std::min<std::uint64_t>(
+                WriteBlock + CURL_MAX_WRITE_SIZE, request.size - request.offset)));
+        CURLcode code = curl_easy_perform(request.curl);
+        // What arrived before the end of a try is kept, as if it had been
+        // written piece by piece.
+        if (!request.upload && !request.pending.empty() && !flushPending(request))
+            code = CURLE_WRITE_ERROR;
         if (code != CURLE_OK) {
             char* effective = nullptr;
             curl_easy_getinfo(request.curl, CURLINFO_EFFECTIVE_URL, &effective);

@@ -101,6 +101,7 @@ std::unique_ptr<ActiveHttp> ActiveMultiHttp::makePart()
     part->setEventHandler([this](const std::string& url, std::uint64_t offset, std::uint64_t size,
                                  EventType type) { notify(url, offset, size, type); });
     std::lock_guard<std::mutex> lock(m_mutex);
+    part->setSpeedLimit(speedLimit());
     m_running.push_back(part.get());
     // A cancel that came before the part was listed still reaches it.
     if (isCanceled())
@@ -129,6 +130,16 @@ bool ActiveMultiHttp::transferOne(const FileInfo& file)
     std::lock_guard<std::mutex> lock(m_mutex);
     m_running.remove(part.get());
     return ok;
+}
+
+void ActiveMultiHttp::setSpeedLimit(std::uint64_t bytesPerSecond)
+{
+    MultiTransfer::setSpeedLimit(bytesPerSecond);
+    // The files' writers hold this transport's limit; a part only learns
+    // from its own whether the pieces it receives may be gathered.
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (ActiveHttp* part : m_running)
+        part->setSpeedLimit(bytesPerSecond);
 }
 
 void ActiveMultiHttp::cancel()

@@ -30,6 +30,7 @@ public:
     bool transferOne(const FileInfo& file);
 
     void cancel() override;
+    void setSpeedLimit(std::uint64_t bytesPerSecond) override;
     bool hasNetworkError() const override { return m_networkError; }
 
 private:
