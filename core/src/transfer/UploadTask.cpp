@@ -349,7 +349,7 @@ int UploadTask::requestKey()
             std::uint64_t size = file->size;
             if (!file->reader) {
                 if (!WideFile::sizeOf(file->path, size)) {
-                    logStringW(L"no such file: " + file->path + L"\n");
+                    logStringW(L"no such file: " + file->path.str() + L"\n");
                     missing = true;
                     break;
                 }
@@ -433,7 +433,7 @@ bool UploadTask::transferFile(Transfer& transport, const std::string& url, FileS
         std::lock_guard<std::mutex> lock(filesMutex());
         reader = file.reader;
         size = file.size;
-        path = file.path;
+        path = file.path.str();
     }
     if (reader)
         return transport.send(reader, offset, size, url);
