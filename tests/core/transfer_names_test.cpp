@@ -105,6 +105,9 @@ TEST(FilePaths, ReadAsTheWholePathWhateverTheyHold)
         EXPECT_EQ(FilePath::join(c.folder, c.below), c.whole);
         const std::wstring read = path;
         EXPECT_EQ(read, c.whole);
+        FilePath whole;
+        whole = c.whole;
+        EXPECT_EQ(whole.str(), c.whole);
     }
 
     FilePath path;

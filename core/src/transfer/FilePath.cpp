@@ -34,11 +34,16 @@ std::wstring FilePath::join(const std::wstring& folder, const std::wstring& belo
     return whole;
 }
 
-FilePath& FilePath::operator=(std::wstring whole)
+FilePath& FilePath::operator=(const std::wstring& whole)
 {
-    m_folder.reset();
-    m_below = std::string();
-    m_whole = std::move(whole);
+    m_below = false;
+    if (convertsWhole(whole)) {
+        m_wide.reset();
+        m_text = toUtf8(whole);
+    } else {
+        m_wide = std::make_shared<const std::wstring>(whole);
+        m_text = std::string();
+    }
     return *this;
 }
 
@@ -48,14 +53,16 @@ void FilePath::assign(std::shared_ptr<const std::wstring> folder, const std::wst
         *this = folder ? join(*folder, below) : below;
         return;
     }
-    m_folder = std::move(folder);
-    m_below = toUtf8(below);
-    m_whole = std::wstring();
+    m_wide = std::move(folder);
+    m_text = toUtf8(below);
+    m_below = true;
 }
 
 bool FilePath::empty() const
 {
-    return m_folder ? m_folder->empty() && m_below.empty() : m_whole.empty();
+    if (m_below)
+        return m_wide->empty() && m_text.empty();
+    return m_wide ? m_wide->empty() : m_text.empty();
 }
 
 void FilePath::clear()
@@ -65,7 +72,9 @@ void FilePath::clear()
 
 std::wstring FilePath::str() const
 {
-    return m_folder ? join(*m_folder, fromUtf8(m_below)) : m_whole;
+    if (m_below)
+        return join(*m_wide, fromUtf8(m_text));
+    return m_wide ? *m_wide : fromUtf8(m_text);
 }
 
 } // namespace Velkaro
