@@ -61,15 +61,6 @@ std::size_t byteLength(const std::wstring& text)
     return toUtf8(text).size();
 }
 
-std::wstring joinPath(const std::wstring& folder, const std::wstring& name)
-{
-    if (folder.empty())
-        return name;
-    if (folder.back() == L'/')
-        return folder + name;
-    return folder + L"/" + name;
-}
-
 // Splits "a/b/c.txt" into "a/" and "c.txt".
 void splitName(const std::wstring& name, std::wstring& folderPart, std::wstring& leaf)
 {
@@ -333,7 +324,7 @@ bool DownloadTask::isReserved(const std::wstring& name) const
 
 std::string DownloadTask::relativeName(const std::wstring& path) const
 {
-    const std::wstring prefix = joinPath(folder(), L"");
+    const std::wstring prefix = FilePath::join(folder(), L"");
     return toUtf8(path.compare(0, prefix.size(), prefix) == 0 ? path.substr(prefix.size()) : path);
 }
 
@@ -346,7 +337,7 @@ void DownloadTask::assignPaths(FileState& file, std::wstring name, bool keepName
             name = uniqueFileName(name, [&](const std::wstring& candidate) {
                 if (isReserved(candidate))
                     return true;
-                const std::wstring path = joinPath(base, candidate);
+                const std::wstring path = FilePath::join(base, candidate);
                 return listing ? listing->exists(native(path)) : existsAtAll(path);
             });
         } else if (isReserved(name)) {
@@ -361,7 +352,7 @@ void DownloadTask::assignPaths(FileState& file, std::wstring name, bool keepName
     const std::size_t leafBytes =
         slash == std::string::npos ? text.size() : text.size() - slash - 1;
     m_reserved.insert(text);
-    file.path = joinPath(folder(), name);
+    file.path.assign(sharedFolder(), name);
     file.name = std::move(name);
     if (leafBytes + std::wcslen(TemporarySuffix) < 256) {
         file.temporary = FileState::Temporary::Suffixed;
@@ -371,18 +362,27 @@ void DownloadTask::assignPaths(FileState& file, std::wstring name, bool keepName
     }
 }
 
+std::shared_ptr<const std::wstring> DownloadTask::sharedFolder()
+{
+    const std::wstring base = folder();
+    if (!m_sharedFolder || *m_sharedFolder != base)
+        m_sharedFolder = std::make_shared<const std::wstring>(base);
+    return m_sharedFolder;
+}
+
 std::wstring DownloadTask::temporaryPath(const FileState& file) const
 {
     switch (file.temporary) {
     case FileState::Temporary::Suffixed:
-        return file.path + TemporarySuffix;
+        return file.path.str() + TemporarySuffix;
     case FileState::Temporary::Hashed: {
         // A name too long to take the suffix: the hash of the path stands
         // in for it, in the same folder.
+        const std::wstring path = file.path;
         std::wstring leaf;
         std::wstring folderPart;
-        splitName(file.path, folderPart, leaf);
-        return folderPart + fromUtf8(md5HexW(file.path)) + TemporarySuffix;
+        splitName(path, folderPart, leaf);
+        return folderPart + fromUtf8(md5HexW(path)) + TemporarySuffix;
     }
     case FileState::Temporary::None:
         break;
@@ -404,7 +404,7 @@ void DownloadTask::prepareFiles()
         // assignPaths replaces it.
         const bool unwanted = excluded(file->name);
         const std::wstring name = safeRelativeName(file->name);
-        const std::wstring path = joinPath(base, name);
+        const std::wstring path = FilePath::join(base, name);
         const bool reserved = isReserved(name);
         const bool present = listing.exists(native(path));
         std::uint64_t existingSize = 0;
@@ -441,11 +441,12 @@ void DownloadTask::releaseRefusedFiles(TransferInfo& info)
         // to its name untouched, and the download gets a file of its own,
         // placed by the conflict rule like any other.
         if (existsAtAll(file->path) || !renameFile(temporaryPath(*file), file->path)) {
-            logFormatW(boost::wformat(L"cannot put back %1%: it is left out\n") % file->path);
+            logFormatW(boost::wformat(L"cannot put back %1%: it is left out\n") % file->path.str());
             file->skip = true;
             continue;
         }
-        logFormatW(boost::wformat(L"not taken as received, fetched anew: %1%\n") % file->path);
+        logFormatW(boost::wformat(L"not taken as received, fetched anew: %1%\n") %
+                   file->path.str());
         m_adopted.erase(file);
         const std::string name = relativeName(file->path);
         m_reserved.erase(name);

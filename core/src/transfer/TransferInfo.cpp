@@ -488,11 +488,13 @@ std::string TransferInfo::bodyText(const Json::Value& request)
     if (!m_outgoing || m_outgoing->count == 0 || close == std::string::npos)
         return text;
     // The list joins the members as the last one; the request always has
-    // others ("state" at least). The text grows in place: no second copy of
-    // a long list is made.
-    std::string list = text.substr(0, close);
+    // others ("state" at least). The text is made in room for entries with
+    // names of some forty bytes: growing would copy all that is written so
+    // far, and the room a short list leaves over is never written to.
+    std::string list;
+    list.reserve(text.size() + 16 + m_outgoing->count * 80);
+    list.append(text, 0, close);
     list += ",\"file\":[";
-    list.reserve(list.size() + m_outgoing->count * 48);
     FileEntry entry;
     for (std::size_t i = 0; i < m_outgoing->count; ++i) {
         m_outgoing->entry(i, entry);
@@ -511,8 +513,6 @@ std::string TransferInfo::bodyText(const Json::Value& request)
     }
     list += ']';
     list.append(text, close, std::string::npos);
-    // The text is held for the whole exchange: without the room it grew by.
-    list.shrink_to_fit();
     return list;
 }
 

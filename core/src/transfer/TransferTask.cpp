@@ -293,6 +293,7 @@ std::string TransferTask::exchangeState(TransferInfo& info, const char* state)
             m_retiredStates.push_back(fileStates.back());
             fileStates.pop_back();
         }
+        fileStates.reserve(count);
         while (fileStates.size() < count)
             fileStates.push_back(new FileState());
         for (std::size_t i = 0; i < count && info.file(i, remote); ++i) {
@@ -415,7 +416,7 @@ bool TransferTask::runTransport(TransferInfo& info)
                 file = fileStates[i];
                 if (logged) {
                     name = file->name;
-                    path = file->path;
+                    path = file->path.str();
                     stream = static_cast<bool>(file->reader);
                 }
             }

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <memory>
 #include <optional>
 #include <set>
 
@@ -229,8 +230,11 @@ void UploadTask::addFolder(const std::wstring& folder)
     }
 
     std::vector<std::pair<std::wstring, bool>> items;
+    items.reserve(collected.size() + emptyFolders.size());
     for (const std::string& path : collected)
         items.emplace_back(fromUtf8(path), true);
+    // A long list is not held in both forms while the files are made.
+    collected = std::vector<std::string>();
     // Empty folders inside the tree travel the same way as an empty folder
     // that was chosen itself; where the marker cannot be written, an empty
     // item of the same name stands in for it.
@@ -242,15 +246,21 @@ void UploadTask::addFolder(const std::wstring& folder)
     std::sort(items.begin(), items.end());
 
     const std::wstring cut = fromUtf8(prefix);
+    // The paths share the folder that the names are below: a long list holds
+    // it once.
+    const auto shared = std::make_shared<const std::wstring>(cut);
+    const bool joins = cut.empty() || cut.back() == L'/';
     std::lock_guard<std::mutex> lock(filesMutex());
     for (const auto& [path, onDisk] : items) {
         auto* file = new FileState();
-        file->path = path;
-        file->name = path.compare(0, cut.size(), cut) == 0 ? path.substr(cut.size()) : path;
-        if (!onDisk) {
-            file->path.clear();
+        const bool below = path.compare(0, cut.size(), cut) == 0;
+        file->name = below ? path.substr(cut.size()) : path;
+        if (!onDisk)
             file->reader = &readNothing;
-        }
+        else if (below && joins)
+            file->path.assign(shared, file->name);
+        else
+            file->path = path;
         fileStates.push_back(file);
     }
 }
@@ -349,7 +359,7 @@ int UploadTask::requestKey()
             std::uint64_t size = file->size;
             if (!file->reader) {
                 if (!WideFile::sizeOf(file->path, size)) {
-                    logStringW(L"no such file: " + file->path + L"\n");
+                    logStringW(L"no such file: " + file->path.str() + L"\n");
                     missing = true;
                     break;
                 }
@@ -433,7 +443,7 @@ bool UploadTask::transferFile(Transfer& transport, const std::string& url, FileS
         std::lock_guard<std::mutex> lock(filesMutex());
         reader = file.reader;
         size = file.size;
-        path = file.path;
+        path = file.path.str();
     }
     if (reader)
         return transport.send(reader, offset, size, url);

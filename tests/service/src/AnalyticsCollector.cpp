@@ -36,7 +36,7 @@ HttpResponse AnalyticsCollector::handle(const HttpRequest& request)
         return HttpResponse::error(400, "not_form", "the hit must be a form body");
 
     Hit hit;
-    hit.fields = UrlCodec::parsePairs(request.body);
+    hit.fields = UrlCodec::parsePairs(request.body());
     hit.timeMs = request.timeMs;
     {
         std::lock_guard<std::mutex> lock(m_mutex);

@@ -32,7 +32,7 @@ HttpResponse ConversionPing::handle(const HttpRequest& request)
 
     Ping ping;
     ping.signature = UrlCodec::parseQuery(request.query)["psh"];
-    ping.body = request.body;
+    ping.body = request.body();
     ping.contentType = request.header("content-type");
     ping.timeMs = request.timeMs;
     {

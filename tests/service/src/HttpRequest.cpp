@@ -2,6 +2,12 @@
 
 namespace ParceloraService {
 
+const std::string& HttpRequest::body() const
+{
+    static const std::string none;
+    return sharedBody ? *sharedBody : none;
+}
+
 bool HttpRequest::hasHeader(const std::string& lowerName) const
 {
     return headers.count(lowerName) != 0;

@@ -200,7 +200,8 @@ MHD_Result onAccess(void* cls, MHD_Connection* connection, const char* url, cons
         return send(connection, HttpResponse::error(413, "body_too_large"));
 
     HttpRequest request = headOf(connection, method, exchange->uri);
-    request.body = std::move(exchange->body);
+    if (!exchange->body.empty())
+        request.sharedBody = std::make_shared<const std::string>(std::move(exchange->body));
     request.sink = std::move(exchange->sink);
     request.timeMs = nowMs();
 

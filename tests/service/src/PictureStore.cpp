@@ -40,9 +40,9 @@ HttpResponse PictureStore::handle(const HttpRequest& request)
             return HttpResponse::error(404, "unknown_picture");
         if (!isJpeg(request.header("content-type")))
             return HttpResponse::error(415, "not_jpeg");
-        if (request.body.empty())
+        if (request.body().empty())
             return HttpResponse::error(400, "empty_picture");
-        it->second.bytes = request.body;
+        it->second.bytes = request.body();
         it->second.stored = true;
         m_latest[it->second.deviceId] = request.path;
         HttpResponse ok;

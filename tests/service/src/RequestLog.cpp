@@ -23,7 +23,7 @@ Json::Value RequestLog::list(const std::string& path) const
         for (const auto& [name, value] : r.headers)
             headers[name] = value;
         item["headers"] = headers;
-        item["body"] = r.body;
+        item["body"] = r.body();
         item["time_ms"] = Json::Int64(r.timeMs);
         out.append(item);
     }

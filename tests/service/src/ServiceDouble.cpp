@@ -192,14 +192,14 @@ HttpResponse ServiceDouble::dispatch(const HttpRequest& request)
 
     Json::Value body;
     std::shared_ptr<std::vector<FileListText::File>> list;
-    if (!request.body.empty()) {
+    if (!request.body().empty()) {
         std::vector<FileListText::File> files;
         if (!match.route->listMember.empty() &&
-            FileListText::read(request.body, match.route->listMember, body, files)) {
+            FileListText::read(request.body(), match.route->listMember, body, files)) {
             list = std::make_shared<std::vector<FileListText::File>>(std::move(files));
         } else {
             std::string error;
-            if (!JsonText::parse(request.body, body, error))
+            if (!JsonText::parse(request.body(), body, error))
                 return HttpResponse::error(400, "malformed_json", error);
             if (!body.isObject())
                 return HttpResponse::error(400, "malformed_json", "the body must be a JSON object");

@@ -16,7 +16,7 @@ HttpResponse ThumbnailApi::handle(const HttpRequest& request)
 {
     std::string token = request.path.substr(std::strlen(TransferPaths::Thumbnail));
     if (request.method == "PUT") {
-        if (!m_transfers.putThumbnail(token, request.body))
+        if (!m_transfers.putThumbnail(token, request.body()))
             return HttpResponse::error(404, "not_found");
         return HttpResponse::json(200, Json::Value(Json::objectValue));
     }

@@ -4,6 +4,7 @@
 #include "velkaro/transfer/TransferTask.h"
 
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <unordered_set>
@@ -132,6 +133,11 @@ private:
     // whole or cannot be moved.
     bool placeFile(FileState& file);
 
+    // The folder as the paths of the files share it (see FilePath); made anew
+    // when the folder changes.
+    std::shared_ptr<const std::wstring> sharedFolder();
+
+    std::shared_ptr<const std::wstring> m_sharedFolder;
     // Names (relative, UTF-8) given out in this task, so that two entries of
     // one answer never share a file; see isReserved.
     NameSet m_reserved;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "velkaro/rest/AuthBaseTask.h"
+#include "velkaro/transfer/FilePath.h"
 #include "velkaro/transfer/TransferInfo.h"
 #include "velkaro/transport/Transfer.h"
 
@@ -72,7 +73,7 @@ public:
         // As exchanged with the transfer server: "/"-separated relative path.
         std::wstring name;
         // The source when sending, the destination when receiving.
-        std::wstring path;
+        FilePath path;
         std::uint64_t size = 0;
         // The highest offset a transport reported; written on transport
         // threads while the application reads it.
