@@ -44,4 +44,8 @@ private:
 
     std::size_t slotOf(const FileState* file) const;
     TransFileStateList convert() const;
+    std::vector<TransFileState> convert(std::size_t first, std::size_t end) const;
+
+    static constexpr std::size_t FilesPerSlice = 1000;
+    static constexpr std::size_t MaxSlices = 4;
 };

@@ -36,7 +36,8 @@ using Velkaro::TransferTask;
 class ScriptedTransferCore : public Velkaro::BaseTask
 {
 public:
-    static constexpr int Files = 200;
+    // Long enough for the list to be named in more than one slice.
+    static constexpr int Files = 2500;
     static constexpr std::uint64_t Resumed = 7;
 
     explicit ScriptedTransferCore(std::shared_ptr<std::atomic<bool>> seen = nullptr)
@@ -138,6 +139,12 @@ private:
     std::shared_ptr<std::atomic<bool>> m_seen;
 };
 
+// The recorder's line for the scripted core's list.
+QString listCall()
+{
+    return QStringLiteral("filelist %1").arg(ScriptedTransferCore::Files);
+}
+
 class BridgeFileStatesTest : public BridgeFixture
 {
 public:
@@ -231,8 +238,8 @@ TEST_F(BridgeFileStatesTest, ARestartFreesTheFirstCoreTaskBeforeTheGuiThreadSawI
                                      return call.startsWith(QStringLiteral("filestate"));
                                  }),
                   outline.end());
-    EXPECT_EQ(outline, (QStringList{"peer ", "filelist 200", "finish 257", "peer ", "filelist 200",
-                                    "finish 257"}));
+    EXPECT_EQ(outline,
+              (QStringList{"peer ", listCall(), "finish 257", "peer ", listCall(), "finish 257"}));
     expectScriptedList(recorder.fileList);
     // Each run's files, though the second run's may sit where the first
     // run's were, each with its names.
@@ -254,7 +261,7 @@ TEST_F(BridgeFileStatesTest, TheListReachesTheReceiverOfADeletedTask)
     QCoreApplication::sendPostedEvents();
 
     // As the outcome does; the states went with the task.
-    EXPECT_EQ(recorder.calls(), (QStringList{"peer ", "filelist 200", "finish 257"}));
+    EXPECT_EQ(recorder.calls(), (QStringList{"peer ", listCall(), "finish 257"}));
     expectScriptedList(recorder.fileList);
 }
 
