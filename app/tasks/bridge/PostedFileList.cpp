@@ -14,42 +14,18 @@ PostedFileList::PostedFileList(const std::vector<FileState*>& files)
         m_files.push_back(file);
         m_doneBytes.push_back(file->doneBytes.load());
     }
-    // At most half full, so that a search ends after a few slots.
-    int bits = 1;
-    while ((std::size_t(1) << bits) < 2 * m_files.size())
-        ++bits;
-    m_shift = 64 - bits;
-    m_slots.assign(std::size_t(1) << bits, 0);
-    const std::size_t mask = m_slots.size() - 1;
-    for (std::size_t i = 0; i < m_files.size(); ++i) {
-        std::size_t slot = slotOf(m_files[i]);
-        // A file listed twice keeps its first position.
-        while (m_slots[slot] != 0 && m_files[std::size_t(m_slots[slot] - 1)] != m_files[i])
-            slot = (slot + 1) & mask;
-        if (m_slots[slot] == 0)
-            m_slots[slot] = int(i) + 1;
-    }
+    m_positions.reserve(m_files.size());
+    // A file listed twice keeps its first position.
+    for (std::size_t i = 0; i < m_files.size(); ++i)
+        m_positions.emplace(m_files[i], int(i));
     if (!m_files.empty())
         m_conversion = std::async(std::launch::async, [this] { return convert(); });
 }
 
-std::size_t PostedFileList::slotOf(const FileState* file) const
-{
-    // Fibonacci hashing of the address; its low bits are alignment.
-    const std::uint64_t value = std::uint64_t(reinterpret_cast<std::uintptr_t>(file)) >> 4;
-    return std::size_t((value * 0x9e3779b97f4a7c15ull) >> m_shift);
-}
-
 int PostedFileList::indexOf(const FileState* file) const
 {
-    const std::size_t mask = m_slots.size() - 1;
-    for (std::size_t slot = slotOf(file);; slot = (slot + 1) & mask) {
-        const int entry = m_slots[slot];
-        if (entry == 0)
-            return -1;
-        if (m_files[std::size_t(entry - 1)] == file)
-            return entry - 1;
-    }
+    const auto found = m_positions.find(file);
+    return found == m_positions.end() ? -1 : found->second;
 }
 
 const TransFileStateList& PostedFileList::files()

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <future>
+#include <unordered_map>
 #include <vector>
 
 // The file list a core transfer posts. It is taken on the core's event thread
@@ -34,15 +35,13 @@ public:
 private:
     std::vector<const FileState*> m_files;
     std::vector<std::uint64_t> m_doneBytes;
-    // Open addressing by address: a position plus one, 0 for a free slot.
-    std::vector<int> m_slots;
-    int m_shift = 0;
+    // Written before the list is shared, then only read.
+    std::unordered_map<const FileState*, int> m_positions;
     TransFileStateList m_list;
     bool m_converted = false;
     // Last, so that it ends before what it reads goes.
     std::future<TransFileStateList> m_conversion;
 
-    std::size_t slotOf(const FileState* file) const;
     TransFileStateList convert() const;
     std::vector<TransFileState> convert(std::size_t first, std::size_t end) const;
 
