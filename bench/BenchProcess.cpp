@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -56,7 +57,6 @@ void BenchProcess::start(const std::string& program, const std::vector<std::stri
         argv.push_back(arg.data());
     argv.push_back(nullptr);
 
-    // Built before the fork: the child only calls what is safe after it.
     std::map<std::string, std::string> variables;
     for (char** entry = environ; *entry; ++entry) {
         const std::string text = *entry;
@@ -74,27 +74,30 @@ void BenchProcess::start(const std::string& program, const std::vector<std::stri
         envp.push_back(text.data());
     envp.push_back(nullptr);
 
-    m_pid = ::fork();
-    if (m_pid == 0) {
-        ::dup2(outEnds[1], STDOUT_FILENO);
-        if (keepErrors) {
-            ::dup2(errEnds[1], STDERR_FILENO);
-        } else {
-            const int null = ::open("/dev/null", O_WRONLY);
-            if (null >= 0)
-                ::dup2(null, STDERR_FILENO);
-        }
-        ::execvpe(program.c_str(), argv.data(), envp.data());
-        ::_exit(127);
-    }
+    // Spawned rather than forked: a fork would mark every page of this
+    // process copy-on-write, and a transfer running in it (the flow's sender)
+    // would pay a fault for each page it writes next, a cost of the benchmark
+    // and not of the transfer.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, outEnds[1], STDOUT_FILENO);
+    if (keepErrors)
+        posix_spawn_file_actions_adddup2(&actions, errEnds[1], STDERR_FILENO);
+    else
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    const int spawned =
+        ::posix_spawnp(&m_pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
     ::close(outEnds[1]);
     m_out = outEnds[0];
     if (keepErrors) {
         ::close(errEnds[1]);
         m_err = errEnds[0];
     }
-    if (m_pid < 0)
-        throw std::runtime_error("fork failed");
+    if (spawned != 0) {
+        m_pid = -1;
+        throw std::runtime_error("cannot start " + program);
+    }
 }
 
 BenchProcess::~BenchProcess()
