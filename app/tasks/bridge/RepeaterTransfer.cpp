@@ -5,6 +5,7 @@
 #include "PostedFileList.h"
 #include "TransTaskType.h"
 
+#include <QCoreApplication>
 #include <QMetaType>
 #include <QPointer>
 #include <QTimer>
@@ -63,14 +64,19 @@ void RepeaterTransfer::relayFileStateList(
         std::lock_guard<std::mutex> lock(m_pendingMutex);
         m_unsentLists.push_back(list);
     }
-    // Queued on the receiver rather than on this repeater, so that the list
-    // reaches it even when the task goes first, as the later signals do.
-    QObject* const target = receiver();
+    // The list goes out once its names are converted; whatever this thread
+    // sends later waits for that (sendHeld), the states on the GUI thread
+    // wait for the list (deliverFileStates). It is queued on the application
+    // rather than on this repeater or its receiver, since either may be gone
+    // by then, and reaches the receiver even when the task went first, as
+    // the later signals do.
     const QPointer<RepeaterTransfer> self(this);
-    const QPointer<QObject> to(target);
-    QMetaObject::invokeMethod(
-        target ? target : this, [self, to, list] { sendFileList(self, to, list); },
-        Qt::QueuedConnection);
+    const QPointer<QObject> to(receiver());
+    list->convert([self, to](const std::shared_ptr<PostedFileList>& converted) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, to, converted] { sendFileList(self, to, converted); }, Qt::QueuedConnection);
+    });
 }
 
 void RepeaterTransfer::sendFileList(RepeaterTransfer* self, QObject* receiver,
@@ -89,7 +95,11 @@ void RepeaterTransfer::sendFileList(RepeaterTransfer* self, QObject* receiver,
         auto& unsent = self->m_unsentLists;
         unsent.erase(std::remove(unsent.begin(), unsent.end(), list), unsent.end());
     }
+    const QPointer<RepeaterTransfer> alive(self);
     emit self->sendSigFileStateList(list->files());
+    // The states that came meanwhile follow their list.
+    if (alive)
+        alive->deliverFileStates();
 }
 
 void RepeaterTransfer::relayFileState(const Velkaro::TransferTask::FileState& file, int code)
@@ -125,6 +135,14 @@ void RepeaterTransfer::relayFileState(const Velkaro::TransferTask::FileState& fi
 
 void RepeaterTransfer::sendHeld()
 {
+    // A list still being converted goes out first.
+    std::vector<std::shared_ptr<PostedFileList>> unsent;
+    {
+        std::lock_guard<std::mutex> lock(m_pendingMutex);
+        unsent = m_unsentLists;
+    }
+    for (const std::shared_ptr<PostedFileList>& list : unsent)
+        list->waitHandedOver();
     std::lock_guard<std::mutex> lock(m_pendingMutex);
     if (m_delivery != Delivery::Timed || m_pending.isEmpty())
         return;
@@ -143,6 +161,9 @@ void RepeaterTransfer::deliverFileStates()
     QVector<FileUpdate> updates;
     {
         std::lock_guard<std::mutex> lock(m_pendingMutex);
+        // No state goes ahead of its list: the list's call sends them.
+        if (!m_unsentLists.empty())
+            return;
         updates = m_pending.take();
         m_delivery = updates.isEmpty() ? Delivery::Idle : Delivery::Timed;
     }

@@ -23,14 +23,14 @@ class QTimer;
 // serve the files wait while an event is relayed: the event thread only
 // takes note, in a time that does not grow with the names or the list.
 // The file list is taken as the core's file addresses with the bytes each
-// had, and converted on the GUI thread before the core task may go
-// (releaseCoreObjects). A file's
-// state is kept as its position in that list with its counters, the latest
-// per file, and the kept ones go out in batches on the GUI thread, still
-// ahead of any later signal. A first state wakes the GUI thread with a
+// had; its names are converted on a thread of its own, which then sends it,
+// always before the core task may go (releaseCoreObjects). A file's state is
+// kept as its position in that list with its counters, the latest per file,
+// and the kept ones go out in batches on the GUI thread, after their list and
+// still ahead of any later signal. A first state wakes the GUI thread with a
 // queued call; while states keep coming, the GUI thread fetches them on a
 // timer, and the event thread queues a call only to send them ahead of
-// another signal.
+// another signal, which also waits for a list still being converted.
 class RepeaterTransfer : public RepeaterBase
 {
     Q_OBJECT

@@ -41,4 +41,7 @@ private:
     int m_state = 0;
 };
 
+// Its members are Qt's implicitly shared texts and plain numbers, which a
+// container may move as bytes.
+Q_DECLARE_TYPEINFO(TransFileState, Q_MOVABLE_TYPE);
 Q_DECLARE_METATYPE(TransFileState)

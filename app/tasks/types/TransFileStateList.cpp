@@ -10,10 +10,22 @@ int TransFileStateList::indexOf(const TransFileState& state) const
     return m_index.value(state.id(), -1);
 }
 
+void TransFileStateList::reserve(int n)
+{
+    m_list.reserve(n);
+    m_index.reserve(n);
+}
+
 void TransFileStateList::append(const TransFileState& state)
 {
     m_index.insert(state.id(), m_list.count());
     m_list.append(state);
+}
+
+void TransFileStateList::append(TransFileState&& state)
+{
+    m_index.insert(state.id(), m_list.count());
+    m_list.append(std::move(state));
 }
 
 void TransFileStateList::removeAt(int i)

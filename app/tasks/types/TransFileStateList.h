@@ -3,9 +3,9 @@
 #include "TransFileState.h"
 
 #include <QHash>
-#include <QList>
 #include <QMetaType>
 #include <QString>
+#include <QVector>
 
 // The files of a transfer in order, with an index from id to the position of
 // the newest entry carrying that id.
@@ -19,8 +19,11 @@ public:
     bool contains(const TransFileState& state) const;
     int indexOf(const TransFileState& state) const;
 
+    // Room for n entries, so that a long list is built without growing.
+    void reserve(int n);
     // Appends a copy; an id already present is then indexed at the new entry.
     void append(const TransFileState& state);
+    void append(TransFileState&& state);
     void removeAt(int i);
     // Replaces the indexed entry of the id of state; nothing when not indexed.
     void replace(const TransFileState& state);
@@ -31,7 +34,10 @@ public:
     int doneCount() const;
 
 private:
-    QList<TransFileState> m_list;
+    // In one block: a transfer lists thousands of files, and a list of
+    // separately allocated entries cost one allocation each to build and to
+    // copy.
+    QVector<TransFileState> m_list;
     QHash<QString, int> m_index;
 };
 
