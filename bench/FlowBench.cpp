@@ -54,7 +54,7 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 const char* const Usage =
-    "usage: parcelora-flow-bench [--files N] [--size BYTES] [--file-log]\n"
+    "usage: parcelora-flow-bench [--files N] [--size BYTES] [--runs N] [--file-log]\n"
     "\n"
     "Sends a folder of N files of BYTES each by key, first between two\n"
     "parcelora-cli processes (the anchor), then from the program's send flow with\n"
@@ -64,8 +64,15 @@ const char* const Usage =
     "entry). A 1 ms timer on the GUI thread records the longest gap between its\n"
     "ticks while the flow runs.\n"
     "\n"
+    "A single pair of times swings with chance: a receiver whose first requests\n"
+    "reach the sender before the sender took the service's answer is told the\n"
+    "files are not there and asks again 200 ms later, on either side. So the\n"
+    "pair runs several times, and the times compared are each side's best; the\n"
+    "stall is the longest of all runs.\n"
+    "\n"
     "  --files N       files in the folder (default 10000)\n"
     "  --size BYTES    bytes per file (default 4096)\n"
+    "  --runs N        pairs of transfers (default 3)\n"
     "  --file-log      the program writes its log file, as with its FILELOG\n"
     "                  setting on (off by default, as the program has it;\n"
     "                  parcelora-cli writes none)\n"
@@ -218,6 +225,15 @@ public:
         m_ticker.start();
     }
     void stop() { m_ticker.stop(); }
+    // Forgets what earlier runs measured.
+    void reset()
+    {
+        trace.clear();
+        longestMs = 0;
+        longestAtMs = 0;
+        overTarget = 0;
+        ticks = 0;
+    }
     // A named moment of the run, printed among the stalls.
     void mark(const QString& what)
     {
@@ -309,8 +325,8 @@ class Setting : public FlowTest::FlowFixture
 class FlowBench
 {
 public:
-    FlowBench(long files, long size, std::string shots, bool fileLog, bool picture)
-        : m_files(files), m_size(size), m_shots(std::move(shots)), m_fileLog(fileLog),
+    FlowBench(long files, long size, int runs, std::string shots, bool fileLog, bool picture)
+        : m_files(files), m_size(size), m_runs(runs), m_shots(std::move(shots)), m_fileLog(fileLog),
           m_picture(picture)
     {
     }
@@ -332,8 +348,17 @@ private:
     double flowTransfer();
     void checkCopy(const fs::path& inbox) const;
 
+    // The inbox of a run, new for each.
+    fs::path inbox(const char* side) const
+    {
+        return m_work / (std::string(side) + "-inbox-" + std::to_string(m_run));
+    }
+
     long m_files;
     long m_size;
+    int m_runs;
+    // The run under way, from 1.
+    int m_run = 0;
     std::string m_shots;
     bool m_fileLog;
     bool m_picture;
@@ -382,7 +407,7 @@ double FlowBench::driverTransfer()
     if (key.empty())
         throw Failure("the anchor's sender printed no key");
     m_anchorKeySeconds = secondsSince(start);
-    const fs::path inbox = m_work / "cli-inbox";
+    const fs::path inbox = this->inbox("cli");
     fs::create_directories(inbox);
     std::vector<std::string> receiveArgs = cliGlobals(m_work / "cli-receiver");
     receiveArgs.insert(receiveArgs.end(), {"receive", key, "--dir", inbox.string()});
@@ -407,7 +432,7 @@ double FlowBench::flowTransfer()
     host.list.show();
     TransItemHost::install(&host);
     FlowTest::UiRecorder ui;
-    const fs::path inbox = m_work / "flow-inbox";
+    const fs::path inbox = this->inbox("flow");
     fs::create_directories(inbox);
     std::unique_ptr<Receive> receive;
     double keySeconds = 0;
@@ -504,15 +529,15 @@ double FlowBench::flowTransfer()
     if (code != 0)
         throw Failure("the flow's receiver exited with " + std::to_string(code));
     const QList<HistoryInfo> rows = m_setting.history();
-    if (rows.size() != 1 || rows.first().result() != 0)
-        std::fprintf(stderr, "note: %d history rows, result of the first %d\n", int(rows.size()),
-                     rows.isEmpty() ? -1 : rows.first().result());
+    if (rows.size() != m_run || rows.last().result() != 0)
+        std::fprintf(stderr, "note: %d history rows after run %d, result of the last %d\n",
+                     int(rows.size()), m_run, rows.isEmpty() ? -1 : rows.last().result());
     checkCopy(inbox);
     if (!host.shots.isEmpty() && !rows.isEmpty()) {
         // The entry as its room shows it, in place of the card.
         CustomList entries(nullptr);
         entries.resize(640, 300);
-        entries.appendItem(new LoadHistoryItem(rows.first(), &entries));
+        entries.appendItem(new LoadHistoryItem(rows.last(), &entries));
         entries.show();
         QApplication::processEvents();
         entries.grab().save(host.shots + QStringLiteral("/history-entry.png"));
@@ -545,36 +570,57 @@ int FlowBench::run()
     m_source = makeFiles(m_work / "data", m_files, m_size, m_picture);
     registerCli(m_work / "cli-receiver");
 
-    std::printf("%ld files of %ld bytes, through the service double on 127.0.0.1\n", m_files,
-                m_size);
-    std::fflush(stdout);
-    const double driver = driverTransfer();
-    std::printf("  anchor: key after %.3f s, receiver exit after %.3f s, load average %.2f\n",
-                m_anchorKeySeconds, driver, loadAverage());
-    std::fflush(stdout);
-    // The same meter on an idle loop for the anchor's time: what the machine's
-    // load alone costs the GUI thread.
-    {
-        QEventLoop idle;
-        m_idle.start();
-        QTimer::singleShot(static_cast<int>(driver * 1000), &idle, &QEventLoop::quit);
-        idle.exec();
-        m_idle.stop();
+    std::printf("%ld files of %ld bytes, through the service double on 127.0.0.1, %d runs\n",
+                m_files, m_size, m_runs);
+    double bestDriver = 0;
+    double bestFlow = 0;
+    double longestStall = 0;
+    double longestIdle = 0;
+    long overTarget = 0;
+    std::vector<double> ratios;
+    for (m_run = 1; m_run <= m_runs; ++m_run) {
+        std::printf("run %d\n", m_run);
+        std::fflush(stdout);
+        const double driver = driverTransfer();
+        std::printf("  anchor: key after %.3f s, receiver exit after %.3f s, load average %.2f\n",
+                    m_anchorKeySeconds, driver, loadAverage());
+        std::fflush(stdout);
+        // The same meter on an idle loop for the anchor's time: what the
+        // machine's load alone costs the GUI thread.
+        {
+            QEventLoop idle;
+            m_idle.reset();
+            m_idle.start();
+            QTimer::singleShot(static_cast<int>(driver * 1000), &idle, &QEventLoop::quit);
+            idle.exec();
+            m_idle.stop();
+        }
+        m_stalls.reset();
+        const double flow = flowTransfer();
+        std::printf("  ratio %.3f, longest stall %.1f ms\n", flow / driver, m_stalls.longestMs);
+        std::fflush(stdout);
+        bestDriver = m_run == 1 ? driver : std::min(bestDriver, driver);
+        bestFlow = m_run == 1 ? flow : std::min(bestFlow, flow);
+        longestStall = std::max(longestStall, m_stalls.longestMs);
+        longestIdle = std::max(longestIdle, m_idle.longestMs);
+        overTarget += m_stalls.overTarget;
+        ratios.push_back(flow / driver);
     }
-    const double flow = flowTransfer();
-    const double ratio = flow / driver;
+    const double ratio = bestFlow / bestDriver;
+    std::sort(ratios.begin(), ratios.end());
     const long rss = BenchSupport::statusKiB("VmRSS:");
     const long peak = BenchSupport::statusKiB("VmHWM:");
 
     std::printf("\n%-34s %12s %12s\n", "figure", "value", "target");
-    std::printf("%-34s %10.2f s %12s\n", "driver (parcelora-cli) time", driver, "");
-    std::printf("%-34s %10.2f s %12s\n", "flow time (card expanded)", flow, "");
-    std::printf("%-34s %12.3f %12s  %s\n", "ratio flow / driver", ratio, "<= 1.10",
+    std::printf("%-34s %10.2f s %12s\n", "driver (parcelora-cli), best", bestDriver, "");
+    std::printf("%-34s %10.2f s %12s\n", "flow (card expanded), best", bestFlow, "");
+    std::printf("%-34s %12.3f %12s  %s\n", "ratio flow / driver, best times", ratio, "<= 1.10",
                 ratio <= 1.10 ? "ok" : "MISSED");
-    std::printf("%-34s %9.1f ms %12s  %s\n", "longest GUI-thread stall", m_stalls.longestMs,
-                "< 50 ms", m_stalls.longestMs < 50 ? "ok" : "MISSED");
-    std::printf("%-34s %12ld %12s\n", "stalls of 50 ms or more", m_stalls.overTarget, "");
-    std::printf("%-34s %9.1f ms %12s\n", "longest stall idle, same time", m_idle.longestMs, "");
+    std::printf("%-34s %12.3f %12s\n", "ratio of the runs, median", ratios[ratios.size() / 2], "");
+    std::printf("%-34s %9.1f ms %12s  %s\n", "longest GUI-thread stall, all runs", longestStall,
+                "< 50 ms", longestStall < 50 ? "ok" : "MISSED");
+    std::printf("%-34s %12ld %12s\n", "stalls of 50 ms or more", overTarget, "");
+    std::printf("%-34s %9.1f ms %12s\n", "longest stall idle, same times", longestIdle, "");
     std::printf("%-34s %12.2f %12s\n", "load average (1 min)", loadAverage(), "");
     std::printf("%-34s %8ld KiB %12s\n", "GUI process RSS now", rss, "");
     std::printf("%-34s %8ld KiB %12s\n", "GUI process RSS peak", peak, "");
@@ -587,6 +633,7 @@ int main(int argc, char** argv)
 {
     long files = 10000;
     long size = 4096;
+    int runs = 3;
     std::string shots;
     bool fileLog = false;
     bool picture = false;
@@ -600,6 +647,8 @@ int main(int argc, char** argv)
             files = std::atol(argv[++i]);
         } else if (arg == "--size" && hasValue) {
             size = std::atol(argv[++i]);
+        } else if (arg == "--runs" && hasValue) {
+            runs = std::atoi(argv[++i]);
         } else if (arg == "--file-log") {
             fileLog = true;
         } else if (arg == "--picture") {
@@ -611,7 +660,7 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    if (files < 1 || size < 0) {
+    if (files < 1 || size < 0 || runs < 1) {
         std::fputs(Usage, stderr);
         return 2;
     }
@@ -623,7 +672,7 @@ int main(int argc, char** argv)
         QApplication app(qtArgc, argv);
         WidgetTest::loadResources();
         try {
-            FlowBench bench(files, size, shots, fileLog, picture);
+            FlowBench bench(files, size, runs, shots, fileLog, picture);
             rc = bench.run();
         } catch (const std::exception& e) {
             std::fprintf(stderr, "parcelora-flow-bench: %s\n", e.what());
