@@ -32,7 +32,8 @@ using Velkaro::TransferTask;
 // reports one file the list lacks. The first file has bytes from an earlier
 // run when the list goes out. Given a flag, the script moves the first file
 // alone and goes on once the flag is set: the others then come while the GUI
-// thread is busy with the states it has.
+// thread is busy with the states it has. Told to end after its list, it ends
+// while the list's names are still being converted.
 class ScriptedTransferCore : public Velkaro::BaseTask
 {
 public:
@@ -40,8 +41,9 @@ public:
     static constexpr int Files = 2500;
     static constexpr std::uint64_t Resumed = 7;
 
-    explicit ScriptedTransferCore(std::shared_ptr<std::atomic<bool>> seen = nullptr)
-        : m_seen(std::move(seen))
+    explicit ScriptedTransferCore(std::shared_ptr<std::atomic<bool>> seen = nullptr,
+                                  bool endAfterList = false)
+        : m_seen(std::move(seen)), m_endAfterList(endAfterList)
     {
         for (int i = 0; i <= Files; ++i) {
             m_owned.push_back(std::make_unique<FileState>());
@@ -77,6 +79,8 @@ protected:
     int request() override
     {
         postEvent(PREPARING, TransferTask::PREPARING_UPDATED_FILE_LIST, &m_listed);
+        if (m_endAfterList)
+            return 200;
         // An event stays queued until it was delivered.
         while (!eventQueueEmpty())
             std::this_thread::yield();
@@ -109,6 +113,7 @@ protected:
 
 private:
     std::shared_ptr<std::atomic<bool>> m_seen;
+    bool m_endAfterList;
     std::vector<std::unique_ptr<FileState>> m_owned;
     std::vector<FileState*> m_listed;
 };
@@ -129,14 +134,18 @@ public:
                 [seen = m_seen] { seen->store(true); });
     }
 
+    // Has the script end right after its list.
+    void endAfterList() { m_endAfterList = true; }
+
 protected:
     std::unique_ptr<Velkaro::BaseTask> createCoreTask() const override
     {
-        return std::make_unique<ScriptedTransferCore>(m_seen);
+        return std::make_unique<ScriptedTransferCore>(m_seen, m_endAfterList);
     }
 
 private:
     std::shared_ptr<std::atomic<bool>> m_seen;
+    bool m_endAfterList = false;
 };
 
 // The recorder's line for the scripted core's list.
@@ -249,6 +258,21 @@ TEST_F(BridgeFileStatesTest, ARestartFreesTheFirstCoreTaskBeforeTheGuiThreadSawI
         done += state.state() == TransFileState::Done ? 1 : 0;
     }
     EXPECT_EQ(done, 2 * (ScriptedTransferCore::Files + 1));
+}
+
+TEST_F(BridgeFileStatesTest, AnOutcomeRightAfterALongListFollowsIt)
+{
+    // The list goes out once its names are converted, and the outcome comes
+    // well before that.
+    SignalRecorder recorder;
+    ScriptedUpload task(&recorder);
+    task.endAfterList();
+    task.start();
+    task.join();
+    QCoreApplication::sendPostedEvents();
+
+    EXPECT_EQ(recorder.calls(), (QStringList{"peer ", listCall(), "finish 257"}));
+    expectScriptedList(recorder.fileList);
 }
 
 TEST_F(BridgeFileStatesTest, TheListReachesTheReceiverOfADeletedTask)
