@@ -24,10 +24,15 @@ isolate_session "$work"
 export LC_ALL=C.UTF-8 TZ=UTC
 echo 'PROFILE=Studio PC' | write_config "$work"
 
-# The service knows the devices of the sample history.
+# The device that takes the key of the transfer below.
+peer=("$bin/parcelora-cli" --api-url "$base/api/v1/" --data-dir "$work/peer")
+peer_id=$("${peer[@]}" register | sed -n 's/^DEVICE //p')
+
+# The service knows the devices of the sample history, and the peer.
 devices='['
 for d in "dev-laptop|Laptop|Ann|windows" "dev-phone|Galaxy S|Ann|android" \
-         "dev-mac|MacBook Pro|Ben|osx" "dev-office|Office PC|Carla|windows"; do
+         "dev-mac|MacBook Pro|Ben|osx" "dev-office|Office PC|Carla|windows" \
+         "$peer_id|Surface Go|Dana|windows"; do
     IFS='|' read -r id name profile os <<< "$d"
     devices+="{\"device_id\":\"$id\",\"device_name\":\"$name\",\"profile_name\":\"$profile\","
     devices+="\"os_type\":\"$os\",\"has_pushid\":true,\"profile_url\":\"\"},"
@@ -46,6 +51,29 @@ printf 'Packing list\n' > "$samples/packing list.txt"
 head -c 5300000 /dev/zero > "$samples/trip video.mp4"
 head -c 420000 /dev/zero > "$samples/itinerary.pdf"
 
+# What a transfer sends: enough files for its card to be seen running, with
+# pictures among them for the card's thumbnail.
+album="$work/Scanned Notes"
+mkdir -p "$album/pages"
+python3 - "$album/pages" <<'PY'
+import struct, sys, zlib
+def png(path, top, bottom, w=320, h=240):
+    rows = b''.join(b'\0' + bytes(tuple(t + (b - t) * y // h for t, b in zip(top, bottom))) * w
+                    for y in range(h))
+    chunk = lambda kind, data: (struct.pack('>I', len(data)) + kind + data
+                                + struct.pack('>I', zlib.crc32(kind + data)))
+    with open(path, 'wb') as out:
+        out.write(b'\x89PNG\r\n\x1a\n'
+                  + chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, 8, 2, 0, 0, 0))
+                  + chunk(b'IDAT', zlib.compress(rows)) + chunk(b'IEND', b''))
+for i in range(1, 8001):
+    if i % 200 == 1:
+        png(f'{sys.argv[1]}/page {i:04}.png', (244, 162, 97), (42, 157, 143))
+    else:
+        open(f'{sys.argv[1]}/page {i:04}.txt', 'w').write(f'Notes, page {i}\n')
+PY
+
 mkdir -p "$out"
-xvfb-run -a -s "-screen 0 1280x800x24" "$bin/parcelora-screenshots" "$out" "$samples"
+xvfb-run -a -s "-screen 0 1280x800x24" "$bin/parcelora-screenshots" "$out" "$samples" \
+    "$album" -- "${peer[@]}" receive "{key}" --dir "$work/peer-inbox"
 ls -l "$out"

@@ -1,9 +1,15 @@
 // Renders the main window and the dialogs, filled with sample data, into PNG
-// files: parcelora-screenshots OUTPUT_FOLDER SAMPLE_FOLDER. The settings and
-// data folders come from the environment (scripts/screenshots.sh gives it
-// folders of its own and a service stand-in on loopback).
+// files: parcelora-screenshots OUTPUT_FOLDER SAMPLE_FOLDER [FOLDER -- RECEIVER].
+// The settings and data folders come from the environment
+// (scripts/screenshots.sh gives it folders of its own and a service stand-in
+// on loopback). Given a FOLDER and a RECEIVER command, it also sends FOLDER by
+// key from the send dialog, runs RECEIVER with its argument "{key}" replaced
+// by the key, and renders the window while the transfer's card runs and once
+// its entry took the card's place.
 
+#include "CustomButton.h"
 #include "DevicePanels.h"
+#include "FlowSendStarter.h"
 #include "GlobalConfig.h"
 #include "HistoryDatabase.h"
 #include "HistoryWriteHelper.h"
@@ -15,20 +21,28 @@
 #include "PeerDevInfo.h"
 #include "ReceiveWidget.h"
 #include "SendFileWidget.h"
+#include "SendInvoker.h"
+#include "SendStarter.h"
 #include "SettingWidget.h"
 #include "SingleAppInstance.h"
 #include "TaskManager.h"
 #include "TransFileState.h"
 #include "TransFileStateList.h"
 #include "TransInfoGroup.h"
+#include "TransTaskCoreItem.h"
+#include "TransTaskItem.h"
 #include "WaitRecverWidget.h"
 
 #include <velkaro/runtime/BaseTask.h>
 
+#include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QPointer>
+#include <QProcess>
 #include <QTextStream>
 #include <QTimer>
 
@@ -117,14 +131,82 @@ void seedHistory(const QString& samples)
     }
 }
 
+// Runs the event loop until done() holds, for up to a minute.
+bool waitFor(const std::function<bool()>& done)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > 60000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+int filesDone(const TransTaskItem& card)
+{
+    const TransFileStateList files = card.core()->fileStateList();
+    int done = 0;
+    for (int i = 0; i < files.count(); ++i)
+        done += files.at(i).state() == TransFileState::Done ? 1 : 0;
+    return done;
+}
+
+// Sends folder by key as a user would, has receiver take it, and renders the
+// window with the running card (its file list open) and with its entry.
+bool shootTransfer(QWidget* window, const QString& out, const QString& folder, QStringList receiver)
+{
+    auto* send = new SendFileWidget(SendFileWidget::SendByKey, window);
+    send->addFiles({folder});
+    send->show();
+    send->sendButton()->click();
+    QPointer<WaitRecverWidget> waiting;
+    if (!waitFor([&] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (auto* dialog = qobject_cast<WaitRecverWidget*>(widget))
+                    waiting = dialog;
+            }
+            return waiting && !waiting->key().isEmpty();
+        })) {
+        std::fprintf(stderr, "no key came\n");
+        return false;
+    }
+    receiver.replaceInStrings(QStringLiteral("{key}"), waiting->key());
+    QProcess peer;
+    peer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    peer.start(receiver.takeFirst(), receiver);
+    QPointer<TransTaskItem> card;
+    if (!waitFor([&] {
+            card = window->findChild<TransTaskItem*>();
+            return card;
+        })) {
+        std::fprintf(stderr, "no card came\n");
+        return false;
+    }
+    card->core()->expand();
+    const int count = card->core()->fileStateList().count();
+    // A quarter of the files, and a refresh of the card's totals after them.
+    waitFor([&] { return !card || filesDone(*card) * 4 >= count; });
+    QElapsedTimer refresh;
+    refresh.start();
+    waitFor([&] { return !card || refresh.elapsed() > 250; });
+    bool ok = card && save(window, out + "/transfer-card.png");
+    ok &= waitFor([&] { return !card && peer.state() == QProcess::NotRunning; });
+    ok &= peer.exitCode() == 0 && save(window, out + "/transfer-entry.png");
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     SingleAppInstance app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
-    if (args.size() != 3) {
-        std::fprintf(stderr, "usage: parcelora-screenshots OUTPUT_FOLDER SAMPLE_FOLDER\n");
+    const bool transfer = args.size() > 5 && args.at(4) == QStringLiteral("--");
+    if (args.size() != 3 && !transfer) {
+        std::fprintf(stderr, "usage: parcelora-screenshots OUTPUT_FOLDER SAMPLE_FOLDER "
+                             "[FOLDER -- RECEIVER...]\n");
         return 2;
     }
     const QString out = args.at(1);
@@ -167,10 +249,19 @@ int main(int argc, char** argv)
         receive.keyEdit()->setText(QStringLiteral("482913"));
         ok &= save(&receive, out + "/input-key-dialog.png");
     }
+    if (transfer) {
+        // As the program starts its sends.
+        SendStarter::install(std::make_unique<FlowSendStarter>());
+        ok &= shootTransfer(window, out, args.at(3), args.mid(5));
+        SendStarter::install(nullptr);
+    }
 
     MainWidget::deleteInstance();
     MainPanels::install(nullptr);
     TaskManager::deleteInstance();
+    // Its thread stores the entries and must end before the database goes.
+    HistoryWriteHelper::deleteInstance();
+    SendInvoker::deleteInstance();
     HistoryDatabase::deleteInstance();
     GlobalConfig::deleteInstance();
     return ok ? 0 : 1;
