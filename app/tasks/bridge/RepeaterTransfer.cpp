@@ -42,8 +42,9 @@ void RepeaterTransfer::releaseCoreObjects()
     // The event thread has ended; a next run posts a list of its own.
     m_eventList.reset();
     std::lock_guard<std::mutex> lock(m_pendingMutex);
+    // Read, and in the GUI thread's queue, before the core task goes.
     for (const std::shared_ptr<PostedFileList>& list : m_unsentLists)
-        list->files();
+        list->waitHandedOver();
     // The next core task's files may sit where these were.
     m_pending.forgetKeys();
 }
@@ -73,9 +74,10 @@ void RepeaterTransfer::relayFileStateList(
     const QPointer<RepeaterTransfer> self(this);
     const QPointer<QObject> to(receiver());
     list->convert([self, to](const std::shared_ptr<PostedFileList>& converted) {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, to, converted] { sendFileList(self, to, converted); }, Qt::QueuedConnection);
+        if (QCoreApplication* application = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                application, [self, to, converted] { sendFileList(self, to, converted); },
+                Qt::QueuedConnection);
     });
 }
 
