@@ -20,16 +20,15 @@ public:
         return found == m_index.constEnd() ? nullptr : &m_states[found.value()];
     }
 
-    // Keeps state as key's latest; true when nothing was kept before it.
-    bool put(const Key& key, const State& state)
+    // Keeps state as key's latest.
+    void put(const Key& key, const State& state)
     {
         if (State* kept = find(key)) {
             *kept = state;
-            return false;
+            return;
         }
         m_index.insert(key, m_states.size());
         m_states.append(state);
-        return m_states.size() == 1;
     }
 
     // What is kept stays, but the keys start anew: a key put afterwards
