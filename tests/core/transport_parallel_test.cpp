@@ -195,7 +195,12 @@ TEST_F(ParallelTransport, CancelStopsEveryPart)
                           sinks.back()->writer(), 0);
     }
     auto running = std::async(std::launch::async, [&] { return transport.transferAll(3); });
-    ASSERT_TRUE(events.waitFor([](const auto& all) { return all.size() >= 3; }));
+    // Progress events may arrive before the third part starts: cancel only once all three run.
+    ASSERT_TRUE(events.waitFor([](const std::vector<EventLog::Event>& all) {
+        return std::count_if(all.begin(), all.end(), [](const EventLog::Event& e) {
+                   return e.type == Transfer::EventStart;
+               }) >= 3;
+    }));
     transport.cancel();
     for (auto& sink : sinks)
         sink->close(false);
