@@ -67,6 +67,16 @@ void TestEnvironment::tearDown()
     fs::remove_all(g_root, ec);
 }
 
+void TestEnvironment::resetUserFolders()
+{
+    for (const char* name : {"home", "config", "data", "cache", "registry"}) {
+        const fs::path folder = fs::path(g_root) / name;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(folder, ec))
+            fs::remove_all(entry.path(), ec);
+    }
+}
+
 const std::string& TestEnvironment::root()
 {
     return g_root;

@@ -18,6 +18,11 @@ public:
     // Removes the tree unless PARCELORA_KEEP_TEST_DIR is set.
     static void tearDown();
 
+    // Empties HOME, the XDG config, data and cache folders and the registry
+    // root: what an earlier case of the same process stored there (settings,
+    // databases, logs) is gone, as for a case that runs in its own process.
+    static void resetUserFolders();
+
     // The root of this process's private tree.
     static const std::string& root();
     // A fresh, empty folder inside the private tree.

@@ -26,6 +26,8 @@ using ParceloraTest::TestEnvironment;
 
 void BridgeFixture::SetUp()
 {
+    // Settings, history and logs of an earlier case in this process start over.
+    TestEnvironment::resetUserFolders();
     Velkaro::Delays::setDivisor(20);
     Velkaro::HttpServer::setPorts({TestEnvironment::freeLoopbackPort()});
     Velkaro::NetworkFacts::install(std::make_shared<PushTest::WiredNetwork>());
