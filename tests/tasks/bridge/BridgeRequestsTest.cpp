@@ -320,6 +320,52 @@ const RequestCase Cases[] = {
          EXPECT_EQ(t.recorder.queriedDevices.at(0).devId(), "peer-pc");
          EXPECT_EQ(t.recorder.queriedDevices.idList(), QStringList{"gone-pc"});
      }},
+    {"QueryFriendAnsweredWithNothing",
+     [](BridgeRequestsTest& t) {
+         t.useKnownDevice();
+         return std::make_unique<ParamQueryFriend>(QStringList{"a-pc", "b-pc", "c-pc"});
+     },
+     QStringList{"queried 0"}, "/api/v1/friend/search", nullptr,
+     [](BridgeRequestsTest& t) { return t.task && !t.task->isRunning(); },
+     [](BridgeRequestsTest& t) {
+         EXPECT_EQ(t.recorder.queriedDevices.idList(), QStringList({"a-pc", "b-pc", "c-pc"}));
+     }},
+    {"QueryFriendAnsweredWithAsManyOtherIds",
+     [](BridgeRequestsTest& t) {
+         t.useKnownDevice();
+         // The service answers A and C for A and B: as many as asked, so
+         // nothing counts as missing and C is delivered as it came.
+         Json::Value devices(Json::arrayValue);
+         for (const char* id : {"a-pc", "c-pc"}) {
+             Json::Value device(Json::objectValue);
+             device["device_id"] = id;
+             device["device_name"] = std::string("name of ") + id;
+             device["profile_name"] = "P\xc3\xa9ter";
+             device["os_type"] = "linux";
+             device["has_pushid"] = true;
+             devices.append(device);
+         }
+         Json::Value answer(Json::objectValue);
+         answer["status"] = 200;
+         answer["body"]["device"] = devices;
+         Json::Value answers(Json::arrayValue);
+         answers.append(answer);
+         t.service->script("/api/v1/friend/search", answers);
+         return std::make_unique<ParamQueryFriend>(QStringList{"a-pc", "b-pc"});
+     },
+     QStringList{"queried 2"}, "/api/v1/friend/search", nullptr,
+     [](BridgeRequestsTest& t) { return t.task && !t.task->isRunning(); },
+     [](BridgeRequestsTest& t) {
+         EXPECT_TRUE(t.recorder.queriedDevices.idList().isEmpty());
+         ASSERT_EQ(t.recorder.queriedDevices.count(), 2);
+         const DevInfoQuery& other = t.recorder.queriedDevices.at(1);
+         EXPECT_EQ(other.devId(), "c-pc");
+         EXPECT_EQ(other.devName(), "name of c-pc");
+         EXPECT_EQ(other.profileName(), QString::fromUtf8("P\xc3\xa9ter"));
+         EXPECT_EQ(other.osType(), "linux");
+         EXPECT_TRUE(other.hasPushId());
+         EXPECT_TRUE(other.picture().isEmpty());
+     }},
     {"Nearby",
      [](BridgeRequestsTest& t) {
          t.useKnownDevice();
