@@ -938,6 +938,62 @@ TEST_F(TransferServiceTest, StoreTransfersLetTheSenderUploadAloneAndAnyReceiverF
     }
 }
 
+TEST_F(TransferServiceTest, AStoreReceiversNextTaskStartsANewPartFromWhatItHolds)
+{
+    struct Case
+    {
+        // How the receiver's first task ended its part.
+        std::string word;
+        // What the next task reports holding of the file.
+        std::uint64_t held;
+    };
+    for (const Case& c : std::vector<Case>{{"cancel", 4}, {"fail", 4}, {"complete", 0}}) {
+        SCOPED_TRACE(c.word);
+        const std::vector<FileSpec> files = {{"a.bin", 10}};
+        const std::string key = createKey("upload", files);
+        Json::Value upload =
+            exchange("send", "snd", stateRequest(key, "transfer", SenderPort, files));
+        ASSERT_EQ(put(relayUrl(upload["file"][0]["url"].asString()), "abcdefghij").status, 200);
+        ASSERT_EQ(
+            exchange("send", "snd", stateRequest(key, "complete", SenderPort, files))["state"],
+            "complete");
+
+        Json::Value first = stateRequest(key, "transfer", ReceiverPort, {{"a.bin", 4}});
+        ASSERT_EQ(exchange("recv", "rcv", first)["state"], "transfer");
+        Json::Value ending = first;
+        ending["state"] = c.word;
+        if (c.word == "complete")
+            ending["file"] = fileList(files);
+        ASSERT_EQ(exchange("recv", "rcv", ending)["state"], c.word);
+        // The task that ended its part hears its end word again.
+        EXPECT_EQ(exchange("recv", "rcv", first)["state"], c.word);
+
+        // A new task of the same device: a resume, or the key typed again.
+        Json::Value query = stateRequest(key, "query", ReceiverPort);
+        query["task_time"] = Json::UInt64(1700000009000ULL);
+        Json::Value listed = exchange("recv", "rcv", query);
+        EXPECT_EQ(listed["state"], "query");
+        ASSERT_EQ(listed["file"].size(), 1u);
+        EXPECT_EQ(listed["file"][0]["name"], "a.bin");
+        EXPECT_EQ(service.transfer(key)["receivers"]["rcv"]["end"], "");
+        Json::Value resume = query;
+        resume["state"] = "transfer";
+        resume["file"] = fileList({{"a.bin", c.held}});
+        Json::Value again = exchange("recv", "rcv", resume);
+        ASSERT_EQ(again["state"], "transfer");
+        EXPECT_EQ(sentOf(again), (std::vector<std::uint64_t>{c.held}));
+        EXPECT_EQ(get(relayUrl(again["file"][0]["url"].asString()),
+                      "bytes=" + std::to_string(c.held) + "-")
+                      .body,
+                  std::string("abcdefghij").substr(c.held));
+        resume["state"] = "complete";
+        resume["file"] = fileList(files);
+        EXPECT_EQ(exchange("recv", "rcv", resume)["state"], "complete");
+        EXPECT_EQ(service.transfer(key)["receivers"]["rcv"]["task_time"].asUInt64(),
+                  1700000009000ULL);
+    }
+}
+
 TEST_F(TransferServiceTest, RelayPolicyOnADirectKeyWaitsForTheReceiverThenRelays)
 {
     const std::vector<FileSpec> files = {{"doc.pdf", 6}};
