@@ -134,7 +134,69 @@ std::string serveData(ParceloraTest::TestService& service, std::size_t index,
     return "http://{SERVER_IP}/data/" + std::to_string(index);
 }
 
+// A sender's reader that notes which bytes the receiver asked for.
+class ServedBytes
+{
+public:
+    explicit ServedBytes(std::string bytes) : m_bytes(std::move(bytes)) {}
+
+    Velkaro::Reader reader()
+    {
+        return [this](char* buffer, std::uint64_t offset, std::uint32_t length) -> int {
+            if (offset >= m_bytes.size())
+                return 0;
+            const std::size_t n = std::min<std::size_t>(length, m_bytes.size() - offset);
+            m_bytes.copy(buffer, n, offset);
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_lowest = std::min<std::uint64_t>(m_lowest, offset);
+            m_served += n;
+            return static_cast<int>(n);
+        };
+    }
+    std::uint64_t lowest() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_lowest;
+    }
+    std::uint64_t served() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_served;
+    }
+
+private:
+    const std::string m_bytes;
+    mutable std::mutex m_mutex;
+    std::uint64_t m_lowest = UINT64_MAX;
+    std::uint64_t m_served = 0;
+};
+
 } // namespace
+
+class TransferTaskTest : public TransferFixture
+{
+protected:
+    // Offers key again with these streams and receives it into inbox; both
+    // sides must succeed.
+    void receiveAgain(const std::wstring& key, const std::vector<UploadTask::Stream>& streams,
+                      const std::string& inbox)
+    {
+        UploadTask sender({}, streams, TransferTask::MODE_DIRECT, key);
+        sender.setCredential(&senderCredential);
+        sender.setOption(sendOption.get());
+        TaskProbe sending(sender);
+        sending.start();
+        ASSERT_TRUE(sending.waitFor(TransferTask::PREPARING_UPDATED_KEY));
+        ASSERT_EQ(sending.key(), key);
+        auto receiver = makeReceiver(key, inbox);
+        TaskProbe receiving(*receiver);
+        receiving.start();
+        EXPECT_EQ(receiving.finish(), TransferTask::FINISHED_SUCCESS)
+            << ::testing::PrintToString(receiving.codes());
+        EXPECT_EQ(sending.finish(), TransferTask::FINISHED_SUCCESS)
+            << ::testing::PrintToString(sending.codes());
+    }
+};
 
 TEST_P(TransferRoutes, FolderTreeArrivesWholeWithItsTimes)
 {
@@ -253,10 +315,6 @@ INSTANTIATE_TEST_SUITE_P(
         Route{"Hybrid", TransferTask::MODE_HYBRID, "direct", "sender", true}),
     [](const ::testing::TestParamInfo<Route>& info) { return std::string(info.param.name); });
 
-class TransferTaskTest : public TransferFixture
-{
-};
-
 // Many small files in wide parallel parts end at the same moment on
 // different threads; every one of them must be put in place.
 TEST_F(TransferTaskTest, ManyFilesEndingAtOnceAreAllPlaced)
@@ -347,7 +405,7 @@ TEST_F(TransferTaskTest, UnknownAndExpiredKeysEndWithNoExistKey)
     EXPECT_THAT(treeEntries(work + "/inbox"), IsEmpty());
 }
 
-TEST_F(TransferTaskTest, ReceiverCancelMidFileLeavesNothingAndRestoresIdenticalFile)
+TEST_F(TransferTaskTest, ReceiverCancelMidFileKeepsWhatArrivedAndRestoresIdenticalFile)
 {
     const std::string inbox = work + "/inbox";
     makeFile(inbox + "/keep.txt", "mine", SenderTime);
@@ -361,6 +419,7 @@ TEST_F(TransferTaskTest, ReceiverCancelMidFileLeavesNothingAndRestoresIdenticalF
     streams[0].reader = source.reader();
     streams[1].name = L"keep.txt";
     streams[1].size = 4;
+    streams[1].time = SenderTime;
     streams[1].reader = [](char* buffer, std::uint64_t offset, std::uint32_t length) -> int {
         const std::string bytes = "mine";
         if (offset >= bytes.size())
@@ -393,11 +452,27 @@ TEST_F(TransferTaskTest, ReceiverCancelMidFileLeavesNothingAndRestoresIdenticalF
     source.open();
     EXPECT_EQ(sending.finish(), TransferTask::FINISHED_CANCEL);
 
-    EXPECT_EQ(treeContents(inbox), (std::map<std::string, std::string>{{"keep.txt", "mine"}}));
+    // The user's file is back; what arrived of the other stays for later.
+    std::map<std::string, std::string> held = treeContents(inbox);
+    ASSERT_EQ(held.size(), 2u) << ::testing::PrintToString(treeEntries(inbox));
+    EXPECT_EQ(held["keep.txt"], "mine");
     EXPECT_EQ(modificationTime(inbox + "/keep.txt"), SenderTime);
+    const std::string part = held["big.bin.parcelora"];
+    ASSERT_GE(part.size(), 100000u);
+    ASSERT_LT(part.size(), source.bytes().size());
+    ASSERT_TRUE(part == source.bytes().substr(0, part.size()));
+
+    // The same key again into the same folder: only the rest moves.
+    ServedBytes served(source.bytes());
+    streams[0].reader = served.reader();
+    receiveAgain(sending.key(), streams, inbox);
+    EXPECT_EQ(served.lowest(), part.size());
+    EXPECT_EQ(served.served(), source.bytes().size() - part.size());
+    EXPECT_TRUE(treeContents(inbox) == (std::map<std::string, std::string>{
+                                           {"big.bin", source.bytes()}, {"keep.txt", "mine"}}));
 }
 
-TEST_F(TransferTaskTest, SenderCancelMidFileEndsBothSidesAndLeavesNothing)
+TEST_F(TransferTaskTest, SenderCancelMidFileEndsBothSidesAndKeepsWhatArrived)
 {
     GatedSource source(patternBytes(400000, 4), 150000);
     std::vector<UploadTask::Stream> streams(1);
@@ -420,7 +495,32 @@ TEST_F(TransferTaskTest, SenderCancelMidFileEndsBothSidesAndLeavesNothing)
     source.open();
     EXPECT_EQ(sending.finish(), TransferTask::FINISHED_CANCEL);
     EXPECT_EQ(receiving.finish(), TransferTask::FINISHED_CANCEL);
-    EXPECT_THAT(treeEntries(inbox), IsEmpty());
+
+    // The peer's cancel keeps what arrived, as the user's own does.
+    std::map<std::string, std::string> held = treeContents(inbox);
+    ASSERT_EQ(held.size(), 1u) << ::testing::PrintToString(treeEntries(inbox));
+    const std::string part = held["big.bin.parcelora"];
+    ASSERT_GE(part.size(), 150000u);
+    ASSERT_LT(part.size(), source.bytes().size());
+    ASSERT_TRUE(part == source.bytes().substr(0, part.size()));
+
+    // The sender offers the key again: the receiver reports what it holds
+    // and is served only the rest.
+    ServedBytes served(source.bytes());
+    streams[0].reader = served.reader();
+    receiveAgain(sending.key(), streams, inbox);
+    EXPECT_EQ(served.lowest(), part.size());
+    EXPECT_EQ(served.served(), source.bytes().size() - part.size());
+    EXPECT_TRUE(treeContents(inbox) ==
+                (std::map<std::string, std::string>{{"big.bin", source.bytes()}}));
+    bool reported = false;
+    for (const Json::Value& request : service->requests("/transfer/ts1/recv")) {
+        Json::Value body;
+        if (Json::Reader().parse(request["body"].asString(), body) && body["file"].isArray() &&
+            body["file"].size() == 1 && body["file"][0]["size"].asUInt64() == part.size())
+            reported = true;
+    }
+    EXPECT_TRUE(reported);
 }
 
 TEST_F(TransferTaskTest, HostileNamesStayInsideTheDownloadFolder)

@@ -485,7 +485,7 @@ int DownloadTask::request()
         postEvent(ERROR, ERROR_FILE_WRONG_PROTOCOL, nullptr);
         status = 0;
     }
-    cleanUp();
+    restoreAdoptedFiles();
     if (status == 0 && !isCanceled()) {
         struct statvfs facts;
         const std::string path = native(folder());
@@ -495,21 +495,18 @@ int DownloadTask::request()
     return status;
 }
 
-void DownloadTask::cleanUp()
+void DownloadTask::restoreAdoptedFiles()
 {
     std::lock_guard<std::mutex> lock(filesMutex());
     for (FileState* file : fileStates) {
         if (file->ended || file->temporary == FileState::Temporary::None)
             continue;
+        // The user's own file goes back to its name. What arrived of the
+        // others stays, however the download ended, so that a later download
+        // of the same key into this folder goes on from there.
         const std::wstring temp = temporaryPath(*file);
-        if (m_adopted.count(file)) {
-            // The user's own file goes back to its name.
-            if (!existsAtAll(file->path) && isRegularFile(temp))
-                renameFile(temp, file->path);
-        } else if (isCanceled() && !file->skip && isRegularFile(temp)) {
-            // A canceled download leaves nothing behind.
-            std::remove(native(temp).c_str());
-        }
+        if (m_adopted.count(file) && !existsAtAll(file->path) && isRegularFile(temp))
+            renameFile(temp, file->path);
     }
 }
 

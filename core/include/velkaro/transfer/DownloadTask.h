@@ -109,9 +109,8 @@ protected:
     std::wstring pattern;
 
 private:
-    // Puts back existing files that were taken as received, and, after a
-    // cancel, removes the partial files of this run.
-    void cleanUp();
+    // Puts back existing files that were taken as received and not placed.
+    void restoreAdoptedFiles();
     // With the files' lock held: whether name (below the folder) is given
     // out to an entry already, as a path or a temporary path.
     bool isReserved(const std::wstring& name) const;
