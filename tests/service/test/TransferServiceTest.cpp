@@ -208,6 +208,18 @@ protected:
         return {sender.get(), std::move(receiver)};
     }
 
+    // The sender uploads the key's one file whole to the store.
+    void uploadWhole(const std::string& key, const std::vector<FileSpec>& files,
+                     const std::string& bytes)
+    {
+        Json::Value upload =
+            exchange("send", "snd", stateRequest(key, "transfer", SenderPort, files));
+        ASSERT_EQ(put(relayUrl(upload["file"][0]["url"].asString()), bytes).status, 200);
+        EXPECT_EQ(
+            exchange("send", "snd", stateRequest(key, "complete", SenderPort, files))["state"],
+            "complete");
+    }
+
     // Pairs sender and receiver on a direct-route key and returns both
     // "transfer" answers (sender, receiver).
     std::pair<Json::Value, Json::Value> startDirect(const std::string& key,
@@ -951,12 +963,7 @@ TEST_F(TransferServiceTest, AStoreReceiversNextTaskStartsANewPartFromWhatItHolds
         SCOPED_TRACE(c.word);
         const std::vector<FileSpec> files = {{"a.bin", 10}};
         const std::string key = createKey("upload", files);
-        Json::Value upload =
-            exchange("send", "snd", stateRequest(key, "transfer", SenderPort, files));
-        ASSERT_EQ(put(relayUrl(upload["file"][0]["url"].asString()), "abcdefghij").status, 200);
-        ASSERT_EQ(
-            exchange("send", "snd", stateRequest(key, "complete", SenderPort, files))["state"],
-            "complete");
+        ASSERT_NO_FATAL_FAILURE(uploadWhole(key, files, "abcdefghij"));
 
         Json::Value first = stateRequest(key, "transfer", ReceiverPort, {{"a.bin", 4}});
         ASSERT_EQ(exchange("recv", "rcv", first)["state"], "transfer");
@@ -1101,12 +1108,7 @@ TEST_F(TransferServiceTest, HybridKeysOfferADirectChannelBesideTheStore)
         SCOPED_TRACE("the store upload finished and the sender gave up its direct record");
         const std::string key = createKey("hybrid", files);
         auto senderDirect = exchangeLater("send", "snd", direct(key, "transfer", SenderPort));
-        Json::Value upload =
-            exchange("send", "snd", stateRequest(key, "transfer", SenderPort, files));
-        ASSERT_EQ(put(relayUrl(upload["file"][0]["url"].asString()), "abcd").status, 200);
-        EXPECT_EQ(
-            exchange("send", "snd", stateRequest(key, "complete", SenderPort, files))["state"],
-            "complete");
+        ASSERT_NO_FATAL_FAILURE(uploadWhole(key, files, "abcd"));
         ASSERT_TRUE(waitExchanges(key, "sender", 1, "direct"));
         EXPECT_EQ(exchange("send", "snd", direct(key, "cancel", SenderPort))["state"], "cancel");
         EXPECT_EQ(senderDirect.get()["state"], "cancel");
