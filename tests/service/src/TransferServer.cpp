@@ -27,6 +27,7 @@ TransferSession::Report readReport(const Json::Value& body,
     report.wantParallel = body["parallel_transfer"].isBool() && body["parallel_transfer"].asBool();
     report.listenPort = body["listen_port"].isInt() ? body["listen_port"].asInt() : 0;
     report.deviceIp = stringOf(body, "device_ip");
+    report.taskTime = body["task_time"].isUInt64() ? body["task_time"].asUInt64() : 0;
     const Json::Value& files = body["file"];
     if (listed) {
         report.hasFiles = true;

@@ -161,6 +161,14 @@ std::uint64_t TransferSession::begin(Role role, const std::string& deviceId, con
         return 0;
     }
     Side& side = role == Role::Sender ? m_sender : m_receivers[deviceId];
+    // A store receiver's part ends with its task: a later task of the same
+    // device (a resume, the key typed again) starts a new part from what it
+    // reports holding, and only the task that ended is told its end word.
+    if (!side.end.empty() && report.taskTime != 0 && report.taskTime != side.taskTime) {
+        side.end.clear();
+        side.reported.clear();
+    }
+    side.taskTime = report.taskTime;
     side.deviceId = deviceId;
     side.joined = true;
     side.state = report.state;
@@ -600,6 +608,7 @@ Json::Value TransferSession::toJson() const
             reported.append(Json::UInt64(r));
         v["reported"] = reported;
         v["end"] = s.end;
+        v["task_time"] = Json::UInt64(s.taskTime);
         return v;
     };
     Json::Value out(Json::objectValue);

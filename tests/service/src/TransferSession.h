@@ -73,6 +73,8 @@ public:
         int listenPort = 0;
         std::string deviceIp;
         std::set<std::string> blackList;
+        // The side's task ("task_time"); 0 when it sent none.
+        std::uint64_t taskTime = 0;
     };
 
     // What a step needs to know of the key and the clock.
@@ -148,8 +150,9 @@ private:
         std::vector<std::uint64_t> reported;
         // The last request carried a file list.
         bool reportedNow = false;
-        // A store receiver's own end word.
+        // A store receiver's own end word, for the task that ended its part.
         std::string end;
+        std::uint64_t taskTime = 0;
         std::int64_t lastSeenMs = 0;
         std::uint64_t pending = 0;
         std::string pendingState;

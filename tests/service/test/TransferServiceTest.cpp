@@ -208,6 +208,18 @@ protected:
         return {sender.get(), std::move(receiver)};
     }
 
+    // The sender uploads the key's one file whole to the store.
+    void uploadWhole(const std::string& key, const std::vector<FileSpec>& files,
+                     const std::string& bytes)
+    {
+        Json::Value upload =
+            exchange("send", "snd", stateRequest(key, "transfer", SenderPort, files));
+        ASSERT_EQ(put(relayUrl(upload["file"][0]["url"].asString()), bytes).status, 200);
+        EXPECT_EQ(
+            exchange("send", "snd", stateRequest(key, "complete", SenderPort, files))["state"],
+            "complete");
+    }
+
     // Pairs sender and receiver on a direct-route key and returns both
     // "transfer" answers (sender, receiver).
     std::pair<Json::Value, Json::Value> startDirect(const std::string& key,
@@ -938,6 +950,57 @@ TEST_F(TransferServiceTest, StoreTransfersLetTheSenderUploadAloneAndAnyReceiverF
     }
 }
 
+TEST_F(TransferServiceTest, AStoreReceiversNextTaskStartsANewPartFromWhatItHolds)
+{
+    struct Case
+    {
+        // How the receiver's first task ended its part.
+        std::string word;
+        // What the next task reports holding of the file.
+        std::uint64_t held;
+    };
+    for (const Case& c : std::vector<Case>{{"cancel", 4}, {"fail", 4}, {"complete", 0}}) {
+        SCOPED_TRACE(c.word);
+        const std::vector<FileSpec> files = {{"a.bin", 10}};
+        const std::string key = createKey("upload", files);
+        ASSERT_NO_FATAL_FAILURE(uploadWhole(key, files, "abcdefghij"));
+
+        Json::Value first = stateRequest(key, "transfer", ReceiverPort, {{"a.bin", 4}});
+        ASSERT_EQ(exchange("recv", "rcv", first)["state"], "transfer");
+        Json::Value ending = first;
+        ending["state"] = c.word;
+        if (c.word == "complete")
+            ending["file"] = fileList(files);
+        ASSERT_EQ(exchange("recv", "rcv", ending)["state"], c.word);
+        // The task that ended its part hears its end word again.
+        EXPECT_EQ(exchange("recv", "rcv", first)["state"], c.word);
+
+        // A new task of the same device: a resume, or the key typed again.
+        Json::Value query = stateRequest(key, "query", ReceiverPort);
+        query["task_time"] = Json::UInt64(1700000009000ULL);
+        Json::Value listed = exchange("recv", "rcv", query);
+        EXPECT_EQ(listed["state"], "query");
+        ASSERT_EQ(listed["file"].size(), 1u);
+        EXPECT_EQ(listed["file"][0]["name"], "a.bin");
+        EXPECT_EQ(service.transfer(key)["receivers"]["rcv"]["end"], "");
+        Json::Value resume = query;
+        resume["state"] = "transfer";
+        resume["file"] = fileList({{"a.bin", c.held}});
+        Json::Value again = exchange("recv", "rcv", resume);
+        ASSERT_EQ(again["state"], "transfer");
+        EXPECT_EQ(sentOf(again), (std::vector<std::uint64_t>{c.held}));
+        EXPECT_EQ(get(relayUrl(again["file"][0]["url"].asString()),
+                      "bytes=" + std::to_string(c.held) + "-")
+                      .body,
+                  std::string("abcdefghij").substr(c.held));
+        resume["state"] = "complete";
+        resume["file"] = fileList(files);
+        EXPECT_EQ(exchange("recv", "rcv", resume)["state"], "complete");
+        EXPECT_EQ(service.transfer(key)["receivers"]["rcv"]["task_time"].asUInt64(),
+                  1700000009000ULL);
+    }
+}
+
 TEST_F(TransferServiceTest, RelayPolicyOnADirectKeyWaitsForTheReceiverThenRelays)
 {
     const std::vector<FileSpec> files = {{"doc.pdf", 6}};
@@ -1045,12 +1108,7 @@ TEST_F(TransferServiceTest, HybridKeysOfferADirectChannelBesideTheStore)
         SCOPED_TRACE("the store upload finished and the sender gave up its direct record");
         const std::string key = createKey("hybrid", files);
         auto senderDirect = exchangeLater("send", "snd", direct(key, "transfer", SenderPort));
-        Json::Value upload =
-            exchange("send", "snd", stateRequest(key, "transfer", SenderPort, files));
-        ASSERT_EQ(put(relayUrl(upload["file"][0]["url"].asString()), "abcd").status, 200);
-        EXPECT_EQ(
-            exchange("send", "snd", stateRequest(key, "complete", SenderPort, files))["state"],
-            "complete");
+        ASSERT_NO_FATAL_FAILURE(uploadWhole(key, files, "abcd"));
         ASSERT_TRUE(waitExchanges(key, "sender", 1, "direct"));
         EXPECT_EQ(exchange("send", "snd", direct(key, "cancel", SenderPort))["state"], "cancel");
         EXPECT_EQ(senderDirect.get()["state"], "cancel");

@@ -10,6 +10,7 @@
 #include "WindowMenuCreator.h"
 
 #include <QBuffer>
+#include <QCursor>
 #include <QFile>
 #include <QPainter>
 #include <QTest>
@@ -32,6 +33,15 @@ void loadResources()
         initResources();
         loaded = true;
     }
+}
+
+void click(QWidget* widget)
+{
+    ASSERT_NE(widget, nullptr);
+    ASSERT_TRUE(widget->isVisible());
+    const QPoint centre = widget->rect().center();
+    QCursor::setPos(widget->mapToGlobal(centre));
+    QTest::mouseClick(widget, Qt::LeftButton, {}, centre);
 }
 
 void MessageRecorder::present(CustomPopUpWidget& dialog)

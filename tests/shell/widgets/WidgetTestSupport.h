@@ -25,6 +25,10 @@ namespace WidgetTest {
 // Registers the program's pictures and catalogues under ":/resource/".
 void loadResources();
 
+// A real left click in the middle of a shown widget, with the pointer moved
+// there first: the program's buttons check that it is still over them.
+void click(QWidget* widget);
+
 // Answers the common message dialog in place of the user and remembers what
 // was asked. Without a queued answer a question is answered "No" and a notice
 // is closed.

@@ -88,6 +88,20 @@ QString FlowFixture::peerSend(const std::string& name, const std::string& bytes)
     return QString::fromStdWString(send->probe->key());
 }
 
+QString FlowFixture::peerShareLink(const std::vector<std::pair<std::string, std::string>>& files)
+{
+    std::vector<std::wstring> paths;
+    for (const auto& [name, bytes] : files)
+        paths.push_back(Velkaro::fromUtf8(ownFile(name, bytes)));
+    Velkaro::UploadTask upload(paths, Velkaro::TransferTask::MODE_UPLOAD, std::wstring());
+    upload.setCredential(&peer);
+    upload.setOption(option.viewFor(upload));
+    TransferTest::TaskProbe probe(upload);
+    probe.start();
+    EXPECT_EQ(probe.finish(), 257);
+    return QString::fromStdWString(probe.key());
+}
+
 int FlowFixture::peerReceive(const QString& key, std::string* folder)
 {
     *folder = makeFolder("peer-inbox");

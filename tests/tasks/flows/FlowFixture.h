@@ -9,6 +9,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace FlowTest {
 
 // A case of the send and receive flows as the program runs them: the bridge
@@ -28,6 +32,9 @@ public:
     QString folderWith(const QStringList& relativeFiles);
     // A direct send of the peer, running until a receiver took it; its key.
     QString peerSend(const std::string& name, const std::string& bytes);
+    // A share link of the peer (an upload through the service's storage),
+    // uploaded whole; its key. Each file is (name, bytes).
+    QString peerShareLink(const std::vector<std::pair<std::string, std::string>>& files);
     // The peer receives the key into a folder of its own; the finish code.
     int peerReceive(const QString& key, std::string* folder);
     // A share key of the partner cloud with one file.

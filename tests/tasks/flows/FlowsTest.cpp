@@ -1,6 +1,8 @@
 #include "FlowFixture.h"
 #include "FlowProbes.h"
 
+#include "GlobalConfig.h"
+
 #include "ParamUpload.h"
 #include "ReceiveInvoker.h"
 #include "Receiver.h"
@@ -120,6 +122,38 @@ TEST_F(FlowsTest, ReceiveByKeyEndsInOneHistoryEntry)
     EXPECT_EQ(filesOf(rows[0]).at(0).state(), 5);
     // No temporary file is left behind.
     EXPECT_EQ(QDir(QString::fromStdString(inbox())).entryList(QDir::Files), QStringList{"got.bin"});
+}
+
+TEST_F(FlowsTest, ALinkReceivedWholeOnceIsReceivedAgainIntoAnEmptyFolder)
+{
+    const std::string big(300 * 1024, 'b');
+    const QString key = peerShareLink({{"notes.txt", "link words"}, {"big.bin", big}});
+    // The same device takes the link twice: the second time into a folder
+    // that holds nothing of it, so every byte has to come again.
+    const std::vector<std::string> folders = {inbox(), makeFolder("empty")};
+    for (std::size_t i = 0; i < folders.size(); ++i) {
+        SCOPED_TRACE(folders[i]);
+        GlobalConfig::instance()->setRecvPath(QString::fromStdString(folders[i]));
+        UiRecorder again;
+        Receiver* receiver = ReceiveInvoker::instance()->newReceiver(key);
+        Receiver::connectUi(receiver, &again);
+        receiver->start();
+        ASSERT_TRUE(waitForEnd(again));
+        settle(receiver->task());
+
+        EXPECT_EQ(again.calls, (QStringList{"begin", "end"}));
+        EXPECT_EQ(ParceloraTest::readFile(folders[i] + "/notes.txt"), "link words");
+        EXPECT_TRUE(ParceloraTest::readFile(folders[i] + "/big.bin") == big);
+        EXPECT_EQ(QDir(QString::fromStdString(folders[i])).entryList(QDir::Files, QDir::Name),
+                  (QStringList{"big.bin", "notes.txt"}));
+    }
+    const QList<HistoryInfo> rows = history();
+    ASSERT_EQ(rows.size(), 2);
+    for (int i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].type(), 4);
+        EXPECT_EQ(rows[i].result(), 0);
+        EXPECT_EQ(rows[i].recvPath(), QString::fromStdString(folders[i]));
+    }
 }
 
 TEST_F(FlowsTest, AnUnknownKeyIsAnInvalidKeyWithoutHistory)

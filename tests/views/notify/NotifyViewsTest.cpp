@@ -48,15 +48,7 @@ void runDeferredDeletes()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-// A real click: the buttons check that the pointer is still over them.
-void click(QWidget* button)
-{
-    ASSERT_NE(button, nullptr);
-    ASSERT_TRUE(button->isVisible());
-    const QPoint centre = button->rect().center();
-    QCursor::setPos(button->mapToGlobal(centre));
-    QTest::mouseClick(button, Qt::LeftButton, {}, centre);
-}
+using WidgetTest::click;
 
 // Saves a picture of the widget where PARCELORA_SNAPSHOT_DIR points, to look at.
 void snapshot(QWidget& widget, const QString& name)
@@ -321,8 +313,9 @@ TEST_F(NotifyViewsTest, AFourthToastTakesThePlaceOfTheOldestNewestOnTop)
     for (int i = 0; i < shown.size(); ++i) {
         EXPECT_TRUE(shown.at(i)->isVisible());
         EXPECT_TRUE(area.contains(shown.at(i)->geometry())) << i;
-        if (i > 0)
+        if (i > 0) {
             EXPECT_LT(shown.at(i)->y(), shown.at(i - 1)->y());
+        }
     }
     EXPECT_EQ(shown.at(0)->geometry().bottom(), area.bottom() - 10);
     EXPECT_EQ(shown.at(0)->geometry().right(), area.right() - 6);

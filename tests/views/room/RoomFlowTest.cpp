@@ -1,10 +1,13 @@
 // A room's history cards driving the real flows against the service double:
-// a resumed receive becomes a live card and then a new entry, a deleted
-// pending key is deleted on the service.
+// a resumed receive becomes a live card and then a new entry, a paused link
+// download resumes from what it holds, a deleted pending key is deleted on
+// the service.
 #include "FlowFixture.h"
 #include "HistoryFixture.h"
 
 #include "BottomBarHistory.h"
+#include "BottomBarTransTask.h"
+#include "CustomButton.h"
 #include "FlowProbes.h"
 #include "HistoryDao.h"
 #include "HistoryDatabase.h"
@@ -13,6 +16,8 @@
 #include "PeerDevDao.h"
 #include "PeerDevInfo.h"
 #include "PushCommentWidget.h"
+#include "ReceiveInvoker.h"
+#include "Receiver.h"
 #include "RecptKeyListener.h"
 #include "RecvFolderChecker.h"
 #include "ResumeBar.h"
@@ -22,16 +27,21 @@
 #include "SlaveStateProvider.h"
 #include "SlaveViewList.h"
 #include "SlaveWidget.h"
+#include "TaskBase.h"
+#include "TestEnvironment.h"
 #include "TopBarHistory.h"
 #include "TransItemHost.h"
+#include "TransTaskCoreItem.h"
 #include "TransTaskItem.h"
 #include "WidgetTestSupport.h"
 
 #include <QDateTime>
+#include <velkaro/runtime/Delays.h>
 #include <velkaro/runtime/Json.h>
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QTest>
 #include <QTextEdit>
@@ -91,6 +101,17 @@ public:
         return nullptr;
     }
 
+    // The live card of the device's running transfer, if any.
+    TransTaskItem* liveCard() const
+    {
+        const SlaveDevView* room = rooms->findRoom("peer-pc");
+        for (CustomItem* row : room ? room->list()->customItems() : QList<CustomItem*>()) {
+            if (auto* item = qobject_cast<TransTaskItem*>(row))
+                return item;
+        }
+        return nullptr;
+    }
+
     bool waitFor(const std::function<bool()>& condition)
     {
         return QTest::qWaitFor(condition, 60000);
@@ -127,6 +148,111 @@ TEST_F(RoomFlowTest, AStoppedReceiveResumesFromItsCardIntoANewEntry)
     QFile received(QString::fromStdString(inbox()) + "/photo.jpg");
     ASSERT_TRUE(received.open(QIODevice::ReadOnly));
     EXPECT_EQ(received.readAll(), "picture bytes");
+}
+
+TEST_F(RoomFlowTest, APausedLinkDownloadResumesFromItsCardMovingOnlyTheRest)
+{
+    // Letters that change from byte to byte, so a piece written at the wrong
+    // place shows.
+    std::string bytes(1 << 20, 'a');
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = char('a' + (i * 7 + i / 251) % 26);
+    const QString key = peerShareLink({{"movie.bin", bytes}});
+    // One stream, so the file comes in order from where the receiver stands.
+    Json::Value oneStream(Json::objectValue);
+    oneStream["parallel"] = false;
+    service->setTransferPolicy(oneStream, key.toStdString());
+    // The store's address of the file, where the peer's upload went.
+    std::string relay;
+    for (const Json::Value& r : service->requests()) {
+        if (r["method"] == "PUT" && r["path"].asString().rfind("/transfer/ts1/relay/", 0) == 0)
+            relay = r["path"].asString();
+    }
+    ASSERT_FALSE(relay.empty());
+    // The first answer breaks off after a quarter of the file, as a dropped
+    // connection leaves it; the receiver's next exchange, which would fetch
+    // the rest, waits.
+    const std::size_t moved = bytes.size() / 4;
+    Json::Value cut(Json::objectValue);
+    cut["raw_body"] = bytes.substr(0, moved);
+    Json::Value cuts(Json::arrayValue);
+    cuts.append(cut);
+    service->script(relay, cuts, "GET");
+    const std::size_t uploads = service->requests(relay).size();
+    Json::Value pass(Json::objectValue);
+    pass["pass"] = true;
+    Json::Value wait = pass;
+    wait["hold"] = true;
+    Json::Value exchanges(Json::arrayValue);
+    exchanges.append(pass);
+    exchanges.append(pass);
+    exchanges.append(wait);
+    service->script("/transfer/ts1/recv", exchanges);
+
+    // The held exchange must outlast the pause however slow the machine is:
+    // the client's time limit for it stays at its full length meanwhile.
+    const int divisor = Velkaro::Delays::divisor();
+    Velkaro::Delays::setDivisor(1);
+    rooms->showRoom("peer-pc");
+    FlowTest::UiRecorder ui;
+    Receiver* receiver = ReceiveInvoker::instance()->newReceiver(key);
+    Receiver::connectUi(receiver, &ui);
+    receiver->start();
+    ASSERT_TRUE(service->waitForRequests("/transfer/ts1/recv", 3));
+    ASSERT_EQ(service->requests(relay).size(), uploads + 1);
+    ASSERT_TRUE(waitFor([&] {
+        TransTaskItem* card = liveCard();
+        return card && card->fileStateList().count() == 1 &&
+               card->fileStateList().at(0).transSize() > 0;
+    }));
+
+    // "Pause", and Yes to the question.
+    WidgetTest::ScopedMessages messages;
+    messages.recorder().answers.append(WidgetTest::MessageRecorder::Yes);
+    WidgetTest::click(liveCard()->core()->bottomBar()->pauseButton());
+    ASSERT_TRUE(waitFor([&] { return ui.calls.contains("end") || !ui.errorText().isEmpty(); }))
+        << ui.calls.join(" | ").toStdString();
+    service->releaseHeld("/transfer/ts1/recv");
+    ASSERT_TRUE(waitFor([&] { return !receiver->task()->isRunning(); }));
+    receiver->task()->join();
+    Velkaro::Delays::setDivisor(divisor);
+    EXPECT_EQ(ui.calls, (QStringList{"begin", "end"}));
+    ASSERT_EQ(history().size(), 1);
+    const HistoryInfo paused = history().first();
+    EXPECT_EQ(paused.type(), 4);
+    EXPECT_EQ(paused.result(), 3);
+    const QString target = QString::fromStdString(inbox()) + "/movie.bin";
+    EXPECT_FALSE(QFileInfo::exists(target));
+    EXPECT_EQ(QFileInfo(target + ".parcelora").size(), qint64(moved));
+
+    // The room makes the entry's card once it is in view.
+    ResumeBar* bar = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        LoadHistoryItem* card = cardOf(paused.id());
+        bar = card ? card->core()->bottomBar()->resumeBar() : nullptr;
+        return bar && bar->button() && bar->button()->isVisible();
+    }));
+    const std::size_t before = service->requests(relay).size();
+    WidgetTest::click(bar->button());
+    ASSERT_TRUE(waitFor([&] {
+        return messages.recorder().messages.size() > 1 ||
+               (history().size() == 2 && !liveCard() && cardOf(history().last().id()));
+    }));
+    ASSERT_EQ(messages.recorder().messages.size(), 1)
+        << messages.recorder().messages.last().text.toStdString();
+
+    const HistoryInfo resumed = history().last();
+    EXPECT_EQ(resumed.type(), 4);
+    EXPECT_EQ(resumed.result(), 0);
+    EXPECT_FALSE(HistoryDao::instance()->historyById(paused.id()).isValid());
+    EXPECT_TRUE(ParceloraTest::readFile(target.toStdString()) == bytes);
+    EXPECT_FALSE(QFileInfo::exists(target + ".parcelora"));
+    // Only the rest moved: one request, from the length held.
+    const Json::Value fetched = service->requests(relay);
+    ASSERT_EQ(fetched.size(), before + 1);
+    EXPECT_EQ(fetched[Json::ArrayIndex(before)]["method"], "GET");
+    EXPECT_EQ(fetched[Json::ArrayIndex(before)]["headers"]["range"].asString(),
+              "bytes=" + std::to_string(moved) + "-");
 }
 
 TEST_F(RoomFlowTest, DeletingAPendingPushedKeyDeletesTheKeyOnTheService)
