@@ -245,6 +245,7 @@ TEST_F(SendDialogCase, KeysAfterSendStartNoMorePushes)
     open(new SendFileWidget(QStringLiteral("dev-1"), nullptr));
     dialog->addFiles({file("a.txt", 3)});
     dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
     CustomButton* send = dialog->sendButton();
     QCursor::setPos(send->mapToGlobal(send->rect().center()));
     QTest::mouseClick(send, Qt::LeftButton);
