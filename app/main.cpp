@@ -1,6 +1,7 @@
 #include "AuthUpdater.h"
 #include "AutomationHook.h"
 #include "CachePath.h"
+#include "CustomPopUpWidget.h"
 #include "DevInfoWriter.h"
 #include "DeviceCredentialHolder.h"
 #include "DeviceIconProvider.h"
@@ -76,10 +77,23 @@ int handOver(const QStringList& args)
 MainWidget* mainWindow()
 {
     MainWidget* window = MainWidget::instance();
-    if (auto* app = qobject_cast<SingleAppInstance*>(QCoreApplication::instance()))
+    if (auto* app = qobject_cast<SingleAppInstance*>(QCoreApplication::instance())) {
         QObject::connect(window, &MainWidget::deferredStartBegins, app,
                          &SingleAppInstance::loadRemainingFonts, Qt::UniqueConnection);
+        QObject::connect(window, &MainWidget::closed, app, &QCoreApplication::quit,
+                         Qt::UniqueConnection);
+    }
     return window;
+}
+
+// Tells the user why the program goes before it has shown anything.
+void showStartFailure(const QString& reason)
+{
+    CustomPopUpWidget message(
+        QCoreApplication::translate("main", "The History Database Cannot Be Opened") +
+            QLatin1Char('\n') + reason,
+        CustomPopUpWidget::Notice);
+    message.exec();
 }
 
 // Acts on the whole argument list and runs the event loop; -1 without a
@@ -92,7 +106,10 @@ int runCommandLine(const QStringList& args)
             return -1;
         mainWindow()->show();
     } else if (args.size() == 2 && first == QLatin1String("--tray")) {
-        mainWindow();
+        MainWidget* window = mainWindow();
+        // Without an icon in a tray a hidden window could not be reached.
+        if (!TrayCreator::instance()->isVisible())
+            window->show();
     } else if (args.size() == 5 && first == QLatin1String("--device") &&
                args.at(3) == QLatin1String("--files")) {
         mainWindow()->show();
@@ -173,6 +190,9 @@ int main(int argc, char** argv)
 
     // From here on the session's end closes the program the orderly way; a
     // request that comes during the start is acted on once the loop runs.
+    // A message box closed while the window is hidden (a start to the tray)
+    // would otherwise end the program: only the orderly close ends it.
+    QApplication::setQuitOnLastWindowClosed(false);
     TerminationWatcher termination;
     QObject::connect(&termination, &TerminationWatcher::terminationRequested, [] {
         LogStream(2) << QStringLiteral("termination requested");
@@ -181,6 +201,7 @@ int main(int argc, char** argv)
 
     GlobalConfig::instance()->init();
     FileLogWriter::instance()->init();
+    const std::unique_ptr<AutomationHook> automation = AutomationHook::fromEnvironment();
     HistoryDatabase::instance()->init();
     // Without its database the program cannot keep what it transfers.
     bool started = HistoryDatabase::instance()->isOpen();
@@ -189,6 +210,8 @@ int main(int argc, char** argv)
         LogStream(2) << QStringLiteral("the history database cannot be opened: ") +
                             HistoryDatabase::instance()->databasePath();
         qCritical("parcelora: the history database cannot be opened");
+        showStartFailure(HistoryDatabase::instance()->databasePath() + QLatin1Char('\n') +
+                         HistoryDatabase::instance()->openError());
     }
     if (started) {
         TaskManager::instance()->init();
@@ -210,7 +233,6 @@ int main(int argc, char** argv)
     if (started) {
         LogStream(2) << QStringLiteral("------------V ") + QCoreApplication::applicationVersion() +
                             QStringLiteral("------------");
-        const std::unique_ptr<AutomationHook> automation = AutomationHook::fromEnvironment();
         exitCode = runCommandLine(args);
     }
     tearDown();

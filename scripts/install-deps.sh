@@ -18,6 +18,8 @@ packages=(
     # tests and their real peers
     libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth nginx-core tinyproxy curl sqlite3
     procps ca-certificates
+    # a tray on the tests' own X display
+    libxcb1-dev
     # a private message bus for the stand-ins on the session and system buses
     dbus-daemon
     # decoding the QR codes the dialogs draw

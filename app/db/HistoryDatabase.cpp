@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSqlError>
 #include <QSqlRecord>
 #include <QStringList>
 
@@ -203,6 +204,11 @@ QString HistoryDatabase::databasePath() const
 QString HistoryDatabase::filePath() const
 {
     return isUsable() ? m_db.databaseName() : QString();
+}
+
+QString HistoryDatabase::openError() const
+{
+    return m_db.lastError().text();
 }
 
 void HistoryDatabase::createTables()

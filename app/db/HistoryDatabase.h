@@ -43,6 +43,8 @@ public:
     QString databasePath() const;
     // The file of the open connection; empty when none is open.
     QString filePath() const;
+    // Why the last open failed, as the database driver tells it.
+    QString openError() const;
 
     void createTables();
     void upgradeTables();

@@ -1085,4 +1085,11 @@ Cancel The Transfer Before Updating?</source>
             <translation>Parcelora</translation>
         </message>
     </context>
+    <context>
+        <name>main</name>
+        <message>
+            <source>The History Database Cannot Be Opened</source>
+            <translation>履歴データベースを開けません</translation>
+        </message>
+    </context>
 </TS>

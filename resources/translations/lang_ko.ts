@@ -1085,4 +1085,11 @@ Cancel The Transfer Before Updating?</source>
             <translation>Parcelora</translation>
         </message>
     </context>
+    <context>
+        <name>main</name>
+        <message>
+            <source>The History Database Cannot Be Opened</source>
+            <translation>기록 데이터베이스를 열 수 없습니다</translation>
+        </message>
+    </context>
 </TS>

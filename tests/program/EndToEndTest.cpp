@@ -3,6 +3,7 @@
 #include "TestEnvironment.h"
 #include "TestService.h"
 #include "WaitUntil.h"
+#include "XDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -45,26 +46,6 @@ Tree readTree(const fs::path& root)
     }
     return tree;
 }
-
-// An X server of the test's own: it picks a free display and names it.
-class Display
-{
-public:
-    Display()
-        : m_server("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1280x1024x24"})
-    {
-        const auto line = m_server.waitForLine([](const std::string& text) {
-            return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
-        });
-        if (line)
-            m_name = ":" + *line;
-    }
-    const std::string& name() const { return m_name; }
-
-private:
-    ChildProcess m_server;
-    std::string m_name;
-};
 
 // One device: the program with its own home, data, runtime and temporary
 // folders, receiving into an inbox of its own.
@@ -259,7 +240,7 @@ public:
         EXPECT_EQ(sender.stop(), 0);
     }
 
-    Display display;
+    ParceloraTest::XDisplay display;
     TestService service;
     fs::path source;
 };

@@ -1,9 +1,10 @@
 #include "ChildProcess.h"
-#include "ProgramLog.h"
 #include "OldHistorySchema.h"
+#include "ProgramLog.h"
 #include "TestEnvironment.h"
 #include "TestService.h"
 #include "WaitUntil.h"
+#include "XDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -165,17 +166,61 @@ TEST_F(ProgramTest, AScheduledStartRunsOnlyTheFirstTime)
     EXPECT_NE(readFile(data + "/config/config.ini").find("RUNCOUNT=2"), std::string::npos);
 }
 
-TEST_F(ProgramTest, AStartWithoutItsDatabaseEndsThroughTheTeardown)
+TEST_F(ProgramTest, AStartWithoutItsDatabaseSaysWhyAndEndsThroughTheTeardown)
 {
     // A file where the database's folder belongs: the database cannot open.
     writeFile(data + "/history", "not a folder");
-    const auto result = later({});
-    EXPECT_EQ(result.exitCode, 1) << result.err;
-    EXPECT_NE(result.err.find("history database cannot be opened"), std::string::npos)
-        << result.err;
+    env["PARCELORA_AUTOMATION"] = "stdin";
+    ChildProcess child(program(), {}, env);
+    ASSERT_TRUE(waitUntil([&] { return logHas("automation reads standard input"); }))
+        << child.stderrText();
+    // The program waits for the user to read the message.
+    child.writeStdin("press CustomPopUpWidget/Close\n");
+    const auto code = child.waitForExit();
+    ASSERT_TRUE(code.has_value()) << "the program did not end";
+    EXPECT_EQ(*code, 1) << child.stderrText();
+    EXPECT_TRUE(logHas("automation press on CustomPopUpWidget/Close")) << log();
+    EXPECT_NE(child.stderrText().find("history database cannot be opened"), std::string::npos)
+        << child.stderrText();
     EXPECT_TRUE(logHas("the history database cannot be opened"));
     // Nothing reached the service: the start stopped before the core ran.
     EXPECT_EQ(service.requests("/api/v1/device/create").size(), 0u);
+}
+
+TEST_F(ProgramTest, AStartToTheTrayShowsTheWindowWhereTheDesktopHasNoTray)
+{
+    // The offscreen desktop has no tray.
+    auto first = start({"--tray"});
+    EXPECT_TRUE(waitUntil([&] { return logHas("main window shown"); })) << log();
+    EXPECT_EQ(stop(*first), 0);
+}
+
+TEST_F(ProgramTest, AStartToTheTrayOutlivesTheMessagesItsUserAnswers)
+{
+    ParceloraTest::XDisplay display;
+    ASSERT_FALSE(display.name().empty()) << "the X server did not start";
+    ChildProcess tray(TestEnvironment::binDir() + "/program_tray_host", {},
+                      {{"DISPLAY", display.name()}});
+    ASSERT_TRUE(tray.waitForLine([](const std::string& line) { return line == "ready"; }))
+        << tray.stderrText();
+    Json::Value update;
+    update["version"] = "99.0.0";
+    update["need_update"] = "yes";
+    service.control("POST", "update", update);
+    env["QT_QPA_PLATFORM"] = "xcb";
+    env["DISPLAY"] = display.name();
+    env["PARCELORA_AUTOMATION"] = "stdin";
+
+    auto first = start({"--tray"});
+    first->writeStdin("press CustomPopUpWidget/No\n");
+    ASSERT_TRUE(waitUntil([&] { return logHas("automation press on CustomPopUpWidget/No"); }))
+        << log();
+    // The window stayed in the tray all along.
+    EXPECT_FALSE(logHas("main window shown"));
+    // Still running: a later start finds it and hands over.
+    EXPECT_EQ(later({}).exitCode, AnotherInstance);
+    EXPECT_TRUE(waitUntil([&] { return logHas("a later start asks for the window"); })) << log();
+    EXPECT_EQ(stop(*first), 0) << first->stderrText();
 }
 
 } // namespace

@@ -8,7 +8,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMetaObject>
+#include <QPainter>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSpacerItem>
 #include <QVBoxLayout>
 
@@ -29,6 +31,12 @@ AuthDialog::AuthDialog(QWidget* parent) : QDialog(parent)
 {
     setupForm();
     initUi();
+    // As every other dialog of the program: Ctrl+W closes (here: a refusal,
+    // as closing by the frame is), no context help.
+    auto* shortcut = new QShortcut(QKeySequence(QStringLiteral("Ctrl+W"), QKeySequence::NativeText),
+                                   this, nullptr, nullptr, Qt::WindowShortcut);
+    connect(shortcut, &QShortcut::activated, this, &QDialog::close);
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
 }
 
 AuthDialog::~AuthDialog() = default;
@@ -112,6 +120,14 @@ void AuthDialog::styleLineEdit(QLineEdit* edit)
     edit->setTextMargins(10, 0, 10, 0);
     edit->setStyleSheet(QString::fromLatin1(FieldStyle));
     edit->setFont(CustomFont(12).font());
+}
+
+void AuthDialog::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::white);
+    painter.end();
+    QDialog::paintEvent(event);
 }
 
 void AuthDialog::on_buttonSubmit_clicked()

@@ -29,6 +29,9 @@ public:
     // afterwards.
     static void showProxyAuth(QWidget* parent, QObject* receiver);
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private slots:
     void on_buttonSubmit_clicked();
     void on_buttonCancel_clicked();

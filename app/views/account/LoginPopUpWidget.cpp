@@ -53,6 +53,10 @@ CustomButton* makeActionButton(const QString& text, QWidget* parent)
     button->setFont(CustomFont(12).font());
     button->setHandCursor(true);
     button->setStyleSheet(QString::fromLatin1(ButtonStyles::Orange));
+    // Return in a field is the field's: the address moves on to the
+    // password, the password logs in or signs up. No button is the dialog's
+    // default.
+    button->setAutoDefault(false);
     return button;
 }
 

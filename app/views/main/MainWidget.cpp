@@ -245,6 +245,7 @@ void MainWidget::closeEvent(QCloseEvent* event)
     QWidget::closeEvent(event);
     LogStream(2) << QStringLiteral("main window closed");
     stopServices();
+    emit closed();
 }
 
 void MainWidget::showEvent(QShowEvent* event)

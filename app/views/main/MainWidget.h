@@ -46,6 +46,9 @@ public:
 signals:
     // The deferred start begins (see above); what it needs comes first.
     void deferredStartBegins();
+    // The close was accepted and the window's services have stopped: the
+    // program may end.
+    void closed();
 
 public slots:
     void recvSigClose();

@@ -41,6 +41,7 @@ void ReceiveWidget::buildUi()
     auto* input = new QGridLayout;
     input->setSpacing(0);
     m_keyEdit = new QLineEdit;
+    m_keyEdit->setObjectName(QStringLiteral("keyEdit"));
     m_keyEdit->setStyleSheet(QStringLiteral(
         "background-color:#f2f2f2; border-style: solid; border-width:2px; border-color: "
         "rgb(83,190,236); color: #53BEEC; border-right-width: 0px;"));
@@ -87,6 +88,9 @@ void ReceiveWidget::buildUi()
     setMinimumWidth(300);
     setFixedHeight(144);
     resize(300, 144);
+    // The button comes first in the tab chain; a user opens the dialog to
+    // type at once.
+    m_keyEdit->setFocus();
 }
 
 void ReceiveWidget::setBusy(bool busy)
@@ -99,6 +103,9 @@ void ReceiveWidget::setBusy(bool busy)
         m_errorLabel->setVisible(!busy);
     if (m_loadingLabel)
         m_loadingLabel->setVisible(busy);
+    // The hidden field lost the focus: the next key typed goes to it again.
+    if (m_keyEdit && !busy)
+        m_keyEdit->setFocus();
 }
 
 void ReceiveWidget::paintEvent(QPaintEvent* event)

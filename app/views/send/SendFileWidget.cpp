@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QShortcut>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -126,18 +127,18 @@ void SendFileWidget::buildUi()
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(15, 0, 15, 0);
     buttons->setSpacing(10);
-    auto* cancel = new CustomButton(tr("Cancel"), this);
-    cancel->setStyleSheet(QString::fromLatin1(kCancelStyle));
+    m_cancelButton = new CustomButton(tr("Cancel"), this);
+    m_cancelButton->setStyleSheet(QString::fromLatin1(kCancelStyle));
     m_sendButton = new CustomButton(tr("Send"), this);
     m_sendButton->setStyleSheet(QString::fromLatin1(kSendStyle));
-    for (CustomButton* button : {cancel, m_sendButton}) {
+    for (CustomButton* button : {m_cancelButton, m_sendButton}) {
         button->setFixedHeight(40);
         button->setFont(CustomFont(12.0).font());
         button->setCursor(Qt::PointingHandCursor);
         buttons->addWidget(button, 1);
     }
     m_sendButton->setEnabled(false);
-    connect(cancel, SIGNAL(clicked()), this, SLOT(cancelPushed()));
+    connect(m_cancelButton, SIGNAL(clicked()), this, SLOT(cancelPushed()));
     connect(m_sendButton, SIGNAL(clicked()), this, SLOT(sendPushed()));
     body->addLayout(buttons);
     body->addSpacing(13);
@@ -223,15 +224,24 @@ bool SendFileWidget::eventFilter(QObject* watched, QEvent* event)
 
 void SendFileWidget::textChanged()
 {
+    // The cut below changes the text again; that change is this one's.
+    if (m_cutting)
+        return;
     const QString text = m_commentEdit->toPlainText();
     if (text.size() > MaxCommentLength) {
-        // Cutting emits textChanged again, until the text fits.
+        // One edit for the whole excess, taken just before the cursor: a long
+        // paste loses its end, whatever its length.
+        const int excess = text.size() - MaxCommentLength;
         QTextCursor cursor = m_commentEdit->textCursor();
-        cursor.deletePreviousChar();
+        const int start = qMax(0, cursor.position() - excess);
+        cursor.setPosition(start);
+        cursor.setPosition(start + excess, QTextCursor::KeepAnchor);
+        const QScopedValueRollback<bool> cutting(m_cutting, true);
+        cursor.removeSelectedText();
         m_commentEdit->setTextCursor(cursor);
-        return;
     }
-    const int length = text == m_defaultComment ? 0 : text.size();
+    const QString kept = m_commentEdit->toPlainText();
+    const int length = kept == m_defaultComment ? 0 : kept.size();
     m_counterLabel->setText(QStringLiteral("%1/%2").arg(length).arg(MaxCommentLength));
 }
 
@@ -252,10 +262,26 @@ void SendFileWidget::sendPushed()
     if (comment.isEmpty())
         comment = m_defaultComment;
     SendStarter* starter = SendStarter::current();
-    if (starter && starter->start(files, m_mode, m_devId, comment, this)) {
+    if (!starter)
+        return;
+    // The overlay only hides the controls: keys would still reach them and
+    // start more pushes, or open a file dialog that the closing dialog
+    // takes with it.
+    setInputEnabled(false);
+    if (starter->start(files, m_mode, m_devId, comment, this)) {
         m_loadingLabel->show();
         m_loadingLabel->raise();
+    } else if (self) {
+        setInputEnabled(true);
     }
+}
+
+void SendFileWidget::setInputEnabled(bool enabled)
+{
+    for (QWidget* input :
+         {static_cast<QWidget*>(m_listUnit), static_cast<QWidget*>(m_commentEdit),
+          static_cast<QWidget*>(m_cancelButton), static_cast<QWidget*>(m_sendButton)})
+        input->setEnabled(enabled);
 }
 
 void SendFileWidget::cancelPushed()

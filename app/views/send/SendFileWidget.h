@@ -67,12 +67,14 @@ private:
     void buildUi();
     QWidget* buildHeader();
     void setCommentVisible(bool visible);
+    void setInputEnabled(bool enabled);
 
     QString m_devId;
     int m_mode;
     PeerDevInfo m_device;
     QString m_defaultComment;
     SendFileListUnit* m_listUnit = nullptr;
+    CustomButton* m_cancelButton = nullptr;
     CustomButton* m_sendButton = nullptr;
     QTextEdit* m_commentEdit = nullptr;
     QLabel* m_commentTitle = nullptr;
@@ -80,4 +82,5 @@ private:
     QLabel* m_titleLabel = nullptr;
     CustomLoadingLabel* m_loadingLabel = nullptr;
     bool m_began = false;
+    bool m_cutting = false;
 };

@@ -54,6 +54,8 @@ QPushButton* SettingLeftBarWidget::makeButton(const QString& caption, bool selec
     auto* button = new QPushButton(caption, this);
     button->setObjectName(QString::fromLatin1(name));
     button->setFixedHeight(37);
+    // Return on a page would otherwise press the dialog's first page button.
+    button->setAutoDefault(false);
     button->setFont(CustomFont(10.0).font());
     button->setStyleSheet(
         selected ? QStringLiteral("QPushButton {background-color: #FFFFFF; color: #ff5d48; border: "

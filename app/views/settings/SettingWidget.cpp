@@ -288,7 +288,8 @@ bool SettingWidget::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            event->ignore();
+            // Accepted, or it would go on to the dialog and its buttons.
+            event->accept();
             return true;
         }
     }

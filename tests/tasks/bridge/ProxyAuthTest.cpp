@@ -18,10 +18,13 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
 #include <QTranslator>
 
@@ -295,6 +298,29 @@ TEST_F(ProxyAuthTest, TheDialogOffersTheStoredValuesAndStoresOnlyOnSubmit)
     EXPECT_EQ(submitted.result(), QDialog::Accepted);
     EXPECT_EQ(config->getProxyUsername(), "");
     EXPECT_EQ(config->getProxyPassword(), "new-pw");
+}
+
+TEST_F(ProxyAuthTest, TheDialogKeepsTheProgramsDialogConventions)
+{
+    AuthDialog dialog;
+    EXPECT_FALSE(dialog.windowFlags() & Qt::WindowContextHelpButtonHint);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    // White behind the form, as every dialog of the program.
+    const QImage look = dialog.grab().toImage();
+    EXPECT_EQ(look.pixelColor(2, 2), QColor(Qt::white));
+    EXPECT_EQ(look.pixelColor(look.width() - 3, look.height() - 3), QColor(Qt::white));
+
+    // Ctrl+W closes it from its fields, as closing it by its frame does.
+    QSignalSpy rejected(&dialog, &QDialog::rejected);
+    dialog.activateWindow();
+    auto* user = dialog.findChild<QLineEdit*>("editUserName");
+    user->setFocus();
+    user->setText("typed-user");
+    QTest::keyClick(user, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(rejected.count(), 1);
+    EXPECT_EQ(GlobalConfig::instance()->getProxyUsername(), "");
 }
 
 TEST_F(ProxyAuthTest, TheDialogSpeaksKoreanAndJapanese)

@@ -9,14 +9,17 @@
 #include "WidgetTestSupport.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCursor>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 
 namespace {
 
@@ -69,6 +72,7 @@ protected:
     QString folder;
     WidgetTest::ScopedMessages messages;
     SendTest::ScopedStarter starters;
+    SendTest::ScopedChooser chooser;
     QPointer<SendFileWidget> dialog;
 };
 
@@ -204,6 +208,100 @@ TEST_F(SendDialogCase, TheCommentShowsWithFilesAndKeepsTo200Characters)
     dialog->listUnit()->resetPushed();
     EXPECT_FALSE(dialog->commentEdit()->isVisible());
     EXPECT_FALSE(dialog->sendButton()->isEnabled());
+}
+
+TEST_F(SendDialogCase, ALongPasteIsCutToTheLimitInOneGo)
+{
+    open(new SendFileWidget(QStringLiteral("dev-1"), nullptr));
+    dialog->addFiles({file("a.txt", 3)});
+    ASSERT_TRUE(dialog->commentEdit()->isVisible());
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    QTest::mouseClick(dialog->commentEdit()->viewport(), Qt::LeftButton);
+    ASSERT_TRUE(dialog->commentEdit()->hasFocus());
+    ASSERT_TRUE(dialog->commentEdit()->toPlainText().isEmpty());
+
+    // The characters pasted last are the ones that go.
+    QApplication::clipboard()->setText(QString(200, 'a') + QString(9800, 'b'));
+    QSignalSpy changes(dialog->commentEdit(), SIGNAL(textChanged()));
+    QTest::keyClick(dialog->commentEdit(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(dialog->commentEdit()->toPlainText(), QString(200, 'a'));
+    EXPECT_EQ(dialog->counterLabel()->text(), "200/200");
+    // The paste and its cut, nothing per character.
+    EXPECT_LE(changes.count(), 2);
+
+    // Typing at the full limit changes nothing.
+    QTest::keyClick(dialog->commentEdit(), Qt::Key_X);
+    EXPECT_EQ(dialog->commentEdit()->toPlainText(), QString(200, 'a'));
+    EXPECT_EQ(dialog->counterLabel()->text(), "200/200");
+
+    dialog->sendPushed();
+    ASSERT_EQ(starters.starter().calls.size(), 1);
+    EXPECT_EQ(starters.starter().calls.first().comment, QString(200, 'a'));
+}
+
+TEST_F(SendDialogCase, KeysAfterSendStartNoMorePushes)
+{
+    open(new SendFileWidget(QStringLiteral("dev-1"), nullptr));
+    dialog->addFiles({file("a.txt", 3)});
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    CustomButton* send = dialog->sendButton();
+    QCursor::setPos(send->mapToGlobal(send->rect().center()));
+    QTest::mouseClick(send, Qt::LeftButton);
+    ASSERT_EQ(starters.starter().calls.size(), 1);
+    EXPECT_TRUE(dialog->loadingLabel()->isVisible());
+
+    // Whatever has the focus now, and then every control the keyboard can
+    // reach in turn.
+    QWidget* focused = QApplication::focusWidget() ? QApplication::focusWidget() : dialog.data();
+    QTest::keyClick(focused, Qt::Key_Return);
+    QTest::keyClick(focused, Qt::Key_Space);
+    QTest::keyClick(dialog, Qt::Key_Enter);
+    for (int i = 0; i < 8; ++i) {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : dialog.data(),
+                        Qt::Key_Tab);
+        QWidget* now = QApplication::focusWidget() ? QApplication::focusWidget() : dialog.data();
+        QTest::keyClick(now, Qt::Key_Space);
+        QTest::keyClick(now, Qt::Key_Return);
+    }
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(dialog.isNull());
+    EXPECT_EQ(starters.starter().calls.size(), 1);
+    EXPECT_TRUE(chooser.chooser().asked.isEmpty());
+    EXPECT_TRUE(messages.recorder().messages.isEmpty());
+
+    emit starters.starter().senders.first()->beginTrans();
+    ASSERT_TRUE(closes());
+}
+
+TEST_F(SendDialogCase, TheTransferMayBeginWhileTheFileDialogIsOpen)
+{
+    // The program's own file dialog.
+    FileChooser::install(nullptr);
+    open(new SendFileWidget(QStringLiteral("dev-1"), nullptr));
+    dialog->addFiles({file("a.txt", 3)});
+    bool began = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (files && !began && dialog) {
+            began = true;
+            dialog->beginTrans();
+        }
+    });
+    poll.start(10);
+    dialog->activateWindow();
+    // Files, as a user reaches it: by its button.
+    const QList<CustomButton*> buttons =
+        dialog->listUnit()->findChildren<CustomButton*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_FALSE(buttons.isEmpty());
+    CustomButton* filesButton = buttons.first();
+    QCursor::setPos(filesButton->mapToGlobal(filesButton->rect().center()));
+    QTest::mouseClick(filesButton, Qt::LeftButton);
+    EXPECT_TRUE(began);
+    ASSERT_TRUE(closes());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 TEST_F(SendDialogCase, EscapeStaysAndCtrlWCloses)
