@@ -113,9 +113,9 @@ TEST(SingleAppInstance, TheInstalledDesktopEntryValidatesAndIsTheOneTheProgramNa
 {
     const std::string prefix = TestEnvironment::makeTempDir("prefix");
     for (const char* component : {"program", "desktop"}) {
-        const auto installed = ChildProcess::run(
-            PARCELORA_CMAKE,
-            {"--install", PARCELORA_BUILD_DIR, "--prefix", prefix, "--component", component});
+        const auto installed =
+            ChildProcess::run(PARCELORA_CMAKE, {"--install", PARCELORA_BUILD_DIR, "--prefix",
+                                                prefix, "--component", component});
         ASSERT_EQ(installed.exitCode, 0) << installed.out << installed.err;
     }
 
@@ -132,12 +132,12 @@ TEST(SingleAppInstance, TheInstalledDesktopEntryValidatesAndIsTheOneTheProgramNa
     const Report fields = parse(readFile(entry));
     // It starts the installed program and shows the icon the theme holds.
     ASSERT_EQ(fields.count("Exec"), 1u);
-    EXPECT_TRUE(fs::exists(prefix + "/bin/" + fields.at("Exec").substr(0, fields.at("Exec").find(' '))));
+    EXPECT_TRUE(
+        fs::exists(prefix + "/bin/" + fields.at("Exec").substr(0, fields.at("Exec").find(' '))));
     ASSERT_EQ(fields.count("Icon"), 1u);
     const std::string theme = prefix + "/share/icons/hicolor/";
     for (const char* size : {"16", "24", "32", "48", "64", "128", "256"}) {
-        const std::string icon =
-            theme + size + "x" + size + "/apps/" + fields.at("Icon") + ".png";
+        const std::string icon = theme + size + "x" + size + "/apps/" + fields.at("Icon") + ".png";
         EXPECT_TRUE(fs::exists(icon)) << icon;
     }
     EXPECT_TRUE(fs::exists(theme + "scalable/apps/" + fields.at("Icon") + ".svg"));

@@ -6,8 +6,8 @@
 #include "CustomButton.h"
 #include "CustomLabel.h"
 #include "CustomList.h"
-#include "CustomPairNumLabel.h"
 #include "CustomMultiLineLabel.h"
+#include "CustomPairNumLabel.h"
 #include "GlobalConfig.h"
 #include "HistoryDatabase.h"
 #include "MyDevListManager.h"
@@ -32,8 +32,8 @@
 #include <QPointer>
 #include <QScreen>
 #include <QTest>
-#include <QTranslator>
 #include <QTextDocument>
+#include <QTranslator>
 
 namespace {
 
@@ -185,8 +185,7 @@ TEST_F(NotifyViewsTest, ACardIsBuiltFromTheCommentTimeAndTotalsOfOtherCards)
     list.resize(640, 700);
     const QString sentence = "Photos from the trip, the rest follow tomorrow. ";
     NotificationItem* longer = addCard(keyInfo("121212", "peer-pc", 7200, sentence.repeated(8)));
-    NotificationItem* longest =
-        addCard(keyInfo("131313", "peer-pc", 7200, sentence.repeated(80)));
+    NotificationItem* longest = addCard(keyInfo("131313", "peer-pc", 7200, sentence.repeated(80)));
     NotificationItem* shortOne = addCard(keyInfo("141414", "peer-pc", 7200, "hi"));
     list.resize(640, 700);
     QCoreApplication::processEvents();
@@ -437,11 +436,15 @@ TEST_F(NotifyViewsTest, ToastLinesFitTheCardInEveryLanguage)
         const char* comment;
     } cases[] = {
         {"", "Photos from the trip to the coast, the rest follow tomorrow"},
-        {"ko", "\xed\x95\xb4\xec\x95\x88 \xec\x97\xac\xed\x96\x89 \xec\x82\xac\xec\xa7\x84\xec\x9d\xb4\xec\x97\x90\xec\x9a\x94. "
-               "\xeb\x82\x98\xeb\xa8\xb8\xec\xa7\x80\xeb\x8a\x94 \xeb\x82\xb4\xec\x9d\xbc \xeb\xb3\xb4\xeb\x82\xbc\xea\xb2\x8c\xec\x9a\x94, "
+        {"ko", "\xed\x95\xb4\xec\x95\x88 \xec\x97\xac\xed\x96\x89 "
+               "\xec\x82\xac\xec\xa7\x84\xec\x9d\xb4\xec\x97\x90\xec\x9a\x94. "
+               "\xeb\x82\x98\xeb\xa8\xb8\xec\xa7\x80\xeb\x8a\x94 \xeb\x82\xb4\xec\x9d\xbc "
+               "\xeb\xb3\xb4\xeb\x82\xbc\xea\xb2\x8c\xec\x9a\x94, "
                "\xea\xb3\xa0\xeb\xa7\x88\xec\x9b\x8c\xec\x9a\x94"},
-        {"ja", "\xe6\xb5\xb7\xe8\xbe\xba\xe3\x81\xb8\xe3\x81\xae\xe6\x97\x85\xe8\xa1\x8c\xe3\x81\xae\xe5\x86\x99\xe7\x9c\x9f\xe3\x81\xa7\xe3\x81\x99\xe3\x80\x82"
-               "\xe6\xae\x8b\xe3\x82\x8a\xe3\x81\xaf\xe6\x98\x8e\xe6\x97\xa5\xe9\x80\x81\xe3\x82\x8a\xe3\x81\xbe\xe3\x81\x99"},
+        {"ja", "\xe6\xb5\xb7\xe8\xbe\xba\xe3\x81\xb8\xe3\x81\xae\xe6\x97\x85\xe8\xa1\x8c\xe3\x81"
+               "\xae\xe5\x86\x99\xe7\x9c\x9f\xe3\x81\xa7\xe3\x81\x99\xe3\x80\x82"
+               "\xe6\xae\x8b\xe3\x82\x8a\xe3\x81\xaf\xe6\x98\x8e\xe6\x97\xa5\xe9\x80\x81\xe3\x82"
+               "\x8a\xe3\x81\xbe\xe3\x81\x99"},
     };
     for (const auto& c : cases) {
         const char* language = c.language;
@@ -449,7 +452,8 @@ TEST_F(NotifyViewsTest, ToastLinesFitTheCardInEveryLanguage)
         SCOPED_TRACE(language);
         QTranslator translator;
         if (*language) {
-            ASSERT_TRUE(translator.load(QStringLiteral(":/resource/lang/lang_%1.qm").arg(language)));
+            ASSERT_TRUE(
+                translator.load(QStringLiteral(":/resource/lang/lang_%1.qm").arg(language)));
             QCoreApplication::installTranslator(&translator);
         }
         ToastManager* toasts = ToastManager::instance();
@@ -477,7 +481,8 @@ TEST_F(NotifyViewsTest, ToastLinesFitTheCardInEveryLanguage)
         EXPECT_GE(comment->height(), 2 * comment->fontMetrics().lineSpacing());
         for (const QWidget* part : {static_cast<QWidget*>(comment), static_cast<QWidget*>(files),
                                     static_cast<QWidget*>(name), static_cast<QWidget*>(close)})
-            EXPECT_TRUE(toast->rect().contains(placeOf(part, toast))) << part->objectName().toStdString();
+            EXPECT_TRUE(toast->rect().contains(placeOf(part, toast)))
+                << part->objectName().toStdString();
         EXPECT_GE(files->width(), files->sizeHint().width());
         // The stack stays on the screen's free area, the cards apart.
         const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
