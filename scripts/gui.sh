@@ -35,12 +35,9 @@ set_key() {
     sed -i "/^$key=/d" "$config/config.ini"
     sed -i "/^\[General\]/a $key=$value" "$config/config.ini"
 }
-set_key APIURL "$base/api/v1/"
-set_key PUSHURL "$base/push/v1/"
-set_key UPDATEURL "$base/update/version.php"
-set_key ANALYTICSURL "$base/analytics/collect"
-set_key PINGURL "$base/ping/"
-set_key PARTNERURL "$base"
+while IFS='=' read -r key value; do
+    set_key "$key" "$value"
+done < <(service_settings)
 grep -q "^RECVPATH=" "$config/config.ini" || set_key RECVPATH "$work/inbox"
 
 echo "starting $bin/parcelora (data in $XDG_DATA_HOME, received files in $work/inbox)"

@@ -24,6 +24,8 @@ packages=(
     dbus-daemon
     # decoding the QR codes the dialogs draw
     zbar-tools
+    # checking the installed desktop entry
+    desktop-file-utils
     # hosts of their own for the direct-route tests (network namespaces)
     iproute2
 )

@@ -30,24 +30,31 @@ isolate_session() {
     chmod 700 "$XDG_RUNTIME_DIR"
 }
 
+# service_settings: the settings that point every service URL at the
+# stand-in ($base), one KEY=VALUE a line. The program appends "/collect" to
+# ANALYTICSURL itself.
+service_settings() {
+    cat <<INI
+APIURL=$base/api/v1/
+PUSHURL=$base/push/v1/
+UPDATEURL=$base/update/version.php
+ANALYTICSURL=$base/analytics
+PINGURL=$base/ping/
+PARTNERURL=$base
+INI
+}
+
 # write_config WORK: the program's config.ini under the isolated session,
-# pointing every service URL at the stand-in ($base) and receiving into
-# WORK/inbox; further lines of the [General] group come on standard input.
+# with the service settings and receiving into WORK/inbox; further lines of
+# the [General] group come on standard input.
 write_config() {
     local work=$1
     local config="$XDG_DATA_HOME/Tolquin/Parcelora/config"
     mkdir -p "$config"
     {
-        cat <<INI
-[General]
-APIURL=$base/api/v1/
-PUSHURL=$base/push/v1/
-UPDATEURL=$base/update/version.php
-ANALYTICSURL=$base/analytics/collect
-PINGURL=$base/ping/
-PARTNERURL=$base
-RECVPATH=$work/inbox
-INI
+        printf '[General]\n'
+        service_settings
+        printf 'RECVPATH=%s\n' "$work/inbox"
         cat
     } > "$config/config.ini"
 }

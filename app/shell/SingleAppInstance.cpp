@@ -41,7 +41,8 @@ QString firstFamily(int fontId)
 // On Windows the program inserted platform arguments that select DPI-unaware
 // operation; here such arguments would stop the xcb and offscreen platforms,
 // so the argument vector goes to QApplication as the caller gave it.
-SingleAppInstance::SingleAppInstance(int& argc, char** argv) : QApplication(argc, argv)
+SingleAppInstance::SingleAppInstance(int& argc, char** argv)
+    : QApplication((disableFallbackSessionManagement(), argc), argv)
 {
     Q_INIT_RESOURCE(parcelora_resources);
 
@@ -67,12 +68,24 @@ SingleAppInstance::~SingleAppInstance()
         s_app = nullptr;
 }
 
+void SingleAppInstance::disableFallbackSessionManagement()
+{
+    // Left on, Qt closes every window itself after the session's question has
+    // been answered: a window that refuses cancels a log-off the answer let
+    // through, and one that closes ends the loop before the transfers are
+    // stopped and recorded. The answer alone decides.
+    QGuiApplication::setFallbackSessionManagementEnabled(false);
+}
+
 void SingleAppInstance::setApplicationInfo()
 {
     setOrganizationName(QStringLiteral("Tolquin"));
     setOrganizationDomain(QStringLiteral("parcelora.example"));
     setApplicationName(QStringLiteral("Parcelora"));
     setApplicationVersion(QStringLiteral("3.5.17"));
+    // The installed desktop entry: docks match the window, its icon and the
+    // launcher progress to it by this name.
+    setDesktopFileName(QString::fromLatin1(DesktopFileName));
 }
 
 QStringList SingleAppInstance::fontFileNames()

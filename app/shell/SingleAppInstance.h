@@ -24,6 +24,8 @@ class SingleAppInstance : public QApplication
 
 public:
     static constexpr const char* InstanceKey = "parcelora";
+    // The installed desktop entry's name, without ".desktop".
+    static constexpr const char* DesktopFileName = "parcelora";
 
     // QApplication's own argument processing updates `argc`; both must stay
     // valid for the object's life.
@@ -54,6 +56,8 @@ public slots:
     void loadRemainingFonts();
 
 private:
+    // Must run before the application object is made.
+    static void disableFallbackSessionManagement();
     void setApplicationInfo();
     void loadFonts();
     void installTranslation();

@@ -77,7 +77,7 @@ public:
         writeFile(data + "/config/config.ini",
                   "[General]\nAPIURL=" + service.apiUrl() + "\nPUSHURL=" + service.pushUrl() +
                       "\nUPDATEURL=" + base + "/update/version.php\nANALYTICSURL=" + base +
-                      "/analytics/collect\nPINGURL=" + base + "/ping/\nPARTNERURL=" + base +
+                      "/analytics\nPINGURL=" + base + "/ping/\nPARTNERURL=" + base +
                       "\nRECVPATH=" + inbox + "\nFILELOG=true\nDESKDISCOVERFLAG=false\n");
     }
 

@@ -61,7 +61,7 @@ public:
         const std::string base = service.baseUrl();
         writeConfig({"APIURL=" + service.apiUrl(), "PUSHURL=" + service.pushUrl(),
                      "UPDATEURL=" + base + "/update/version.php",
-                     "ANALYTICSURL=" + base + "/analytics/collect", "PINGURL=" + base + "/ping/",
+                     "ANALYTICSURL=" + base + "/analytics", "PINGURL=" + base + "/ping/",
                      "PARTNERURL=" + base, "RECVPATH=" + inbox, "FILELOG=true",
                      "DESKDISCOVERFLAG=false"});
         env = {{"QT_QPA_PLATFORM", "offscreen"},
@@ -221,6 +221,25 @@ TEST_F(ProgramTest, AStartToTheTrayOutlivesTheMessagesItsUserAnswers)
     EXPECT_EQ(later({}).exitCode, AnotherInstance);
     EXPECT_TRUE(waitUntil([&] { return logHas("a later start asks for the window"); })) << log();
     EXPECT_EQ(stop(*first), 0) << first->stderrText();
+}
+
+TEST_F(ProgramTest, TheScriptsSettingsReachTheServiceDouble)
+{
+    // The settings the demo scripts write, in place of the fixture's.
+    const std::string work = TestEnvironment::makeTempDir("script");
+    const auto written = ChildProcess::run(
+        "bash",
+        {"-c", "set -e; source \"$1\"; base=$2; write_config \"$3\" <<< 'FILELOG=true'", "bash",
+         std::string(PARCELORA_SOURCE_DIR) + "/scripts/service.sh", service.baseUrl(), work});
+    ASSERT_EQ(written.exitCode, 0) << written.err;
+    ASSERT_NE(readFile(data + "/config/config.ini").find("RECVPATH=" + work + "/inbox"),
+              std::string::npos);
+
+    // The window's first showing is counted at the analytics endpoint.
+    auto child = start({});
+    EXPECT_TRUE(waitUntil([&] { return !service.analyticsHits().empty(); }))
+        << service.requests().toStyledString();
+    EXPECT_EQ(stop(*child), 0);
 }
 
 } // namespace

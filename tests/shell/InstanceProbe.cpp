@@ -2,6 +2,7 @@
 // reports what it set up, one "name=value" line each. With --hold it keeps
 // the single-instance lock until its standard input closes.
 #include "AppDelays.h"
+#include "LauncherEntryProgress.h"
 #include "SingleAppInstance.h"
 
 #include <QFontDatabase>
@@ -39,6 +40,9 @@ int main(int argc, char** argv)
         iconSizes << QString::number(size.width());
     report("icon", iconSizes.join(','));
     report("divisor", QString::number(AppDelays::divisor()));
+    report("fallbackSessions", QGuiApplication::isFallbackSessionManagementEnabled() ? "1" : "0");
+    report("desktopFile", QGuiApplication::desktopFileName());
+    report("launcherUri", QString::fromLatin1(LauncherEntryProgress::AppUri));
     // Application fonts have ids counted from 0.
     const auto appFonts = [] {
         int count = 0;

@@ -103,6 +103,46 @@ TEST(SingleAppInstance, SetsTheProgramsIdentityAndKeepsItsArguments)
     EXPECT_EQ(sizes, (std::set<std::string>{"16", "24", "32", "48", "64", "128", "256"}));
 }
 
+TEST(SingleAppInstance, LeavesTheSessionsEndToTheProgramsOwnAnswer)
+{
+    // Qt's fallback would close the windows itself after the answer.
+    EXPECT_EQ(runProbe().at("fallbackSessions"), "0");
+}
+
+TEST(SingleAppInstance, TheInstalledDesktopEntryValidatesAndIsTheOneTheProgramNames)
+{
+    const std::string prefix = TestEnvironment::makeTempDir("prefix");
+    for (const char* component : {"program", "desktop"}) {
+        const auto installed =
+            ChildProcess::run(PARCELORA_CMAKE, {"--install", PARCELORA_BUILD_DIR, "--prefix",
+                                                prefix, "--component", component});
+        ASSERT_EQ(installed.exitCode, 0) << installed.out << installed.err;
+    }
+
+    // The program names its entry, and the launcher progress goes out for it.
+    const Report report = runProbe();
+    const std::string entryName = report.at("desktopFile") + ".desktop";
+    EXPECT_EQ(report.at("launcherUri"), "application://" + entryName);
+    const std::string entry = prefix + "/share/applications/" + entryName;
+    ASSERT_TRUE(fs::exists(entry)) << entry;
+    const auto validated = ChildProcess::run("desktop-file-validate", {entry});
+    EXPECT_EQ(validated.exitCode, 0) << validated.out << validated.err;
+    EXPECT_EQ(validated.out + validated.err, "");
+
+    const Report fields = parse(readFile(entry));
+    // It starts the installed program and shows the icon the theme holds.
+    ASSERT_EQ(fields.count("Exec"), 1u);
+    EXPECT_TRUE(
+        fs::exists(prefix + "/bin/" + fields.at("Exec").substr(0, fields.at("Exec").find(' '))));
+    ASSERT_EQ(fields.count("Icon"), 1u);
+    const std::string theme = prefix + "/share/icons/hicolor/";
+    for (const char* size : {"16", "24", "32", "48", "64", "128", "256"}) {
+        const std::string icon = theme + size + "x" + size + "/apps/" + fields.at("Icon") + ".png";
+        EXPECT_TRUE(fs::exists(icon)) << icon;
+    }
+    EXPECT_TRUE(fs::exists(theme + "scalable/apps/" + fields.at("Icon") + ".svg"));
+}
+
 struct LanguageCase
 {
     const char* locale;

@@ -15,6 +15,11 @@ WinTaskBar* WinTaskBar::instance()
     return s_instance.get();
 }
 
+WinTaskBar* WinTaskBar::existing()
+{
+    return s_instance.get();
+}
+
 void WinTaskBar::deleteInstance()
 {
     s_instance.reset();

@@ -19,6 +19,9 @@ class WinTaskBar : public QObject
 
 public:
     static WinTaskBar* instance();
+    // The singleton when it exists, else null: what goes during teardown
+    // leaves through this and never makes it again.
+    static WinTaskBar* existing();
     static void deleteInstance();
     ~WinTaskBar() override;
 

@@ -71,7 +71,10 @@ void ReceiveWidget::buildUi()
     m_errorLabel->setTextFormat(Qt::PlainText);
     m_errorLabel->setStyleSheet(QStringLiteral("color:#ff5d48;"));
     m_errorLabel->setFont(CustomFont(10.0, false, false).font());
-    input->addWidget(m_errorLabel, 1, 0, 1, 2, Qt::AlignLeft | Qt::AlignBottom);
+    // A long message (or a long translation) takes a second line rather than
+    // losing its end at the dialog's edge.
+    m_errorLabel->setWordWrap(true);
+    input->addWidget(m_errorLabel, 1, 0, 1, 2, Qt::AlignBottom);
     grid->addLayout(input, 1, 0);
 
     auto* loadingBox = new QHBoxLayout;

@@ -1,7 +1,7 @@
 #include "MiddleBarNotification.h"
 
-#include "CustomFont.h"
-#include "SizeConvertor.h"
+#include "CommentBar.h"
+#include "TotalFileInfo.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -12,26 +12,6 @@
 MiddleBarNotification::MiddleBarNotification(const NotificationInfo& info, QWidget* parent)
     : QWidget(parent)
 {
-    // The comment comes from the sender: plain text only.
-    auto* comment = new QLabel(info.comment(), this);
-    comment->setObjectName(QStringLiteral("notificationComment"));
-    comment->setTextFormat(Qt::PlainText);
-    comment->setWordWrap(true);
-    comment->setFont(CustomFont(10).font());
-    comment->setStyleSheet(QStringLiteral("color: rgb(0, 0, 0);"));
-
-    SizeConvertor* sizes = SizeConvertor::instance();
-    const QString unit = sizes->unitFor(info.fileSize());
-    auto* files =
-        new QLabel(tr("%1 Files | %2 %3")
-                       .arg(info.fileCount())
-                       .arg(sizes->numberIn(static_cast<quint64>(info.fileSize()), unit), unit),
-                   this);
-    files->setObjectName(QStringLiteral("notificationFiles"));
-    files->setTextFormat(Qt::PlainText);
-    files->setFont(CustomFont(9).font());
-    files->setStyleSheet(QStringLiteral("color:#929292"));
-
     auto* thumb = new QLabel(this);
     thumb->setObjectName(QStringLiteral("notificationThumb"));
     thumb->setFixedSize(60, 60);
@@ -49,8 +29,10 @@ MiddleBarNotification::MiddleBarNotification(const NotificationInfo& info, QWidg
     auto* text = new QGridLayout;
     text->setContentsMargins(0, 0, 0, 0);
     text->setSpacing(6);
-    text->addWidget(comment, 1, 0, Qt::AlignVCenter);
-    text->addWidget(files, 2, 0);
+    // The same comment and totals as a stored card's: a long comment scrolls
+    // inside its box instead of growing the card.
+    text->addWidget(new CommentBar(info.comment(), this), 1, 0, Qt::AlignVCenter);
+    text->addWidget(new TotalFileInfo(info.fileCount(), info.fileSize(), this), 2, 0);
     text->setRowStretch(0, 1);
     text->setRowStretch(1, 0);
     text->setRowStretch(2, 0);

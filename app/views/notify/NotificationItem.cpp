@@ -1,25 +1,18 @@
 #include "NotificationItem.h"
 
-#include "CustomFont.h"
 #include "NotificationCoreItem.h"
-#include "TimeFormatProvider.h"
+#include "TimeBar.h"
 
 #include <QGridLayout>
-#include <QLabel>
 #include <QVBoxLayout>
 
 NotificationItem::NotificationItem(const NotificationInfo& info, QWidget* parent)
     : CustomItem(parent), m_time(info.time()), m_id(info.id()),
       m_core(new NotificationCoreItem(info, this))
 {
-    auto* time = new QLabel(TimeFormatProvider::instance()->timeText(info.time().time()), this);
-    time->setObjectName(QStringLiteral("notificationTime"));
-    time->setStyleSheet(QStringLiteral("color:#929292"));
-    time->setFont(CustomFont(9).font());
-    time->setContentsMargins(6, 0, 6, 0);
     auto* timeBox = new QVBoxLayout;
     timeBox->setContentsMargins(0, 0, 0, 10);
-    timeBox->addWidget(time, 0, Qt::AlignLeft | Qt::AlignBottom);
+    timeBox->addWidget(new TimeBar(info.time(), this), 0, Qt::AlignLeft | Qt::AlignBottom);
 
     auto* spacer = new QWidget(this);
     spacer->setFixedWidth(125);

@@ -10,16 +10,22 @@
 
 #include <QApplication>
 #include <QBoxLayout>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
 #include <QTimer>
 
+namespace {
+constexpr int Width = 300;
+constexpr int MinimumHeight = 100;
+} // namespace
+
 Toast::Toast(const NotificationInfo& record, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
       m_record(record)
 {
-    setFixedSize(300, 100);
+    setFixedWidth(Width);
 
     auto* icon = new QLabel(this);
     icon->setFixedSize(50, 50);
@@ -43,9 +49,10 @@ Toast::Toast(const NotificationInfo& record, QWidget* parent)
 
     auto* comment = new CustomMultiLineLabel(record.comment(), this);
     comment->setObjectName(QStringLiteral("toastComment"));
-    comment->setFixedSize(213, 34);
     comment->setStyleSheet(QStringLiteral("border:0px; color: #929292; "));
     comment->setFont(CustomFont(10).font());
+    // Two lines of the comment's font, however tall the language's font draws.
+    comment->setFixedSize(213, qMax(34, 2 * QFontMetrics(comment->font()).lineSpacing()));
 
     SizeConvertor* sizes = SizeConvertor::instance();
     const QString unit = sizes->unitFor(record.fileSize());
@@ -75,6 +82,8 @@ Toast::Toast(const NotificationInfo& record, QWidget* parent)
     row->setContentsMargins(10, 10, 10, 10);
     row->addWidget(icon);
     row->addLayout(column);
+    // As high as its lines need, so that none is drawn over another.
+    setFixedHeight(qMax(MinimumHeight, row->sizeHint().height()));
 
     connect(this, SIGNAL(removed(const QString&)), parent, SLOT(recvRemovedToast(const QString&)));
     QTimer::singleShot(AppDelays::scaledMsecs(AppDelays::ToastLifetime), this,

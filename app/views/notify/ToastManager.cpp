@@ -8,9 +8,9 @@
 
 namespace {
 
-constexpr int RightGap = 306;
-constexpr int BottomGap = 110;
-constexpr int Step = 112;
+constexpr int RightGap = 6;
+constexpr int BottomGap = 10;
+constexpr int Gap = 12;
 
 } // namespace
 
@@ -82,11 +82,13 @@ void ToastManager::layoutToasts()
     // Within the area's own origin, so that a primary screen that does not
     // start at (0, 0) keeps the cards on it.
     const QRect area = screen->availableGeometry();
-    for (int i = 0; i < m_toasts.size(); ++i) {
-        Toast* toast = m_toasts.at(i);
+    // Oldest lowest; a card that needs more height than the usual one pushes
+    // the newer ones up by what it needs.
+    int bottom = area.bottom() - BottomGap;
+    for (Toast* toast : qAsConst(m_toasts)) {
+        toast->move(area.right() - RightGap - toast->width() + 1, bottom - toast->height() + 1);
         toast->show();
         toast->raise();
-        toast->move(area.left() + area.width() - RightGap,
-                    area.top() + area.height() - BottomGap - Step * i);
+        bottom -= toast->height() + Gap;
     }
 }

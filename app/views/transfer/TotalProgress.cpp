@@ -28,7 +28,9 @@ TotalProgress::TotalProgress(const HistoryInfo& info, QWidget* parent)
 
 TotalProgress::~TotalProgress()
 {
-    WinTaskBar::instance()->removeTask(m_taskbarKey);
+    // The main window ends the task bar before its rooms go.
+    if (WinTaskBar* taskBar = WinTaskBar::existing())
+        taskBar->removeTask(m_taskbarKey);
 }
 
 void TotalProgress::build(const QColor& c)
@@ -83,5 +85,7 @@ void TotalProgress::update(const TransFileStateList& files)
     m_bar->setValue(static_cast<int>(qBound<qint64>(0, percent, 100)));
     m_bar->setFormat(QString::number(static_cast<double>(percent), 'g', 6) + QStringLiteral("% (") +
                      timeText(remaining) + QStringLiteral(")"));
-    WinTaskBar::instance()->setProgress(m_taskbarKey, done, total);
+    // Only a registered row counts, and a stopped task bar registers none.
+    if (WinTaskBar* taskBar = WinTaskBar::existing())
+        taskBar->setProgress(m_taskbarKey, done, total);
 }

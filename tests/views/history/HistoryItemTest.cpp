@@ -26,8 +26,10 @@
 #include "Warning.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
@@ -376,6 +378,46 @@ TEST_F(HistoryItemTest, AResendThatCannotStartSaysWhyAndStaysIdle)
         EXPECT_EQ(messages.recorder().messages.first().text, c.message);
         EXPECT_FALSE(bar->isBusy());
     }
+}
+
+TEST_F(HistoryItemTest, AClickOnAPaintedCommentLetsItsTextBeSelectedAndCopied)
+{
+    Entry e;
+    e.type = 3;
+    e.key = QStringLiteral("123456");
+    e.comment = QStringLiteral("for the trip, see you");
+    e.files = files(1, 1000);
+    LoadHistoryItem* row = card(write(e));
+    list.resize(600, 400);
+    list.show();
+    QCoreApplication::processEvents();
+    auto* comment = qobject_cast<CommentBar*>(row->core()->middleBar()->contentWidget());
+    ASSERT_NE(comment, nullptr);
+    // Painted: no text box until it is wanted.
+    EXPECT_EQ(comment->textEdit(), nullptr);
+    const QRect before = comment->geometry();
+    const int rowHeight = row->height();
+
+    QTest::mouseClick(comment, Qt::LeftButton, {}, comment->rect().center());
+    QPlainTextEdit* edit = comment->textEdit();
+    ASSERT_NE(edit, nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(edit->isVisible());
+    EXPECT_TRUE(edit->isReadOnly());
+    EXPECT_TRUE(edit->hasFocus());
+    EXPECT_EQ(edit->toPlainText(), e.comment);
+    // In the painted text's place: the card does not move.
+    EXPECT_EQ(comment->geometry(), before);
+    EXPECT_EQ(QRect(edit->mapTo(comment, QPoint()), edit->size()), comment->rect());
+    EXPECT_EQ(row->height(), rowHeight);
+
+    QApplication::clipboard()->clear();
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(edit, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), e.comment);
+    // Typing changes nothing: the text stays the peer's.
+    QTest::keyClicks(edit, "x");
+    EXPECT_EQ(edit->toPlainText(), e.comment);
 }
 
 TEST_F(HistoryItemTest, AResendCancelledInTheCommentDialogStartsNothing)

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -172,6 +173,43 @@ TEST_F(ReceiveWidgetTest, TermsThatNeverComeEndTheWaitAndNothingIsDownloaded)
     EXPECT_FALSE(GlobalConfig::instance()->getShareLinkTermsAccepted());
     EXPECT_TRUE(history().isEmpty());
     service->releaseHeld("/linksharing/terms");
+}
+
+TEST_F(ReceiveWidgetTest, ALongErrorShowsWholeInEveryLanguage)
+{
+    for (const char* language : {"", "ko", "ja"}) {
+        SCOPED_TRACE(language);
+        QTranslator translator;
+        if (*language) {
+            ASSERT_TRUE(
+                translator.load(QStringLiteral(":/resource/lang/lang_%1.qm").arg(language)));
+            QCoreApplication::installTranslator(&translator);
+        }
+        ReceiveWidget shown(nullptr);
+        shown.show();
+        const QString text = QCoreApplication::translate(
+            "Receiver", "Upload Incomplete, Ask Other Party to Reupload");
+        shown.error(text);
+        QCoreApplication::processEvents();
+        QCoreApplication::removeTranslator(&translator);
+
+        QLabel* label = shown.errorLabel();
+        EXPECT_EQ(label->text(), text);
+        // The label lies inside the dialog, and its whole text fits in it.
+        const QRect inDialog(label->mapTo(&shown, QPoint()), label->size());
+        EXPECT_TRUE(shown.rect().contains(inDialog)) << inDialog.x() << "," << inDialog.width();
+        const QRect needed = label->fontMetrics().boundingRect(
+            label->contentsRect(), Qt::AlignLeft | Qt::TextWordWrap, text);
+        EXPECT_LE(needed.width(), label->contentsRect().width());
+        EXPECT_LE(needed.height(), label->contentsRect().height());
+        // Nor does it reach into the key field.
+        const QRect field(shown.keyEdit()->mapTo(&shown, QPoint()), shown.keyEdit()->size());
+        EXPECT_FALSE(field.intersects(inDialog));
+        if (!qEnvironmentVariableIsEmpty("PARCELORA_SNAPSHOT_DIR"))
+            shown.grab().save(
+                qEnvironmentVariable("PARCELORA_SNAPSHOT_DIR") +
+                QStringLiteral("/input_key_error_%1.png").arg(*language ? language : "en"));
+    }
 }
 
 } // namespace

@@ -2,10 +2,12 @@
 // check, under the offscreen platform with a real database file.
 #include "AppDelays.h"
 #include "BottomBarNotification.h"
+#include "CommentBar.h"
 #include "CustomButton.h"
 #include "CustomLabel.h"
 #include "CustomList.h"
 #include "CustomMultiLineLabel.h"
+#include "CustomPairNumLabel.h"
 #include "GlobalConfig.h"
 #include "HistoryDatabase.h"
 #include "MyDevListManager.h"
@@ -14,9 +16,11 @@
 #include "NotificationItem.h"
 #include "RecvFolderChecker.h"
 #include "TestEnvironment.h"
+#include "TimeBar.h"
 #include "Toast.h"
 #include "ToastManager.h"
 #include "TopBarNotification.h"
+#include "TotalFileInfo.h"
 #include "WidgetTestSupport.h"
 #include "WritablePathChecker.h"
 
@@ -28,6 +32,8 @@
 #include <QPointer>
 #include <QScreen>
 #include <QTest>
+#include <QTextDocument>
+#include <QTranslator>
 
 namespace {
 
@@ -41,6 +47,14 @@ RecptKeyInfo keyInfo(const QString& key, const QString& peer, qint64 secondsLeft
 {
     const QDateTime now = QDateTime::currentDateTime();
     return RecptKeyInfo(key, profile, peer, now, now.addSecs(secondsLeft), 2, 3345, comment, {});
+}
+
+// What a rich-text label reads as.
+QString plain(const CustomPairNumLabel* label)
+{
+    QTextDocument document;
+    document.setHtml(label->text());
+    return document.toPlainText();
 }
 
 void runDeferredDeletes()
@@ -138,11 +152,13 @@ TEST_F(NotifyViewsTest, CardShowsThePeersTextAsPlainText)
     NotificationItem* item = addCard(keyInfo("111111", "peer-pc", 7200, "<b>bold</b> & <i>x</i>"));
     list.resize(640, 200);
     list.show();
-    auto* comment = item->findChild<QLabel*>("notificationComment");
+    auto* comment = item->findChild<CommentBar*>();
     ASSERT_NE(comment, nullptr);
     EXPECT_EQ(comment->text(), "<b>bold</b> & <i>x</i>");
-    EXPECT_EQ(comment->textFormat(), Qt::PlainText);
-    EXPECT_EQ(item->findChild<QLabel*>("notificationFiles")->text(), "2 Files | 3.27 KB");
+    auto* files = item->findChild<TotalFileInfo*>();
+    ASSERT_NE(files, nullptr);
+    EXPECT_EQ(plain(files->countLabel()), "2 Files");
+    EXPECT_EQ(plain(files->sizeLabel()), "3.27 KB");
     EXPECT_EQ(item->core()->topBar()->title(), "Incoming Files");
     EXPECT_EQ(item->core()->bottomBar()->expiryLabelText(), "Exp.1h 59m");
     EXPECT_TRUE(item->core()->bottomBar()->isReceiveShown());
@@ -152,6 +168,40 @@ TEST_F(NotifyViewsTest, CardShowsThePeersTextAsPlainText)
     // White card, grey frame.
     EXPECT_EQ(picture.pixelColor(picture.width() / 2, 40).name(), "#ffffff");
     EXPECT_EQ(picture.pixelColor(0, picture.height() / 2), QColor(222, 222, 222));
+}
+
+TEST_F(NotifyViewsTest, ACardIsBuiltFromTheCommentTimeAndTotalsOfOtherCards)
+{
+    // However long the comment, it scrolls inside its box: the cards of a
+    // longer and a much longer one are equally high.
+    list.resize(640, 700);
+    const QString sentence = "Photos from the trip, the rest follow tomorrow. ";
+    NotificationItem* longer = addCard(keyInfo("121212", "peer-pc", 7200, sentence.repeated(8)));
+    NotificationItem* longest = addCard(keyInfo("131313", "peer-pc", 7200, sentence.repeated(80)));
+    NotificationItem* shortOne = addCard(keyInfo("141414", "peer-pc", 7200, "hi"));
+    list.resize(640, 700);
+    QCoreApplication::processEvents();
+    snapshot(list, "notification_cards");
+    EXPECT_EQ(longest->core()->height(), longer->core()->height());
+    EXPECT_LT(shortOne->core()->height(), longer->core()->height());
+
+    for (NotificationItem* item : {longer, longest, shortOne}) {
+        auto* comment = item->findChild<CommentBar*>();
+        ASSERT_NE(comment, nullptr);
+        // Neither the comment nor the totals spill over each other or out
+        // of the card.
+        auto* files = item->findChild<TotalFileInfo*>();
+        ASSERT_NE(files, nullptr);
+        const QRect commentRect(comment->mapTo(item->core(), QPoint()), comment->size());
+        const QRect filesRect(files->mapTo(item->core(), QPoint()), files->size());
+        EXPECT_FALSE(commentRect.intersects(filesRect));
+        EXPECT_TRUE(item->core()->rect().contains(commentRect));
+        // The time keeps the width every card's time has.
+        auto* time = item->findChild<TimeBar*>();
+        ASSERT_NE(time, nullptr);
+        EXPECT_EQ(time->width(), TimeBar(QDateTime::currentDateTime(), nullptr).width());
+    }
+    EXPECT_NE(longest->findChild<CommentBar*>()->textEdit(), nullptr);
 }
 
 TEST_F(NotifyViewsTest, ReceiveStartsOnceThenTheTransferRemovesRowRecordAndToast)
@@ -361,6 +411,80 @@ TEST_F(NotifyViewsTest, ToastsCloseThemselvesOnTheirButtonAndOnAClickThatOpensTh
     toasts->addToast(NotificationInfo(keyInfo("10", "peer-c", 60), {}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return toasts->toasts().isEmpty(); }, Deadline));
     EXPECT_EQ(rooms.size(), 1);
+}
+
+// Where a child widget of a card lies on the card.
+QRect placeOf(const QWidget* child, const QWidget* card)
+{
+    return QRect(child->mapTo(card, QPoint()), child->size());
+}
+
+TEST_F(NotifyViewsTest, ToastLinesFitTheCardInEveryLanguage)
+{
+    // A comment of two lines in each language, as a sender there writes it.
+    const struct
+    {
+        const char* language;
+        const char* comment;
+    } cases[] = {
+        {"", "Photos from the trip to the coast, the rest follow tomorrow"},
+        {"ko", "\xed\x95\xb4\xec\x95\x88 \xec\x97\xac\xed\x96\x89 "
+               "\xec\x82\xac\xec\xa7\x84\xec\x9d\xb4\xec\x97\x90\xec\x9a\x94. "
+               "\xeb\x82\x98\xeb\xa8\xb8\xec\xa7\x80\xeb\x8a\x94 \xeb\x82\xb4\xec\x9d\xbc "
+               "\xeb\xb3\xb4\xeb\x82\xbc\xea\xb2\x8c\xec\x9a\x94, "
+               "\xea\xb3\xa0\xeb\xa7\x88\xec\x9b\x8c\xec\x9a\x94"},
+        {"ja", "\xe6\xb5\xb7\xe8\xbe\xba\xe3\x81\xb8\xe3\x81\xae\xe6\x97\x85\xe8\xa1\x8c\xe3\x81"
+               "\xae\xe5\x86\x99\xe7\x9c\x9f\xe3\x81\xa7\xe3\x81\x99\xe3\x80\x82"
+               "\xe6\xae\x8b\xe3\x82\x8a\xe3\x81\xaf\xe6\x98\x8e\xe6\x97\xa5\xe9\x80\x81\xe3\x82"
+               "\x8a\xe3\x81\xbe\xe3\x81\x99"},
+    };
+    for (const auto& c : cases) {
+        const char* language = c.language;
+        const QString twoLines = QString::fromUtf8(c.comment);
+        SCOPED_TRACE(language);
+        QTranslator translator;
+        if (*language) {
+            ASSERT_TRUE(
+                translator.load(QStringLiteral(":/resource/lang/lang_%1.qm").arg(language)));
+            QCoreApplication::installTranslator(&translator);
+        }
+        ToastManager* toasts = ToastManager::instance();
+        const QDateTime now = QDateTime::currentDateTime();
+        toasts->addToast(NotificationInfo(
+            RecptKeyInfo("21", "Ann", "peer-a", now, now.addSecs(60), 2, 20000000, twoLines, {}),
+            {}));
+        toasts->addToast(NotificationInfo(keyInfo("22", "peer-b", 60, "short", "Bo"), {}));
+        QCoreApplication::removeTranslator(&translator);
+        Toast* toast = toasts->toasts().first();
+        auto* comment = toast->findChild<CustomMultiLineLabel*>("toastComment");
+        auto* files = toast->findChild<QLabel*>("toastFiles");
+        auto* name = toast->findChild<CustomLabel*>("toastName");
+        auto* close = toast->findChild<CustomButton*>("toastClose");
+        ASSERT_TRUE(comment && files && name && close);
+        if (!*language) {
+            EXPECT_EQ(files->text(), "2 Files | 19.07 MB");
+        }
+        // The comment takes two lines, and no line is drawn over another or
+        // beyond the card.
+        EXPECT_EQ(comment->visibleLines().size(), 2);
+        EXPECT_FALSE(placeOf(comment, toast).intersects(placeOf(files, toast)));
+        EXPECT_FALSE(placeOf(name, toast).intersects(placeOf(comment, toast)));
+        EXPECT_FALSE(placeOf(close, toast).intersects(placeOf(name, toast)));
+        EXPECT_GE(comment->height(), 2 * comment->fontMetrics().lineSpacing());
+        for (const QWidget* part : {static_cast<QWidget*>(comment), static_cast<QWidget*>(files),
+                                    static_cast<QWidget*>(name), static_cast<QWidget*>(close)})
+            EXPECT_TRUE(toast->rect().contains(placeOf(part, toast)))
+                << part->objectName().toStdString();
+        EXPECT_GE(files->width(), files->sizeHint().width());
+        // The stack stays on the screen's free area, the cards apart.
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        const QList<Toast*> shown = toasts->toasts();
+        EXPECT_TRUE(area.contains(shown.at(0)->geometry()));
+        EXPECT_TRUE(area.contains(shown.at(1)->geometry()));
+        EXPECT_LT(shown.at(1)->geometry().bottom(), shown.at(0)->geometry().top());
+        snapshot(*toast, QStringLiteral("toast_%1").arg(*language ? language : "en"));
+        ToastManager::deleteInstance();
+    }
 }
 
 TEST_F(NotifyViewsTest, ToastStackPicture)

@@ -19,6 +19,7 @@
 #include "TransTaskCoreItem.h"
 #include "TransTaskFileStatList.h"
 #include "WidgetTestSupport.h"
+#include "WinTaskBar.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -69,6 +70,7 @@ public:
     {
         IronSender::deleteInstance();
         GlobalConfig::deleteInstance();
+        WinTaskBar::deleteInstance();
     }
 
     TransTaskItem* addCard(int type, const TransFileStateList& files)
@@ -238,8 +240,9 @@ TEST_F(TransTaskItemTest, RowsTheListMovesOnLookAsIfMadeForTheirFiles)
     }));
     for (int row = 26; row <= 31; ++row) {
         SCOPED_TRACE(row);
-        if (rows->customItem(row))
+        if (rows->customItem(row)) {
             EXPECT_TRUE(sameAsNew(row));
+        }
     }
 
     // Back up to rows that wait, and down again to the end states.
@@ -395,6 +398,21 @@ TEST(TotalProgress, PercentAndRemainingTime)
     files.replace(stateOf(1, 100, 5));
     progress.update(files);
     EXPECT_EQ(progress.bar()->text(), "100% (00:00:00)");
+    WinTaskBar::deleteInstance();
+}
+
+TEST(TotalProgress, ARowThatGoesAfterTheTaskBarMakesNoNewOne)
+{
+    TransFileStateList files = filesOf(2);
+    auto progress = std::make_unique<TotalProgress>(TransTaskType(0), nullptr);
+    ASSERT_NE(WinTaskBar::existing(), nullptr);
+    // The window's stop ends the task bar; its rooms' rows go afterwards, and
+    // a late report still reaches one.
+    WinTaskBar::deleteInstance();
+    progress->update(files);
+    progress.reset();
+    EXPECT_EQ(WinTaskBar::existing(), nullptr);
+    WinTaskBar::deleteInstance();
 }
 
 TEST(TotalFileInfo, CompleteAndIncompleteTotals)
@@ -536,8 +554,9 @@ TEST(MainThumb, TheEndOfATransferHasThePictureASettledSearchFinds)
         // A few files are looked at on the spot; a long rest is left to the
         // pool, and its end is told.
         EXPECT_EQ(ended.isSettled(), others <= 16);
-        if (!ended.isSettled())
+        if (!ended.isSettled()) {
             ASSERT_TRUE(searchEnded.wait(20000));
+        }
         EXPECT_TRUE(ended.isSettled());
         EXPECT_EQ(ended.thumbnail(), settled.thumbnail());
     }

@@ -4,6 +4,7 @@
 #include "CustomList.h"
 
 #include <QFontMetrics>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -34,26 +35,44 @@ CommentBar::CommentBar(const QString& text, QWidget* parent) : QWidget(parent), 
     const QFont font = CustomFont(10).font();
     setFont(font);
     const int wanted = textHeight(font, text) + Padding;
-    const int height = qMin(wanted, MaxHeight);
     if (wanted <= MaxHeight) {
-        setFixedHeight(height);
+        setFixedHeight(wanted);
+        setCursor(Qt::IBeamCursor);
         return;
     }
+    makeTextEdit(MaxHeight);
+}
+
+void CommentBar::makeTextEdit(int height)
+{
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     m_edit = new QPlainTextEdit(this);
     layout->addWidget(m_edit);
     // Plain text: the comment comes from a peer.
-    m_edit->setPlainText(text);
+    m_edit->setPlainText(m_text);
     m_edit->setReadOnly(true);
     m_edit->setContentsMargins(0, 0, 0, 0);
     m_edit->document()->setDocumentMargin(0);
-    m_edit->setFont(font);
+    m_edit->setFont(font());
     m_edit->setStyleSheet(QStringLiteral("border:0px; color: #929292;"));
     m_edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_edit->verticalScrollBar()->setStyleSheet(CustomList::scrollBarStyle());
     m_edit->setFixedHeight(height);
+}
+
+void CommentBar::mousePressEvent(QMouseEvent* event)
+{
+    if (m_edit || event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    // The painted text becomes the text box at the same place and size.
+    unsetCursor();
+    makeTextEdit(height());
+    m_edit->show();
+    m_edit->setFocus(Qt::MouseFocusReason);
 }
 
 void CommentBar::paintEvent(QPaintEvent*)
