@@ -809,25 +809,6 @@ This Program Will Close If You Click Yes.</source>
         </message>
     </context>
     <context>
-        <name>ShareLinkItem</name>
-        <message>
-            <source>Expired</source>
-            <translation>期限切れ</translation>
-        </message>
-        <message>
-            <source>Exp.%1h %2m</source>
-            <translation>期限 %1時間 %2分</translation>
-        </message>
-        <message>
-            <source>%1 Files (%2 %3)</source>
-            <translation>%1 ファイル (%2 %3)</translation>
-        </message>
-        <message>
-            <source>Share</source>
-            <translation>共有</translation>
-        </message>
-    </context>
-    <context>
         <name>ShareLinkSelect</name>
         <message>
             <source>Share Link</source>
@@ -953,6 +934,17 @@ This Program Will Close If You Click Yes.</source>
         <message>
             <source>Are You Sure You Want To Delete The Incoming File?</source>
             <translation>受信ファイルを削除しますか？</translation>
+        </message>
+    </context>
+    <context>
+        <name>TopBarSend24Info</name>
+        <message>
+            <source>Expired</source>
+            <translation>期限切れ</translation>
+        </message>
+        <message>
+            <source>Exp.%1h %2m</source>
+            <translation>期限 %1時間 %2分</translation>
         </message>
     </context>
     <context>

@@ -809,25 +809,6 @@ This Program Will Close If You Click Yes.</source>
         </message>
     </context>
     <context>
-        <name>ShareLinkItem</name>
-        <message>
-            <source>Expired</source>
-            <translation>만료됨</translation>
-        </message>
-        <message>
-            <source>Exp.%1h %2m</source>
-            <translation>만료 %1시간 %2분</translation>
-        </message>
-        <message>
-            <source>%1 Files (%2 %3)</source>
-            <translation>파일 %1개 (%2 %3)</translation>
-        </message>
-        <message>
-            <source>Share</source>
-            <translation>공유</translation>
-        </message>
-    </context>
-    <context>
         <name>ShareLinkSelect</name>
         <message>
             <source>Share Link</source>
@@ -953,6 +934,17 @@ This Program Will Close If You Click Yes.</source>
         <message>
             <source>Are You Sure You Want To Delete The Incoming File?</source>
             <translation>받을 파일을 삭제하시겠습니까?</translation>
+        </message>
+    </context>
+    <context>
+        <name>TopBarSend24Info</name>
+        <message>
+            <source>Expired</source>
+            <translation>만료됨</translation>
+        </message>
+        <message>
+            <source>Exp.%1h %2m</source>
+            <translation>만료 %1시간 %2분</translation>
         </message>
     </context>
     <context>

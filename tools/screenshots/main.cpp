@@ -24,6 +24,7 @@
 #include "SendInvoker.h"
 #include "SendStarter.h"
 #include "SettingWidget.h"
+#include "ShareView.h"
 #include "SingleAppInstance.h"
 #include "TaskManager.h"
 #include "TransFileState.h"
@@ -36,10 +37,12 @@
 #include <velkaro/runtime/BaseTask.h>
 
 #include <QApplication>
+#include <QCursor>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPixmap>
 #include <QPointer>
 #include <QProcess>
@@ -129,6 +132,63 @@ void seedHistory(const QString& samples)
         record.setFiles(done);
         HistoryWriteHelper::instance()->write(record);
     }
+
+    // Two share links: one that got through, one whose upload failed halfway
+    // and may still be uploaded again under its key.
+    const struct
+    {
+        const char* key;
+        int minutesAgo;
+        bool complete;
+    } links[] = {{"735190", 95, false}, {"318274", 20, true}};
+    for (const auto& link : links) {
+        TransInfoGroup record;
+        record.setType(1);
+        record.setParam(ParamUpload(files, ParamUpload::ShareLink, QString(), QByteArray()));
+        record.setKey(QString::fromLatin1(link.key));
+        record.setLink(QStringLiteral("http://127.0.0.1/s/") + QString::fromLatin1(link.key));
+        record.setExpireTime(now.addSecs(24 * 3600 - link.minutesAgo * 60));
+        record.setTime(now.addSecs(-link.minutesAgo * 60));
+        record.setStatus(link.complete ? Velkaro::BaseTask::FINISHED_SUCCESS
+                                       : Velkaro::BaseTask::FINISHED_ERROR);
+        TransFileStateList sent;
+        for (int i = 0; i < files.count(); ++i) {
+            const TransFileState& file = files.at(i);
+            const bool through = link.complete || i < files.count() / 2;
+            sent.append(TransFileState(file.id(), file.filePath(), file.fileName(), file.fileSize(),
+                                       through ? file.fileSize() : 0, through ? 5 : 8));
+        }
+        record.setFiles(sent);
+        HistoryWriteHelper::instance()->write(record);
+    }
+}
+
+// The shared-links popover open beside the home card, with the window
+// around it, as one picture.
+bool shootSharedLinks(QWidget* window, const QString& path)
+{
+    window->show();
+    ShareView* popover = ShareView::instance();
+    popover->show();
+    // The pointer rests on the popover, as after the click that opened it:
+    // elsewhere, the popover would close as soon as it lost the focus.
+    QCursor::setPos(popover->mapToGlobal(popover->rect().center()));
+    popover->show();
+    for (int round = 0; round < 5; ++round)
+        QCoreApplication::processEvents();
+    if (!popover->isVisible()) {
+        std::fprintf(stderr, "the shared-links popover closed\n");
+        return false;
+    }
+    QPixmap picture = window->grab();
+    QPainter painter(&picture);
+    painter.drawPixmap(popover->mapToGlobal(QPoint(0, 0)) - window->mapToGlobal(QPoint(0, 0)),
+                       popover->grab());
+    painter.end();
+    popover->hidePopover();
+    const bool ok = picture.save(path);
+    std::fprintf(stderr, "%s %s\n", ok ? "wrote" : "could not write", qPrintable(path));
+    return ok;
 }
 
 // Runs the event loop until done() holds, for up to a minute.
@@ -224,6 +284,7 @@ int main(int argc, char** argv)
     ok &= save(window, out + "/main-window.png");
     MasterWidget::instance()->selectDevice(QStringLiteral("dev-laptop"));
     ok &= save(window, out + "/room.png");
+    ok &= shootSharedLinks(window, out + "/shared-links.png");
     {
         SettingWidget settings(window);
         ok &= save(&settings, out + "/settings-dialog.png");

@@ -73,6 +73,8 @@ void CustomButton::setTextPixmaps(const QString& text, const QFont& font, const 
     m_hoverText = maker->makePixmap(text, font, hover);
     m_disabledText = maker->makePixmap(text, font, disabled);
     m_pressedText = maker->makePixmap(text, font, pressed);
+    // Drawn as pictures, the text still names the button to assistive tools.
+    setAccessibleName(text);
     m_alignment = alignment;
     m_spacing = spacing;
     setFixedSize(contentSize());

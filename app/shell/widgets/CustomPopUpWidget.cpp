@@ -2,8 +2,8 @@
 
 #include "CustomFont.h"
 #include "CustomTitleBarWidget.h"
-#include "MainWindowLink.h"
 #include "MessagePresenter.h"
+#include "SharePopoverLink.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -37,7 +37,7 @@ const char* const kCloseStyle =
 } // namespace
 
 CustomPopUpWidget::CustomPopUpWidget(const QString& text, int type)
-    : QDialog(MainWindowLink::mainWindow()), m_text(text), m_type(type)
+    : QDialog(SharePopoverLink::messageParent()), m_text(text), m_type(type)
 {
     buildUi();
 }

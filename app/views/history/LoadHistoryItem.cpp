@@ -4,6 +4,8 @@
 #include "LoadHistoryCoreItem.h"
 #include "MiddleBarHistory.h"
 #include "RecptKeyListener.h"
+#include "ShareLinkRecvArrow.h"
+#include "ShareLinkSelect.h"
 #include "TimeBar.h"
 #include "TransTaskType.h"
 #include "Warning.h"
@@ -134,9 +136,24 @@ void LoadHistoryItem::buildUi()
         m_grid->setColumnStretch(0, outgoing ? 0 : 1);
         m_grid->setColumnStretch(1, 0);
         m_grid->setColumnStretch(2, outgoing ? 1 : 0);
+        // Over the card's top left corner: the files came through a link.
+        if (type == TransTaskType::RecvUpload) {
+            m_arrow = new ShareLinkRecvArrow(this);
+            m_arrow->move(14, 8);
+        }
     }
     m_warning = new Warning(m_info, this);
     m_warning->raise();
+    if (inShareLinkLayout())
+        m_shareSelect = new ShareLinkSelect(this);
+}
+
+void LoadHistoryItem::shareLinkPushed()
+{
+    if (!m_shareSelect)
+        return;
+    m_shareSelect->setLink(m_info.send24Info().url());
+    m_shareSelect->slideIn();
 }
 
 void LoadHistoryItem::enterView()
@@ -165,6 +182,8 @@ bool LoadHistoryItem::isIdle() const
 {
     if (!m_grid || listensToOffers() || m_coreItem->isInUse())
         return false;
+    if (m_shareSelect && m_shareSelect->width() > 0)
+        return false;
     // A question or menu open from the card runs its own event loop.
     if (QApplication::activeModalWidget() || QApplication::activePopupWidget())
         return false;
@@ -179,6 +198,8 @@ void LoadHistoryItem::releaseContent()
     const QList<QWidget*> children = findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
     m_coreItem = nullptr;
     m_warning = nullptr;
+    m_shareSelect = nullptr;
+    m_arrow = nullptr;
     qDeleteAll(children);
 }
 

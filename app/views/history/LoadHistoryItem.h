@@ -7,11 +7,15 @@
 
 class LoadHistoryCoreItem;
 class QGridLayout;
+class ShareLinkRecvArrow;
+class ShareLinkSelect;
 class Warning;
 
 // The row of one history entry in a room or in the shared-links list: the
 // card beside its time, outgoing entries on the right and incoming ones on
-// the left, with the warning sign of an unfinished entry.
+// the left, with the warning sign of an unfinished entry. A share link in the
+// shared-links list sits above its time across the list, with the social
+// share panel that slides in over it.
 // A room pages in thousands of entries, and a card is a tree of some twenty
 // widgets: the row keeps the entry and makes the card only once it comes into
 // view, or once someone asks for it. Until then it takes the height a card of
@@ -30,6 +34,11 @@ public:
     // The card and the sign, made first when the row has none yet.
     LoadHistoryCoreItem* core() const;
     Warning* warning() const;
+    // The social share panel of a share link in the shared-links list, else
+    // null; made with the card.
+    ShareLinkSelect* shareSelect() const { return m_shareSelect; }
+    // The mark of a link download in a room, else null; made with the card.
+    ShareLinkRecvArrow* arrow() const { return m_arrow; }
 
     // Makes the card and the sign, when the row has none yet.
     void ensureContent();
@@ -39,6 +48,10 @@ public:
     void farFromView() override;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+
+public slots:
+    // Slides the social share panel in over the card with the entry's link.
+    void shareLinkPushed();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -63,6 +76,8 @@ private:
     HistoryInfo m_info;
     LoadHistoryCoreItem* m_coreItem = nullptr;
     Warning* m_warning = nullptr;
+    ShareLinkSelect* m_shareSelect = nullptr;
+    ShareLinkRecvArrow* m_arrow = nullptr;
     QGridLayout* m_grid = nullptr;
     bool m_releaseQueued = false;
 };

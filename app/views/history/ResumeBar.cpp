@@ -17,6 +17,7 @@
 #include "RecvFolderChecker.h"
 #include "SendInvoker.h"
 #include "Sender.h"
+#include "SharePopoverLink.h"
 #include "SlaveStateProvider.h"
 #include "TextColour.h"
 #include "TransTaskType.h"
@@ -213,6 +214,7 @@ void ResumeBar::showMessage(const QString& text)
 {
     CustomPopUpWidget popUp(text, CustomPopUpWidget::Notice);
     popUp.exec();
+    SharePopoverLink::restore();
 }
 
 void ResumeBar::setLoading(bool on)

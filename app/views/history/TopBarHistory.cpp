@@ -9,9 +9,11 @@
 #include "LoadHistoryItem.h"
 #include "ParamDelKey.h"
 #include "RecptKeyListener.h"
+#include "SharePopoverLink.h"
 #include "SlaveStateProvider.h"
 #include "TaskManager.h"
 #include "TextColour.h"
+#include "TopBarSend24Info.h"
 #include "TransTaskType.h"
 
 #include <QGridLayout>
@@ -58,15 +60,24 @@ TopBarHistory::TopBarHistory(const HistoryInfo& info, QWidget* parent)
 
     auto* grid = new QGridLayout(this);
     grid->setSpacing(0);
-    grid->setContentsMargins(0, 0, 10, 0);
-    m_stateLabel = new QLabel(this);
-    m_stateLabel->setFont(CustomFont(13).font());
-    showState();
-    grid->addWidget(m_stateLabel, 0, 1, Qt::AlignCenter);
-    grid->addWidget(m_closeButton, 0, 2, Qt::AlignRight | Qt::AlignVCenter);
-    grid->setColumnStretch(0, 1);
-    grid->setColumnStretch(1, 0);
-    grid->setColumnStretch(2, 1);
+    if (info.type() == TransTaskType::SendUpload && info.result() == 0 && inShareLinkList()) {
+        // A link that works: how long it still does, instead of the outcome.
+        grid->setContentsMargins(10, 0, 10, 0);
+        m_send24Info = new TopBarSend24Info(&m_info, this);
+        grid->addWidget(m_send24Info, 0, 0, 1, 3);
+        grid->addWidget(m_closeButton, 0, 2, Qt::AlignRight | Qt::AlignVCenter);
+    } else {
+        grid->setContentsMargins(0, 0, 10, 0);
+        m_stateLabel = new QLabel(this);
+        m_stateLabel->setFont(CustomFont(13).font());
+        showState();
+        grid->addWidget(m_stateLabel, 0, 1, Qt::AlignCenter);
+        grid->addWidget(m_closeButton, 0, 2, Qt::AlignRight | Qt::AlignVCenter);
+        grid->setColumnStretch(0, 1);
+        grid->setColumnStretch(1, 0);
+        grid->setColumnStretch(2, 1);
+    }
+    m_closeButton->raise();
     setFixedHeight(34);
 
     if (!m_received && info.type() == TransTaskType::SendHybrid &&
@@ -144,6 +155,7 @@ void TopBarHistory::removePushed()
     QPointer<TopBarHistory> self(this);
     CustomPopUpWidget question(deleteQuestion(), CustomPopUpWidget::Question);
     question.exec();
+    SharePopoverLink::restore();
     // The card may have gone while the question was open.
     if (!self || !question.isAccepted())
         return;

@@ -6,10 +6,12 @@
 
 class CustomButton;
 class QLabel;
+class TopBarSend24Info;
 
-// The header of a history card: the outcome ("Done", "Fail", "Paused" ...)
-// and the delete button, which hides the entry and, while someone could
-// still download with its key, deletes the key on the service.
+// The header of a history card: the outcome ("Done", "Fail", "Paused" ...),
+// or for a working link in the shared-links list its validity, and the
+// delete button, which hides the entry and, while someone could still
+// download with its key, deletes the key on the service.
 class TopBarHistory : public QWidget
 {
     Q_OBJECT
@@ -21,7 +23,10 @@ public:
     // The question the delete button asks for this entry now.
     QString deleteQuestion() const;
 
+    // Null in a share link's header, which shows its validity instead.
     QLabel* stateLabel() const { return m_stateLabel; }
+    // A working share link's header in the shared-links list, else null.
+    TopBarSend24Info* send24Info() const { return m_send24Info; }
     CustomButton* closeButton() const { return m_closeButton; }
     bool isReceived() const { return m_received; }
 
@@ -43,5 +48,6 @@ private:
     HistoryInfo m_info;
     bool m_received;
     QLabel* m_stateLabel = nullptr;
+    TopBarSend24Info* m_send24Info = nullptr;
     CustomButton* m_closeButton;
 };

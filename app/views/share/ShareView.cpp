@@ -6,9 +6,9 @@
 #include "HistoryDao.h"
 #include "ListShortcutManager.h"
 #include "MainWindowLink.h"
-#include "ShareLinkList.h"
 #include "ShareState.h"
 #include "SlaveStateProvider.h"
+#include "SlaveViewList.h"
 #include "TransTaskItem.h"
 
 #include <QCloseEvent>
@@ -71,10 +71,13 @@ ShareView::ShareView() : QDialog(MainWindowLink::mainWindow(), Qt::Window | Qt::
     setFixedWidth(PopoverWidth);
     buildUi();
     ListShortcutManager::instance()->install(this);
+    SharePopoverLink::install(this);
 }
 
 ShareView::~ShareView()
 {
+    if (SharePopoverLink::current() == this)
+        SharePopoverLink::install(nullptr);
     if (s_instance == this)
         s_instance = nullptr;
 }
@@ -108,7 +111,8 @@ void ShareView::buildUi()
     connect(m_deleteButton, SIGNAL(clicked()), this, SLOT(delPushed()));
     titleRow->addWidget(m_deleteButton, 0, 1, Qt::AlignRight);
     body->addLayout(titleRow);
-    m_list = new ShareLinkList(this);
+    // No device: the share links of all devices.
+    m_list = new SlaveViewList(QString(), this);
     connect(m_list, SIGNAL(removed()), this, SLOT(recvRemovedItem()));
     body->addWidget(m_list, 1);
     row->addLayout(body, 1);
@@ -122,7 +126,6 @@ void ShareView::setDimmed(bool dimmed)
 
 void ShareView::show()
 {
-    m_list->loadFirstPage();
     QPoint corner;
     if (s_anchor)
         corner = s_anchor->mapToGlobal(QPoint(s_anchor->width(), 0));
@@ -170,7 +173,7 @@ TransTaskItem* ShareView::addTransTask(const TransFileStateList& files)
     if (!m_list)
         return nullptr;
     show();
-    TransTaskItem* card = m_list->addTransTask(files);
+    TransTaskItem* card = m_list->addTransTask(TransTaskType(TransTaskType::SendUpload), files);
     if (card)
         SlaveStateProvider::instance()->updateState(QString());
     return card;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ListNavigator.h"
+#include "SharePopoverLink.h"
 #include "TransFileStateList.h"
 
 #include <QDialog>
@@ -9,15 +10,15 @@
 #include <functional>
 
 class CustomButton;
-class ShareLinkList;
 class ShareState;
+class SlaveViewList;
 class TransTaskItem;
 
 // The "Shared Links" popover: a frameless panel beside the device list's
 // home card, over the dimmed window, that lists the running share-link
 // uploads and the earlier share links. It is hidden, never closed, between
 // uses.
-class ShareView : public QDialog, public ListNavigator
+class ShareView : public QDialog, public ListNavigator, public SharePopoverLink
 {
     Q_OBJECT
 
@@ -40,8 +41,9 @@ public:
     void hidePopover();
     void hideIfVisible();
     void showLater();
-    void activateAndShow();
-    void restoreIfVisible();
+    QWidget* popover() override { return this; }
+    void activateAndShow() override;
+    void restoreIfVisible() override;
 
     // A card for a share-link upload that starts; the popover opens.
     TransTaskItem* addTransTask(const TransFileStateList& files);
@@ -50,7 +52,7 @@ public:
     bool isTransferring() const;
     void stopAllTransfers();
 
-    ShareLinkList* list() const { return m_list; }
+    SlaveViewList* list() const { return m_list; }
     ShareState* stateButton() const { return m_stateButton; }
     CustomButton* deleteButton() const { return m_deleteButton; }
 
@@ -79,7 +81,7 @@ private:
     void buildUi();
     void setDimmed(bool dimmed);
 
-    ShareLinkList* m_list = nullptr;
+    SlaveViewList* m_list = nullptr;
     ShareState* m_stateButton = nullptr;
     CustomButton* m_deleteButton = nullptr;
 

@@ -4,6 +4,7 @@
 #include "CustomFont.h"
 #include "CustomPopUpWidget.h"
 #include "GlobalConfig.h"
+#include "SharePopoverLink.h"
 
 #include <platform/Launcher.h>
 
@@ -58,6 +59,7 @@ void BottomBarTransTask::openFolderPushed()
     }
     CustomPopUpWidget dialog(tr("Folder Does Not Exist"), CustomPopUpWidget::Notice);
     dialog.exec();
+    SharePopoverLink::restore();
 }
 
 void BottomBarTransTask::paintEvent(QPaintEvent*)

@@ -5,6 +5,8 @@
 #include "IronSender.h"
 #include "MainThumb.h"
 #include "MiddleBarTransTask.h"
+#include "ShareLinkRecvArrow.h"
+#include "SharePopoverLink.h"
 #include "TimeBar.h"
 #include "TransTaskCoreItem.h"
 
@@ -51,6 +53,11 @@ TransTaskItem::TransTaskItem(const QString& deviceId, const TransTaskType& type,
         grid->setColumnStretch(0, 1);
         grid->setColumnStretch(1, 0);
         grid->setColumnStretch(2, 0);
+    }
+    // Over the card's top left corner: the files come through a link.
+    if (t == TransTaskType::RecvUpload) {
+        m_arrow = new ShareLinkRecvArrow(this);
+        m_arrow->move(14, 8);
     }
 }
 
@@ -111,6 +118,8 @@ bool TransTaskItem::confirmStop()
     m_stopQuestion = question.get();
     const QPointer<TransTaskItem> self(this);
     question->exec();
+    // Also when the row went while the question was open.
+    SharePopoverLink::restore();
     if (!self)
         return false;
     m_stopQuestion.clear();

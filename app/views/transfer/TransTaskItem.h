@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QPointer>
 
+class ShareLinkRecvArrow;
 class TransTaskCoreItem;
 
 // The row of a running transfer in a room (or in the shared-links view): the
@@ -45,6 +46,8 @@ public:
     TransTaskCoreItem* core() const { return m_core; }
     // The question of a "Pause" while it is open.
     CustomPopUpWidget* stopQuestion() const { return m_stopQuestion; }
+    // The mark of a download through a link, else null.
+    ShareLinkRecvArrow* arrow() const { return m_arrow; }
 
 signals:
     void userCancel(bool force);
@@ -55,6 +58,7 @@ public slots:
 
 private:
     TransTaskCoreItem* m_core;
+    ShareLinkRecvArrow* m_arrow = nullptr;
     QDateTime m_time;
     QString m_deviceId;
     // Receipt notices of the peer are compared with it.

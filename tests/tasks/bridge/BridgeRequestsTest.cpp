@@ -468,6 +468,36 @@ const RequestCase Cases[] = {
          EXPECT_TRUE(t.recorder.expireTime > QDateTime::currentDateTime());
          t.expectFileStatesOfTheList();
      }},
+    {"UploadAsShareLink",
+     [](BridgeRequestsTest& t) {
+         t.useKnownDevice();
+         TransFileStateList files;
+         files.append(TransFileState("0", QString::fromStdString(t.ownFile("linked.bin", "linked")),
+                                     "linked.bin", 0, 0, 1));
+         return std::make_unique<ParamUpload>(files, ParamUpload::ShareLink, QString(),
+                                              QByteArray());
+     },
+     std::nullopt, "/api/v1/key/create", nullptr, nullptr,
+     [](BridgeRequestsTest& t) {
+         // The files go to the service, which keeps them for the link: no
+         // device joins, so none is reported.
+         const Json::Value creates = t.service->requests("/api/v1/key/create");
+         ASSERT_EQ(creates.size(), 1u);
+         Json::Value body;
+         ASSERT_TRUE(Velkaro::jsonParse(creates[0]["body"].asString(), body));
+         EXPECT_EQ(body["mode"].asString(), "upload");
+         EXPECT_EQ(t.callShape(),
+                   (QStringList{"tasktype", "keyinfo", "filelist", "filestate", "finish"}));
+         EXPECT_EQ(t.recorder.callsOf("tasktype"), QStringList{"tasktype 1"});
+         EXPECT_EQ(t.recorder.count("peer"), 0);
+         EXPECT_EQ(t.recorder.callsOf("finish"), QStringList{"finish 257"});
+         ASSERT_EQ(t.recorder.count("keyinfo"), 1);
+         const QString link = t.recorder.callsOf("keyinfo").first().section(' ', 2);
+         EXPECT_EQ(link.toStdString(),
+                   t.service->baseUrl() + "/link/" + t.recorder.key.toStdString());
+         EXPECT_TRUE(t.recorder.expireTime > QDateTime::currentDateTime());
+         t.expectFileStatesOfTheList();
+     }},
     {"Download",
      [](BridgeRequestsTest& t) {
          t.useKnownDevice();

@@ -19,6 +19,7 @@
 #include "RecptKeyListener.h"
 #include "ResumeBar.h"
 #include "Send24LinkURL.h"
+#include "ShareLinkRecvArrow.h"
 #include "SlaveViewList.h"
 #include "TopBarHistory.h"
 #include "TotalFileInfo.h"
@@ -134,6 +135,11 @@ TEST_F(HistoryItemTest, TheCardFollowsTheTransfersTypeAndOutcome)
         const std::string name = std::to_string(c.type) + "/" + std::to_string(c.status);
         LoadHistoryCoreItem* core = row->core();
         EXPECT_EQ(core->topBar()->stateLabel()->text(), c.state) << name;
+        // A download through a link wears the arrow over the card's corner.
+        EXPECT_EQ(row->arrow() != nullptr, c.type == 4) << name;
+        if (row->arrow()) {
+            EXPECT_EQ(row->arrow()->geometry().topLeft(), QPoint(14, 8)) << name;
+        }
         QWidget* content = core->middleBar()->contentWidget();
         switch (c.content) {
         case Comment: {

@@ -3,6 +3,7 @@
 
 #include "CustomButton.h"
 #include "DevicePanels.h"
+#include "LoadHistoryItem.h"
 #include "MainWidget.h"
 #include "MasterHomeItem.h"
 #include "MasterWidget.h"
@@ -12,11 +13,10 @@
 #include "ReceiveWidget.h"
 #include "SafeAppCloser.h"
 #include "SendFileAdder.h"
-#include "ShareLinkItem.h"
-#include "ShareLinkList.h"
 #include "ShareLoadingWidget.h"
 #include "ShareState.h"
 #include "ShareView.h"
+#include "SlaveViewList.h"
 #include "SlaveWidget.h"
 #include "TransTaskType.h"
 #include "TransferItem.h"
@@ -132,6 +132,17 @@ TEST_F(DevicePanelsTest, TheSharedLinksPopoverOpensWithItsTabOverTheHomeCardsBut
     EXPECT_FALSE(ShareView::instance()->isVisible());
 }
 
+// The MAIN ids of the entries in the shared-links popover, top to bottom.
+QList<int> shareEntryIds()
+{
+    QList<int> ids;
+    for (CustomItem* row : ShareView::instance()->list()->customItems()) {
+        if (auto* entry = qobject_cast<LoadHistoryItem*>(row))
+            ids.append(entry->historyId());
+    }
+    return ids;
+}
+
 // The one open top-level window of the type, or null.
 template <typename Window> Window* openWindow()
 {
@@ -193,16 +204,12 @@ TEST_F(DevicePanelsTest, ShareLinkInTheWaitingDialogTurnsTheSendByKeyIntoAShareL
     }));
     EXPECT_EQ(service->transfers()["keys"][link]["files"][0]["name"].asString(), "notes.txt");
     // Its card in the shared-links view gives way to its history entry.
-    ASSERT_TRUE(QTest::qWaitFor(
-        [] {
-            return ShareView::exists() && ShareView::instance()->list()->historyItems().size() == 1;
-        },
-        60000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([] { return ShareView::exists() && shareEntryIds().size() == 1; }, 60000));
     EXPECT_FALSE(ShareView::instance()->isTransferring());
     ASSERT_EQ(history().size(), 1);
     EXPECT_EQ(history().first().send24Info().key().toStdString(), link);
-    EXPECT_EQ(ShareView::instance()->list()->historyItems().first()->mainId(),
-              history().first().id());
+    EXPECT_EQ(shareEntryIds().first(), history().first().id());
     for (const auto& message : messages.recorder().messages)
         ADD_FAILURE() << message.text.toStdString();
 }

@@ -3,29 +3,40 @@
 // file and a sender stand-in.
 #include "ShareView.h"
 #include "AppDelays.h"
+#include "BottomBarHistory.h"
 #include "CustomButton.h"
 #include "CustomClipBoardLabel.h"
+#include "CustomPopUpWidget.h"
 #include "GlobalConfig.h"
 #include "HistoryDao.h"
 #include "HistoryDatabase.h"
 #include "LinkSharingTermsDialog.h"
+#include "LoadHistoryCoreItem.h"
+#include "LoadHistoryItem.h"
 #include "MainWindowLink.h"
+#include "MessagePresenter.h"
+#include "MiddleBarHistory.h"
+#include "ResumeBar.h"
 #include "Send24LinkURL.h"
 #include "SendTestSupport.h"
-#include "ShareLinkItem.h"
-#include "ShareLinkList.h"
 #include "ShareLinkSelect.h"
 #include "ShareLoadingWidget.h"
 #include "ShareState.h"
 #include "SlaveStateProvider.h"
+#include "SlaveViewList.h"
 #include "SocialShareUrl.h"
+#include "TestEnvironment.h"
+#include "TopBarHistory.h"
+#include "TopBarSend24Info.h"
 #include "TransTaskItem.h"
 #include "WidgetTestSupport.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCursor>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTranslator>
 #include <QUrlQuery>
@@ -68,7 +79,10 @@ protected:
     {
         WidgetTest::WidgetCase::SetUp();
         GlobalConfig::instance()->init();
-        HistoryDatabase::instance()->init();
+        // A history of the case's own: links of earlier cases are not listed.
+        HistoryDatabase::instance()->init(
+            QString::fromStdString(ParceloraTest::TestEnvironment::makeTempDir("share")) +
+            "/history.DB");
         window.widget.resize(900, 700);
         MainWindowLink::install(&window);
         ShareView::setDimmer([this](bool dimmed) { dims.append(dimmed); });
@@ -101,12 +115,28 @@ protected:
         return HistoryDao::instance()->writeHistory(info);
     }
 
+    // The entries of the popover's list, top to bottom.
+    static QList<LoadHistoryItem*> entries()
+    {
+        QList<LoadHistoryItem*> rows;
+        for (CustomItem* row : ShareView::instance()->list()->customItems()) {
+            if (auto* entry = qobject_cast<LoadHistoryItem*>(row))
+                rows.append(entry);
+        }
+        return rows;
+    }
+
     QList<int> shownIds()
     {
         QList<int> ids;
-        for (const ShareLinkItem* item : ShareView::instance()->list()->historyItems())
-            ids.append(item->mainId());
+        for (const LoadHistoryItem* entry : entries())
+            ids.append(entry->historyId());
         return ids;
+    }
+
+    static Send24LinkURL* linkOf(LoadHistoryItem* entry)
+    {
+        return qobject_cast<Send24LinkURL*>(entry->core()->middleBar()->contentWidget());
     }
 
     FakeWindow window;
@@ -117,26 +147,41 @@ private:
     int m_keys = 0;
 };
 
-TEST_F(ShareViewTest, ListsEarlierLinksByPagesWithoutLossAtASharedSecond)
+TEST_F(ShareViewTest, ShowsTheNewestLinksAndPagesOlderOnesInByScrollAndKeys)
 {
     const QDateTime base = QDateTime::currentDateTime().addSecs(-3600);
     QList<int> all;
-    // 24 links at their own seconds but three in one second, which the end
-    // of the first page cuts.
-    for (int i = 0; i < 24; ++i) {
-        const int secondsBack = i < 18 ? 100 + i : (i < 21 ? 150 : 200 + i);
-        all.prepend(addLink(base.addSecs(-secondsBack), 7200, 0, QString("peer-%1").arg(i)));
-    }
+    // Seven links of several devices, three of them in one second that the
+    // first page cuts, and a send by key, which is no link.
+    for (int secondsBack : {300, 150, 150, 150, 102, 101, 100})
+        all.append(
+            addLink(base.addSecs(-secondsBack), 7200, 0, QString("peer-%1").arg(all.size())));
+    HistoryDao::instance()->writeHistory(
+        HistoryInfo(0, 0, twoFiles(), base, Send24Info("424242", "", base.addSecs(600), false)));
+
     ShareView* view = ShareView::instance();
     view->show();
-    ASSERT_EQ(view->list()->historyItems().size(), ShareLinkList::PageSize);
-    // Oldest at the top.
-    const QList<ShareLinkItem*> page = view->list()->historyItems();
+    // The four newest, oldest on top.
+    ASSERT_EQ(shownIds().size(), 4);
+    const QList<LoadHistoryItem*> page = entries();
     for (int i = 1; i < page.size(); ++i)
         EXPECT_LE(page.at(i - 1)->time(), page.at(i)->time());
+    EXPECT_EQ(page.last()->historyId(), all.last());
 
-    while (view->list()->loadNextPage()) {
-    }
+    // Home goes to the top entry; at the top it brings in the next older one.
+    view->moveHome();
+    EXPECT_EQ(shownIds().size(), 4);
+    view->moveHome();
+    EXPECT_EQ(shownIds().size(), 5);
+    view->moveUp();
+    EXPECT_EQ(shownIds().size(), 6);
+    // Scrolling to the top brings in one more each time.
+    SlaveViewList* list = view->list();
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->minimum());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownIds().size() == 7; }));
+    list->asyncLoad();
+    EXPECT_EQ(shownIds().size(), 7);
+
     QList<int> shown = shownIds();
     std::sort(shown.begin(), shown.end());
     std::sort(all.begin(), all.end());
@@ -146,7 +191,8 @@ TEST_F(ShareViewTest, ListsEarlierLinksByPagesWithoutLossAtASharedSecond)
 TEST_F(ShareViewTest, PopoverShowsUploadsAndLinksWithCopyAndExpiry)
 {
     const int expired = addLink(QDateTime::currentDateTime().addSecs(-90000), -10);
-    const int valid = addLink(QDateTime::currentDateTime().addSecs(-60), 86400 - 90, 1);
+    const int failed = addLink(QDateTime::currentDateTime().addSecs(-120), 3600, 1);
+    const int valid = addLink(QDateTime::currentDateTime().addSecs(-60), 86400 - 90);
     ShareView* view = ShareView::instance();
     SendTest::ScopedStarter starter;
 
@@ -154,19 +200,22 @@ TEST_F(ShareViewTest, PopoverShowsUploadsAndLinksWithCopyAndExpiry)
     EXPECT_TRUE(view->isVisible());
     EXPECT_EQ(view->height(), 687);
     EXPECT_EQ(dims, QList<bool>({true}));
-    ASSERT_EQ(shownIds(), QList<int>({expired, valid}));
-    ShareLinkItem* old = view->list()->historyItems().at(0);
-    ShareLinkItem* live = view->list()->historyItems().at(1);
-    EXPECT_EQ(old->expiryText(), "Expired");
-    EXPECT_EQ(live->expiryText(), "Exp.23h 58m");
-    EXPECT_TRUE(old->linkLabel()->isExpired());
-    EXPECT_FALSE(live->linkLabel()->isExpired());
+    ASSERT_EQ(shownIds(), QList<int>({expired, failed, valid}));
+    LoadHistoryItem* old = entries().at(0);
+    LoadHistoryItem* live = entries().at(2);
+    EXPECT_EQ(old->core()->topBar()->send24Info()->expiryLabel()->text(), "Expired");
+    EXPECT_EQ(live->core()->topBar()->send24Info()->expiryLabel()->text(), "Exp.23h 58m");
+    ASSERT_NE(linkOf(old), nullptr);
+    ASSERT_NE(linkOf(live), nullptr);
+    EXPECT_TRUE(linkOf(old)->isExpired());
+    EXPECT_FALSE(linkOf(live)->isExpired());
 
     QApplication::clipboard()->setText("before");
-    old->linkLabel()->clickClipBoard();
+    linkOf(old)->clickClipBoard();
     EXPECT_EQ(QApplication::clipboard()->text(), "before");
-    live->linkLabel()->clickClipBoard();
-    EXPECT_EQ(QApplication::clipboard()->text(), live->link());
+    linkOf(live)->clickClipBoard();
+    EXPECT_EQ(QApplication::clipboard()->text(),
+              HistoryDao::instance()->historyById(valid).send24Info().url());
 
     // The unfinished, valid link: the popover's state button warns.
     view->stateButton()->stateUpdate();
@@ -180,10 +229,10 @@ TEST_F(ShareViewTest, PopoverShowsUploadsAndLinksWithCopyAndExpiry)
     homeButton.stateUpdate();
     EXPECT_EQ(homeButton.state(), ShareState::Uploading);
 
-    // The finished link joins above the running upload.
-    const int finished = addLink(QDateTime::currentDateTime(), 86400);
+    // A finished link joins by its time, above the running upload.
+    const int finished = addLink(QDateTime::currentDateTime().addSecs(-30), 86400);
     view->addHistoryItem(finished);
-    EXPECT_EQ(shownIds(), QList<int>({expired, valid, finished}));
+    EXPECT_EQ(shownIds(), QList<int>({expired, failed, valid, finished}));
     EXPECT_EQ(view->list()->customItem(view->list()->count() - 1), upload);
     snapshot(*view, "shared-links");
 
@@ -206,6 +255,117 @@ TEST_F(ShareViewTest, PopoverShowsUploadsAndLinksWithCopyAndExpiry)
     QTest::keyClick(view, Qt::Key_Escape);
     EXPECT_FALSE(view->isVisible());
     EXPECT_EQ(dims.last(), false);
+}
+
+TEST_F(ShareViewTest, AWorkingLinkOffersSharingAndAFailedOneItsOutcomeAndReupload)
+{
+    AppDelays::setDivisor(10);
+    const int expired = addLink(QDateTime::currentDateTime().addSecs(-90000), -10);
+    const int failed = addLink(QDateTime::currentDateTime().addSecs(-120), 3600, 1);
+    const int valid = addLink(QDateTime::currentDateTime().addSecs(-60), 7200);
+    ShareView* view = ShareView::instance();
+    view->show();
+    ASSERT_EQ(shownIds(), QList<int>({expired, failed, valid}));
+    LoadHistoryItem* old = entries().at(0);
+    LoadHistoryItem* bad = entries().at(1);
+    LoadHistoryItem* live = entries().at(2);
+
+    // A link that got through: its validity instead of an outcome, and the
+    // share button until it expires.
+    for (LoadHistoryItem* link : {old, live}) {
+        TopBarHistory* top = link->core()->topBar();
+        EXPECT_EQ(top->stateLabel(), nullptr);
+        ASSERT_NE(top->send24Info(), nullptr);
+        EXPECT_FALSE(top->closeButton()->isHidden());
+        EXPECT_EQ(link->core()->bottomBar()->resumeBar(), nullptr);
+    }
+    EXPECT_TRUE(old->core()->topBar()->send24Info()->shareButton()->isHidden());
+    EXPECT_FALSE(live->core()->topBar()->send24Info()->shareButton()->isHidden());
+    // The card spans the list above its time.
+    EXPECT_EQ(live->core()->geometry().left(), 14);
+    EXPECT_GT(live->core()->width(), live->width() / 2);
+
+    // A link whose upload failed: its outcome, no link to copy, and Reupload.
+    ASSERT_NE(bad->core()->topBar()->stateLabel(), nullptr);
+    EXPECT_EQ(bad->core()->topBar()->stateLabel()->text(), "Fail");
+    EXPECT_EQ(bad->core()->topBar()->send24Info(), nullptr);
+    EXPECT_EQ(linkOf(bad), nullptr);
+    ResumeBar* reupload = bad->core()->bottomBar()->resumeBar();
+    ASSERT_NE(reupload, nullptr);
+    EXPECT_EQ(reupload->button()->accessibleName(), "Reupload");
+    EXPECT_FALSE(reupload->button()->isHidden());
+
+    // The share button slides the social panel in over the card, with the link.
+    CustomButton* share = live->core()->topBar()->send24Info()->shareButton();
+    QCursor::setPos(share->mapToGlobal(share->rect().center()));
+    QTest::mouseClick(share, Qt::LeftButton, {}, share->rect().center());
+    ASSERT_NE(live->shareSelect(), nullptr);
+    EXPECT_EQ(live->shareSelect()->geometry(), QRect(14, 8, 293, 148));
+    EXPECT_EQ(live->shareSelect()->link(),
+              HistoryDao::instance()->historyById(valid).send24Info().url());
+    snapshot(*view, "shared-links-states");
+}
+
+TEST_F(ShareViewTest, TheTrashAsksInFrontOfThePopoverWhichStaysOverTheDimmedWindow)
+{
+    const int link = addLink(QDateTime::currentDateTime().addSecs(-60), 7200);
+    // The real modal question, as the user meets it.
+    MessagePresenter::install(nullptr);
+    window.widget.show();
+    ShareView* view = ShareView::instance();
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view));
+    struct Seen
+    {
+        QString text;
+        QWidget* parent;
+        bool popoverShown;
+    };
+    QList<Seen> seen;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* question = qobject_cast<CustomPopUpWidget*>(QApplication::activeModalWidget());
+        if (!question || !question->isVisible())
+            return;
+        seen.append({question->text(), question->parentWidget(), view->isVisible()});
+        question->noPushed();
+    });
+    answer.start(10);
+    CustomButton* trash = view->deleteButton();
+    QCursor::setPos(trash->mapToGlobal(trash->rect().center()));
+    QTest::mouseClick(trash, Qt::LeftButton, {}, trash->rect().center());
+    answer.stop();
+
+    // The first click asks, over the popover, not over the window below it.
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_EQ(seen.at(0).text, "Are You Sure You Want To Delete All History?");
+    EXPECT_EQ(seen.at(0).parent, view);
+    EXPECT_TRUE(seen.at(0).popoverShown);
+    // Answered, the popover is in front again over the still dimmed window.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == view; }));
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_EQ(dims.last(), true);
+    EXPECT_EQ(shownIds(), QList<int>({link}));
+}
+
+TEST_F(ShareViewTest, ACardsMessageBringsThePopoverBackInFront)
+{
+    const int link = addLink(QDateTime::currentDateTime().addSecs(-60), 7200);
+    window.widget.show();
+    ShareView* view = ShareView::instance();
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view));
+    // The pointer rests on the popover while something else takes the focus.
+    QCursor::setPos(view->mapToGlobal(QPoint(200, 300)));
+    window.widget.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &window.widget; }));
+    ASSERT_TRUE(view->isVisible());
+
+    messages.recorder().answers << MessageRecorder::No;
+    entries().at(0)->core()->topBar()->removePushed();
+    ASSERT_EQ(messages.recorder().messages.size(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == view; }));
+    EXPECT_EQ(shownIds(), QList<int>({link}));
 }
 
 TEST_F(ShareViewTest, SocialSharePagesGetTheLinkAsOneEncodedValue)
@@ -357,13 +517,16 @@ TEST_F(ShareViewTest, ExpiryTextsInBothCatalogues)
         QTranslator translator;
         ASSERT_TRUE(translator.load(QString::fromLatin1(c.catalogue)));
         QCoreApplication::installTranslator(&translator);
-        const QString hours = ShareLinkItem::expiryTextFor(5 * 3600 + 7 * 60 + 30);
-        const QString expired = ShareLinkItem::expiryTextFor(0);
+        const QString hours = TopBarSend24Info::expiryText(5 * 3600 + 7 * 60 + 30);
+        const QString expired = TopBarSend24Info::expiryText(0);
         QCoreApplication::removeTranslator(&translator);
         EXPECT_EQ(hours, QString::fromUtf8(c.hours));
         EXPECT_EQ(expired, QString::fromUtf8(c.expired));
     }
-    EXPECT_EQ(ShareLinkItem::expiryTextFor(5 * 3600 + 7 * 60 + 30), "Exp.5h 7m");
+    EXPECT_EQ(TopBarSend24Info::expiryText(5 * 3600 + 7 * 60 + 30), "Exp.5h 7m");
+    // A link's header never counts in days.
+    EXPECT_EQ(TopBarSend24Info::expiryText(25 * 3600), "Exp.25h 0m");
+    EXPECT_EQ(TopBarSend24Info::expiryText(-5), "Expired");
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "MiddleBarTransTask.h"
 #include "Send24Info.h"
 #include "Send24LinkURL.h"
+#include "ShareLinkRecvArrow.h"
 #include "TestEnvironment.h"
 #include "TopBarTransTask.h"
 #include "TotalFileInfo.h"
@@ -105,6 +106,12 @@ TEST_F(TransTaskItemTest, TheTypeChoosesTitleAndButtons)
         EXPECT_EQ(card->core()->bottomBar()->openFolderButton() != nullptr, c.openFolder) << c.type;
         EXPECT_EQ(card->core()->middleBar()->linkLabel() != nullptr, c.link) << c.type;
         EXPECT_TRUE(card->core()->fileList()->isCollapsed());
+        // Only a download through a link wears the arrow, over the card's corner.
+        EXPECT_EQ(card->arrow() != nullptr, c.type == 4) << c.type;
+        if (card->arrow()) {
+            EXPECT_EQ(card->arrow()->geometry().topLeft(), QPoint(14, 8));
+            EXPECT_FALSE(card->arrow()->size().isEmpty());
+        }
     }
 }
 

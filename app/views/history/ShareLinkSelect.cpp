@@ -3,7 +3,7 @@
 #include "AppDelays.h"
 #include "CustomButton.h"
 #include "CustomFont.h"
-#include "ShareView.h"
+#include "SharePopoverLink.h"
 #include "SocialShareUrl.h"
 
 #include <platform/Launcher.h>
@@ -112,8 +112,8 @@ void ShareLinkSelect::slideIn()
         if (width >= FullWidth)
             break;
     }
-    if (ShareView::exists())
-        ShareView::instance()->activateAndShow();
+    if (SharePopoverLink* popover = SharePopoverLink::current())
+        popover->activateAndShow();
 }
 
 void ShareLinkSelect::slideOut()
@@ -126,8 +126,8 @@ void ShareLinkSelect::slideOut()
             return;
         a -= SlideStep;
     } while (FullWidth + a + SlideStep > 0);
-    if (ShareView::exists())
-        ShareView::instance()->activateAndShow();
+    if (SharePopoverLink* popover = SharePopoverLink::current())
+        popover->activateAndShow();
 }
 
 void ShareLinkSelect::hidePushed()
