@@ -176,11 +176,25 @@ private:
 class TransferTaskTest : public TransferFixture
 {
 protected:
-    // Offers key again with these streams and receives it into inbox; both
-    // sides must succeed.
-    void receiveAgain(const std::wstring& key, const std::vector<UploadTask::Stream>& streams,
-                      const std::string& inbox)
+    // After a canceled receive: what arrived of big.bin (at least atLeast
+    // bytes, ahead of the other files) stays. The key is offered again with
+    // these streams (big.bin first) and received into the same folder: the
+    // receiver reports what it holds, only the rest is served, and big.bin
+    // ends whole.
+    void resumesWhereItStopped(const std::wstring& key, std::vector<UploadTask::Stream> streams,
+                               const std::string& bytes, const std::string& inbox,
+                               std::uint64_t atLeast, std::map<std::string, std::string> others)
     {
+        std::map<std::string, std::string> held = treeContents(inbox);
+        const std::string part = held["big.bin.parcelora"];
+        held.erase("big.bin.parcelora");
+        EXPECT_EQ(held, others);
+        ASSERT_GE(part.size(), atLeast);
+        ASSERT_LT(part.size(), bytes.size());
+        ASSERT_TRUE(part == bytes.substr(0, part.size()));
+
+        ServedBytes served(bytes);
+        streams[0].reader = served.reader();
         UploadTask sender({}, streams, TransferTask::MODE_DIRECT, key);
         sender.setCredential(&senderCredential);
         sender.setOption(sendOption.get());
@@ -195,6 +209,20 @@ protected:
             << ::testing::PrintToString(receiving.codes());
         EXPECT_EQ(sending.finish(), TransferTask::FINISHED_SUCCESS)
             << ::testing::PrintToString(sending.codes());
+
+        EXPECT_EQ(served.lowest(), part.size());
+        EXPECT_EQ(served.served(), bytes.size() - part.size());
+        others["big.bin"] = bytes;
+        EXPECT_TRUE(treeContents(inbox) == others);
+        bool reported = false;
+        for (const Json::Value& request : service->requests("/transfer/ts1/recv")) {
+            Json::Value body;
+            if (Json::Reader().parse(request["body"].asString(), body) && body["file"].isArray() &&
+                body["file"][0]["name"] == "big.bin" &&
+                body["file"][0]["size"].asUInt64() == part.size())
+                reported = true;
+        }
+        EXPECT_TRUE(reported);
     }
 };
 
@@ -452,24 +480,11 @@ TEST_F(TransferTaskTest, ReceiverCancelMidFileKeepsWhatArrivedAndRestoresIdentic
     source.open();
     EXPECT_EQ(sending.finish(), TransferTask::FINISHED_CANCEL);
 
-    // The user's file is back; what arrived of the other stays for later.
-    std::map<std::string, std::string> held = treeContents(inbox);
-    ASSERT_EQ(held.size(), 2u) << ::testing::PrintToString(treeEntries(inbox));
-    EXPECT_EQ(held["keep.txt"], "mine");
+    // The user's file is back; what arrived of the other stays, and the
+    // same key again into the same folder moves only the rest.
     EXPECT_EQ(modificationTime(inbox + "/keep.txt"), SenderTime);
-    const std::string part = held["big.bin.parcelora"];
-    ASSERT_GE(part.size(), 100000u);
-    ASSERT_LT(part.size(), source.bytes().size());
-    ASSERT_TRUE(part == source.bytes().substr(0, part.size()));
-
-    // The same key again into the same folder: only the rest moves.
-    ServedBytes served(source.bytes());
-    streams[0].reader = served.reader();
-    receiveAgain(sending.key(), streams, inbox);
-    EXPECT_EQ(served.lowest(), part.size());
-    EXPECT_EQ(served.served(), source.bytes().size() - part.size());
-    EXPECT_TRUE(treeContents(inbox) == (std::map<std::string, std::string>{
-                                           {"big.bin", source.bytes()}, {"keep.txt", "mine"}}));
+    resumesWhereItStopped(sending.key(), streams, source.bytes(), inbox, 100000,
+                          {{"keep.txt", "mine"}});
 }
 
 TEST_F(TransferTaskTest, SenderCancelMidFileEndsBothSidesAndKeepsWhatArrived)
@@ -496,31 +511,9 @@ TEST_F(TransferTaskTest, SenderCancelMidFileEndsBothSidesAndKeepsWhatArrived)
     EXPECT_EQ(sending.finish(), TransferTask::FINISHED_CANCEL);
     EXPECT_EQ(receiving.finish(), TransferTask::FINISHED_CANCEL);
 
-    // The peer's cancel keeps what arrived, as the user's own does.
-    std::map<std::string, std::string> held = treeContents(inbox);
-    ASSERT_EQ(held.size(), 1u) << ::testing::PrintToString(treeEntries(inbox));
-    const std::string part = held["big.bin.parcelora"];
-    ASSERT_GE(part.size(), 150000u);
-    ASSERT_LT(part.size(), source.bytes().size());
-    ASSERT_TRUE(part == source.bytes().substr(0, part.size()));
-
-    // The sender offers the key again: the receiver reports what it holds
-    // and is served only the rest.
-    ServedBytes served(source.bytes());
-    streams[0].reader = served.reader();
-    receiveAgain(sending.key(), streams, inbox);
-    EXPECT_EQ(served.lowest(), part.size());
-    EXPECT_EQ(served.served(), source.bytes().size() - part.size());
-    EXPECT_TRUE(treeContents(inbox) ==
-                (std::map<std::string, std::string>{{"big.bin", source.bytes()}}));
-    bool reported = false;
-    for (const Json::Value& request : service->requests("/transfer/ts1/recv")) {
-        Json::Value body;
-        if (Json::Reader().parse(request["body"].asString(), body) && body["file"].isArray() &&
-            body["file"].size() == 1 && body["file"][0]["size"].asUInt64() == part.size())
-            reported = true;
-    }
-    EXPECT_TRUE(reported);
+    // The peer's cancel keeps what arrived, as the user's own does; the
+    // sender offers the key again and only the rest moves.
+    resumesWhereItStopped(sending.key(), streams, source.bytes(), inbox, 150000, {});
 }
 
 TEST_F(TransferTaskTest, HostileNamesStayInsideTheDownloadFolder)

@@ -38,3 +38,13 @@ parcelora_add_gtest(core_transport_parallel_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/transport_parallel_test.cpp
     LIBS parcelora_transport_testpeers
     LABELS core)
+
+# A transfer against a scripted transfer server and peer that speak the
+# protocol to the letter (through the service double).
+if(TARGET parcelora_transfer_fixture)
+    parcelora_add_gtest(core_transport_partspeer_test
+        SOURCES ${CMAKE_CURRENT_LIST_DIR}/transport_protocolpeer_test.cpp
+        LIBS parcelora_transfer_fixture parcelora_transport_testpeers
+        LABELS core)
+    add_dependencies(core_transport_partspeer_test parcelora-testservice)
+endif()

@@ -32,6 +32,52 @@ namespace {
 
 using LocalServer = LocalServerFixture;
 
+// A file the peer holds whole is still registered: the peer closes it with
+// an empty request from its end, which is answered and counted; a peer that
+// never comes for it misses nothing either.
+TEST_F(LocalServer, AFileThePeerHoldsWholeIsClosedByAnEmptyRequestFromItsEnd)
+{
+    const std::string bytes = patternBytes(1000, 9);
+    MemorySink sink(bytes.size());
+    struct Case
+    {
+        const char* what;
+        bool get;
+        bool request;
+    };
+    for (const Case& c :
+         {Case{"GET", true, true}, Case{"PUT", false, true}, Case{"no request", true, false}}) {
+        SCOPED_TRACE(c.what);
+        const std::string target = std::string("/t/whole/") + (c.get ? "get" : "put");
+        EventLog events;
+        if (c.get)
+            HttpServer::registerSend(memoryReader(bytes), bytes.size(), bytes.size(), url(target),
+                                     events.function(), nullptr);
+        else
+            HttpServer::registerReceive(url(target), bytes.size(), sink.writer(), bytes.size(),
+                                        events.function(), nullptr);
+        auto waiting =
+            std::async(std::launch::async, [&] { return HttpServer::waitAll({url(target)}); });
+        if (c.request) {
+            const auto answer = RawClient::exchange(
+                m_port,
+                c.get ? RawClient::request("GET", target, {"Range: bytes=1000-"})
+                      : RawClient::request("PUT", target, {"Content-Range: bytes 1000-1000/1000"}));
+            EXPECT_EQ(answer.status, c.get ? 206 : 200);
+            EXPECT_EQ(answer.body, c.get ? "" : " ");
+            if (c.get) {
+                EXPECT_EQ(answer.header("content-range"), "bytes 1000-1000/1000");
+            }
+        }
+        EXPECT_TRUE(waiting.get());
+        const auto all = events.events();
+        ASSERT_FALSE(all.empty());
+        EXPECT_EQ(all.back().type, Transfer::EventEnd);
+        EXPECT_EQ(all.back().offset, bytes.size());
+    }
+    EXPECT_EQ(sink.written(), 0u);
+}
+
 TEST_F(LocalServer, GetServesTheWholeFileOrTheAskedRange)
 {
     const std::string bytes = patternBytes(1000, 1);

@@ -352,8 +352,9 @@ void DownloadTask::assignPaths(FileState& file, std::wstring name, bool keepName
     const std::size_t leafBytes =
         slash == std::string::npos ? text.size() : text.size() - slash - 1;
     m_reserved.insert(text);
+    // Only the path is local: the transfer server knows the file by the
+    // name it gave.
     file.path.assign(sharedFolder(), name);
-    file.name = std::move(name);
     if (leafBytes + std::wcslen(TemporarySuffix) < 256) {
         file.temporary = FileState::Temporary::Suffixed;
     } else {
@@ -617,7 +618,9 @@ bool DownloadTask::transferFile(Transfer& transport, const std::string& url, Fil
         if (held > start && ::truncate(native(temp).c_str(), static_cast<off_t>(start)) != 0)
             return false;
     }
-    return transport.receiveToFile(url, file.size, temp, start);
+    // The request from the end of a file in place already writes nowhere:
+    // whatever an answer might carry cannot touch it.
+    return transport.receiveToFile(url, file.size, placed ? std::wstring() : temp, start);
 }
 
 void DownloadTask::onFileStart(FileState& file)

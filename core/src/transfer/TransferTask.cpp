@@ -220,6 +220,10 @@ int TransferTask::request()
                               : primaryInfo->isCanceled();
     if (canceled && !isCanceled())
         AuthBaseTask::cancel();
+    else if (ok && !canceled && isCanceled())
+        // The server answered the cancel with "complete": the transfer ended
+        // whole, and both sides record it so.
+        withdrawCancel();
 
     if (primaryInfo->isPeerFailed())
         postEvent(ERROR, ERROR_FILE_BY_PEER, nullptr);
@@ -323,19 +327,21 @@ void TransferTask::postFileList()
     postEvent(PREPARING, PREPARING_UPDATED_FILE_LIST, &m_postedFileList);
 }
 
-void TransferTask::confirmCancel(TransferInfo& info)
+bool TransferTask::confirmCancel(TransferInfo& info)
 {
-    if (is(exchangeState(info, TransferInfo::StateCancel), TransferInfo::StateCancel))
+    const std::string answer = exchangeState(info, TransferInfo::StateCancel);
+    if (is(answer, TransferInfo::StateCancel))
         info.cancel();
+    return is(answer, TransferInfo::StateComplete);
 }
 
 bool TransferTask::transfer(TransferInfo& info)
 {
     std::string answer = exchangeState(info, TransferInfo::StateTransfer);
     if (!is(answer, TransferInfo::StateTransfer) && !is(answer, TransferInfo::StateComplete)) {
-        if (info.isCanceled())
-            confirmCancel(info);
-        return false;
+        if (!info.isCanceled() || !confirmCancel(info))
+            return false;
+        answer = TransferInfo::StateComplete;
     }
     postFileList();
     if (is(answer, TransferInfo::StateComplete))
@@ -366,12 +372,11 @@ bool TransferTask::transfer(TransferInfo& info)
         // A cancel that came while this exchange was under way still
         // reaches the server, so the peer stops too.
         if (info.isCanceled() && next != TransferInfo::StateCancel)
-            confirmCancel(info);
+            return confirmCancel(info);
         return false;
     }
     // Canceled between an answer and the next round.
-    confirmCancel(info);
-    return false;
+    return confirmCancel(info);
 }
 
 bool TransferTask::runTransport(TransferInfo& info)

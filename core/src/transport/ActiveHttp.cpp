@@ -284,13 +284,6 @@ bool ActiveHttp::run(Request& request)
                   request.size % request.url);
         return false;
     }
-    if (request.offset == request.size && request.size != 0) {
-        // The other side holds every byte already; a range from the end
-        // would only be refused.
-        notify(request.url, request.offset, request.size, EventStart);
-        notify(request.url, request.size, request.size, EventEnd);
-        return true;
-    }
     // One handle for every file of this transport: its connections to the
     // peer stay open from one file to the next.
     if (!m_curl)

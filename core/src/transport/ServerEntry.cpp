@@ -58,14 +58,15 @@ int ServerEntry::openFile() const
 
 void ServerEntry::begin()
 {
-    if (m_what.offset > m_what.size) {
+    // A transfer that owes nothing still waits for the peer's empty request
+    // from its end, which is how the peer closes the file.
+    if (m_what.offset > m_what.size)
         finish(Phase::Failed);
-    } else if (m_what.offset == m_what.size && m_what.size > 0) {
-        // The peer holds it all already: nothing will come, nothing is owed.
-        raise(Transfer::EventStart, m_what.offset);
-        finish(Phase::Complete);
-        raise(Transfer::EventEnd, m_what.size);
-    }
+}
+
+bool ServerEntry::owesNothing() const
+{
+    return m_what.size > 0 && m_what.offset == m_what.size;
 }
 
 bool ServerEntry::join(const std::shared_ptr<WaitGroup>& group)
@@ -78,6 +79,12 @@ bool ServerEntry::join(const std::shared_ptr<WaitGroup>& group)
 
 bool ServerEntry::leave()
 {
+    if (m_phase == Phase::Open && owesNothing()) {
+        // The peer never came for the end of a file it holds whole: it
+        // misses nothing.
+        finish(Phase::Complete);
+        raise(Transfer::EventEnd, m_what.size);
+    }
     const bool complete = m_phase == Phase::Complete;
     m_phase = Phase::Detached;
     m_group.reset();

@@ -208,7 +208,9 @@ MHD_Result ServerRequest::openGet(MHD_Connection* connection)
     std::uint64_t first = 0;
     std::uint64_t end = size;
     if (range.form == RangeHeader::Form::Bytes) {
-        if (range.first >= size)
+        // Only a file the peer holds whole is asked for from its end; the
+        // end of one still owed gives nothing and ends nothing.
+        if (range.first >= size && !(range.first == size && entry.owesNothing()))
             return refuse(connection, MHD_HTTP_RANGE_NOT_SATISFIABLE,
                           "bytes */" + std::to_string(size));
         first = range.first;
@@ -239,6 +241,13 @@ MHD_Result ServerRequest::get(Context& context, MHD_Connection* connection)
         entry.phase() == ServerEntry::Phase::Detached)
         return answer(connection, MHD_HTTP_NOT_FOUND, "");
     const bool canceled = entry.canceled();
+    if (m_first == entry.size() && m_first != 0) {
+        // Nothing of the file is left to send: the answer closes it, with
+        // the range written the way the peers write it.
+        lock.unlock();
+        return answer(connection, MHD_HTTP_PARTIAL_CONTENT, "",
+                      (boost::format("bytes %1%-%1%/%1%") % m_first).str());
+    }
     Response response;
     int fd = -1;
     if (!canceled && entry.sendsFromFile()) {
@@ -302,7 +311,9 @@ MHD_Result ServerRequest::openPut(MHD_Connection* connection)
     }
     // Bytes before the registration's start are held here already and stay
     // as they are.
-    if ((range.form == RangeHeader::Form::Bytes && first >= size) || first < entry.start())
+    const bool fromEnd = first == size && entry.owesNothing();
+    if ((range.form == RangeHeader::Form::Bytes && first >= size && !fromEnd) ||
+        first < entry.start())
         return refuse(connection, MHD_HTTP_RANGE_NOT_SATISFIABLE,
                       "bytes */" + std::to_string(size));
     if (const char* length = header(connection, MHD_HTTP_HEADER_CONTENT_LENGTH)) {

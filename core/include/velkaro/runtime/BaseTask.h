@@ -143,6 +143,8 @@ protected:
     bool sleepSeconds(int n);
 
     bool isCanceled() const { return m_canceled.load(); }
+    // Takes a cancel back: the work ended otherwise after all.
+    void withdrawCancel() { m_canceled.store(false); }
     int64_t startTime() const { return m_startTime; }
     const std::string& apiUrl() const { return m_apiUrl; }
     bool useProxy() const { return m_useProxy; }

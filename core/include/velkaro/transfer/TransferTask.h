@@ -177,8 +177,9 @@ private:
     // With the file list locked: until no onFileEnd runs.
     void waitForFileEnds(std::unique_lock<std::mutex>& lock);
     // Makes the transfer server hear "cancel" from a canceled record that
-    // has not said so yet; false when the server did not confirm.
-    void confirmCancel(TransferInfo& info);
+    // has not said so yet; true when the server answers that the transfer
+    // completed all the same.
+    bool confirmCancel(TransferInfo& info);
     void reportTransfer(int code);
 
     mutable std::mutex m_filesMutex;

@@ -42,6 +42,9 @@ public:
     std::uint64_t start() const { return m_what.offset; }
     std::uint64_t size() const { return m_what.size; }
     bool serves(bool get) const;
+    // The peer holds every byte already: only an empty request from the end
+    // is due.
+    bool owesNothing() const;
     bool canceled() const { return m_what.cancel && m_what.cancel->load(); }
     const std::atomic<bool>* cancelFlag() const { return m_what.cancel.get(); }
     // A GET can be answered from the file's descriptor: a local file whose
@@ -54,8 +57,7 @@ public:
 
     // The rest with the lock held.
     Phase phase() const { return m_phase; }
-    // Right after registration: a transfer with nothing left to move is
-    // complete at once, one that starts beyond its end fails.
+    // Right after registration: one that starts beyond its end fails.
     void begin();
     bool join(const std::shared_ptr<WaitGroup>& group);
     // Detaches from the transport; whether the transfer was complete.
