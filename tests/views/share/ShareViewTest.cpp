@@ -41,6 +41,7 @@
 #include <QTranslator>
 #include <QUrlQuery>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -350,22 +351,42 @@ TEST_F(ShareViewTest, TheTrashAsksInFrontOfThePopoverWhichStaysOverTheDimmedWind
 
 TEST_F(ShareViewTest, ACardsMessageBringsThePopoverBackInFront)
 {
-    const int link = addLink(QDateTime::currentDateTime().addSecs(-60), 7200);
+    addLink(QDateTime::currentDateTime().addSecs(-120), 7200);
+    // Failed, and its files are gone: Reupload says it cannot.
+    addLink(QDateTime::currentDateTime().addSecs(-60), 7200, 1);
     window.widget.show();
     ShareView* view = ShareView::instance();
     view->show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(view));
-    // The pointer rests on the popover while something else takes the focus.
-    QCursor::setPos(view->mapToGlobal(QPoint(200, 300)));
-    window.widget.activateWindow();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &window.widget; }));
-    ASSERT_TRUE(view->isVisible());
+    TransTaskItem* upload = view->addTransTask(twoFiles());
+    ASSERT_NE(upload, nullptr);
+    ASSERT_EQ(entries().size(), 2);
+    const struct
+    {
+        const char* name;
+        std::function<void()> ask;
+    } cases[] = {
+        {"delete", [] { entries().at(0)->core()->topBar()->removePushed(); }},
+        {"reupload", [] { entries().at(1)->core()->bottomBar()->resumeBar()->resumePushed(); }},
+        {"pause", [upload] { upload->confirmStop(); }},
+    };
+    int asked = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view));
+        // The pointer rests on the popover while something else takes the focus.
+        QCursor::setPos(view->mapToGlobal(QPoint(200, 300)));
+        window.widget.activateWindow();
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return QApplication::activeWindow() == &window.widget; }));
+        ASSERT_TRUE(view->isVisible());
 
-    messages.recorder().answers << MessageRecorder::No;
-    entries().at(0)->core()->topBar()->removePushed();
-    ASSERT_EQ(messages.recorder().messages.size(), 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == view; }));
-    EXPECT_EQ(shownIds(), QList<int>({link}));
+        messages.recorder().answers << MessageRecorder::No;
+        c.ask();
+        ASSERT_EQ(messages.recorder().messages.size(), ++asked);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == view; }));
+    }
+    EXPECT_EQ(entries().size(), 2);
+    EXPECT_TRUE(view->isTransferring());
 }
 
 TEST_F(ShareViewTest, SocialSharePagesGetTheLinkAsOneEncodedValue)
