@@ -293,6 +293,43 @@ TEST_F(MasterPanelTest, DevicesThatTakePushedKeysGoToTheMenuCacheAndToTheSendDia
     EXPECT_TRUE(dialog->isVisible());
 }
 
+TEST_F(MasterPanelTest, ADeviceMovedToTheTopStaysInTheMenuCache)
+{
+    for (const char* id : {"a-pc", "b-pc", "c-pc"}) {
+        knownPeer(id);
+        addDevice(id, PeerDevDao::Ordinary);
+    }
+    DevInfoWriter::instance()->init();
+    startPanel();
+    ASSERT_TRUE(waitFor([this] { return named("a-pc") && named("b-pc") && named("c-pc"); }));
+    DevInfoQueryList answer;
+    for (const QString& id : ids(*list()))
+        answer.append(DevInfoQuery(id, id + "-name", Profile, "android", true, QByteArray()));
+    MasterWidget::instance()->recvSigDevInfoList(answer);
+    const auto cache = [] {
+        QFile recent(DevInfoWriter::folderPath() + "/recent.ini");
+        EXPECT_TRUE(recent.open(QIODevice::ReadOnly));
+        return QString::fromUtf8(recent.readAll());
+    };
+    const auto expected = [this] {
+        QString text;
+        for (const QString& id : ids(*list()))
+            text += id + "," + Profile + "\r\n";
+        return text;
+    };
+    ASSERT_EQ(cache(), expected());
+
+    // A transfer with the lowest device moves its entry to the top; it still
+    // takes pushed keys, in the list and in the file manager's menu.
+    const QString lower = ids(*list()).last();
+    addResumable(lower);
+    SlaveStateProvider::instance()->updateState(lower);
+    ASSERT_EQ(ids(*list()).first(), lower);
+    EXPECT_TRUE(list()->findDevice(lower)->hasPushId());
+    EXPECT_TRUE(cache().startsWith(lower + ","));
+    EXPECT_EQ(cache(), expected());
+}
+
 } // namespace
 
 #include "MasterPanelTest.moc"
