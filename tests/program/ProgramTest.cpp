@@ -15,7 +15,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sstream>
 
 // The program as a user starts it, in child processes with a data folder of
 // their own, against the service double.
@@ -111,14 +110,8 @@ public:
     // The file names of the send by key the service was asked for last.
     std::vector<std::string> lastKeyNames()
     {
-        const Json::Value requests = service.requests("/api/v1/key/create");
         std::vector<std::string> names;
-        if (requests.empty())
-            return names;
-        Json::Value body;
-        std::istringstream text(requests[requests.size() - 1]["body"].asString());
-        EXPECT_TRUE(Json::parseFromStream(Json::CharReaderBuilder(), text, &body, nullptr));
-        for (const Json::Value& file : body["file"])
+        for (const Json::Value& file : service.lastRequestBody("/api/v1/key/create")["file"])
             names.push_back(file["name"].asString());
         std::sort(names.begin(), names.end());
         return names;

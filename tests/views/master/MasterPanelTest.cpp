@@ -113,6 +113,19 @@ protected:
         return panel;
     }
 
+    // Three devices the double knows, listed with their names, and the file
+    // manager's device cache kept.
+    void startWithThreePeers()
+    {
+        for (const char* id : {"a-pc", "b-pc", "c-pc"}) {
+            knownPeer(id);
+            addDevice(id, PeerDevDao::Ordinary);
+        }
+        DevInfoWriter::instance()->init();
+        startPanel();
+        ASSERT_TRUE(waitFor([this] { return named("a-pc") && named("b-pc") && named("c-pc"); }));
+    }
+
     MasterList* list() { return MasterWidget::instance()->list(); }
 
     bool waitFor(const std::function<bool()>& condition)
@@ -246,13 +259,7 @@ TEST_F(MasterPanelTest, PickingAndMovingOpenTheRoomAndRemovalLastsOverARestart)
 
 TEST_F(MasterPanelTest, DevicesThatTakePushedKeysGoToTheMenuCacheAndToTheSendDialog)
 {
-    for (const char* id : {"a-pc", "b-pc", "c-pc"}) {
-        knownPeer(id);
-        addDevice(id, PeerDevDao::Ordinary);
-    }
-    DevInfoWriter::instance()->init();
-    startPanel();
-    ASSERT_TRUE(waitFor([this] { return named("a-pc") && named("b-pc") && named("c-pc"); }));
+    ASSERT_NO_FATAL_FAILURE(startWithThreePeers());
     // A name that cannot be one line of the cache nor one file name.
     const QString bad = QStringLiteral("bad,pc\r\nx");
     addDevice(bad, PeerDevDao::Ordinary);
@@ -295,13 +302,7 @@ TEST_F(MasterPanelTest, DevicesThatTakePushedKeysGoToTheMenuCacheAndToTheSendDia
 
 TEST_F(MasterPanelTest, ADeviceMovedToTheTopStaysInTheMenuCache)
 {
-    for (const char* id : {"a-pc", "b-pc", "c-pc"}) {
-        knownPeer(id);
-        addDevice(id, PeerDevDao::Ordinary);
-    }
-    DevInfoWriter::instance()->init();
-    startPanel();
-    ASSERT_TRUE(waitFor([this] { return named("a-pc") && named("b-pc") && named("c-pc"); }));
+    ASSERT_NO_FATAL_FAILURE(startWithThreePeers());
     DevInfoQueryList answer;
     for (const QString& id : ids(*list()))
         answer.append(DevInfoQuery(id, id + "-name", Profile, "android", true, QByteArray()));
