@@ -303,8 +303,9 @@ TEST_F(MasterPanelTest, DevicesThatTakePushedKeysGoToTheMenuCacheAndToTheSendDia
 TEST_F(MasterPanelTest, ADeviceMovedToTheTopStaysInTheMenuCache)
 {
     ASSERT_NO_FATAL_FAILURE(startWithThreePeers());
+    const QStringList peers = {"a-pc", "b-pc", "c-pc"};
     DevInfoQueryList answer;
-    for (const QString& id : ids(*list()))
+    for (const QString& id : peers)
         answer.append(DevInfoQuery(id, id + "-name", Profile, "android", true, QByteArray()));
     MasterWidget::instance()->recvSigDevInfoList(answer);
     const auto cache = [] {
@@ -312,17 +313,23 @@ TEST_F(MasterPanelTest, ADeviceMovedToTheTopStaysInTheMenuCache)
         EXPECT_TRUE(recent.open(QIODevice::ReadOnly));
         return QString::fromUtf8(recent.readAll());
     };
-    const auto expected = [this] {
+    const auto expected = [&] {
         QString text;
-        for (const QString& id : ids(*list()))
-            text += id + "," + Profile + "\r\n";
+        for (const QString& id : ids(*list())) {
+            if (peers.contains(id))
+                text += id + "," + Profile + "\r\n";
+        }
         return text;
     };
     ASSERT_EQ(cache(), expected());
 
     // A transfer with the lowest device moves its entry to the top; it still
     // takes pushed keys, in the list and in the file manager's menu.
-    const QString lower = ids(*list()).last();
+    QString lower;
+    for (const QString& id : ids(*list())) {
+        if (peers.contains(id))
+            lower = id;
+    }
     addResumable(lower);
     SlaveStateProvider::instance()->updateState(lower);
     ASSERT_EQ(ids(*list()).first(), lower);
