@@ -51,12 +51,28 @@
 #include "WindowMenuCreator.h"
 #include "WritablePathChecker.h"
 
+#include <QDir>
 #include <QStringList>
 #include <QTimer>
 
 #include <memory>
 
 namespace {
+
+// The running instance resolves paths against its own working folder: a
+// later start makes the ones it was given absolute before it hands them over.
+QString absoluteFileList(const QString& fileList)
+{
+    QStringList parts = SendFileAdder::instance()->splitFileList(fileList);
+    SendFileAdder::deleteInstance();
+    const QDir here = QDir::current();
+    for (QString& part : parts) {
+        // An empty part stays one, so the running instance reports it.
+        if (!part.isEmpty())
+            part = here.absoluteFilePath(part);
+    }
+    return parts.join(QLatin1Char('|'));
+}
 
 // A later start hands its request to the running instance and goes.
 int handOver(const QStringList& args)
@@ -66,7 +82,7 @@ int handOver(const QStringList& args)
     LocalIPCClient::instance()->sendShowOn();
     if (args.size() == 5 && args.at(1) == QLatin1String("--device") &&
         args.at(3) == QLatin1String("--files"))
-        LocalIPCClient::instance()->sendFile(args.at(2), args.at(4));
+        LocalIPCClient::instance()->sendFile(args.at(2), absoluteFileList(args.at(4)));
     LocalIPCClient::deleteInstance();
     return -1;
 }

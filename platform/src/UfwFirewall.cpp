@@ -2,6 +2,7 @@
 
 #include "platform/Launcher.h"
 #include "platform/ProgramRunner.h"
+#include "platform/UserHome.h"
 
 #include <velkaro/transport/HttpServer.h>
 
@@ -12,9 +13,32 @@
 
 namespace Platform {
 
-UfwFirewall::UfwFirewall(QString configFile, QString program)
-    : m_configFile(std::move(configFile)), m_program(std::move(program))
+namespace {
+
+// Runs pkexec with the rest of its arguments as they are and, only when it
+// succeeded (neither refused nor failed), writes the record: $1 is the record
+// file, $2 its line.
+constexpr const char* AllowThenRecord =
+    "record=$1; line=$2; shift 2; \"$@\" || exit; mkdir -p \"${record%/*}\" && "
+    "printf '%s\\n' \"$line\" > \"$record\"";
+
+} // namespace
+
+UfwFirewall::UfwFirewall(QString configFile, QString program, QString recordFile)
+    : m_configFile(std::move(configFile)), m_program(std::move(program)),
+      m_recordFile(recordFile.isEmpty() ? defaultRecordFile() : std::move(recordFile))
 {
+}
+
+QString UfwFirewall::defaultRecordFile()
+{
+    return UserHome::configFolder() + QStringLiteral("/parcelora/ufw-allowed");
+}
+
+QString UfwFirewall::recordLine(const QString& ruleName, const QStringList& allowArguments)
+{
+    // "allow in <ports>/tcp comment <name>": the name and the ports.
+    return ruleName + QLatin1Char(' ') + allowArguments.value(2);
 }
 
 QString UfwFirewall::locateUfw() const
@@ -70,6 +94,16 @@ QList<Firewall::Action> UfwFirewall::ruleActions(const QString& ruleName)
     bool installed = false;
     const UfwStatus status = query(&installed);
     QList<Action> actions;
+    if (installed && status.state() == UfwStatus::State::Unknown) {
+        // The rules cannot be read: the one the program added counts while
+        // it names the ports the server listens on now.
+        QFile record(m_recordFile);
+        if (record.open(QIODevice::ReadOnly) &&
+            QString::fromUtf8(record.readAll()).trimmed() ==
+                recordLine(ruleName, allowArguments(ruleName, serverPorts())))
+            actions.append(Action::Allow);
+        return actions;
+    }
     for (const UfwStatus::Rule& rule : status.rules()) {
         if (rule.inbound && rule.comment == ruleName)
             actions.append(rule.action);
@@ -96,12 +130,24 @@ void UfwFirewall::allowProgram(const QString& ruleName, const QString&, bool)
     const QString pkexec = ProgramRunner::current().locate(QStringLiteral("pkexec"));
     if (ufw.isEmpty() || pkexec.isEmpty())
         return;
+    const QStringList arguments = allowArguments(ruleName, serverPorts());
+    // pkexec asks the user for the right and runs ufw as root; it is not
+    // waited for, and the outcome shows at the next start, through the record
+    // that a success leaves.
+    Launcher::current().startProgram(QStringLiteral("/bin/sh"),
+                                     QStringList{QStringLiteral("-c"),
+                                                 QString::fromLatin1(AllowThenRecord),
+                                                 QStringLiteral("parcelora-allow"), m_recordFile,
+                                                 recordLine(ruleName, arguments), pkexec, ufw} +
+                                         arguments);
+}
+
+QList<int> UfwFirewall::serverPorts()
+{
     QList<int> ports;
     for (int port : Velkaro::HttpServer::ports())
         ports.append(port);
-    // pkexec asks the user for the right and runs ufw as root; it is not
-    // waited for, and the outcome shows at the next start.
-    Launcher::current().startProgram(pkexec, QStringList{ufw} + allowArguments(ruleName, ports));
+    return ports;
 }
 
 } // namespace Platform

@@ -83,11 +83,11 @@ TEST_F(TransferDriverTest, SendsAFolderByKeyToAnotherProcess)
     EXPECT_EQ(received.exitCode, 0) << received.err;
     EXPECT_EQ(sender.waitForExit(), 0) << sender.stderrText();
     // Output for people: progress by file name, the result; no event codes.
-    EXPECT_THAT(received.out, HasSubstr("received 5 files ("));
-    EXPECT_THAT(received.err, HasSubstr("receiving 5 files ("));
+    EXPECT_THAT(received.out, HasSubstr("received 4 files ("));
+    EXPECT_THAT(received.err, HasSubstr("receiving 4 files ("));
     EXPECT_THAT(received.err, HasSubstr("sample/photos/p1.jpg: done\n"));
     EXPECT_THAT(received.err, HasSubstr("sample/tint?[31m.txt: done\n"));
-    EXPECT_THAT(sender.stdoutText(), HasSubstr("sent 5 files ("));
+    EXPECT_THAT(sender.stdoutText(), HasSubstr("sent 4 files ("));
     for (const std::string& text : {received.err, sender.stderrText()}) {
         EXPECT_THAT(text, Not(HasSubstr("event ")));
         EXPECT_THAT(text, Not(HasSubstr("TRANSFERRING_")));
@@ -100,7 +100,10 @@ TEST_F(TransferDriverTest, SendsAFolderByKeyToAnotherProcess)
     tinted.key() = "tint_[31m.txt";
     expected.insert(std::move(tinted));
     EXPECT_EQ(treeContents(inbox + "/sample"), expected);
-    EXPECT_TRUE(fs::exists(inbox + "/sample/empty/.empty"));
+    // Only regular files travel: the empty sub-folder is neither marked on
+    // the sender's disk nor sent.
+    EXPECT_TRUE(fs::is_empty(sample + "/empty"));
+    EXPECT_FALSE(fs::exists(inbox + "/sample/empty"));
     EXPECT_THAT(temporaryFiles(inbox), IsEmpty());
     // Each side keeps the device the service registered for it.
     EXPECT_TRUE(fs::exists(work + "/sender-data/credential.json"));

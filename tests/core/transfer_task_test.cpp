@@ -300,8 +300,9 @@ TEST_P(TransferRoutes, FolderTreeArrivesWholeWithItsTimes)
     EXPECT_EQ(sending.finish(), TransferTask::FINISHED_SUCCESS)
         << ::testing::PrintToString(sending.codes());
 
-    // The sender's empty folder travelled as its marker file.
-    EXPECT_TRUE(fs::exists(out + "/Album/empty/.empty"));
+    // An empty folder below the selected one is left as it is and not sent.
+    EXPECT_TRUE(fs::is_empty(out + "/Album/empty"));
+    EXPECT_FALSE(fs::exists(inbox + "/Album/empty"));
     auto expected = treeContents(out);
     EXPECT_EQ(treeContents(inbox), expected);
     EXPECT_THAT(temporaryFiles(inbox), IsEmpty());

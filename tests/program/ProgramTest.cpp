@@ -7,9 +7,11 @@
 #include "XDisplay.h"
 
 #include <gtest/gtest.h>
+#include <json/json.h>
 
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -100,6 +102,21 @@ public:
     {
         return ChildProcess::run(program(), args, env);
     }
+    // A later start from another working folder; its exit code.
+    int laterIn(const std::string& workDir, const std::vector<std::string>& args)
+    {
+        ChildProcess child(program(), args, env, workDir);
+        return child.waitForExit().value_or(-2);
+    }
+    // The file names of the send by key the service was asked for last.
+    std::vector<std::string> lastKeyNames()
+    {
+        std::vector<std::string> names;
+        for (const Json::Value& file : service.lastRequestBody("/api/v1/key/create")["file"])
+            names.push_back(file["name"].asString());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
     // Ends the program the way the session does and waits for its teardown.
     int stop(ChildProcess& child)
     {
@@ -152,6 +169,45 @@ TEST_F(ProgramTest, StartsHandsOverLaterStartsAndTearsDownWithFreshAndOldData)
         EXPECT_EQ(tables.find("REMOVEDTDEVTOSEND"), std::string::npos) << tables;
         EXPECT_EQ(sqlite(history, "SELECT COUNT(*) FROM MAIN"), migrated ? "1\n" : "0\n");
     }
+}
+
+TEST_F(ProgramTest, FoldersAndRelativePathsOfALaterStartAreSentUnderTheirOwnNames)
+{
+    // The folders live where the later starts run, not where the first did.
+    const std::string pick = TestEnvironment::makeTempDir("pick");
+    writeFile(pick + "/Photos/2016/x.jpg", "a picture");
+    writeFile(pick + "/Photos/y.jpg", "another");
+    writeFile(pick + "/notes.txt", "some notes");
+    const std::vector<std::string> photos = {"Photos/2016/x.jpg", "Photos/y.jpg"};
+    auto first = start({"--tray"});
+    ASSERT_TRUE(service.waitForRequests("/api/v1/device/create", 1));
+
+    const struct
+    {
+        std::string files;
+        std::vector<std::string> names;
+    } cases[] = {
+        {pick + "/Photos", photos},
+        {pick + "/Photos/", photos},
+        {"Photos", photos},
+        {"Photos/", photos},
+        {"./Photos//", photos},
+        {" notes.txt | Photos/ ", {"Photos/2016/x.jpg", "Photos/y.jpg", "notes.txt"}},
+    };
+    size_t sent = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.files);
+        EXPECT_EQ(laterIn(pick, {"--device", "*", "--files", c.files}), AnotherInstance);
+        ASSERT_TRUE(service.waitForRequests("/api/v1/key/create", ++sent));
+        EXPECT_EQ(lastKeyNames(), c.names);
+    }
+    EXPECT_EQ(stop(*first), 0) << first->stderrText();
+
+    // The first start itself, given the folder with its slash.
+    auto direct = start({"--device", "*", "--files", pick + "/Photos/"});
+    ASSERT_TRUE(service.waitForRequests("/api/v1/key/create", ++sent));
+    EXPECT_EQ(lastKeyNames(), photos);
+    EXPECT_EQ(stop(*direct), 0) << direct->stderrText();
 }
 
 TEST_F(ProgramTest, AScheduledStartRunsOnlyTheFirstTime)

@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <stdexcept>
 
 namespace ParceloraTest {
@@ -135,6 +136,18 @@ Json::Value TestService::requests(const std::string& path)
         query = "?path=" + urlEncode(curl.get(), path);
     }
     return control("GET", "requests" + query);
+}
+
+Json::Value TestService::lastRequestBody(const std::string& path)
+{
+    const Json::Value recorded = requests(path);
+    Json::Value body;
+    if (recorded.empty())
+        return body;
+    std::istringstream text(recorded[recorded.size() - 1]["body"].asString());
+    if (!Json::parseFromStream(Json::CharReaderBuilder(), text, &body, nullptr))
+        return Json::Value();
+    return body;
 }
 
 bool TestService::waitForRequests(const std::string& path, size_t count,

@@ -44,6 +44,9 @@ public:
                 const std::string& method = std::string(), bool repeatLast = false);
     // The recorded requests to a path, or all of them.
     Json::Value requests(const std::string& path = std::string());
+    // The JSON body of the last request to a path; null when there was none
+    // or it is not JSON.
+    Json::Value lastRequestBody(const std::string& path);
     // Waits until at least count requests to the path (all paths when empty)
     // have been recorded; false when the time-out passed first.
     bool waitForRequests(const std::string& path, size_t count,

@@ -504,7 +504,11 @@ void GlobalConfig::setProxyUsername(const QString& name)
 
 QString GlobalConfig::getProxyPassword() const
 {
-    return readPassword(KeyProxyPassword);
+    // The settings format keeps this password as it is typed; a value in
+    // that form is taken as the password, and the next save scrambles it.
+    const QString stored = readValue(key(KeyProxyPassword), QString()).toString();
+    PasswordEncoder* encoder = PasswordEncoder::instance();
+    return encoder->isEncoded(stored) ? encoder->decode(stored) : stored;
 }
 
 void GlobalConfig::setProxyPassword(const QString& password)

@@ -53,3 +53,24 @@ QString PasswordEncoder::decode(const QString& stored) const
         return text;
     return QString::fromLatin1(bytes);
 }
+
+bool PasswordEncoder::isEncoded(const QString& stored) const
+{
+    if (stored.isEmpty())
+        return false;
+    const QByteArray text = stored.toUtf8();
+    const QByteArray scrambled = QByteArray::fromBase64(text);
+    if (scrambled.toBase64() != text)
+        return false;
+    const QByteArray bytes = scramble(scrambled);
+    QTextCodec::ConverterState state;
+    const QString password =
+        QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
+    if (state.invalidChars != 0 || state.remainingChars != 0)
+        return false;
+    for (const QChar c : password) {
+        if (c.category() == QChar::Other_Control)
+            return false;
+    }
+    return true;
+}

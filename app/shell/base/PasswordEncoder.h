@@ -23,6 +23,10 @@ public:
     // skipped. A stored form whose bytes are not UTF-8 was written one byte
     // per character and is read that way.
     QString decode(const QString& stored) const;
+    // Whether the text is one that encode writes: Base64 exactly as encode
+    // spells it, of a password in UTF-8 with no control character. A value
+    // written by hand as the password itself almost never is.
+    bool isEncoded(const QString& stored) const;
 
 private:
     PasswordEncoder() = default;

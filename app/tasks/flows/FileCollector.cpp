@@ -59,7 +59,9 @@ TransFileState FileCollector::fileState(const QFileInfo& info) const
 QList<TransFileState> FileCollector::collectFolder(const QFileInfo& folder) const
 {
     QList<TransFileState> states;
-    const QString base = folder.absoluteFilePath();
+    // A folder given as "Photos/" (as shell completion writes it) must cut
+    // the same prefix as "Photos", or the separator goes with it.
+    const QString base = QDir::cleanPath(folder.absoluteFilePath());
     const QDir dir(base);
     QString name = dir.dirName();
     if (dir.isRoot()) {

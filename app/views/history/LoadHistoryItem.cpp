@@ -1,5 +1,6 @@
 #include "LoadHistoryItem.h"
 
+#include "HistoryDao.h"
 #include "HistoryListHost.h"
 #include "LoadHistoryCoreItem.h"
 #include "MiddleBarHistory.h"
@@ -42,6 +43,10 @@ LoadHistoryItem::LoadHistoryItem(const HistoryInfo& info, QWidget* parent)
         connect(RecptKeyListener::instance(), SIGNAL(sendSigRecvDoneKey(const QString&)), this,
                 SLOT(keyReceived(const QString&)));
     }
+    if (info.type() == TransTaskType::RecvHybrid && info.result() != 0) {
+        connect(RecptKeyListener::instance(), &RecptKeyListener::sendSigResume, this,
+                &LoadHistoryItem::keyOffered);
+    }
     if (listensToOffers())
         ensureContent();
 }
@@ -72,6 +77,15 @@ void LoadHistoryItem::keyReceived(const QString& key)
 {
     if (key == m_info.send24Info().key())
         m_info.setReceived(true);
+}
+
+void LoadHistoryItem::keyOffered(const QString& key, const QString& peerDev)
+{
+    if (key != m_info.send24Info().key() || peerDev != m_info.peerDev())
+        return;
+    const HistoryInfo stored = HistoryDao::instance()->historyById(m_info.id());
+    if (stored.isValid())
+        m_info = stored;
 }
 
 bool LoadHistoryItem::inShareLinkLayout() const

@@ -60,6 +60,9 @@ private slots:
     // A key taken while the row has no card: the card it makes later starts
     // from the entry as it stands then.
     void keyReceived(const QString& key);
+    // The sender offered the key of a paused receive again: the stored entry
+    // has its new expiry, which a card made later must show.
+    void keyOffered(const QString& key, const QString& peerDev);
 
 private:
     void buildUi();

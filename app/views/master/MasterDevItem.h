@@ -51,6 +51,9 @@ public:
     // as last read.
     int kind() const { return m_kind; }
     bool hasPushId() const { return m_hasPushId; }
+    // An entry that replaces another of the same device (a move) keeps what
+    // the last device query said.
+    void setHasPushId(bool hasPushId) { m_hasPushId = hasPushId; }
     QString profileName() const { return m_profileName; }
     QString deviceName() const { return m_deviceName; }
     QString osType() const { return m_osType; }

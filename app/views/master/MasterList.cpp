@@ -345,11 +345,17 @@ void MasterList::reinsert(const QString& devId)
 {
     const QString selected = selectedDevice();
     bool own = false;
+    bool hasPushId = false;
     if (MasterDevItem* entry = findDevice(devId)) {
         own = entry->isOwn();
+        hasPushId = entry->hasPushId();
         entry->requestRemove();
     }
     addDevice(devId, own);
+    // Without the flag the device would drop out of the file manager's menu
+    // until the next device query.
+    if (MasterDevItem* moved = findDevice(devId))
+        moved->setHasPushId(hasPushId);
     if (!selected.isEmpty())
         selectDevice(selected);
 }

@@ -5,9 +5,11 @@
 #include "HistoryClock.h"
 #include "HistoryDao.h"
 #include "LoadHistoryItem.h"
+#include "NotificationCoreItem.h"
 #include "NotificationDao.h"
 #include "NotificationItem.h"
 #include "PeerDevDao.h"
+#include "TopBarNotification.h"
 #include "TransTaskItem.h"
 #include "UnReadLineItem.h"
 #include "WheelEventSender.h"
@@ -298,9 +300,18 @@ int SlaveViewList::insertNotifications(const QList<NotificationInfo>& notes)
         const int at = timeInsertRow(note.time());
         if (at < 0)
             break;
-        insertRow(new NotificationItem(note, this), at);
+        insertRow(makeNotification(note), at);
     }
     return notes.size();
+}
+
+NotificationItem* SlaveViewList::makeNotification(const NotificationInfo& note)
+{
+    auto* item = new NotificationItem(note, this);
+    // A card the user deleted may have been the last under its date line.
+    connect(item->core()->topBar(), &TopBarNotification::deleted, this,
+            &SlaveViewList::refreshDateLinesLater);
+    return item;
 }
 
 int SlaveViewList::loadPages(int n)
@@ -390,7 +401,7 @@ bool SlaveViewList::appendNotification(int notificationId)
     const NotificationInfo note = NotificationDao::instance()->byId(notificationId);
     if (!note.isValid())
         return false;
-    insertRow(new NotificationItem(note, this), count());
+    insertRow(makeNotification(note), count());
     return true;
 }
 

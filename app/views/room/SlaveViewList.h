@@ -7,6 +7,8 @@
 
 #include <QDateTime>
 
+class NotificationInfo;
+class NotificationItem;
 class TransTaskItem;
 
 // The chat-like column of one device room, oldest at the top: running
@@ -91,6 +93,7 @@ private:
     int loadHistoryPage(int n);
     int insertNotifications(const QList<class NotificationInfo>& notes);
     bool appendNotification(int notificationId);
+    NotificationItem* makeNotification(const NotificationInfo& note);
     int historyRow(int historyId) const;
     int notificationRow(int notificationId) const;
     bool isContentRow(int row) const;

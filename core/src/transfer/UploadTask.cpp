@@ -53,12 +53,6 @@ std::string namePrefix(std::string path)
     return path.substr(0, slash + 1);
 }
 
-// A reader of an item with no bytes.
-int readNothing(char*, std::uint64_t, std::uint32_t)
-{
-    return 0;
-}
-
 } // namespace
 
 UploadTask::UploadTask(const std::vector<std::wstring>& paths, const std::vector<Stream>& streams,
@@ -214,36 +208,18 @@ void UploadTask::addFolder(const std::wstring& folder)
         std::ofstream(nativePath(folder) / EmptyFolderMarker);
     }
 
-    std::vector<std::string> collected;
-    std::vector<std::string> emptyFolders;
+    // Only the selected folder itself gets a marker: below it, regular files
+    // are all that is sent, and the user's tree is left as it is.
+    std::vector<std::wstring> collected;
     try {
         for (fs::recursive_directory_iterator it(root), end; it != end; ++it) {
-            const fs::file_status status = it->symlink_status();
-            if (fs::is_regular_file(status)) {
-                collected.push_back(it->path().string());
-            } else if (fs::is_directory(status) && fs::is_empty(it->path())) {
-                emptyFolders.push_back(it->path().string());
-            }
+            if (fs::is_regular_file(it->symlink_status()))
+                collected.push_back(fromUtf8(it->path().string()));
         }
     } catch (const fs::filesystem_error& failure) {
         logFormat(boost::format("%1%\n") % failure.what());
     }
-
-    std::vector<std::pair<std::wstring, bool>> items;
-    items.reserve(collected.size() + emptyFolders.size());
-    for (const std::string& path : collected)
-        items.emplace_back(fromUtf8(path), true);
-    // A long list is not held in both forms while the files are made.
-    collected = std::vector<std::string>();
-    // Empty folders inside the tree travel the same way as an empty folder
-    // that was chosen itself; where the marker cannot be written, an empty
-    // item of the same name stands in for it.
-    for (const std::string& path : emptyFolders) {
-        const std::string marker = path + "/" + EmptyFolderMarker;
-        std::ofstream(fs::path(marker));
-        items.emplace_back(fromUtf8(marker), WideFile::exists(fromUtf8(marker)));
-    }
-    std::sort(items.begin(), items.end());
+    std::sort(collected.begin(), collected.end());
 
     const std::wstring cut = fromUtf8(prefix);
     // The paths share the folder that the names are below: a long list holds
@@ -251,13 +227,11 @@ void UploadTask::addFolder(const std::wstring& folder)
     const auto shared = std::make_shared<const std::wstring>(cut);
     const bool joins = cut.empty() || cut.back() == L'/';
     std::lock_guard<std::mutex> lock(filesMutex());
-    for (const auto& [path, onDisk] : items) {
+    for (const std::wstring& path : collected) {
         auto* file = new FileState();
         const bool below = path.compare(0, cut.size(), cut) == 0;
         file->name = below ? path.substr(cut.size()) : path;
-        if (!onDisk)
-            file->reader = &readNothing;
-        else if (below && joins)
+        if (below && joins)
             file->path.assign(shared, file->name);
         else
             file->path = path;

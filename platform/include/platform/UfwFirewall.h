@@ -20,8 +20,11 @@ namespace Platform {
 // Without ufw, or with ufw off, nothing filters and there is nothing to
 // allow. Reading the rules needs root, which the program does not have; then
 // the firewall counts as filtering when its configuration file says it is
-// enabled, with no rule known. Changing a rule asks for the right through
-// pkexec. Tools are run through ProgramRunner and started through Launcher.
+// enabled, and the only rule known is the one the program itself had ufw add:
+// a rule added with success is remembered in a small record file, with the
+// ports it named, so the user is not asked again at every start. Changing a
+// rule asks for the right through pkexec. Tools are run through ProgramRunner
+// and started through Launcher.
 class UfwFirewall : public Firewall
 {
 public:
@@ -29,9 +32,14 @@ public:
     // ufw takes at most this many ports in one rule.
     static constexpr int MaxPortsPerRule = 15;
 
-    // An empty program name stands for a machine without ufw.
+    // An empty program name stands for a machine without ufw. An empty
+    // record file stands for the user's own (defaultRecordFile).
     explicit UfwFirewall(QString configFile = QStringLiteral("/etc/ufw/ufw.conf"),
-                         QString program = QStringLiteral("ufw"));
+                         QString program = QStringLiteral("ufw"), QString recordFile = QString());
+
+    // Where the rule the program added is remembered, in the user's
+    // configuration folder.
+    static QString defaultRecordFile();
 
     bool filtersInbound() override;
     QList<Action> ruleActions(const QString& ruleName) override;
@@ -50,9 +58,13 @@ private:
     bool enabledInConfig() const;
 
     QString locateUfw() const;
+    // The line the record holds after a successful allow of these ports.
+    static QList<int> serverPorts();
+    static QString recordLine(const QString& ruleName, const QStringList& allowArguments);
 
     QString m_configFile;
     QString m_program;
+    QString m_recordFile;
 };
 
 } // namespace Platform

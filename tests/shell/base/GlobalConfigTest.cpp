@@ -269,6 +269,39 @@ TEST_F(GlobalConfigTest, PasswordsAreStoredScrambledProxyPasswordIncluded)
     EXPECT_EQ(config->getUserPassword(), QString());
 }
 
+TEST_F(GlobalConfigTest, AProxyPasswordStoredAsItIsTypedIsReadAsItIs)
+{
+    const QString scrambled = PasswordEncoder::instance()->encode("proxy-secret");
+    const struct
+    {
+        QString stored;
+        QString password;
+    } cases[] = {
+        {"hunter2", "hunter2"},
+        {"p@ssw0rd!", "p@ssw0rd!"},
+        // Spelled like Base64, yet not a scramble of any typed password.
+        {"Passw0rd", "Passw0rd"},
+        {"abcdefghijkl", "abcdefghijkl"},
+        {scrambled, "proxy-secret"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored.toStdString());
+        writeFile(configFile(), "[General]\nPROXY_PASSWORD=" + c.stored.toStdString() + "\n");
+        GlobalConfig* config = start();
+        const QString password = config->getProxyPassword();
+        EXPECT_EQ(password, c.password);
+        // Saved again, it is kept scrambled.
+        config->setProxyPassword(password);
+        GlobalConfig::deleteInstance();
+        const QSettings stored(QString::fromStdString(configFile()), QSettings::IniFormat);
+        EXPECT_EQ(stored.value("PROXY_PASSWORD").toString(),
+                  PasswordEncoder::instance()->encode(c.password));
+        EXPECT_EQ(start()->getProxyPassword(), c.password);
+        GlobalConfig::deleteInstance();
+    }
+}
+
 TEST_F(GlobalConfigTest, FirstStartBookkeeping)
 {
     GlobalConfig* config = start();

@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -74,7 +75,7 @@ public:
         if (name == "ufw")
             return ufwInstalled ? QStringLiteral("/usr/sbin/ufw") : QString();
         if (name == "pkexec")
-            return QStringLiteral("/usr/bin/pkexec");
+            return pkexec;
         return {};
     }
     Result run(const QString& program, const QStringList& arguments,
@@ -85,6 +86,7 @@ public:
     }
 
     bool ufwInstalled = true;
+    QString pkexec = QStringLiteral("/usr/bin/pkexec");
     Result status;
     QList<QStringList> ran;
 };
@@ -333,9 +335,13 @@ TEST_F(FirewallManagerTest, UfwDecidesWhetherToAskAndYesAllowsTheServerPorts)
         WidgetTest::ScopedLauncher launcher;
 
         EXPECT_EQ(runCheck(Act::Yes, false), c.asked);
-        if (c.asked)
-            EXPECT_EQ(launcher.started(), QList<QStringList>{allowed});
-        else
+        if (c.asked) {
+            // pkexec with ufw's arguments as they are, from a shell that
+            // notes a success.
+            ASSERT_EQ(launcher.started().size(), 1);
+            EXPECT_EQ(launcher.started()[0].mid(0, 2), (QStringList{"/bin/sh", "-c"}));
+            EXPECT_EQ(launcher.started()[0].mid(6), allowed);
+        } else
             EXPECT_TRUE(launcher.started().isEmpty());
         // Only ever the status question, as an argument vector.
         for (const QStringList& run : fake->ran)
@@ -352,6 +358,69 @@ TEST_F(FirewallManagerTest, UfwDecidesWhetherToAskAndYesAllowsTheServerPorts)
             EXPECT_FALSE(fake->ran.isEmpty());
             EXPECT_TRUE(untouched.started().isEmpty());
             FirewallManager::deleteInstance();
+        }
+    }
+}
+
+TEST_F(FirewallManagerTest, UfwIsNotAskedAboutAgainAfterAnAllowThatSucceeded)
+{
+    // ufw enabled, its rules unreadable without root.
+    const QString folder = QString::fromStdString(ParceloraTest::TestEnvironment::makeTempDir());
+    const QString config = folder + "/ufw.conf";
+    ParceloraTest::writeFile(config.toStdString(), "ENABLED=yes\n");
+    const QString record = folder + "/state/ufw-allowed";
+    const QString pkexec = folder + "/pkexec";
+    const QString pkexecArgs = folder + "/pkexec-args";
+    Velkaro::HttpServer::setPorts({8080, 3882});
+
+    const struct
+    {
+        const char* what;
+        // The exit status of pkexec: 126 refused, 127 not authorised.
+        int pkexecExit;
+        bool askedAgain;
+    } cases[] = {
+        {"allowed", 0, false},
+        {"elevation refused", 126, true},
+        {"not authorised", 127, true},
+        {"ufw failed", 1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(record);
+        ParceloraTest::writeFile(pkexec.toStdString(), "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" +
+                                                           pkexecArgs.toStdString() + "'\nexit " +
+                                                           std::to_string(c.pkexecExit) + "\n");
+        QFile::setPermissions(pkexec, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        auto runner = std::make_unique<FakeRunner>();
+        runner->pkexec = pkexec;
+        runner->status.started = runner->status.finished = true;
+        runner->status.exitCode = 1;
+        ProgramRunner::install(std::move(runner));
+        Firewall::install(std::make_unique<UfwFirewall>(config, "ufw", record));
+        GlobalConfig::instance()->setDontShowFirewallAsk(false);
+
+        WidgetTest::ScopedLauncher launcher;
+        ASSERT_TRUE(runCheck(Act::Yes, false));
+        ASSERT_EQ(launcher.started().size(), 1);
+        // What the desktop would start, run here to its end.
+        const QStringList command = launcher.started()[0];
+        EXPECT_EQ(QProcess::execute(command[0], command.mid(1)), c.pkexecExit);
+        QFile args(pkexecArgs);
+        ASSERT_TRUE(args.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QString::fromUtf8(args.readAll()),
+                  "/usr/sbin/ufw\nallow\nin\n8080,3882/tcp\ncomment\nparcelora\n");
+        FirewallManager::deleteInstance();
+
+        // The next start.
+        EXPECT_EQ(runCheck(Act::No, false), c.askedAgain);
+        FirewallManager::deleteInstance();
+        if (!c.askedAgain) {
+            // A server listening on other ports is not covered by that rule.
+            Velkaro::HttpServer::setPorts({8080, 3883});
+            EXPECT_TRUE(runCheck(Act::No, false));
+            FirewallManager::deleteInstance();
+            Velkaro::HttpServer::setPorts({8080, 3882});
         }
     }
 }

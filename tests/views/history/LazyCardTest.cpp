@@ -9,12 +9,14 @@
 #include "LoadHistoryCoreItem.h"
 #include "LoadHistoryItem.h"
 #include "ReceivedBar.h"
+#include "RecptKeyInfo.h"
 #include "RecptKeyListener.h"
 #include "ResumeBar.h"
 #include "SlaveViewList.h"
 #include "TopBarHistory.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QListWidgetItem>
 #include <QTest>
 
@@ -145,8 +147,9 @@ TEST_F(LazyCardTest, ARowOutOfViewHasNoCardYetButItsHeightAndFacts)
         EXPECT_TRUE(row->hasContent());
         EXPECT_EQ(row->listItem()->sizeHint().height(), before) << i;
         EXPECT_EQ(row->height(), before) << i;
-        if (i >= n)
+        if (i >= n) {
             EXPECT_EQ(rowOf(room, ids.at(i - n))->height(), before) << i;
+        }
     }
     EXPECT_GT(lazy, 0);
 
@@ -261,6 +264,51 @@ TEST_F(LazyCardTest, ARowOutOfViewDeletesResendsAndFollowsItsKeyAsACardWould)
     ASSERT_EQ(messages.recorder().messages.size(), 1);
     EXPECT_EQ(rowOf(room, plainId), nullptr);
     EXPECT_FALSE(HistoryDao::instance()->historyById(plainId).isValid());
+}
+
+TEST_F(LazyCardTest, ACardMadeAgainShowsTheExpiryOfAKeyOfferedAgainMeanwhile)
+{
+    // A receive the other party paused, a day before the fillers.
+    Entry e;
+    e.type = 5;
+    e.status = 258;
+    e.key = QStringLiteral("565656");
+    e.expire = Start + 7200;
+    e.files = files(2);
+    e.time = Start - 86400;
+    const int pausedId = write(e);
+    fill(12, Start);
+
+    SlaveViewList room(QStringLiteral("peer-pc"), nullptr);
+    open(room, 13);
+    LoadHistoryItem* paused = rowOf(room, pausedId);
+    ASSERT_NE(paused, nullptr);
+
+    // The sender offers the key again, for a day more.
+    const RecptKeyInfo offer(e.key, QStringLiteral("Mina"), QStringLiteral("peer-pc"),
+                             at(Start + 3600), at(Start + 86400), 2, 2000, QStringLiteral("again"),
+                             QByteArray());
+    RecptKeyListener::instance()->recvSigRecptKeyInfo(offer);
+    ResumeBar* resume = paused->core()->bottomBar()->resumeBar();
+    ASSERT_NE(resume, nullptr);
+    EXPECT_FALSE(resume->button()->isHidden());
+
+    // The first expiry passes; the row goes far out of view and comes back.
+    // The card it shows then, kept or made again, still offers to resume.
+    setNow(Start + 7300);
+    room.scrollToItem(paused->listItem(), QAbstractItemView::PositionAtTop);
+    QApplication::processEvents();
+    room.scrollToBottom();
+    QApplication::processEvents();
+    QApplication::processEvents();
+    room.scrollToItem(paused->listItem(), QAbstractItemView::PositionAtTop);
+    QApplication::processEvents();
+    ASSERT_TRUE(paused->hasContent());
+    resume = paused->core()->bottomBar()->resumeBar();
+    ASSERT_NE(resume, nullptr);
+    EXPECT_FALSE(resume->button()->isHidden());
+    EXPECT_NE(resume->expiryLabel()->text(), ResumeBar::expiryText(0));
+    EXPECT_EQ(resume->comment(), "again");
 }
 
 } // namespace

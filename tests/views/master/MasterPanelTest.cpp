@@ -113,6 +113,19 @@ protected:
         return panel;
     }
 
+    // Three devices the double knows, listed with their names, and the file
+    // manager's device cache kept.
+    void startWithThreePeers()
+    {
+        for (const char* id : {"a-pc", "b-pc", "c-pc"}) {
+            knownPeer(id);
+            addDevice(id, PeerDevDao::Ordinary);
+        }
+        DevInfoWriter::instance()->init();
+        startPanel();
+        ASSERT_TRUE(waitFor([this] { return named("a-pc") && named("b-pc") && named("c-pc"); }));
+    }
+
     MasterList* list() { return MasterWidget::instance()->list(); }
 
     bool waitFor(const std::function<bool()>& condition)
@@ -246,13 +259,7 @@ TEST_F(MasterPanelTest, PickingAndMovingOpenTheRoomAndRemovalLastsOverARestart)
 
 TEST_F(MasterPanelTest, DevicesThatTakePushedKeysGoToTheMenuCacheAndToTheSendDialog)
 {
-    for (const char* id : {"a-pc", "b-pc", "c-pc"}) {
-        knownPeer(id);
-        addDevice(id, PeerDevDao::Ordinary);
-    }
-    DevInfoWriter::instance()->init();
-    startPanel();
-    ASSERT_TRUE(waitFor([this] { return named("a-pc") && named("b-pc") && named("c-pc"); }));
+    ASSERT_NO_FATAL_FAILURE(startWithThreePeers());
     // A name that cannot be one line of the cache nor one file name.
     const QString bad = QStringLiteral("bad,pc\r\nx");
     addDevice(bad, PeerDevDao::Ordinary);
@@ -291,6 +298,44 @@ TEST_F(MasterPanelTest, DevicesThatTakePushedKeysGoToTheMenuCacheAndToTheSendDia
     EXPECT_EQ(dialog->mode(), SendFileWidget::PushToDevice);
     EXPECT_EQ(dialog->titleLabel()->text(), "Anna's phone");
     EXPECT_TRUE(dialog->isVisible());
+}
+
+TEST_F(MasterPanelTest, ADeviceMovedToTheTopStaysInTheMenuCache)
+{
+    ASSERT_NO_FATAL_FAILURE(startWithThreePeers());
+    const QStringList peers = {"a-pc", "b-pc", "c-pc"};
+    DevInfoQueryList answer;
+    for (const QString& id : peers)
+        answer.append(DevInfoQuery(id, id + "-name", Profile, "android", true, QByteArray()));
+    MasterWidget::instance()->recvSigDevInfoList(answer);
+    const auto cache = [] {
+        QFile recent(DevInfoWriter::folderPath() + "/recent.ini");
+        EXPECT_TRUE(recent.open(QIODevice::ReadOnly));
+        return QString::fromUtf8(recent.readAll());
+    };
+    const auto expected = [&] {
+        QString text;
+        for (const QString& id : ids(*list())) {
+            if (peers.contains(id))
+                text += id + "," + Profile + "\r\n";
+        }
+        return text;
+    };
+    ASSERT_EQ(cache(), expected());
+
+    // A transfer with the lowest device moves its entry to the top; it still
+    // takes pushed keys, in the list and in the file manager's menu.
+    QString lower;
+    for (const QString& id : ids(*list())) {
+        if (peers.contains(id))
+            lower = id;
+    }
+    addResumable(lower);
+    SlaveStateProvider::instance()->updateState(lower);
+    ASSERT_EQ(ids(*list()).first(), lower);
+    EXPECT_TRUE(list()->findDevice(lower)->hasPushId());
+    EXPECT_TRUE(cache().startsWith(lower + ","));
+    EXPECT_EQ(cache(), expected());
 }
 
 } // namespace

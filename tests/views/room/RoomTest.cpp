@@ -23,6 +23,7 @@
 #include "UnReadLineItem.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDir>
 #include <QDropEvent>
 #include <QMimeData>
@@ -188,6 +189,43 @@ TEST_F(RoomTest, NotificationsFillInBetweenTheEntriesByTime)
         addNotification(QStringLiteral("other"), nine + 600 + i);
     SlaveViewList other(QStringLiteral("other"), nullptr);
     EXPECT_EQ(other.count(), 1 + 4);
+}
+
+TEST_F(RoomTest, ADeletedNotificationTakesItsDateLineAlong)
+{
+    // An entry on one day, a notification alone on the next.
+    const qint64 dayBefore = Start - 86400;
+    Entry e;
+    e.time = dayBefore;
+    const int entry = write(e);
+    const int note = addNotification(QStringLiteral("peer-pc"), Start);
+    setNow(Start + 600);
+
+    SlaveViewList list(QStringLiteral("peer-pc"), nullptr);
+    list.resize(600, 800);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    list.asyncLoad();
+    // Whether anything counts as unread is not the point here.
+    const auto dated = [&list] {
+        QStringList shown = rows(list);
+        shown.removeAll(QStringLiteral("U"));
+        return shown;
+    };
+    ASSERT_EQ(dated(), (QStringList{"D", h(entry), "D", n(note)}));
+
+    WidgetTest::ScopedMessages messages;
+    messages.recorder().answers = {WidgetTest::MessageRecorder::Yes};
+    auto* close = list.findChild<CustomButton*>(QStringLiteral("notificationClose"));
+    ASSERT_NE(close, nullptr);
+    const QPoint centre = close->rect().center();
+    QCursor::setPos(close->mapToGlobal(centre));
+    QTest::mouseClick(close, Qt::LeftButton, {}, centre);
+    ASSERT_EQ(messages.recorder().messages.size(), 1);
+    EXPECT_EQ(NotificationDao::instance()->count(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return dated() == QStringList{"D", h(entry)};
+    })) << rows(list).join(' ').toStdString();
 }
 
 TEST_F(RoomTest, KeysAndPushedReceiptsPageBackToOlderEntries)

@@ -26,8 +26,6 @@
 
 #include <json/reader.h>
 
-#include <sstream>
-
 // The send dialogs on the real flows: the program's starter and key-send
 // opener against the service double, with a second device on the other end.
 
@@ -78,13 +76,7 @@ public:
     QStringList keyFileNames()
     {
         QStringList names;
-        const Json::Value requests = service->requests("/api/v1/key/create");
-        if (requests.empty())
-            return names;
-        Json::Value body;
-        std::istringstream text(requests[requests.size() - 1]["body"].asString());
-        EXPECT_TRUE(Json::parseFromStream(Json::CharReaderBuilder(), text, &body, nullptr));
-        for (const Json::Value& file : body["file"])
+        for (const Json::Value& file : service->lastRequestBody("/api/v1/key/create")["file"])
             names << QString::fromStdString(file["name"].asString());
         return names;
     }
