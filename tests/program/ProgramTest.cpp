@@ -112,7 +112,10 @@ public:
     std::vector<std::string> lastKeyNames()
     {
         std::vector<std::string> names;
-        for (const Json::Value& file : service.lastRequestBody("/api/v1/key/create")["file"])
+        // Held in a local: a range over a member of the returned temporary
+        // would outlive it.
+        const Json::Value body = service.lastRequestBody("/api/v1/key/create");
+        for (const Json::Value& file : body["file"])
             names.push_back(file["name"].asString());
         std::sort(names.begin(), names.end());
         return names;

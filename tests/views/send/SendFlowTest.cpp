@@ -76,7 +76,10 @@ public:
     QStringList keyFileNames()
     {
         QStringList names;
-        for (const Json::Value& file : service->lastRequestBody("/api/v1/key/create")["file"])
+        // Held in a local: a range over a member of the returned temporary
+        // would outlive it.
+        const Json::Value body = service->lastRequestBody("/api/v1/key/create");
+        for (const Json::Value& file : body["file"])
             names << QString::fromStdString(file["name"].asString());
         return names;
     }
