@@ -55,6 +55,8 @@ public:
     {
         FlowFixture::SetUp();
         WidgetTest::loadResources();
+        // An earlier case closed the program: its dialogs must run again.
+        WidgetTest::clearQuitRequest();
         MainPanels::install(std::make_unique<DevicePanels>());
     }
     void TearDown() override
