@@ -19,6 +19,7 @@
 #include "ShareState.h"
 #include "SlaveStateProvider.h"
 #include "SocialShareUrl.h"
+#include "TestEnvironment.h"
 #include "TransTaskItem.h"
 #include "WidgetTestSupport.h"
 
@@ -67,6 +68,8 @@ protected:
     void SetUp() override
     {
         WidgetTest::WidgetCase::SetUp();
+        // The history of an earlier case in this process is not this case's.
+        ParceloraTest::TestEnvironment::resetUserFolders();
         GlobalConfig::instance()->init();
         HistoryDatabase::instance()->init();
         window.widget.resize(900, 700);
