@@ -333,10 +333,11 @@ TEST_F(FirewallManagerTest, UfwDecidesWhetherToAskAndYesAllowsTheServerPorts)
         WidgetTest::ScopedLauncher launcher;
 
         EXPECT_EQ(runCheck(Act::Yes, false), c.asked);
-        if (c.asked)
+        if (c.asked) {
             EXPECT_EQ(launcher.started(), QList<QStringList>{allowed});
-        else
+        } else {
             EXPECT_TRUE(launcher.started().isEmpty());
+        }
         // Only ever the status question, as an argument vector.
         for (const QStringList& run : fake->ran)
             EXPECT_EQ(run, (QStringList{"/usr/sbin/ufw", "status", "verbose"}));

@@ -145,8 +145,9 @@ TEST_F(LazyCardTest, ARowOutOfViewHasNoCardYetButItsHeightAndFacts)
         EXPECT_TRUE(row->hasContent());
         EXPECT_EQ(row->listItem()->sizeHint().height(), before) << i;
         EXPECT_EQ(row->height(), before) << i;
-        if (i >= n)
+        if (i >= n) {
             EXPECT_EQ(rowOf(room, ids.at(i - n))->height(), before) << i;
+        }
     }
     EXPECT_GT(lazy, 0);
 

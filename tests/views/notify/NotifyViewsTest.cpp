@@ -321,8 +321,9 @@ TEST_F(NotifyViewsTest, AFourthToastTakesThePlaceOfTheOldestNewestOnTop)
     for (int i = 0; i < shown.size(); ++i) {
         EXPECT_TRUE(shown.at(i)->isVisible());
         EXPECT_TRUE(area.contains(shown.at(i)->geometry())) << i;
-        if (i > 0)
+        if (i > 0) {
             EXPECT_LT(shown.at(i)->y(), shown.at(i - 1)->y());
+        }
     }
     EXPECT_EQ(shown.at(0)->geometry().bottom(), area.bottom() - 10);
     EXPECT_EQ(shown.at(0)->geometry().right(), area.right() - 6);

@@ -238,8 +238,9 @@ TEST_F(TransTaskItemTest, RowsTheListMovesOnLookAsIfMadeForTheirFiles)
     }));
     for (int row = 26; row <= 31; ++row) {
         SCOPED_TRACE(row);
-        if (rows->customItem(row))
+        if (rows->customItem(row)) {
             EXPECT_TRUE(sameAsNew(row));
+        }
     }
 
     // Back up to rows that wait, and down again to the end states.
@@ -536,8 +537,9 @@ TEST(MainThumb, TheEndOfATransferHasThePictureASettledSearchFinds)
         // A few files are looked at on the spot; a long rest is left to the
         // pool, and its end is told.
         EXPECT_EQ(ended.isSettled(), others <= 16);
-        if (!ended.isSettled())
+        if (!ended.isSettled()) {
             ASSERT_TRUE(searchEnded.wait(20000));
+        }
         EXPECT_TRUE(ended.isSettled());
         EXPECT_EQ(ended.thumbnail(), settled.thumbnail());
     }
