@@ -21,6 +21,11 @@ constexpr qint64 None = -1;
 // no time.
 struct Expected
 {
+    Expected(const QString& devId, bool visible, int type = PeerDevDao::Ordinary)
+        : devId(devId), visible(visible), type(type)
+    {
+    }
+
     QString devId;
     bool visible = false;
     int type = PeerDevDao::Ordinary;

@@ -58,6 +58,10 @@ class ProgramTest : public ::testing::Test
 public:
     void SetUp() override
     {
+        // Each case is the program's first start on this machine: no settings,
+        // history or log of an earlier case (whose banner would pass for this
+        // start's).
+        TestEnvironment::resetUserFolders();
         data = std::string(std::getenv("XDG_DATA_HOME")) + "/Tolquin/Parcelora";
         inbox = TestEnvironment::makeTempDir("inbox");
         const std::string base = service.baseUrl();
@@ -223,6 +227,21 @@ TEST_F(ProgramTest, AScheduledStartRunsOnlyTheFirstTime)
     EXPECT_EQ(second.exitCode, AnotherInstance) << second.err;
     EXPECT_EQ(logCount("------------V 3.5.17------------"), 2u);
     EXPECT_NE(readFile(data + "/config/config.ini").find("RUNCOUNT=2"), std::string::npos);
+}
+
+TEST_F(ProgramTest, AConsoleStartLogsToTheStandardOutputAndMakesNoWindow)
+{
+    auto console = start({"--console"});
+    EXPECT_EQ(stop(*console), 0) << console->stderrText();
+    const std::string out = console->stdoutText();
+    // The lines after the start-up reach the standard output as well as the file.
+    EXPECT_NE(out.find("termination requested\n"), std::string::npos) << out;
+    EXPECT_TRUE(logHas("termination requested"));
+    // The banner comes before the option is read: the file alone has it.
+    EXPECT_EQ(out.find("------------V 3.5.17------------"), std::string::npos) << out;
+    EXPECT_EQ(console->stderrText().find("termination requested"), std::string::npos);
+    EXPECT_FALSE(logHas("main window shown")) << log();
+    EXPECT_FALSE(logHas("main window painted"));
 }
 
 TEST_F(ProgramTest, AStartWithoutItsDatabaseSaysWhyAndEndsThroughTheTeardown)

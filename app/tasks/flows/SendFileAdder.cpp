@@ -57,7 +57,7 @@ void SendFileAdder::addFiles(const QString& devId, const QString& fileList)
 QStringList SendFileAdder::splitFileList(const QString& fileList) const
 {
     QStringList parts;
-    for (const QString& part : fileList.split(QLatin1Char('|'), QString::KeepEmptyParts))
+    for (const QString& part : fileList.split(QLatin1Char('|')))
         parts.append(part.trimmed());
     return parts;
 }

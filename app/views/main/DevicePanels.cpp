@@ -93,9 +93,9 @@ void DevicePanels::connectPanels()
     });
 
     ListShortcutManager* keys = ListShortcutManager::instance();
-    keys->setTarget(ListShortcutManager::ShareViewTarget, []() -> ListNavigator* {
-        return ShareView::exists() ? ShareView::instance() : nullptr;
-    });
+    // The popover is asked first and made, hidden, by the first key press.
+    keys->setTarget(ListShortcutManager::ShareViewTarget,
+                    []() -> ListNavigator* { return ShareView::instance(); });
     keys->setTarget(ListShortcutManager::MasterTarget, []() -> ListNavigator* {
         return MasterWidget::exists() ? MasterWidget::instance() : nullptr;
     });

@@ -341,8 +341,9 @@ TEST_F(FirewallManagerTest, UfwDecidesWhetherToAskAndYesAllowsTheServerPorts)
             ASSERT_EQ(launcher.started().size(), 1);
             EXPECT_EQ(launcher.started()[0].mid(0, 2), (QStringList{"/bin/sh", "-c"}));
             EXPECT_EQ(launcher.started()[0].mid(6), allowed);
-        } else
+        } else {
             EXPECT_TRUE(launcher.started().isEmpty());
+        }
         // Only ever the status question, as an argument vector.
         for (const QStringList& run : fake->ran)
             EXPECT_EQ(run, (QStringList{"/usr/sbin/ufw", "status", "verbose"}));

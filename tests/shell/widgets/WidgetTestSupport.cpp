@@ -10,10 +10,12 @@
 #include "WindowMenuCreator.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QFile>
 #include <QPainter>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -162,6 +164,12 @@ bool near(const QColor& actual, const QColor& expected, int tolerance)
     return qAbs(actual.red() - expected.red()) <= tolerance &&
            qAbs(actual.green() - expected.green()) <= tolerance &&
            qAbs(actual.blue() - expected.blue()) <= tolerance;
+}
+
+void clearQuitRequest()
+{
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
 }
 
 void deleteSingletons()

@@ -127,6 +127,10 @@ bool near(const QColor& actual, const QColor& expected, int tolerance = 40);
 // Deletes every singleton of the widgets and the text helpers that a case
 // may have created.
 void deleteSingletons();
+// QCoreApplication::quit() while no loop runs (the program's close path, in a
+// case) makes every later exec() of the process return at once, dialogs'
+// included; a loop that starts and ends clears that.
+void clearQuitRequest();
 
 // A case with the resources loaded that deletes the singletons it touched.
 class WidgetCase : public ::testing::Test

@@ -2,6 +2,7 @@
 #include "FlowProbes.h"
 
 #include "GlobalConfig.h"
+#include "HistoryDatabase.h"
 
 #include "ParamUpload.h"
 #include "ReceiveInvoker.h"
@@ -15,6 +16,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 
 // A send and a receive through Sender and Receiver against the service
 // double, from the start of the task to exactly one history entry.
@@ -217,6 +221,138 @@ TEST_F(FlowsTest, AShareKeySwitchesToTheLinkSharingDownloadKeepingTheComment)
     EXPECT_EQ(rows[0].comment(), "from the cloud");
     ASSERT_EQ(filesOf(rows[0]).count(), 1);
     EXPECT_EQ(filesOf(rows[0]).at(0).fileName(), "shared.txt");
+}
+
+// How a receive ends when the transfer stops early, told through the events
+// the download task delivers: which endings are errors without an entry, and
+// what the entry takes from what was known before the start (a notification's
+// sender, a resumed entry's files and picture) when the transfer did not say.
+struct ReceiveEnding
+{
+    const char* name;
+    // Known before the start.
+    QString knownPeer;
+    bool resumeList;
+    // What the transfer reports (no error: 0).
+    int type;
+    QString reportedPeer;
+    bool reportedFiles;
+    int errorCode;
+    int finish;
+    // The outcome: an error text, or an entry of this peer with this result.
+    QString error;
+    QString entryPeer;
+    int entryResult;
+    QStringList entryFiles;
+    bool entryThumb;
+};
+
+TEST_F(FlowsTest, AReceiveThatEndsEarlyIsAnErrorOrAnEntryOfWhatWasKnown)
+{
+    const QByteArray thumb("\xff\xd8 resumed picture", 20);
+    TransFileStateList resumed;
+    resumed.append(TransFileState("0", "/in/old.bin", "old.bin", 300, 120, 8));
+    TransFileStateList reported;
+    reported.append(TransFileState("0", "/in/new.bin", "new.bin", 500, 0, 1));
+
+    // name; known peer, resume list; type, reported peer, reported files, error, finish;
+    // error text, or the entry's peer, result, files and picture.
+    const ReceiveEnding endings[] = {
+        {"network error, sender known", "peer-pc", false, TransTaskType::RecvDirect, "peer-pc",
+         true, 515, 259, "Network Error", "", 0, {}, false},
+        {"no sender known", "", false, TransTaskType::RecvDirect, "", false, 533, 259,
+         "Unknown Device", "", 0, {}, false},
+        {"canceled before anybody sent", "", false, TransTaskType::RecvDirect, "", false, 0, 258,
+         "Unknown Device", "", 0, {}, false},
+        {"upload never completed", "", false, TransTaskType::RecvUpload, "peer-pc", false, 533,
+         259, "Upload Incomplete, Ask Other Party to Reupload", "", 0, {}, false},
+        {"notification's sender", "peer-pc", false, TransTaskType::RecvDirect, "", false, 534, 259,
+         "", "peer-pc", 1, {}, false},
+        {"the transfer's sender wins", "peer-pc", false, TransTaskType::RecvDirect, "other-pc",
+         false, 534, 259, "", "other-pc", 1, {}, false},
+        {"resume without a new list", "peer-pc", true, TransTaskType::RecvUpload, "", false, 533,
+         259, "", "peer-pc", 1, {"old.bin"}, true},
+        {"resume whose transfer began", "peer-pc", true, TransTaskType::RecvHybrid, "", true, 0,
+         258, "", "peer-pc", 2, {"new.bin"}, false},
+    };
+    for (const ReceiveEnding& c : endings) {
+        SCOPED_TRACE(c.name);
+        const int rowsBefore = history().size();
+        const size_t cardsBefore = host.cards.size();
+        UiRecorder caseUi;
+        Receiver* receiver = ReceiveInvoker::instance()->newReceiver("123456");
+        Receiver::connectUi(receiver, &caseUi);
+        if (!c.knownPeer.isEmpty())
+            receiver->setPeerDevId(c.knownPeer);
+        if (c.resumeList) {
+            receiver->setFileStateList(resumed);
+            receiver->setThumbnail(thumb);
+        }
+        receiver->recvSigTaskType(TransTaskType(c.type));
+        receiver->recvSigKeyInfo("123456", QDateTime::currentDateTime().addSecs(600));
+        if (!c.reportedPeer.isEmpty())
+            receiver->recvSigPeerDevID(c.reportedPeer);
+        if (c.reportedFiles)
+            receiver->recvSigFileStateList(reported);
+        if (c.errorCode != 0)
+            receiver->recvSigError(c.errorCode);
+        receiver->recvSigFinish(c.finish);
+        ASSERT_TRUE(waitForEnd(caseUi));
+
+        if (c.reportedFiles) {
+            ASSERT_EQ(host.cards.size(), cardsBefore + 1);
+            EXPECT_TRUE(host.cards.back()->removed);
+        }
+        const QList<HistoryInfo> rows = history();
+        if (!c.error.isEmpty()) {
+            EXPECT_EQ(caseUi.calls.last(), "error " + c.error);
+            EXPECT_FALSE(caseUi.calls.contains("end"));
+            EXPECT_EQ(rows.size(), rowsBefore);
+            continue;
+        }
+        EXPECT_EQ(caseUi.calls.last(), "end") << caseUi.calls.join(" | ").toStdString();
+        ASSERT_EQ(rows.size(), rowsBefore + 1);
+        const HistoryInfo& entry = rows.last();
+        EXPECT_EQ(entry.type(), c.type);
+        EXPECT_EQ(entry.peerDev(), c.entryPeer);
+        EXPECT_EQ(entry.result(), c.entryResult);
+        EXPECT_EQ(entry.send24Info().key(), "123456");
+        QStringList names;
+        const TransFileStateList files = filesOf(entry);
+        for (int i = 0; i < files.count(); ++i)
+            names.append(files.at(i).fileName());
+        EXPECT_EQ(names, c.entryFiles);
+        EXPECT_EQ(entry.thumb(), c.entryThumb ? thumb : QByteArray());
+    }
+}
+
+TEST_F(FlowsTest, AHistoryThatRefusesTheEntryEndsTheReceiveWithAnError)
+{
+    // Every new entry is refused by the history file itself.
+    {
+        QSqlDatabase refuser = QSqlDatabase::addDatabase("QSQLITE", "refuser");
+        refuser.setDatabaseName(HistoryDatabase::instance()->filePath());
+        ASSERT_TRUE(refuser.open());
+        QSqlQuery trigger(refuser);
+        ASSERT_TRUE(trigger.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON %1 BEGIN "
+                                                "SELECT RAISE(ABORT, 'disk full'); END")
+                                     .arg(HistoryDatabase::instance()->mainTable())))
+            << trigger.lastError().text().toStdString();
+    }
+    QSqlDatabase::removeDatabase("refuser");
+
+    const QString key = peerSend("lost.bin", "bytes without an entry");
+    Receiver* receiver = ReceiveInvoker::instance()->newReceiver(key);
+    Receiver::connectUi(receiver, &ui);
+    receiver->start();
+    ASSERT_TRUE(waitForEnd(ui));
+    settle(receiver->task());
+
+    EXPECT_EQ(ui.calls, (QStringList{"begin", "error error writing transfer information"}));
+    ASSERT_EQ(host.cards.size(), 1u);
+    EXPECT_TRUE(host.cards[0]->removed);
+    EXPECT_EQ(host.calls, QStringList{"card 2 peer-pc"});
+    EXPECT_TRUE(history().isEmpty());
 }
 
 } // namespace

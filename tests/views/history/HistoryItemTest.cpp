@@ -165,10 +165,11 @@ TEST_F(HistoryItemTest, TheCardFollowsTheTransfersTypeAndOutcome)
         EXPECT_EQ(bottom->openFolderButton() != nullptr, c.openFolder) << name;
         if (ResumeBar* bar = bottom->resumeBar()) {
             EXPECT_EQ(!bar->button()->isHidden(), c.buttonShown) << name;
-            if (*c.expiry)
+            if (*c.expiry) {
                 EXPECT_EQ(bar->expiryLabel()->text(), c.expiry) << name;
-            else
+            } else {
                 EXPECT_TRUE(bar->expiryLabel()->isHidden()) << name;
+            }
         }
         EXPECT_EQ(row->warning()->isSignShown(), c.warning) << name;
     }

@@ -4,18 +4,25 @@
 #include "CustomButton.h"
 #include "DevicePanels.h"
 #include "LoadHistoryItem.h"
+#include "HistoryDao.h"
+#include "HistoryInfo.h"
+#include "ListShortcutManager.h"
 #include "MainWidget.h"
+#include "MasterDevItem.h"
 #include "MasterHomeItem.h"
+#include "MasterList.h"
 #include "MasterWidget.h"
 #include "PeerDevDao.h"
 #include "PeerDevInfo.h"
 #include "ProgramHooks.h"
 #include "ReceiveWidget.h"
 #include "SafeAppCloser.h"
+#include "Send24Info.h"
 #include "SendFileAdder.h"
 #include "ShareLoadingWidget.h"
 #include "ShareState.h"
 #include "ShareView.h"
+#include "SlaveDevView.h"
 #include "SlaveViewList.h"
 #include "SlaveWidget.h"
 #include "TransTaskType.h"
@@ -31,6 +38,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 // The window with its real panels: where the flows' cards go, and what the
 // home card's buttons open.
 
@@ -45,6 +54,8 @@ public:
     {
         FlowFixture::SetUp();
         WidgetTest::loadResources();
+        // An earlier case closed the program: its dialogs must run again.
+        WidgetTest::clearQuitRequest();
         MainPanels::install(std::make_unique<DevicePanels>());
     }
     void TearDown() override
@@ -141,6 +152,81 @@ QList<int> shareEntryIds()
             ids.append(entry->historyId());
     }
     return ids;
+}
+
+TEST_F(DevicePanelsTest, TheListKeysMoveInTheListThatWasClickedLast)
+{
+    // Three devices the service knows, each with a few received entries.
+    for (const char* id : {"a-pc", "b-pc"}) {
+        auto credential = std::make_shared<DeviceCredential>();
+        keepAlive.push_back(credential);
+        registerPeer(*credential, id);
+    }
+    const QStringList devices{"peer-pc", "a-pc", "b-pc"};
+    for (const QString& id : devices) {
+        PeerDevDao::instance()->insertDevice(PeerDevInfo(id), 0);
+        for (int i = 0; i < 3; ++i) {
+            TransFileStateList files;
+            files.append(TransFileState("1", "/in/f.txt", "f.txt", 10, 10, 5));
+            HistoryInfo entry(TransTaskType::RecvDirect, 0, files,
+                              QDateTime::currentDateTime().addSecs(-600 + 60 * i),
+                              Send24Info(QString::number(200000 + i), QDateTime(), false));
+            entry.setPeerDev(id);
+            ASSERT_NE(HistoryDao::instance()->writeHistory(entry), -1);
+        }
+    }
+    MainWidget* window = MainWidget::instance();
+    window->resize(900, 640);
+    window->show();
+    QApplication::setActiveWindow(window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    MasterList* list = MasterWidget::instance()->list();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return std::all_of(devices.begin(), devices.end(),
+                           [&](const QString& id) { return list->findDevice(id) != nullptr; });
+    }));
+    QStringList order;
+    for (const MasterDevItem* item : list->deviceItems())
+        order.append(item->devId());
+    ASSERT_EQ(order.size(), 3) << order.join(",").toStdString();
+    // No list has the focus yet: the keys move nothing, but the popover,
+    // which is asked first, is made (and not shown).
+    EXPECT_FALSE(ShareView::exists());
+    QTest::keyClick(window, Qt::Key_Down);
+    EXPECT_TRUE(list->selectedDevice().isEmpty());
+    ASSERT_TRUE(ShareView::exists());
+    EXPECT_FALSE(ShareView::instance()->isVisible());
+
+    MasterDevItem* first = list->findDevice(order.at(0));
+    QTest::mouseClick(first, Qt::LeftButton, {}, first->rect().center());
+    ASSERT_EQ(list->selectedDevice(), order.at(0));
+    EXPECT_TRUE(ListShortcutManager::instance()->masterHasFocus());
+    QTest::keyClick(window, Qt::Key_Down);
+    EXPECT_EQ(list->selectedDevice(), order.at(1));
+    QTest::keyClick(window, Qt::Key_End);
+    EXPECT_EQ(list->selectedDevice(), order.at(2));
+    QTest::keyClick(window, Qt::Key_Up);
+    EXPECT_EQ(list->selectedDevice(), order.at(1));
+
+    // The selected device's room is shown; a click into it gives the keys to
+    // its list, and the device list stays where it was.
+    SlaveDevView* room = SlaveWidget::instance()->findRoom(order.at(1));
+    ASSERT_NE(room, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return room->isVisible() && room->list()->count() > 3; }));
+    QTest::mouseClick(room->list()->viewport(), Qt::LeftButton, {},
+                      room->list()->viewport()->rect().center());
+    EXPECT_TRUE(ListShortcutManager::instance()->slaveHasFocus());
+    EXPECT_FALSE(ListShortcutManager::instance()->masterHasFocus());
+    SlaveViewList* rows = room->list();
+    QTest::keyClick(window, Qt::Key_End);
+    EXPECT_EQ(rows->currentRow(), rows->count() - 1);
+    QTest::keyClick(window, Qt::Key_Home);
+    const int top = rows->currentRow();
+    EXPECT_LT(top, rows->count() - 1);
+    // Home again stays on the top-most entry.
+    QTest::keyClick(window, Qt::Key_Home);
+    EXPECT_EQ(rows->currentRow(), top);
+    EXPECT_EQ(list->selectedDevice(), order.at(1));
 }
 
 // The one open top-level window of the type, or null.

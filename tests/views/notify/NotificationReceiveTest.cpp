@@ -120,10 +120,11 @@ TEST_F(NotificationReceiveTest, ReceiveOnTheCardEndsInTheFilesAndOneHistoryEntry
         ++entries;
         const HistoryInfo entry = history().last();
         EXPECT_EQ(entry.result(), 0);
-        if (c.pushedPeer)
+        if (c.pushedPeer) {
             EXPECT_EQ(entry.peerDev(), "peer-pc");
-        else
+        } else {
             EXPECT_FALSE(entry.peerDev().isEmpty());
+        }
         EXPECT_EQ(entry.comment(), "take it");
         ASSERT_EQ(filesOf(entry).count(), 1);
         EXPECT_EQ(filesOf(entry).at(0).fileName(), c.file);

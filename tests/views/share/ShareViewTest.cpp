@@ -79,6 +79,8 @@ protected:
     void SetUp() override
     {
         WidgetTest::WidgetCase::SetUp();
+        // The history of an earlier case in this process is not this case's.
+        ParceloraTest::TestEnvironment::resetUserFolders();
         GlobalConfig::instance()->init();
         // A history of the case's own: links of earlier cases are not listed.
         HistoryDatabase::instance()->init(
