@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../base/ShellTestSupport.h"
+#include "../../base/ShellTestSupport.h"
 
 #include <QByteArray>
 #include <QString>
