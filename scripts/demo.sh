@@ -27,7 +27,8 @@ echo
 echo '$ parcelora-cli request echo '"'"'{"hello":"world"}'"'"
 "${cli[@]}" request echo '{"hello":"world"}'
 
-# The main job: one process sends a folder by key, another receives it.
+# The main job: one process sends a folder by key, another receives it. The
+# sample's empty sub-folder shows what does not travel.
 sample="$work/Holiday"
 mkdir -p "$sample/photos" "$sample/empty folder"
 printf 'Packing list\n- towels\n' > "$sample/list.txt"
@@ -61,8 +62,16 @@ wait "$sender_pid"
 sender_pid=
 echo "sender finished"
 
+# Files travel, each under its path in the folder: a sub-folder with no file
+# in it has nothing to send and stays behind. (A selected folder that is
+# itself empty does travel, holding one empty ".empty" file.)
 echo
-echo "\$ diff -r $sample $inbox/Holiday"
-diff -r "$sample" "$inbox/Holiday"
-echo "the received folder matches the sent one:"
+echo "\$ diff -r --exclude='empty folder' $sample $inbox/Holiday"
+diff -r --exclude='empty folder' "$sample" "$inbox/Holiday"
+if [ -e "$inbox/Holiday/empty folder" ]; then
+    echo "the empty sub-folder arrived, yet it holds nothing to send" >&2
+    exit 1
+fi
+echo "every file arrived byte-identical; the empty sub-folder \"empty folder\" does not travel."
+echo "the received folder:"
 (cd "$inbox" && find Holiday | sort)
