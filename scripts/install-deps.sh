@@ -28,6 +28,8 @@ packages=(
     desktop-file-utils
     # hosts of their own for the direct-route tests (network namespaces)
     iproute2
+    # the sample pictures of scripts/screenshots.sh
+    python3
 )
 
 missing=()
