@@ -2,6 +2,7 @@
 // prints, what it keeps in its data folder, and what the double saw.
 
 #include "ChildProcess.h"
+#include "NginxServer.h"
 #include "TestEnvironment.h"
 #include "TestService.h"
 #include "WaitUntil.h"
@@ -11,9 +12,12 @@
 #include <json/reader.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
+#include <filesystem>
+#include <map>
 #include <memory>
 #include <sstream>
 
@@ -46,6 +50,18 @@ std::string valueAfter(const std::string& out, const std::string& prefix)
             return line.substr(prefix.size() + 1);
     }
     return std::string();
+}
+
+// Every file and folder below root with its size (-1 for a folder).
+std::map<std::string, std::intmax_t> treeOf(const std::string& root)
+{
+    namespace fs = std::filesystem;
+    std::map<std::string, std::intmax_t> tree;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        tree[entry.path().string()] =
+            entry.is_directory() ? -1 : static_cast<std::intmax_t>(entry.file_size());
+    }
+    return tree;
 }
 
 int modeOf(const std::string& path)
@@ -298,6 +314,101 @@ TEST_F(DriverCli, AFailedSendNamesTheFileThatIsMissing)
     EXPECT_THAT(sent.err, HasSubstr("failed: " + missing + ": the file does not exist"));
     EXPECT_THAT(sent.err, Not(HasSubstr("ERROR_")));
     EXPECT_EQ(service.requests("/api/v1/key/create").size(), 0u);
+}
+
+// What a user can put right: the driver says what is wrong, in words, ends
+// with an error and leaves nothing of the attempt behind: no key, no
+// transfer begun, no file in the user's folders.
+TEST_F(DriverCli, WhatTheUserCanPutRightIsToldAndNothingIsLeftBehind)
+{
+    const std::string work = TestEnvironment::makeTempDir("fix");
+    const std::string photo = work + "/photo.jpg";
+    ParceloraTest::writeFile(photo, std::string(5000, 'p'));
+    const std::string secret = work + "/secret.txt";
+    ParceloraTest::writeFile(secret, "secret");
+    ASSERT_EQ(::chmod(secret.c_str(), 0200), 0);
+    const std::string locked = work + "/locked";
+    ASSERT_EQ(::mkdir(locked.c_str(), 0500), 0);
+
+    // Root may read and write whatever the permissions say: the runs below
+    // do without that power, as any other user does.
+    std::string program = DriverCli::program();
+    std::vector<std::string> front;
+    if (::geteuid() == 0) {
+        front = {"--inh-caps=-dac_override,-dac_read_search",
+                 "--bounding-set=-dac_override,-dac_read_search", "--", program};
+        program = "setpriv";
+    }
+    const ChildProcess::Env env = {
+        {"PARCELORA_TIME_DIVISOR", "100"},
+        {"PARCELORA_HTTP_PORTS", std::to_string(TestEnvironment::freeLoopbackPort())}};
+
+    // A key whose files wait on the service.
+    const auto stored = ChildProcess::run(DriverCli::program(),
+                                          {"--api-url", service.apiUrl(), "--data-dir",
+                                           work + "/sender", "send", "--mode", "upload", photo},
+                                          env);
+    ASSERT_EQ(stored.exitCode, 0) << stored.err;
+    const std::string key = valueAfter(stored.out, "KEY");
+    ASSERT_FALSE(key.empty()) << stored.out;
+
+    // The service behind TLS with a certificate of its own, which answers
+    // whoever trusts it.
+    const ParceloraTest::ThrowAwayCertificate certificate;
+    const ParceloraTest::NginxServer tls(TestEnvironment::makeTempDir("www"), certificate,
+                                         "    location /api/ { proxy_pass " + service.baseUrl() +
+                                             "; }\n");
+    const std::string tlsApi = tls.url("/api/v1/");
+    const auto trusted = ChildProcess::run(DriverCli::program(),
+                                           {"--api-url", tlsApi, "--ca-file", certificate.certFile,
+                                            "--data-dir", dataDir, "request", "echo"},
+                                           env);
+    ASSERT_EQ(trusted.exitCode, 0) << trusted.err;
+    ASSERT_THAT(trusted.out, HasSubstr("STATUS 200\n"));
+
+    const std::string closedApi =
+        "http://127.0.0.1:" + std::to_string(TestEnvironment::freeLoopbackPort()) + "/api/v1/";
+    const std::string noCa = work + "/no-such-ca.pem";
+    struct Case
+    {
+        const char* what;
+        std::vector<std::string> args;
+        std::string said;
+    };
+    const std::vector<Case> cases = {
+        {"a receive folder that may not be written to",
+         {"--api-url", service.apiUrl(), "receive", key, "--dir", locked},
+         "failed: " + locked + ": the folder cannot be written to (Permission denied)\n"},
+        {"a file to send that may not be read",
+         {"--api-url", service.apiUrl(), "send", photo, secret},
+         "failed: " + secret + ": the file does not exist or cannot be read (Permission denied)\n"},
+        {"a host that cannot be reached",
+         {"--api-url", closedApi, "request", "echo"},
+         "failed: the service's host cannot be reached\n"},
+        {"a certificate that is not trusted",
+         {"--api-url", tlsApi, "send", photo},
+         "failed: the service's TLS certificate is not trusted (--ca-file names a CA to trust)\n"},
+        {"a CA file that cannot be read",
+         {"--api-url", tlsApi, "--ca-file", noCa, "register"},
+         "failed: the CA file " + noCa + " cannot be read or holds no certificate\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto files = treeOf(work);
+        const std::string keys = service.transfers()["keys"].toStyledString();
+        // The data folder is kept apart from the user's: a device registered
+        // on the way is no trace of the failure.
+        std::vector<std::string> args = front;
+        args.insert(args.end(), {"--data-dir", dataDir});
+        args.insert(args.end(), c.args.begin(), c.args.end());
+
+        const auto failed = ChildProcess::run(program, args, env);
+        EXPECT_EQ(failed.exitCode, 1);
+        EXPECT_THAT(failed.err, HasSubstr(c.said));
+        EXPECT_THAT(failed.out, Not(HasSubstr("KEY ")));
+        EXPECT_EQ(treeOf(work), files);
+        EXPECT_EQ(service.transfers()["keys"].toStyledString(), keys);
+    }
 }
 
 } // namespace

@@ -22,10 +22,11 @@ ThrowAwayCertificate::ThrowAwayCertificate()
         throw std::runtime_error("openssl could not make a certificate: " + made.err);
 }
 
-NginxServer::NginxServer(const std::string& root, const ThrowAwayCertificate& certificate)
+NginxServer::NginxServer(const std::string& root, const ThrowAwayCertificate& certificate,
+                         const std::string& extra)
     : NginxServer(root,
                   "    ssl_certificate " + certificate.certFile + ";\n" +
-                      "    ssl_certificate_key " + certificate.keyFile + ";\n",
+                      "    ssl_certificate_key " + certificate.keyFile + ";\n" + extra,
                   0, " ssl")
 {
     m_scheme = "https";

@@ -27,8 +27,9 @@ class NginxServer
 public:
     explicit NginxServer(const std::string& root, const std::string& extra = {}, int port = 0,
                          const std::string& listenSuffix = {});
-    // An https server with the certificate.
-    NginxServer(const std::string& root, const ThrowAwayCertificate& certificate);
+    // An https server with the certificate; extra as above.
+    NginxServer(const std::string& root, const ThrowAwayCertificate& certificate,
+                const std::string& extra = {});
     ~NginxServer();
 
     NginxServer(const NginxServer&) = delete;

@@ -1,5 +1,9 @@
 #include "FailureWords.h"
 
+#include "velkaro/rest/TlsSettings.h"
+
+#include <curl/curl.h>
+
 #include <cstring>
 
 namespace {
@@ -36,11 +40,35 @@ const Words Table[] = {
     {"FINISHED_CANCEL", "canceled"},
 };
 
+// Why a request got no answer, where the user can do something about it;
+// empty for the rest.
+std::string transportWords(int curlCode)
+{
+    switch (curlCode) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return "the service's host name is not known";
+    case CURLE_COULDNT_CONNECT:
+        return "the service's host cannot be reached";
+    case CURLE_PEER_FAILED_VERIFICATION:
+        return "the service's TLS certificate is not trusted (--ca-file names a CA to trust)";
+    case CURLE_SSL_CACERT_BADFILE:
+        return "the CA file " + Velkaro::TlsSettings::caFile() +
+               " cannot be read or holds no certificate";
+    default:
+        return std::string();
+    }
+}
+
 } // namespace
 
 std::string FailureWords::forCode(const Velkaro::BaseTask& task, int code)
 {
     const char* name = task.codeName(code);
+    if (std::strcmp(name, "ERROR_SERVER_NETWORK") == 0) {
+        std::string words = transportWords(task.lastCurlCode());
+        if (!words.empty())
+            return words;
+    }
     for (const Words& entry : Table) {
         if (std::strcmp(entry.codeName, name) == 0)
             return entry.words;

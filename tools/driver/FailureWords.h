@@ -12,7 +12,8 @@ class FailureWords
 {
 public:
     // The words for one of the task's codes; the code's name when the driver
-    // has no words for it.
+    // has no words for it. A service that could not be reached is told by
+    // why, where the user can put it right: host, certificate, CA file.
     static std::string forCode(const Velkaro::BaseTask& task, int code);
     // Why a run did not succeed: its first error, else how it ended. general
     // says what an end without an error means for this task.

@@ -143,7 +143,9 @@ bool WideFile::sizeOf(const std::wstring& path, std::uint64_t& size)
 {
     struct stat st;
     const std::string native = nativePath(path);
-    if (native.empty() || ::stat(native.c_str(), &st) != 0)
+    // Every caller goes on to read the file: one it may not read is as good
+    // as missing, and is better found now than once a transfer has begun.
+    if (native.empty() || ::stat(native.c_str(), &st) != 0 || ::access(native.c_str(), R_OK) != 0)
         return false;
     size = static_cast<std::uint64_t>(st.st_size);
     return true;

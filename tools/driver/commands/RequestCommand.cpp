@@ -9,7 +9,8 @@
 
 #include <cstdio>
 
-// request PATH [JSON]: one REST request; prints "STATUS <n>" and the answer.
+// request PATH [JSON]: one REST request; prints "STATUS <n>" and the answer,
+// or, when no answer came, why on standard error.
 int requestCommand(DriverContext& context, const std::vector<std::string>& args)
 {
     if (args.empty() || args.size() > 2) {
@@ -30,9 +31,11 @@ int requestCommand(DriverContext& context, const std::vector<std::string>& args)
     task.setOption(&context);
     const TaskOutcome outcome = TaskRunner::run(task, context.verbose);
 
-    std::printf("STATUS %d\n", task.status());
-    // Without an answer there is no status to speak for itself.
-    if (task.status() == 0)
+    // Zero and below are the client's own results, no HTTP status: the
+    // reason is told instead.
+    if (task.status() > 0)
+        std::printf("STATUS %d\n", task.status());
+    else
         std::fprintf(stderr, "failed: %s\n", FailureWords::reason(task, outcome).c_str());
     if (!task.answer().isNull()) {
         Json::StreamWriterBuilder builder;

@@ -6,9 +6,11 @@
 
 #include "velkaro/runtime/TextCodec.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <vector>
 
 using Velkaro::TransferTask;
@@ -150,11 +152,12 @@ std::string SendReceiveSupport::failureText(const TransferTask& task,
         return m_folder + ": " + reason;
     const std::vector<FileState*> files = filesOf(task);
     if (isCode(task, error, "ERROR_NO_EXIST_FILE")) {
+        // Which file, and whether it is missing or may not be read.
         for (const FileState* file : files) {
-            std::error_code missing;
             const std::string path = Velkaro::toUtf8(file->path);
-            if (!file->reader && !std::filesystem::is_regular_file(path, missing))
-                return path + ": " + reason;
+            if (!file->reader && ::access(path.c_str(), R_OK) != 0)
+                return TerminalText::plain(path) + ": " + reason + " (" + std::strerror(errno) +
+                       ")";
         }
         return reason;
     }

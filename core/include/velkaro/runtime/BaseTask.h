@@ -105,6 +105,10 @@ public:
     virtual void join();
     virtual void cancel();
     virtual bool isRunning() const;
+    // libcurl's result of the task's last request to the service, 0 when it
+    // was answered: why the service could not be reached. Read it once the
+    // task has ended.
+    int lastCurlCode() const { return m_serverInfo.lastCurlCode(); }
 
     // Assigned before start(); may be empty.
     Listener listener;
