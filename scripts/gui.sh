@@ -50,7 +50,8 @@ start_xserver() {
     export DISPLAY=":$number" XAUTHORITY="$auth"
 }
 
-# The stand-in in a process group of its own, for the same reason.
+# The stand-in in a process group of its own: Ctrl+C is for the program
+# alone, and the stand-in serves it until the program has ended.
 set -m
 start_service "$bin" "$work"
 set +m
