@@ -6,6 +6,7 @@
 #include "DeviceCredentialHolder.h"
 #include "DeviceIconProvider.h"
 #include "DevicePanels.h"
+#include "DisplayLossWatcher.h"
 #include "FileCollector.h"
 #include "FileLogWriter.h"
 #include "FileThumbProvider.h"
@@ -96,8 +97,8 @@ MainWidget* mainWindow()
     if (auto* app = qobject_cast<SingleAppInstance*>(QCoreApplication::instance())) {
         QObject::connect(window, &MainWidget::deferredStartBegins, app,
                          &SingleAppInstance::loadRemainingFonts, Qt::UniqueConnection);
-        QObject::connect(window, &MainWidget::closed, app, &QCoreApplication::quit,
-                         Qt::UniqueConnection);
+        // Made once per run: a plain function takes no unique connection.
+        QObject::connect(window, &MainWidget::closed, app, &SingleAppInstance::quitApplication);
     }
     return window;
 }
@@ -140,6 +141,10 @@ int runCommandLine(const QStringList& args)
     } else {
         mainWindow()->show();
     }
+    // A quit asked in the loop of a message box of the start (the user
+    // ending the program while it asks something) ended only that loop.
+    if (SingleAppInstance::isQuitting())
+        return 0;
     return QApplication::exec();
 }
 
@@ -213,6 +218,14 @@ int main(int argc, char** argv)
     QObject::connect(&termination, &TerminationWatcher::terminationRequested, [] {
         LogStream(2) << QStringLiteral("termination requested");
         SafeAppCloser::instance()->stopAllAndClose();
+    });
+    // The display gone, the X11 plug-in ends the process as soon as this
+    // returns: what the orderly close would do happens here and now.
+    DisplayLossWatcher displayLoss;
+    QObject::connect(&displayLoss, &DisplayLossWatcher::displayLost, [] {
+        LogStream(2) << QStringLiteral("the display is gone");
+        SafeAppCloser::instance()->stopAllAndCloseNow();
+        tearDown();
     });
 
     GlobalConfig::instance()->init();

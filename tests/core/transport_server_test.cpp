@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <future>
@@ -465,6 +467,36 @@ TEST_F(LocalServer, StartsAndStopsAreCounted)
     // The fixture's own stop finds nothing to stop.
     HttpServer::start();
     EXPECT_TRUE(waitForPort(m_port, 1s));
+}
+
+std::atomic<bool> g_exiting{false};
+
+// A transfer thread stops the server while the process exits (exit() called
+// by a library, the display gone): its stop comes while the exit is stopping
+// the server, once the server no longer takes connections.
+[[noreturn]] void exitWhileATransferStopsTheServer()
+{
+    const int port = TestEnvironment::freeLoopbackPort();
+    HttpServer::setPorts({port});
+    HttpServer::start();
+    std::thread transfer([port] {
+        while (!g_exiting)
+            std::this_thread::yield();
+        while (RawClient(port).connected())
+            std::this_thread::yield();
+        HttpServer::stop();
+    });
+    transfer.detach();
+    // Runs first of all that the exit runs.
+    std::atexit([] { g_exiting = true; });
+    std::exit(0);
+}
+
+TEST(LocalServerExit, AStopWhileTheProcessExitsIsHarmless)
+{
+    // A process of its own, in which nothing touched the server before.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(exitWhileATransferStopsTheServer(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(LocalServerPorts, TheFirstFreePortOfTheListIsTaken)

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 
 // The program as a user starts it, in child processes with a data folder of
 // their own, against the service double.
@@ -131,6 +132,59 @@ public:
         const auto code = child.waitForExit();
         EXPECT_TRUE(code.has_value()) << "the program did not end";
         return code.value_or(-2);
+    }
+
+    // A file of 4 GiB that costs no disk: sparse.
+    static std::string bigFile()
+    {
+        const std::string file = TestEnvironment::makeTempDir("pick") + "/big.bin";
+        writeFile(file, "");
+        fs::resize_file(file, std::uintmax_t(4) << 30);
+        return file;
+    }
+
+    // The receiver of the first key a service (the double or a script's
+    // stand-in) gave out, stopped once it has its first bytes: the send stays
+    // under way. Null when that did not come.
+    std::unique_ptr<ChildProcess> stalledReceiver(const std::string& base)
+    {
+        std::string key;
+        const bool keyed = waitUntil([&] {
+            const auto listed =
+                ChildProcess::run("curl", {"-s", "--noproxy", "*", base + "/control/transfers"});
+            Json::Value transfers;
+            std::istringstream in(listed.out);
+            if (!Json::parseFromStream(Json::CharReaderBuilder(), in, &transfers, nullptr) ||
+                transfers["keys"].empty())
+                return false;
+            key = transfers["keys"].getMemberNames().front();
+            return true;
+        });
+        if (!keyed)
+            return nullptr;
+        const std::string received = TestEnvironment::makeTempDir("received");
+        auto receiver = std::make_unique<ChildProcess>(
+            TestEnvironment::binDir() + "/parcelora-cli",
+            std::vector<std::string>{
+                "--api-url", base + "/api/v1/", "--push-url", base + "/push/v1/", "--data-dir",
+                TestEnvironment::makeTempDir("receiver"), "receive", key, "--dir", received},
+            ChildProcess::Env{
+                {"PARCELORA_HTTP_PORTS", std::to_string(TestEnvironment::freeLoopbackPort())}});
+        const bool receiving = waitUntil([&] {
+            std::error_code error;
+            for (fs::recursive_directory_iterator it(received, error), end; !error && it != end;
+                 it.increment(error)) {
+                if (it->is_regular_file(error) && it->file_size(error) > 0)
+                    return true;
+            }
+            return false;
+        });
+        if (!receiving) {
+            ADD_FAILURE() << receiver->stderrText();
+            return nullptr;
+        }
+        receiver->signal(SIGSTOP);
+        return receiver;
     }
 
     TestService service;
@@ -299,6 +353,94 @@ TEST_F(ProgramTest, AStartToTheTrayOutlivesTheMessagesItsUserAnswers)
     EXPECT_EQ(later({}).exitCode, AnotherInstance);
     EXPECT_TRUE(waitUntil([&] { return logHas("a later start asks for the window"); })) << log();
     EXPECT_EQ(stop(*first), 0) << first->stderrText();
+}
+
+TEST_F(ProgramTest, AQuitAskedWhileAMessageOfTheStartIsOpenEndsTheProgram)
+{
+    // The start's message about the device comes before the main loop runs.
+    const std::string file = TestEnvironment::makeTempDir("pick") + "/one.bin";
+    writeFile(file, "one");
+    env["PARCELORA_AUTOMATION"] = "stdin";
+    for (const int sig : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(sig == SIGINT ? "Ctrl+C" : "the session ending");
+        fs::remove_all(data + "/log");
+        auto child = start({"--device", "nosuch", "--files", file});
+        // An action that does nothing, once the message is open.
+        child->writeStdin("type CustomPopUpWidget -\n");
+        ASSERT_TRUE(waitUntil([&] { return logHas("automation type on CustomPopUpWidget"); }))
+            << log();
+        child->signal(sig);
+        const auto code = child->waitForExit();
+        ASSERT_TRUE(code.has_value()) << "the program did not end\n" << log();
+        EXPECT_EQ(*code, 0) << child->stderrText();
+        EXPECT_TRUE(logHas("termination requested"));
+        EXPECT_TRUE(logHas("main window closed"));
+    }
+}
+
+TEST_F(ProgramTest, CtrlCInTheTerminalOfTheGuiScriptStopsAndRecordsTheTransfer)
+{
+    // The script's own folder, with a log to follow.
+    const std::string work = TestEnvironment::makeTempDir("gui-run");
+    const std::string scriptData = work + "/data/Tolquin/Parcelora";
+    fs::create_directories(scriptData + "/config");
+    writeFile(scriptData + "/config/config.ini",
+              "[General]\nFILELOG=true\nDESKDISCOVERFLAG=false\n");
+
+    // Started as from a terminal without a display: the script leads a
+    // process group of its own, which a Ctrl+C reaches as a whole.
+    const std::string build = fs::path(TestEnvironment::binDir()).parent_path().string();
+    ChildProcess script(
+        "env",
+        {"-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "QT_QPA_PLATFORM", "setsid", "bash",
+         std::string(PARCELORA_SOURCE_DIR) + "/scripts/gui.sh", build, "--device", "*", "--files",
+         bigFile()},
+        {{"PARCELORA_GUI_DIR", work},
+         {"PARCELORA_TIME_DIVISOR", "20"},
+         {"PARCELORA_HTTP_PORTS", std::to_string(TestEnvironment::freeLoopbackPort())}});
+    const std::string listening = "service stand-in listening at ";
+    const auto started =
+        script.waitForLine([&](const std::string& line) { return line.rfind(listening, 0) == 0; });
+    ASSERT_TRUE(started) << script.stderrText();
+    const std::string base = started->substr(listening.size());
+    const auto receiver = stalledReceiver(base);
+    ASSERT_TRUE(receiver) << script.stderrText() << programLog(scriptData);
+    ASSERT_TRUE(waitUntil([&] {
+        return programLog(scriptData).find("transfer card added") != std::string::npos;
+    })) << programLog(scriptData);
+
+    ASSERT_EQ(::kill(-script.pid(), SIGINT), 0);
+    const auto code = script.waitForExit();
+    receiver->signal(SIGKILL);
+    ASSERT_TRUE(code.has_value()) << "the script did not end\n" << script.stderrText();
+    EXPECT_EQ(*code, 0) << script.stdoutText() << script.stderrText();
+    EXPECT_EQ(script.stderrText().find("X11 connection broke"), std::string::npos)
+        << script.stderrText();
+    // Stopped by the user, and recorded.
+    EXPECT_EQ(sqlite(scriptData + "/history/history.DB", "SELECT RESULT FROM MAIN"), "3\n")
+        << programLog(scriptData);
+}
+
+TEST_F(ProgramTest, ADisplayThatGoesEndsTheProgramWithItsTransfersStoppedAndRecorded)
+{
+    auto display = std::make_unique<ParceloraTest::XDisplay>();
+    ASSERT_FALSE(display->name().empty()) << "the X server did not start";
+    env["QT_QPA_PLATFORM"] = "xcb";
+    env["DISPLAY"] = display->name();
+    auto child = start({"--device", "*", "--files", bigFile()});
+    const auto receiver = stalledReceiver(service.baseUrl());
+    ASSERT_TRUE(receiver) << child->stderrText() << log();
+
+    // The transfer shows in the window.
+    ASSERT_TRUE(waitUntil([&] { return logHas("transfer card added"); })) << log();
+    display.reset();
+    const auto code = child->waitForExit();
+    receiver->signal(SIGKILL);
+    ASSERT_TRUE(code.has_value()) << "the program did not end\n" << child->stderrText();
+    // The X11 plug-in's own exit, not an abort.
+    EXPECT_EQ(*code, 1) << child->stderrText();
+    EXPECT_TRUE(logHas("the display is gone")) << log();
+    EXPECT_EQ(sqlite(data + "/history/history.DB", "SELECT RESULT FROM MAIN"), "3\n") << log();
 }
 
 TEST_F(ProgramTest, TheScriptsSettingsReachTheServiceDouble)

@@ -101,6 +101,7 @@ bool TransferFlow::createItem(const TransFileStateList& files)
     m_itemObject = card->itemObject();
     connect(m_itemObject, SIGNAL(userCancel(bool)), this, SLOT(userCancel(bool)));
     m_record.setTime(card->time());
+    LogStream(2) << QStringLiteral("transfer card added");
     return true;
 }
 

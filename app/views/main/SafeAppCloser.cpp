@@ -7,6 +7,7 @@
 #include "MainWindowLink.h"
 #include "ReceiveInvoker.h"
 #include "SendInvoker.h"
+#include "SingleAppInstance.h"
 #include "TaskBase.h"
 #include "TransferFlow.h"
 
@@ -80,6 +81,16 @@ void SafeAppCloser::stopAllAndClose()
     scheduleCheck();
 }
 
+void SafeAppCloser::stopAllAndCloseNow()
+{
+    m_closing = true;
+    if (isTransferring()) {
+        stopAllTransfers();
+        stopHard();
+    }
+    closeMainWindow();
+}
+
 void SafeAppCloser::scheduleCheck()
 {
     QTimer::singleShot(AppDelays::scaledMsecs(AppDelays::SafeCloseCheck), this,
@@ -137,5 +148,8 @@ void SafeAppCloser::closeMainWindow()
     // or --tray) ends nothing by closing.
     if (QWidget* window = MainWindowLink::mainWindow())
         window->close();
-    QCoreApplication::quit();
+    // Through the quit flag: a quit asked inside a message box's own loop
+    // before the main loop runs ends only that loop, and the main loop must
+    // then not start.
+    SingleAppInstance::quitApplication();
 }

@@ -40,6 +40,9 @@ public:
 
     // Stops every transfer and closes the main window once they stopped.
     void stopAllAndClose();
+    // The same without the event loop, for a process that ends when this
+    // returns: the transfers are stopped and recorded by then.
+    void stopAllAndCloseNow();
     bool isClosing() const { return m_closing; }
 
 public slots:

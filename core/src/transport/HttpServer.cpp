@@ -47,6 +47,9 @@ struct State
     std::mutex startMutex;
     int port = 0;
     int users = 0;
+    // Set once the process has begun to exit: no daemon starts after that.
+    bool exiting = false;
+    bool exitStopRegistered = false;
     // Members go in reverse order: the daemon first, as its connections use
     // the others until it has stopped.
     std::unique_ptr<ConnectionWatch> watch;
@@ -54,10 +57,40 @@ struct State
     std::unique_ptr<MHD_Daemon, DaemonStop> daemon;
 };
 
+// The state is never destroyed: exit() (the display gone, say) runs the
+// static destructors while transfer threads may still start, stop or serve
+// through it, and its mutex must outlive them all. The daemon itself is
+// stopped once, by the last user or by stopAtExit, whichever comes first.
 State& state()
 {
-    static State instance;
-    return instance;
+    // A union member is destroyed only when its destructor is called.
+    union Holder {
+        State value;
+        Holder() : value() {}
+        ~Holder() {}
+    };
+    static Holder holder;
+    return holder.value;
+}
+
+// Under startMutex.
+void stopDaemon(State& s)
+{
+    logText("Stop daemon\n");
+    s.daemon.reset();
+    s.context.reset();
+    s.watch.reset();
+}
+
+// Registered when the first daemon starts, so that it runs before the static
+// state of the rest of the process that the library's threads use is gone.
+void stopAtExit()
+{
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.startMutex);
+    s.exiting = true;
+    if (s.daemon)
+        stopDaemon(s);
 }
 
 std::vector<int> defaultPorts()
@@ -110,6 +143,12 @@ void HttpServer::start()
         logText("daemon is running\n");
         return;
     }
+    if (s.exiting) {
+        logText("the process is ending: daemon not started\n");
+        return;
+    }
+    if (!s.exitStopRegistered)
+        s.exitStopRegistered = std::atexit(stopAtExit) == 0;
     const ConnectionLimits limits = connectionLimits();
     // The watch holds the limits and makes idle connections give way to
     // newcomers; the library's own limits stand further out, as a backstop
@@ -159,10 +198,7 @@ void HttpServer::stop()
         logText("daemon is still running\n");
         return;
     }
-    logText("Stop daemon\n");
-    s.daemon.reset();
-    s.context.reset();
-    s.watch.reset();
+    stopDaemon(s);
 }
 
 int HttpServer::port()
