@@ -378,7 +378,7 @@ TEST_F(TransferTaskTest, ConflictingNamesAreNumberedAndIdenticalFilesKept)
     const std::string out = work + "/out";
     const std::string inbox = work + "/inbox";
     makeFile(out + "/report.pdf", "the new report");
-    makeFile(out + "/same.txt", "same bytes");
+    makeFile(out + "/same.txt", "same bytes", SenderTime);
     makeFile(inbox + "/report.pdf", "old");
     makeFile(inbox + "/same.txt", "SAME BYTES", SenderTime);
 
@@ -393,7 +393,8 @@ TEST_F(TransferTaskTest, ConflictingNamesAreNumberedAndIdenticalFilesKept)
     EXPECT_EQ(receiving.finish(), TransferTask::FINISHED_SUCCESS);
     EXPECT_EQ(sending.finish(), TransferTask::FINISHED_SUCCESS);
 
-    // An existing file of the same size is taken as received: its bytes stay.
+    // An existing file with the sender's size and time is taken as
+    // received: its bytes stay.
     EXPECT_EQ(treeContents(inbox), (std::map<std::string, std::string>{
                                        {"report.pdf", "old"},
                                        {"report(1).pdf", "the new report"},
