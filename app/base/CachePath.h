@@ -5,7 +5,8 @@
 #include <memory>
 
 // Names the per-user data folder under which every file of the program lives
-// ("config", "log", "devinfo", "history", "thumb").
+// ("config", "log", "devinfo", "history", "thumb", and "partial", where the
+// core notes which download each unfinished received file belongs to).
 class CachePath
 {
 public:

@@ -30,7 +30,8 @@ void LinkSharingFixture::SetUp()
     TransferFixture::SetUp();
     Velkaro::DownloadLinkSharingTask::setPartnerUrl(service->baseUrl());
     inbox = work + "/inbox";
-    linkOption = std::make_unique<LinkOption>(service->apiUrl(), Velkaro::fromUtf8(inbox));
+    linkOption = std::make_unique<LinkOption>(service->apiUrl(), Velkaro::fromUtf8(inbox),
+                                              Velkaro::fromUtf8(stateDir));
     Velkaro::BaseTask::setLogHandlers(
         [this](int, const char* text) {
             std::lock_guard<std::mutex> lock(m_logMutex);

@@ -17,8 +17,8 @@ namespace LinkSharingTest {
 class LinkOption : public Velkaro::DownloadLinkSharingTask::Option
 {
 public:
-    LinkOption(std::string url, std::wstring folder)
-        : m_url(std::move(url)), m_folder(std::move(folder))
+    LinkOption(std::string url, std::wstring folder, std::wstring stateFolder)
+        : m_url(std::move(url)), m_folder(std::move(folder)), m_stateFolder(std::move(stateFolder))
     {
     }
     std::string apiUrl() const override { return m_url; }
@@ -30,6 +30,7 @@ public:
     bool skipIdentical() const override { return true; }
     bool keepFileTime() const override { return true; }
     std::wstring downloadFolder() const override { return m_folder; }
+    std::wstring stateFolder() const override { return m_stateFolder; }
 
     void setValue(const char* name, const std::string& value) const override;
     std::string getValue(const char* name) const override;
@@ -38,6 +39,7 @@ public:
 private:
     std::string m_url;
     std::wstring m_folder;
+    std::wstring m_stateFolder;
     mutable std::mutex m_mutex;
     mutable std::map<std::string, std::string> m_values;
 };

@@ -19,6 +19,12 @@ if(TARGET parcelora_testservice_client)
         LABELS core)
     add_dependencies(core_transfer_task_test parcelora-testservice)
 
+    parcelora_add_gtest(core_transfer_folder_test
+        SOURCES ${CMAKE_CURRENT_LIST_DIR}/transfer_folder_test.cpp
+        LIBS parcelora_transfer_fixture
+        LABELS core)
+    add_dependencies(core_transfer_folder_test parcelora-testservice)
+
     parcelora_add_gtest(core_transfer_driver_test
         SOURCES ${CMAKE_CURRENT_LIST_DIR}/transfer_driver_test.cpp
         LIBS parcelora_transfer_fixture

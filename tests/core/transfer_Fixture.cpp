@@ -3,8 +3,8 @@
 #include "WaitUntil.h"
 
 #include "velkaro/runtime/Delays.h"
-#include "velkaro/transport/HttpServer.h"
 #include "velkaro/runtime/TextCodec.h"
+#include "velkaro/transport/HttpServer.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -70,8 +70,9 @@ void TransferFixture::SetUp()
     service = std::make_unique<ParceloraTest::TestService>();
     sendOption = std::make_unique<SendOption>(service->apiUrl());
     work = ParceloraTest::TestEnvironment::makeTempDir("transfer");
-    receiveOption =
-        std::make_unique<ReceiveOption>(service->apiUrl(), Velkaro::fromUtf8(work + "/inbox"));
+    stateDir = ParceloraTest::TestEnvironment::makeTempDir("state");
+    receiveOption = std::make_unique<ReceiveOption>(
+        service->apiUrl(), Velkaro::fromUtf8(work + "/inbox"), Velkaro::fromUtf8(stateDir));
 }
 
 void TransferFixture::TearDown()

@@ -48,8 +48,8 @@ private:
 class ReceiveOption : public Velkaro::DownloadTask::Option
 {
 public:
-    ReceiveOption(std::string url, std::wstring folder)
-        : m_url(std::move(url)), m_folder(std::move(folder))
+    ReceiveOption(std::string url, std::wstring folder, std::wstring stateFolder)
+        : m_url(std::move(url)), m_folder(std::move(folder)), m_stateFolder(std::move(stateFolder))
     {
     }
     std::string apiUrl() const override { return m_url; }
@@ -60,6 +60,7 @@ public:
     bool skipIdentical() const override { return skip; }
     bool keepFileTime() const override { return keepTime; }
     std::wstring downloadFolder() const override { return m_folder; }
+    std::wstring stateFolder() const override { return m_stateFolder; }
 
     bool parallel = true;
     bool rename = true;
@@ -69,6 +70,7 @@ public:
 private:
     std::string m_url;
     std::wstring m_folder;
+    std::wstring m_stateFolder;
 };
 
 // Runs one task and keeps what it reported.
@@ -117,6 +119,8 @@ protected:
     std::unique_ptr<SendOption> sendOption;
     std::unique_ptr<ReceiveOption> receiveOption;
     std::string work;
+    // The receiving program's own data, outside the folders the tests look at.
+    std::string stateDir;
 };
 
 // Every regular file below root, by relative path, with its bytes.

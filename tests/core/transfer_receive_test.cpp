@@ -8,6 +8,7 @@
 
 #include "velkaro/runtime/TextCodec.h"
 #include "velkaro/transfer/FolderListing.h"
+#include "velkaro/transfer/TemporaryRecords.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -24,12 +25,12 @@ namespace fs = std::filesystem;
 namespace {
 
 Json::Value fileEntry(const std::string& name, const Json::Value& size, std::uint64_t sent,
-                      const std::string& url)
+                      const std::string& url, int time = 0)
 {
     Json::Value file(Json::objectValue);
     file["name"] = name;
     file["size"] = size;
-    file["time"] = 0;
+    file["time"] = time;
     file["sent"] = Json::UInt64(sent);
     file["url"] = url;
     return file;
@@ -144,12 +145,19 @@ TEST_F(TransferReceiveTest, AFileResumesFromWhatTheReceiverReallyHolds)
             const std::string name = "c" + std::to_string(++round) + ".bin";
             ParceloraTest::writeFile(www + "/" + name, content);
             const std::string inbox = work + "/inbox" + std::to_string(round);
-            if (!c.held.empty())
-                makeFile(inbox + "/" + name + ".parcelora", c.held);
+            const std::string key = std::to_string(500000 + round);
+            if (!c.held.empty()) {
+                // Left by an earlier download of this very file.
+                const std::string temp = inbox + "/" + name + ".parcelora";
+                makeFile(temp, c.held);
+                Velkaro::TemporaryRecords records;
+                records.setFolder(Velkaro::fromUtf8(stateDir));
+                ASSERT_TRUE(
+                    records.write(Velkaro::fromUtf8(temp), {Velkaro::fromUtf8(key), size, 0}));
+            }
 
             Json::Value files(Json::arrayValue);
             files.append(fileEntry(name, Json::UInt64(size), c.sent, nginx->url("/" + name)));
-            const std::string key = std::to_string(500000 + round);
             playServer(key, files, files, parallel);
 
             EXPECT_EQ(receive(key, inbox), TransferTask::FINISHED_SUCCESS);
@@ -225,11 +233,14 @@ TEST_F(TransferReceiveTest, AUsersFileIsNeverWrittenInPlaceOnTheServersWord)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string inbox = work + "/inbox" + std::to_string(++round);
-        makeFile(inbox + "/report.pdf", mine);
+        // With the sender's size and time: it is taken as received until
+        // the server says otherwise.
+        constexpr int SenderTime = 1500000000;
+        makeFile(inbox + "/report.pdf", mine, SenderTime);
         receiveOption->rename = c.renameOnConflict;
 
         Json::Value files(Json::arrayValue);
-        files.append(fileEntry("report.pdf", 10, c.sent, nginx->url(c.source)));
+        files.append(fileEntry("report.pdf", 10, c.sent, nginx->url(c.source), SenderTime));
         const std::string key = std::to_string(520000 + round);
         playServer(key, files, files, false);
 

@@ -378,7 +378,7 @@ TEST_F(TransferTaskTest, ConflictingNamesAreNumberedAndIdenticalFilesKept)
     const std::string out = work + "/out";
     const std::string inbox = work + "/inbox";
     makeFile(out + "/report.pdf", "the new report");
-    makeFile(out + "/same.txt", "same bytes");
+    makeFile(out + "/same.txt", "same bytes", SenderTime);
     makeFile(inbox + "/report.pdf", "old");
     makeFile(inbox + "/same.txt", "SAME BYTES", SenderTime);
 
@@ -393,7 +393,8 @@ TEST_F(TransferTaskTest, ConflictingNamesAreNumberedAndIdenticalFilesKept)
     EXPECT_EQ(receiving.finish(), TransferTask::FINISHED_SUCCESS);
     EXPECT_EQ(sending.finish(), TransferTask::FINISHED_SUCCESS);
 
-    // An existing file of the same size is taken as received: its bytes stay.
+    // An existing file with the sender's size and time is taken as
+    // received: its bytes stay.
     EXPECT_EQ(treeContents(inbox), (std::map<std::string, std::string>{
                                        {"report.pdf", "old"},
                                        {"report(1).pdf", "the new report"},
@@ -515,6 +516,54 @@ TEST_F(TransferTaskTest, SenderCancelMidFileEndsBothSidesAndKeepsWhatArrived)
     // The peer's cancel keeps what arrived, as the user's own does; the
     // sender offers the key again and only the rest moves.
     resumesWhereItStopped(sending.key(), streams, source.bytes(), inbox, 150000, {});
+}
+
+TEST_F(TransferTaskTest, ACancelBeforeAnyByteMovedStaysACancelWhateverTheServerAnswers)
+{
+    // The opening exchange is held; the cancel that follows is answered
+    // "complete", which cannot mean that this run moved anything.
+    makeFile(work + "/out/a.txt", "a");
+    Json::Value files(Json::arrayValue);
+    files.append(remoteFile("a.txt", 1, serveData(*service, 0, "a")));
+    scriptReceivedKey(*service, "434343", files);
+    const struct
+    {
+        const char* name;
+        const char* statePath;
+        std::function<std::unique_ptr<TransferTask>()> make;
+    } sides[] = {
+        {"sending", SendPath, [&] { return makeSender({Velkaro::fromUtf8(work + "/out/a.txt")}); }},
+        {"receiving", "/evil/recv", [&] { return makeReceiver(L"434343", work + "/inbox"); }},
+    };
+    for (const auto& side : sides) {
+        SCOPED_TRACE(side.name);
+        Json::Value held(Json::objectValue);
+        held["hold"] = true;
+        Json::Value complete(Json::objectValue);
+        complete["state"] = "complete";
+        complete["file"] = files;
+        Json::Value completeAnswer(Json::objectValue);
+        completeAnswer["body"] = complete;
+        Json::Value answers(Json::arrayValue);
+        answers.append(held);
+        answers.append(completeAnswer);
+        service->script(side.statePath, answers, "POST", true);
+
+        std::unique_ptr<TransferTask> task = side.make();
+        TaskProbe probe(*task);
+        probe.start();
+        ASSERT_TRUE(service->waitForRequests(side.statePath, 1));
+        task->cancel();
+        EXPECT_EQ(probe.finish(), TransferTask::FINISHED_CANCEL)
+            << ::testing::PrintToString(probe.codes());
+        const Json::Value requests = service->requests(side.statePath);
+        ASSERT_EQ(requests.size(), 2u);
+        Json::Value last;
+        ASSERT_TRUE(Json::Reader().parse(requests[1]["body"].asString(), last));
+        EXPECT_EQ(last["state"], "cancel");
+        EXPECT_FALSE(fs::exists(work + "/inbox/a.txt"));
+        service->releaseHeld(side.statePath);
+    }
 }
 
 TEST_F(TransferTaskTest, HostileNamesStayInsideTheDownloadFolder)

@@ -10,6 +10,7 @@
 #include "WaitUntil.h"
 
 #include "velkaro/runtime/TextCodec.h"
+#include "velkaro/transfer/TemporaryRecords.h"
 #include "velkaro/transport/HttpServer.h"
 
 #include <gtest/gtest.h>
@@ -267,9 +268,16 @@ TEST_P(ProtocolPeer, FileMovesAsThePeerExpects)
     case Held::Whole:
         makeFile(inbox + "/" + Name, bytes, FileTime);
         break;
-    case Held::Half:
-        makeFile(inbox + "/" + Name + ".parcelora", bytes.substr(0, held));
+    case Held::Half: {
+        // Left by an earlier download of this very file.
+        const std::string temp = inbox + "/" + Name + ".parcelora";
+        makeFile(temp, bytes.substr(0, held));
+        Velkaro::TemporaryRecords records;
+        records.setFolder(Velkaro::fromUtf8(stateDir));
+        ASSERT_TRUE(
+            records.write(Velkaro::fromUtf8(temp), {Velkaro::fromUtf8(Key), Size, FileTime}));
         break;
+    }
     case Held::Nothing:
         // Someone else's file of that name: this one is written beside it
         // under a numbered name, but still goes by its own on the wire.

@@ -1,5 +1,6 @@
 #include "Option.h"
 
+#include "CachePath.h"
 #include "CoreText.h"
 #include "GlobalConfig.h"
 
@@ -92,6 +93,11 @@ bool Option::keepFileTime() const
 std::wstring Option::downloadFolder() const
 {
     return toWide(GlobalConfig::instance()->getRecvPath());
+}
+
+std::wstring Option::stateFolder() const
+{
+    return toWide(CachePath::instance()->getPath());
 }
 
 void Option::setValue(const char* name, const std::string& value) const

@@ -48,6 +48,8 @@ public:
     bool skipIdentical() const override;
     bool keepFileTime() const override;
     std::wstring downloadFolder() const override;
+    // The program's data folder.
+    std::wstring stateFolder() const override;
     // DownloadLinkSharingTask: the store of values that outlive a task,
     // "raw_" settings in "config.ini". Called from the task's worker thread.
     void setValue(const char* name, const std::string& value) const override;

@@ -166,8 +166,9 @@ void DownloadLinkSharingTask::removeTemporaryFiles()
             continue;
         const std::string path = WideFile::nativePath(tempPath);
         struct stat facts;
-        if (!path.empty() && ::lstat(path.c_str(), &facts) == 0 && S_ISREG(facts.st_mode))
-            std::remove(path.c_str());
+        if (!path.empty() && ::lstat(path.c_str(), &facts) == 0 && S_ISREG(facts.st_mode) &&
+            std::remove(path.c_str()) == 0)
+            forgetTemporary(tempPath);
     }
 }
 

@@ -38,7 +38,7 @@ std::string native(const std::wstring& path)
     return WideFile::nativePath(path);
 }
 
-bool isRegularFile(const std::wstring& path, std::uint64_t* size = nullptr)
+bool isRegularFile(const std::wstring& path, std::uint64_t* size = nullptr, int* time = nullptr)
 {
     struct stat facts;
     const std::string text = native(path);
@@ -46,6 +46,8 @@ bool isRegularFile(const std::wstring& path, std::uint64_t* size = nullptr)
         return false;
     if (size)
         *size = static_cast<std::uint64_t>(facts.st_size);
+    if (time)
+        *time = static_cast<int>(facts.st_mtime);
     return true;
 }
 
@@ -104,6 +106,39 @@ std::wstring fitPart(std::wstring part)
 bool renameFile(const std::wstring& from, const std::wstring& to)
 {
     return std::rename(native(from).c_str(), native(to).c_str()) == 0;
+}
+
+// How the temporary file of a file named name (below the folder, UTF-8) is
+// named: the name and the suffix while that fits the file system, else a
+// hash.
+TransferTask::FileState::Temporary temporaryKind(const std::string& text)
+{
+    // Only the leaf of the path counts: the folder part has its own limit.
+    const std::size_t slash = text.rfind('/');
+    const std::size_t leafBytes =
+        slash == std::string::npos ? text.size() : text.size() - slash - 1;
+    return leafBytes + std::wcslen(DownloadTask::TemporarySuffix) < 256
+               ? TransferTask::FileState::Temporary::Suffixed
+               : TransferTask::FileState::Temporary::Hashed;
+}
+
+std::wstring temporaryPathFor(const std::wstring& path, TransferTask::FileState::Temporary kind)
+{
+    switch (kind) {
+    case TransferTask::FileState::Temporary::Suffixed:
+        return path + DownloadTask::TemporarySuffix;
+    case TransferTask::FileState::Temporary::Hashed: {
+        // A name too long to take the suffix: the hash of the path stands
+        // in for it, in the same folder.
+        std::wstring leaf;
+        std::wstring folderPart;
+        splitName(path, folderPart, leaf);
+        return folderPart + fromUtf8(md5HexW(path)) + DownloadTask::TemporarySuffix;
+    }
+    case TransferTask::FileState::Temporary::None:
+        break;
+    }
+    return {};
 }
 
 } // namespace
@@ -167,6 +202,7 @@ void DownloadTask::setOption(const BaseTask::Option* option)
 {
     TransferTask::setOption(option);
     if (const auto* own = dynamic_cast<const Option*>(option)) {
+        m_records.setFolder(own->stateFolder());
         optionFolder = own->downloadFolder();
         keepFileTime = own->keepFileTime();
         renameOnConflict = own->renameOnConflict();
@@ -328,39 +364,75 @@ std::string DownloadTask::relativeName(const std::wstring& path) const
     return toUtf8(path.compare(0, prefix.size(), prefix) == 0 ? path.substr(prefix.size()) : path);
 }
 
+bool DownloadTask::isTaken(const std::wstring& name, bool existingCounts,
+                           FolderListing* listing) const
+{
+    if (isReserved(name))
+        return true;
+    const auto exists = [listing](const std::wstring& path) {
+        return listing ? listing->exists(native(path)) : existsAtAll(path);
+    };
+    const std::wstring path = FilePath::join(folder(), name);
+    if (existingCounts && exists(path))
+        return true;
+    const FileState::Temporary kind = temporaryKind(toUtf8(name));
+    const std::wstring temp = temporaryPathFor(path, kind);
+    // A name shortened to a hash may be another entry's name, or the
+    // temporary name of one.
+    if (kind == FileState::Temporary::Hashed && isReserved(fromUtf8(relativeName(temp))))
+        return true;
+    if (!exists(temp))
+        return false;
+    // Bytes of another download stay where they are, for that download to
+    // go on from; so does anything that no record explains.
+    const std::optional<TemporaryRecords::Source> record = m_records.find(temp);
+    return !record || record->key != key;
+}
+
 void DownloadTask::assignPaths(FileState& file, std::wstring name, bool keepName,
                                FolderListing* listing)
 {
     if (!keepName) {
-        if (renameOnConflict) {
-            const std::wstring base = folder();
-            name = uniqueFileName(name, [&](const std::wstring& candidate) {
-                if (isReserved(candidate))
-                    return true;
-                const std::wstring path = FilePath::join(base, candidate);
-                return listing ? listing->exists(native(path)) : existsAtAll(path);
-            });
-        } else if (isReserved(name)) {
-            name = uniqueFileName(
-                name, [this](const std::wstring& candidate) { return isReserved(candidate); });
-        }
+        const auto taken = [&](const std::wstring& candidate) {
+            return isTaken(candidate, renameOnConflict, listing);
+        };
+        // Overwriting replaces a file that is there, never another entry's
+        // file or another download's bytes.
+        if (renameOnConflict || taken(name))
+            name = uniqueFileName(name, taken);
     }
-    // The leaf of the path is the leaf of the name, which never ends in a
-    // separator: its length is read off the name kept for the reserved set.
     const std::string text = toUtf8(name);
-    const std::size_t slash = text.rfind('/');
-    const std::size_t leafBytes =
-        slash == std::string::npos ? text.size() : text.size() - slash - 1;
     m_reserved.insert(text);
     // Only the path is local: the transfer server knows the file by the
     // name it gave.
     file.path.assign(sharedFolder(), name);
-    if (leafBytes + std::wcslen(TemporarySuffix) < 256) {
-        file.temporary = FileState::Temporary::Suffixed;
-    } else {
-        file.temporary = FileState::Temporary::Hashed;
+    file.temporary = temporaryKind(text);
+    if (file.temporary == FileState::Temporary::Hashed)
         m_reserved.insert(relativeName(temporaryPath(file)));
-    }
+}
+
+TemporaryRecords::Source DownloadTask::recordOf(const FileState& file) const
+{
+    TemporaryRecords::Source source;
+    source.key = key;
+    source.size = file.size;
+    source.time = file.time;
+    return source;
+}
+
+bool DownloadTask::keepsTemporaryBytes(const FileState& file, const std::wstring& temp) const
+{
+    const std::optional<TemporaryRecords::Source> record = m_records.find(temp);
+    if (record && *record == recordOf(file))
+        return true;
+    // The same key sent again after the sender's file changed (its size or
+    // time): the bytes held are of the old file and would be spliced with
+    // the new one's.
+    logFormatW(boost::wformat(L"%1%: another version of the file, started over\n") % temp);
+    if (isRegularFile(temp))
+        std::remove(native(temp).c_str());
+    m_records.remove(temp);
+    return false;
 }
 
 std::shared_ptr<const std::wstring> DownloadTask::sharedFolder()
@@ -373,22 +445,9 @@ std::shared_ptr<const std::wstring> DownloadTask::sharedFolder()
 
 std::wstring DownloadTask::temporaryPath(const FileState& file) const
 {
-    switch (file.temporary) {
-    case FileState::Temporary::Suffixed:
-        return file.path.str() + TemporarySuffix;
-    case FileState::Temporary::Hashed: {
-        // A name too long to take the suffix: the hash of the path stands
-        // in for it, in the same folder.
-        const std::wstring path = file.path;
-        std::wstring leaf;
-        std::wstring folderPart;
-        splitName(path, folderPart, leaf);
-        return folderPart + fromUtf8(md5HexW(path)) + TemporarySuffix;
-    }
-    case FileState::Temporary::None:
-        break;
-    }
-    return {};
+    if (file.temporary == FileState::Temporary::None)
+        return {};
+    return temporaryPathFor(file.path, file.temporary);
 }
 
 void DownloadTask::prepareFiles()
@@ -406,21 +465,37 @@ void DownloadTask::prepareFiles()
         const bool unwanted = excluded(file->name);
         const std::wstring name = safeRelativeName(file->name);
         const std::wstring path = FilePath::join(base, name);
-        const bool reserved = isReserved(name);
         const bool present = listing.exists(native(path));
         std::uint64_t existingSize = 0;
-        const bool identical = skipIdentical && !reserved && present &&
-                               isRegularFile(path, &existingSize) && existingSize == file->size;
+        int existingTime = 0;
+        // A file counts as received only with the sender's size and time:
+        // the size alone says nothing of the bytes. It stands in at its
+        // temporary name meanwhile, so that name must be free for it.
+        const bool identical = skipIdentical && present &&
+                               isRegularFile(path, &existingSize, &existingTime) &&
+                               existingSize == file->size && existingTime == file->time &&
+                               !isTaken(name, false, &listing);
         // A name nobody has, free of characters that other systems refuse,
         // stays as it is; the conflict rule would find the same.
-        const bool free =
-            !reserved && !present && name.find_first_of(L"\\:*?\"<>|\t") == std::wstring::npos;
+        const bool free = !identical && name.find_first_of(L"\\:*?\"<>|\t") == std::wstring::npos &&
+                          !isTaken(name, renameOnConflict, &listing);
         assignPaths(*file, name, identical || free, &listing);
         if (unwanted)
             file->skip = true;
-        if (identical && !file->skip && renameFile(file->path, temporaryPath(*file))) {
-            listing.renamed(native(file->path), native(temporaryPath(*file)));
-            m_adopted.insert(file);
+        if (file->skip)
+            continue;
+        const std::wstring temp = temporaryPath(*file);
+        if (identical) {
+            if (renameFile(file->path, temp)) {
+                listing.renamed(native(file->path), native(temp));
+                m_adopted.insert(file);
+            }
+        } else if (file->time != 0 && listing.exists(native(temp))) {
+            // Held bytes of this key: once the answer names the sender's
+            // time, bytes of another version of the file are dropped before
+            // they are reported as held. (A list without times, from before
+            // the sender's own, is judged when the bytes move.)
+            keepsTemporaryBytes(*file, temp);
         }
     }
 }
@@ -508,6 +583,10 @@ void DownloadTask::restoreAdoptedFiles()
         const std::wstring temp = temporaryPath(*file);
         if (m_adopted.count(file) && !existsAtAll(file->path) && isRegularFile(temp))
             renameFile(temp, file->path);
+        // A record goes with its temporary file (a file that started but
+        // got no byte, or the user's file that went back).
+        if (file->started && !existsAtAll(temp))
+            m_records.remove(temp);
     }
 }
 
@@ -596,9 +675,13 @@ bool DownloadTask::transferFile(Transfer& transport, const std::string& url, Fil
     std::uint64_t held = 0;
     bool placed = false;
     bool ended;
+    // Bytes this run wrote, or the user's file that stands in, are the
+    // file's; others are only when their record says so.
+    bool vouched;
     {
         std::lock_guard<std::mutex> lock(filesMutex());
         ended = file.ended;
+        vouched = file.started || m_adopted.count(&file) > 0;
     }
     // Nothing to resume: the writer empties the temporary file at its first
     // byte (an empty file has none: it is cut below). A file in place
@@ -610,6 +693,8 @@ bool DownloadTask::transferFile(Transfer& transport, const std::string& url, Fil
         // nothing of it is fetched again.
         placed = ended;
         held = placed ? file.size : 0;
+    } else if (!ended && !vouched && held > 0 && !keepsTemporaryBytes(file, temp)) {
+        held = 0;
     }
     const std::uint64_t start = placed ? file.size : std::min(offset, held);
     if (start != offset || held > start) {
@@ -627,7 +712,8 @@ void DownloadTask::onFileStart(FileState& file)
 {
     if (file.skip || file.temporary == FileState::Temporary::None)
         return;
-    const std::string temp = native(temporaryPath(file));
+    const std::wstring tempPath = temporaryPath(file);
+    const std::string temp = native(tempPath);
     const std::string parent = fs::path(temp).parent_path().string();
     // Many files share a folder: it is made (or found) once.
     if (m_folders.count(parent) == 0) {
@@ -636,6 +722,9 @@ void DownloadTask::onFileStart(FileState& file)
         if (!error)
             m_folders.insert(parent);
     }
+    // Noted before the first byte, so that whatever arrives can be told
+    // apart from another download's bytes in a later run.
+    m_records.write(tempPath, recordOf(file));
     // The first byte written makes the temporary file; one without bytes is
     // made here, empty unless something is there already (a link there is
     // left alone).
@@ -689,6 +778,7 @@ void DownloadTask::onFileEnd(FileState& file)
     }
     if (!placed)
         return;
+    m_records.remove(temporaryPath(file));
     struct timespec times[2];
     if (keepFileTime && file.time > 0) {
         times[0].tv_sec = file.time;

@@ -339,9 +339,11 @@ bool TransferTask::transfer(TransferInfo& info)
 {
     std::string answer = exchangeState(info, TransferInfo::StateTransfer);
     if (!is(answer, TransferInfo::StateTransfer) && !is(answer, TransferInfo::StateComplete)) {
-        if (!info.isCanceled() || !confirmCancel(info))
-            return false;
-        answer = TransferInfo::StateComplete;
+        // No byte of this run moved: whatever the server answers to the
+        // cancel, the transfer did not happen here.
+        if (info.isCanceled())
+            confirmCancel(info);
+        return false;
     }
     postFileList();
     if (is(answer, TransferInfo::StateComplete))

@@ -21,8 +21,9 @@
 namespace {
 
 // What a receive asks of the application: the folder from the command line,
-// numbered names on conflicts, identical files kept, the sender's file times;
-// a link-sharing download keeps the partner's values for this run only.
+// numbered names on conflicts, identical files kept, the sender's file times,
+// what it notes of unfinished files in the data folder; a link-sharing
+// download keeps the partner's values for this run only.
 class ReceiveOption : public Velkaro::DownloadLinkSharingTask::Option
 {
 public:
@@ -39,6 +40,7 @@ public:
     bool skipIdentical() const override { return true; }
     bool keepFileTime() const override { return true; }
     std::wstring downloadFolder() const override { return m_folder; }
+    std::wstring stateFolder() const override { return Velkaro::fromUtf8(m_context.dataDir); }
 
     void setValue(const char* name, const std::string& value) const override
     {

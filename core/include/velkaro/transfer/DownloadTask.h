@@ -1,6 +1,7 @@
 #pragma once
 
 #include "velkaro/transfer/NameSet.h"
+#include "velkaro/transfer/TemporaryRecords.h"
 #include "velkaro/transfer/TransferTask.h"
 
 #include <functional>
@@ -18,8 +19,11 @@ class FolderListing;
 // ("key/search") and runs the transfer as the receiving side. Every file is
 // written into a temporary file beside its destination and moved to its
 // final name when complete, so a download that was cut off resumes from the
-// temporary file's length in a later run. An existing file of the same size
-// is taken as received; name conflicts get numbered names.
+// temporary file's length in a later run of the same file (same key, same
+// sender's size and time; see TemporaryRecords). A temporary file that holds
+// another download's bytes is left as it is and the file takes another name.
+// An existing file with the sender's size and modification time is taken as
+// received; name conflicts get numbered names.
 //
 // Names come from the transfer server and the peer: they are only ever used
 // below the download folder, whatever they contain.
@@ -48,6 +52,11 @@ public:
         virtual bool skipIdentical() const = 0;
         virtual bool keepFileTime() const = 0;
         virtual std::wstring downloadFolder() const = 0;
+        // The folder where the program keeps its own data: which download
+        // each temporary file belongs to is noted below it. Empty: nothing
+        // is noted, and no temporary file found in the download folder is
+        // resumed.
+        virtual std::wstring stateFolder() const = 0;
 
     protected:
         ~Option() = default;
@@ -92,6 +101,8 @@ protected:
     std::wstring temporaryPath(const FileState& file) const override;
 
     bool ensureDownloadFolder() const;
+    // A temporary file this download removes takes its record along.
+    void forgetTemporary(const std::wstring& temp) const { m_records.remove(temp); }
     void prepareFiles();
     bool excluded(const std::wstring& name) const;
     // A free name: characters that other systems refuse replaced, then
@@ -114,6 +125,18 @@ private:
     // With the files' lock held: whether name (below the folder) is given
     // out to an entry already, as a path or a temporary path.
     bool isReserved(const std::wstring& name) const;
+    // With the files' lock held: whether a file of this download cannot be
+    // named name: the name or its temporary name is another entry's (see
+    // isReserved), a temporary file of another download is there, or, when
+    // existingCounts, something is there already. What is on disk is looked
+    // up in listing when there is one.
+    bool isTaken(const std::wstring& name, bool existingCounts, FolderListing* listing) const;
+    // The temporary file's record as this download writes it.
+    TemporaryRecords::Source recordOf(const FileState& file) const;
+    // Whether the bytes in file's temporary file are those of the sender's
+    // file as it is now; if not, the temporary file and its record go, so
+    // that the file starts over.
+    bool keepsTemporaryBytes(const FileState& file, const std::wstring& temp) const;
     // With the files' lock held: the path and temporary path of a file named
     // name, numbered by the conflict rule unless the name is kept (an
     // identical file, or a name known to be free); what is on disk is looked
@@ -137,6 +160,7 @@ private:
     std::shared_ptr<const std::wstring> sharedFolder();
 
     std::shared_ptr<const std::wstring> m_sharedFolder;
+    TemporaryRecords m_records;
     // Names (relative, UTF-8) given out in this task, so that two entries of
     // one answer never share a file; see isReserved.
     NameSet m_reserved;

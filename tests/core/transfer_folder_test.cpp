@@ -1,0 +1,236 @@
+// The receiving side against what the download folder holds already: bytes
+// left by a download that was cut off (of this file, of an older version of
+// it, of another key), the user's own files and files received before.
+// Honest parties only: senders upload to the service double's relay store
+// and the receiver fetches from there, so every byte asked for is on record.
+#include "transfer_Fixture.h"
+
+#include "velkaro/runtime/Codecs.h"
+#include "velkaro/runtime/TextCodec.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+using namespace TransferTest;
+using Velkaro::TransferTask;
+using Velkaro::UploadTask;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int SenderTime = 1500000000;
+constexpr std::uint64_t Gate = 100000;
+constexpr const char* RelayPath = "/transfer/ts1/relay/";
+
+UploadTask::Stream stream(const std::wstring& name, std::uint64_t size, int time,
+                          Velkaro::Reader reader)
+{
+    UploadTask::Stream item;
+    item.name = name;
+    item.size = size;
+    item.time = time;
+    item.reader = std::move(reader);
+    return item;
+}
+
+UploadTask::Stream stream(const std::wstring& name, std::string bytes, int time)
+{
+    const auto held = std::make_shared<const std::string>(std::move(bytes));
+    return stream(name, held->size(), time,
+                  [held](char* buffer, std::uint64_t offset, std::uint32_t length) -> int {
+                      if (offset >= held->size())
+                          return 0;
+                      const std::size_t n = std::min<std::size_t>(length, held->size() - offset);
+                      held->copy(buffer, n, offset);
+                      return static_cast<int>(n);
+                  });
+}
+
+// Names and sizes, for a message: the bytes themselves are too many to show.
+std::string describe(const std::map<std::string, std::string>& files)
+{
+    std::string text;
+    for (const auto& [name, bytes] : files)
+        text += name + " (" + std::to_string(bytes.size()) + " bytes, md5 " +
+                Velkaro::md5Hex(bytes) + ")\n";
+    return text;
+}
+
+class TransferFolderTest : public TransferFixture
+{
+protected:
+    void SetUp() override
+    {
+        TransferFixture::SetUp();
+        // One request per file: what was asked is read off the requests.
+        Json::Value policy(Json::objectValue);
+        policy["parallel"] = false;
+        setPolicy(policy);
+    }
+
+    // Uploads the streams by an upload key (a new one, or key again) and
+    // returns the key once the relay store holds every byte.
+    std::wstring upload(std::vector<UploadTask::Stream> streams, const std::wstring& key = {},
+                        DeviceCredential* sender = nullptr)
+    {
+        UploadTask task({}, std::move(streams), TransferTask::MODE_UPLOAD, key);
+        task.setCredential(sender ? sender : &senderCredential);
+        task.setOption(sendOption.get());
+        TaskProbe sending(task);
+        sending.start();
+        EXPECT_EQ(sending.finish(), TransferTask::FINISHED_SUCCESS)
+            << ::testing::PrintToString(sending.codes());
+        return sending.key();
+    }
+
+    int receive(const std::wstring& key, const std::string& inbox)
+    {
+        auto receiver = makeReceiver(key, inbox);
+        TaskProbe receiving(*receiver);
+        receiving.start();
+        return receiving.finish();
+    }
+
+    // Uploads movie.bin by a new key and receives it into inbox until the
+    // first Gate bytes arrived, then cancels the receive; the upload then
+    // completes. Returns the key.
+    std::wstring interruptedReceive(const std::string& inbox, const std::string& bytes)
+    {
+        GatedSource source(bytes, Gate);
+        UploadTask task({}, {stream(L"movie.bin", bytes.size(), SenderTime, source.reader())},
+                        TransferTask::MODE_UPLOAD, std::wstring());
+        task.setCredential(&senderCredential);
+        task.setOption(sendOption.get());
+        TaskProbe sending(task);
+        sending.start();
+        EXPECT_TRUE(sending.waitFor(TransferTask::PREPARING_UPDATED_KEY));
+        const std::wstring key = sending.key();
+        {
+            auto receiver = makeReceiver(key, inbox);
+            TaskProbe receiving(*receiver);
+            receiving.start();
+            EXPECT_TRUE(waitForFileSize(inbox + "/movie.bin.parcelora", Gate));
+            receiver->cancel();
+            EXPECT_EQ(receiving.finish(), TransferTask::FINISHED_CANCEL);
+        }
+        source.open();
+        EXPECT_EQ(sending.finish(), TransferTask::FINISHED_SUCCESS);
+        return key;
+    }
+
+    // The Range header of every file request to the relay store from the
+    // first-th request on ("" for none), in order.
+    std::vector<std::string> fileRequests(std::size_t first)
+    {
+        std::vector<std::string> ranges;
+        const Json::Value all = service->requests();
+        for (Json::ArrayIndex i = static_cast<Json::ArrayIndex>(first); i < all.size(); ++i) {
+            const Json::Value& request = all[i];
+            if (request["method"] == "GET" && request["path"].asString().rfind(RelayPath, 0) == 0)
+                ranges.push_back(request["headers"]["range"].asString());
+        }
+        return ranges;
+    }
+
+    DeviceCredential otherSender;
+};
+
+} // namespace
+
+TEST_F(TransferFolderTest, AFileResumesOnlyFromBytesOfTheSameFile)
+{
+    const std::string a = patternBytes(400000, 1);
+    const std::string b = patternBytes(400000, 2);
+    const std::string longName = std::string(246, 'L') + ".bin";
+    struct Row
+    {
+        const char* name;
+        // Leaves the folder as the row needs it; the key to receive.
+        std::function<std::wstring(const std::string& inbox)> prepare;
+        // The folder afterwards, temporary files included.
+        std::function<std::map<std::string, std::string>(const std::string& inbox)> tree;
+        // The Range of each file request of the receive ("" for none).
+        std::vector<std::string> asked;
+    };
+    const Row rows[] = {
+        {"a leftover temporary file of another key",
+         [&](const std::string& inbox) {
+             interruptedReceive(inbox, a);
+             // Another sender's file of that name, size and time.
+             return upload({stream(L"movie.bin", b, SenderTime)}, {}, &otherSender);
+         },
+         [&](const std::string&) {
+             return std::map<std::string, std::string>{{"movie.bin.parcelora", a.substr(0, Gate)},
+                                                       {"movie(1).bin", b}};
+         },
+         {""}},
+        {"the same key sent again with a changed source",
+         [&](const std::string& inbox) {
+             const std::wstring key = interruptedReceive(inbox, a);
+             return upload({stream(L"movie.bin", b, SenderTime + 60)}, key);
+         },
+         [&](const std::string&) {
+             return std::map<std::string, std::string>{{"movie.bin", b}};
+         },
+         {""}},
+        {"the same key again after an interruption",
+         [&](const std::string& inbox) { return interruptedReceive(inbox, a); },
+         [&](const std::string&) {
+             return std::map<std::string, std::string>{{"movie.bin", a}};
+         },
+         {"bytes=" + std::to_string(Gate) + "-"}},
+        {"a user's file of the same size with other bytes and time",
+         [&](const std::string& inbox) {
+             makeFile(inbox + "/doc.txt", "hello", SenderTime - 3600);
+             return upload({stream(L"doc.txt", "world", SenderTime)});
+         },
+         [&](const std::string&) {
+             return std::map<std::string, std::string>{{"doc.txt", "hello"},
+                                                       {"doc(1).txt", "world"}};
+         },
+         {""}},
+        {"a file received earlier",
+         [&](const std::string& inbox) {
+             const std::wstring key = upload({stream(L"doc.txt", "world", SenderTime)});
+             EXPECT_EQ(receive(key, inbox), TransferTask::FINISHED_SUCCESS);
+             return key;
+         },
+         [&](const std::string&) {
+             return std::map<std::string, std::string>{{"doc.txt", "world"}};
+         },
+         // From its end: nothing.
+         {"bytes=5-"}},
+        {"a name that is another entry's hashed temporary name",
+         [&](const std::string& inbox) {
+             const std::string hashed =
+                 Velkaro::md5HexW(Velkaro::fromUtf8(inbox + "/" + longName)) + ".parcelora";
+             return upload({stream(Velkaro::fromUtf8(hashed), "first", SenderTime),
+                            stream(Velkaro::fromUtf8(longName), "second", SenderTime)});
+         },
+         [&](const std::string& inbox) {
+             const std::string hashed =
+                 Velkaro::md5HexW(Velkaro::fromUtf8(inbox + "/" + longName)) + ".parcelora";
+             return std::map<std::string, std::string>{
+                 {hashed, "first"}, {std::string(246, 'L') + "(1).bin", "second"}};
+         },
+         {"", ""}},
+    };
+    int round = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string inbox = work + "/inbox" + std::to_string(++round);
+        const std::wstring key = row.prepare(inbox);
+        const std::size_t before = service->requests().size();
+
+        EXPECT_EQ(receive(key, inbox), TransferTask::FINISHED_SUCCESS);
+        const auto tree = treeContents(inbox);
+        const auto expected = row.tree(inbox);
+        EXPECT_TRUE(tree == expected) << "found:\n"
+                                      << describe(tree) << "expected:\n"
+                                      << describe(expected);
+        EXPECT_EQ(fileRequests(before), row.asked);
+    }
+}
