@@ -128,20 +128,22 @@ bool CustomButton::event(QEvent* event)
     else
         return QPushButton::event(event);
     const bool result = QPushButton::event(event);
-    repaint();
+    // Scheduled, not painted now: a button shown under the pointer gets its
+    // enter event while the list that shows it is painting.
+    update();
     return result;
 }
 
 void CustomButton::mousePressEvent(QMouseEvent*)
 {
     m_pressed = true;
-    repaint();
+    update();
 }
 
 void CustomButton::mouseReleaseEvent(QMouseEvent* event)
 {
     m_pressed = false;
-    repaint();
+    update();
     if (event->button() != Qt::LeftButton)
         return;
     if (rect().contains(mapFromGlobal(QCursor::pos())))
