@@ -112,7 +112,9 @@ TEST_F(CustomButtonTest, AButtonAppearingUnderThePointerDuringAPaintShowsItsHove
     button->hide();
     list.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
-    // The pointer rests where the button is about to appear.
+    // The pointer comes from elsewhere to rest where the button is about to appear.
+    QCursor::setPos(list.mapToGlobal(QPoint(-100, -100)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !list.underMouse(); }));
     QCursor::setPos(list.mapToGlobal(QPoint(60, 50)));
     ASSERT_TRUE(QTest::qWaitFor([&] { return list.underMouse(); }));
 
