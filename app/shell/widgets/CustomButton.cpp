@@ -129,7 +129,7 @@ bool CustomButton::event(QEvent* event)
         return QPushButton::event(event);
     const bool result = QPushButton::event(event);
     // Scheduled, not painted now: a button shown under the pointer gets its
-    // enter event while the list that shows it is painting.
+    // enter event while the list that shows it may be painting.
     update();
     return result;
 }
@@ -137,13 +137,13 @@ bool CustomButton::event(QEvent* event)
 void CustomButton::mousePressEvent(QMouseEvent*)
 {
     m_pressed = true;
-    update();
+    repaint();
 }
 
 void CustomButton::mouseReleaseEvent(QMouseEvent* event)
 {
     m_pressed = false;
-    update();
+    repaint();
     if (event->button() != Qt::LeftButton)
         return;
     if (rect().contains(mapFromGlobal(QCursor::pos())))
