@@ -128,7 +128,9 @@ bool CustomButton::event(QEvent* event)
     else
         return QPushButton::event(event);
     const bool result = QPushButton::event(event);
-    repaint();
+    // Scheduled, not painted now: a button shown under the pointer gets its
+    // enter event while the list that shows it may be painting.
+    update();
     return result;
 }
 

@@ -4,6 +4,22 @@
 #include <QPainter>
 #include <QTextLayout>
 
+namespace {
+
+// QTextLayout breaks a line only at the Unicode line separator; a text typed
+// on several lines comes with "\n" or "\r\n".
+QString withLineSeparators(QString text)
+{
+    text.replace(QLatin1String("\r\n"), QString(QChar::LineSeparator));
+    for (QChar& c : text) {
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QChar::ParagraphSeparator)
+            c = QChar::LineSeparator;
+    }
+    return text;
+}
+
+} // namespace
+
 CustomMultiLineLabel::CustomMultiLineLabel(const QString& text, QWidget* parent)
     : QFrame(parent), m_text(text)
 {
@@ -22,8 +38,9 @@ QStringList CustomMultiLineLabel::visibleLines() const
 {
     const QFontMetrics metrics(font());
     const int lineSpacing = metrics.lineSpacing();
+    const QString text = withLineSeparators(m_text);
     QStringList lines;
-    QTextLayout layout(m_text, font());
+    QTextLayout layout(text, font());
     layout.beginLayout();
     int y = 0;
     for (;;) {
@@ -32,10 +49,16 @@ QStringList CustomMultiLineLabel::visibleLines() const
             break;
         line.setLineWidth(width());
         if (height() >= y + 2 * lineSpacing) {
-            lines << m_text.mid(line.textStart(), line.textLength());
+            QString whole = text.mid(line.textStart(), line.textLength());
+            if (whole.endsWith(QChar::LineSeparator))
+                whole.chop(1);
+            lines << whole;
             y += lineSpacing;
         } else {
-            lines << metrics.elidedText(m_text.mid(line.textStart()), Qt::ElideRight, width());
+            // The rest shares one line: its line breaks become spaces.
+            QString rest = text.mid(line.textStart());
+            rest.replace(QChar::LineSeparator, QLatin1Char(' '));
+            lines << metrics.elidedText(rest, Qt::ElideRight, width());
             break;
         }
     }

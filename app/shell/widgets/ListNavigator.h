@@ -7,7 +7,8 @@ class ListNavigator
 public:
     virtual ~ListNavigator() = default;
 
-    // Whether the view has the keyboard focus (QWidget::hasFocus).
+    // Whether the keys belong to the view: the keyboard focus is on it or on
+    // one of its children.
     virtual bool hasListFocus() const = 0;
 
     virtual void moveUp() = 0;

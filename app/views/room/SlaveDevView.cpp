@@ -37,6 +37,10 @@ SlaveDevView::SlaveDevView(const QString& devId, QWidget* parent) : QWidget(pare
                                     QStringLiteral(":resource/room/btn_send_pressed.png"), this);
     m_sendButton->setHandCursor(true);
     m_sendButton->setCursor(Qt::PointingHandCursor);
+    // A click leaves the focus with the room: the keys keep moving its list,
+    // and Space, once the dialog the button opened has closed and its push
+    // starts, cannot open another one.
+    m_sendButton->setFocusPolicy(Qt::NoFocus);
     m_sendButton->hide();
     connect(m_sendButton, SIGNAL(clicked()), this, SLOT(sendPushed()));
 

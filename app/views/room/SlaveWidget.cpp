@@ -6,6 +6,7 @@
 #include "SlaveHomeView.h"
 #include "TransTaskItem.h"
 
+#include <QApplication>
 #include <QGridLayout>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -218,6 +219,12 @@ void SlaveWidget::refreshDateLinesLater()
 {
     if (SlaveDevView* room = currentRoom())
         room->refreshDateLinesLater();
+}
+
+bool SlaveWidget::hasListFocus() const
+{
+    const QWidget* focus = QApplication::focusWidget();
+    return focus && (focus == this || isAncestorOf(focus));
 }
 
 void SlaveWidget::moveUp()

@@ -59,8 +59,9 @@ public:
                                const QString& peerDevId) override;
     void addHistoryItem(int type, const QString& peerDevId, int id) override;
 
-    // ListNavigator: the keys move in the visible room.
-    bool hasListFocus() const override { return hasFocus(); }
+    // ListNavigator: the keys move in the visible room while the focus is on
+    // the panel or on anything inside it, such as a card's button.
+    bool hasListFocus() const override;
     void moveUp() override;
     void moveDown() override;
     void moveHome() override;

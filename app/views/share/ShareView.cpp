@@ -11,6 +11,7 @@
 #include "SlaveViewList.h"
 #include "TransTaskItem.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QGridLayout>
@@ -21,6 +22,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 
@@ -72,10 +74,15 @@ ShareView::ShareView() : QDialog(MainWindowLink::mainWindow(), Qt::Window | Qt::
     buildUi();
     ListShortcutManager::instance()->install(this);
     SharePopoverLink::install(this);
+    // The window as a whole, not the popover widget: its buttons take the
+    // focus from it, and the focus leaves them without the popover seeing it.
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, &ShareView::activeWindowChanged);
 }
 
 ShareView::~ShareView()
 {
+    // Hiding on the way out must not run the handler on a half-destroyed popover.
+    disconnect(qApp, nullptr, this, nullptr);
     if (SharePopoverLink::current() == this)
         SharePopoverLink::install(nullptr);
     if (s_instance == this)
@@ -252,14 +259,21 @@ void ShareView::movePageDown()
     m_list->movePageDown();
 }
 
-void ShareView::focusOutEvent(QFocusEvent* event)
+void ShareView::activeWindowChanged(QWindow* active)
 {
-    QDialog::focusOutEvent(event);
-    const QPoint mouse = mapFromGlobal(QCursor::pos());
-    if (mouse.x() >= BodyLeft && mouse.x() <= width() && mouse.y() >= 0 && mouse.y() <= height())
+    if (!isVisible() || active == windowHandle())
         return;
-    if (isVisible())
+    // A message that a row of the list opens takes the activation while the
+    // pointer rests on the row: the popover stays behind it. A click on the
+    // window below or on another program's window closes it.
+    if (!pointerOnBody())
         hidePopover();
+}
+
+bool ShareView::pointerOnBody() const
+{
+    const QPoint mouse = mapFromGlobal(QCursor::pos());
+    return mouse.x() >= BodyLeft && mouse.x() <= width() && mouse.y() >= 0 && mouse.y() <= height();
 }
 
 void ShareView::closeEvent(QCloseEvent* event)

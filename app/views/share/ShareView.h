@@ -10,6 +10,7 @@
 #include <functional>
 
 class CustomButton;
+class QWindow;
 class ShareState;
 class SlaveViewList;
 class TransTaskItem;
@@ -70,7 +71,6 @@ public slots:
     void recvRemovedItem();
 
 protected:
-    void focusOutEvent(QFocusEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -80,6 +80,10 @@ private:
 
     void buildUi();
     void setDimmed(bool dimmed);
+    // The active window changed: active is another window of this program,
+    // or null when another program took over.
+    void activeWindowChanged(QWindow* active);
+    bool pointerOnBody() const;
 
     SlaveViewList* m_list = nullptr;
     ShareState* m_stateButton = nullptr;

@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QSignalSpy>
+#include <QStringList>
 #include <QTest>
 
 using WidgetTest::near;
@@ -58,9 +59,73 @@ void release(QWidget& widget, Qt::MouseButton button, const QPoint& at)
     QTest::mouseRelease(&widget, button, Qt::NoModifier, at);
 }
 
+// A list that places its rows while it paints, as the views' lists do when a
+// layout is still pending: a row's button is shown from inside the paint.
+class ShowsItsRowWhilePainting : public QWidget
+{
+public:
+    QWidget* row = nullptr;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (row && row->isHidden())
+            row->show();
+    }
+};
+
+QStringList* s_messages = nullptr;
+
+void recordMessage(QtMsgType, const QMessageLogContext&, const QString& text)
+{
+    if (s_messages)
+        s_messages->append(text);
+}
+
+// Collects what Qt says while it lives.
+class ScopedMessageLog
+{
+public:
+    ScopedMessageLog() : m_previous(qInstallMessageHandler(recordMessage)) { s_messages = &lines; }
+    ~ScopedMessageLog()
+    {
+        s_messages = nullptr;
+        qInstallMessageHandler(m_previous);
+    }
+    QStringList lines;
+
+private:
+    QtMessageHandler m_previous;
+};
+
 } // namespace
 
 using CustomButtonTest = WidgetTest::WidgetCase;
+
+TEST_F(CustomButtonTest, AButtonAppearingUnderThePointerDuringAPaintShowsItsHoverAfterwards)
+{
+    StatePictures pictures;
+    ShowsItsRowWhilePainting list;
+    list.resize(200, 100);
+    CustomButton* button = new CustomButton(pictures.normal(), pictures.hover(), &list);
+    button->move(50, 40);
+    button->hide();
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    // The pointer comes from elsewhere to rest where the button is about to appear.
+    QCursor::setPos(list.mapToGlobal(QPoint(-100, -100)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !list.underMouse(); }));
+    QCursor::setPos(list.mapToGlobal(QPoint(60, 50)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.underMouse(); }));
+
+    ScopedMessageLog log;
+    list.row = button;
+    list.repaint();
+    ASSERT_TRUE(button->isVisible());
+    EXPECT_TRUE(button->isHovered());
+    EXPECT_TRUE(log.lines.isEmpty()) << log.lines.join(" | ").toStdString();
+    EXPECT_TRUE(near(centre(*button), Qt::green, 5));
+}
 
 TEST_F(CustomButtonTest, PictureButtonsTakeTheSizeOfTheirNormalPicture)
 {

@@ -1,12 +1,14 @@
 #include "FlowFixture.h"
 #include "WidgetTestSupport.h"
 
+#include "BottomBarHistory.h"
 #include "CustomButton.h"
 #include "DevicePanels.h"
-#include "LoadHistoryItem.h"
 #include "HistoryDao.h"
 #include "HistoryInfo.h"
 #include "ListShortcutManager.h"
+#include "LoadHistoryCoreItem.h"
+#include "LoadHistoryItem.h"
 #include "MainWidget.h"
 #include "MasterDevItem.h"
 #include "MasterHomeItem.h"
@@ -227,6 +229,53 @@ TEST_F(DevicePanelsTest, TheListKeysMoveInTheListThatWasClickedLast)
     QTest::keyClick(window, Qt::Key_Home);
     EXPECT_EQ(rows->currentRow(), top);
     EXPECT_EQ(list->selectedDevice(), order.at(1));
+}
+
+TEST_F(DevicePanelsTest, TheRoomsKeysStillMoveItsListAfterACardsOwnButtonWasClicked)
+{
+    PeerDevDao::instance()->insertDevice(PeerDevInfo("peer-pc"), 0);
+    for (int i = 0; i < 4; ++i) {
+        TransFileStateList files;
+        files.append(TransFileState("1", "/in/f.txt", "f.txt", 10, 10, 5));
+        HistoryInfo entry(TransTaskType::RecvDirect, 0, files,
+                          QDateTime::currentDateTime().addSecs(-600 + 60 * i),
+                          Send24Info(QString::number(300000 + i), QDateTime(), false));
+        entry.setPeerDev("peer-pc");
+        ASSERT_NE(HistoryDao::instance()->writeHistory(entry), -1);
+    }
+    MainWidget* window = MainWidget::instance();
+    window->resize(900, 640);
+    window->show();
+    QApplication::setActiveWindow(window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    SlaveWidget::instance()->showRoom("peer-pc");
+    SlaveDevView* room = SlaveWidget::instance()->findRoom("peer-pc");
+    ASSERT_NE(room, nullptr);
+    SlaveViewList* rows = room->list();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return room->isVisible() && rows->count() > 4; }));
+
+    // The bottom-most entry's "Open Folder" (no folder stored: it opens nothing).
+    rows->scrollToBottom();
+    LoadHistoryItem* newest = nullptr;
+    for (CustomItem* row : rows->customItems()) {
+        if (auto* entry = qobject_cast<LoadHistoryItem*>(row))
+            newest = entry;
+    }
+    ASSERT_NE(newest, nullptr);
+    CustomButton* openFolder = newest->core()->bottomBar()->openFolderButton();
+    ASSERT_NE(openFolder, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return openFolder->isVisible(); }));
+    WidgetTest::click(openFolder);
+    ASSERT_EQ(QApplication::focusWidget(), openFolder);
+
+    EXPECT_TRUE(ListShortcutManager::instance()->slaveHasFocus());
+    int topEntry = 0;
+    while (!qobject_cast<LoadHistoryItem*>(rows->customItem(topEntry)))
+        ++topEntry;
+    QTest::keyClick(window, Qt::Key_End);
+    EXPECT_EQ(rows->currentRow(), rows->count() - 1);
+    QTest::keyClick(window, Qt::Key_Home);
+    EXPECT_EQ(rows->currentRow(), topEntry);
 }
 
 // The one open top-level window of the type, or null.

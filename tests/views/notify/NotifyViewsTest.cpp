@@ -487,6 +487,35 @@ TEST_F(NotifyViewsTest, ToastLinesFitTheCardInEveryLanguage)
     }
 }
 
+TEST_F(NotifyViewsTest, AToastShowsTheLineBreaksOfItsComment)
+{
+    // Three lines in two: the first break starts the second line, the
+    // second one becomes a space in it.
+    const struct
+    {
+        const char* comment;
+        QStringList lines;
+    } cases[] = {
+        {"See you\nat the\nstation", {"See you", "at the station"}},
+        {"See you\r\nat the\r\nstation", {"See you", "at the station"}},
+        {"\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\n\xe3\x81\xa7\xe3\x81\x99\nThird",
+         {"\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e", "\xe3\x81\xa7\xe3\x81\x99 Third"}},
+    };
+    ToastManager* toasts = ToastManager::instance();
+    int key = 30;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.comment);
+        toasts->addToast(NotificationInfo(
+            keyInfo(QString::number(++key), "peer-a", 60, QString::fromUtf8(c.comment)), {}));
+        Toast* toast = toasts->toasts().last();
+        auto* comment = toast->findChild<CustomMultiLineLabel*>("toastComment");
+        ASSERT_NE(comment, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(toast));
+        EXPECT_EQ(comment->visibleLines(), c.lines);
+        toasts->removeToast(toast->key());
+    }
+}
+
 TEST_F(NotifyViewsTest, ToastStackPicture)
 {
     ToastManager* toasts = ToastManager::instance();

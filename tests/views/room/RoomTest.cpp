@@ -14,6 +14,7 @@
 #include "RoomTopBar.h"
 #include "SendFileListUnit.h"
 #include "SendFileWidget.h"
+#include "SendTestSupport.h"
 #include "SlaveDevView.h"
 #include "SlaveDragBG.h"
 #include "SlaveHomeView.h"
@@ -27,6 +28,7 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QPointer>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -407,6 +409,46 @@ TEST_F(RoomTest, FilesDroppedOnASendableRoomOpenTheSendToThatDevice)
     room->sendPushed();
     EXPECT_EQ(room->sendDialog(), own);
     EXPECT_NE(own, dialog);
+}
+
+TEST_F(RoomTest, SpaceAfterSendStartedAPushOpensNoNewDialog)
+{
+    addDevice(QStringLiteral("peer-pc"), QStringLiteral("Mina"), true);
+    SendTest::ScopedStarter starter;
+    SlaveWidget* rooms = panel();
+    rooms->show();
+    rooms->showRoom("peer-pc");
+    ASSERT_TRUE(QTest::qWaitForWindowActive(rooms));
+    SlaveDevView* room = rooms->findRoom("peer-pc");
+
+    WidgetTest::click(room->sendButton());
+    QPointer<SendFileWidget> dialog = room->sendDialog();
+    ASSERT_FALSE(dialog.isNull());
+    const TransFileStateList chosen = realFiles(1);
+    dialog->addFiles({chosen.at(0).filePath()});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->listUnit()->count() == 1; }, 20000));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    WidgetTest::click(dialog->sendButton());
+    ASSERT_EQ(starter.starter().calls.size(), 1);
+    EXPECT_EQ(starter.starter().calls.at(0).devId, "peer-pc");
+
+    // The push begins: the dialog closes, and the window manager gives the
+    // activation back to the window below.
+    emit starter.starter().senders.at(0)->beginTrans();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(dialog.isNull());
+    rooms->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(rooms));
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    QTest::keyClick(focused, Qt::Key_Space);
+
+    EXPECT_EQ(room->sendDialog(), nullptr);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<SendFileWidget*>(w) && w->isVisible());
+    EXPECT_EQ(starter.starter().calls.size(), 1);
+    // The keys belong to the room that was clicked.
+    EXPECT_TRUE(rooms->hasListFocus());
 }
 
 TEST_F(RoomTest, ARoomWithHistoryCardsDrawsThem)

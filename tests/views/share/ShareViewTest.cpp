@@ -391,6 +391,60 @@ TEST_F(ShareViewTest, ACardsMessageBringsThePopoverBackInFront)
     EXPECT_TRUE(view->isTransferring());
 }
 
+TEST_F(ShareViewTest, AClickOnTheWindowClosesThePopoverAfterASocialButtonTookTheFocus)
+{
+    AppDelays::setDivisor(10);
+    const int link = addLink(QDateTime::currentDateTime().addSecs(-60), 7200);
+    window.widget.show();
+    ShareView* view = ShareView::instance();
+    const struct
+    {
+        const char* name;
+        // The browser takes the activation while the pointer still rests
+        // on the social button; else it opens behind the program.
+        bool browserInFront;
+    } cases[] = {{"browser behind", false}, {"browser in front", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        view->show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == view; }));
+        ASSERT_EQ(shownIds(), QList<int>({link}));
+        LoadHistoryItem* entry = entries().at(0);
+        // The panel slides in and brings the popover back in front.
+        const int shows = dims.size();
+        WidgetTest::click(entry->core()->topBar()->send24Info()->shareButton());
+        ASSERT_NE(entry->shareSelect(), nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dims.size() > shows; }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == view; }));
+
+        WidgetTest::ScopedLauncher launcher;
+        CustomButton* facebook = entry->shareSelect()->facebookButton();
+        WidgetTest::click(facebook);
+        ASSERT_EQ(launcher.opened().size(), 1);
+        ASSERT_TRUE(facebook->hasFocus());
+        QWidget browser;
+        if (c.browserInFront) {
+            browser.setGeometry(view->geometry().translated(400, 0));
+            browser.show();
+            browser.activateWindow();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &browser; }));
+            EXPECT_TRUE(view->isVisible());
+        }
+
+        // Back in the program, a click on the dimmed window beside the popover.
+        const QPoint spot(window.widget.width() - 50, window.widget.height() - 50);
+        ASSERT_FALSE(view->geometry().contains(window.widget.mapToGlobal(spot)));
+        QCursor::setPos(window.widget.mapToGlobal(spot));
+        QTest::mouseClick(&window.widget, Qt::LeftButton, {}, spot);
+        // What the window manager does on that click.
+        window.widget.activateWindow();
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return QApplication::activeWindow() == &window.widget; }));
+        EXPECT_FALSE(view->isVisible());
+        EXPECT_EQ(dims.last(), false);
+    }
+}
+
 TEST_F(ShareViewTest, SocialSharePagesGetTheLinkAsOneEncodedValue)
 {
     const QString link = "https://share.test/s/123456?a=1&b=two words+#frag";
