@@ -74,6 +74,33 @@ public:
         WidgetTest::deleteSingletons();
         FlowFixture::TearDown();
     }
+
+protected:
+    // A known device with count received entries, a minute apart, the
+    // newest ten minutes ago less the rest; their keys count up from firstKey.
+    static void addDeviceWithEntries(const QString& id, int count, int firstKey)
+    {
+        PeerDevDao::instance()->insertDevice(PeerDevInfo(id), 0);
+        for (int i = 0; i < count; ++i) {
+            TransFileStateList files;
+            files.append(TransFileState("1", "/in/f.txt", "f.txt", 10, 10, 5));
+            HistoryInfo entry(TransTaskType::RecvDirect, 0, files,
+                              QDateTime::currentDateTime().addSecs(-600 + 60 * i),
+                              Send24Info(QString::number(firstKey + i), QDateTime(), false));
+            entry.setPeerDev(id);
+            ASSERT_NE(HistoryDao::instance()->writeHistory(entry), -1);
+        }
+    }
+
+    static MainWidget* showActiveWindow()
+    {
+        MainWidget* window = MainWidget::instance();
+        window->resize(900, 640);
+        window->show();
+        QApplication::setActiveWindow(window);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+        return window;
+    }
 };
 
 TEST_F(DevicePanelsTest, CardsOfShareLinksGoToThePopoverAndTheRestToTheRooms)
@@ -165,23 +192,10 @@ TEST_F(DevicePanelsTest, TheListKeysMoveInTheListThatWasClickedLast)
         registerPeer(*credential, id);
     }
     const QStringList devices{"peer-pc", "a-pc", "b-pc"};
-    for (const QString& id : devices) {
-        PeerDevDao::instance()->insertDevice(PeerDevInfo(id), 0);
-        for (int i = 0; i < 3; ++i) {
-            TransFileStateList files;
-            files.append(TransFileState("1", "/in/f.txt", "f.txt", 10, 10, 5));
-            HistoryInfo entry(TransTaskType::RecvDirect, 0, files,
-                              QDateTime::currentDateTime().addSecs(-600 + 60 * i),
-                              Send24Info(QString::number(200000 + i), QDateTime(), false));
-            entry.setPeerDev(id);
-            ASSERT_NE(HistoryDao::instance()->writeHistory(entry), -1);
-        }
-    }
-    MainWidget* window = MainWidget::instance();
-    window->resize(900, 640);
-    window->show();
-    QApplication::setActiveWindow(window);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    for (const QString& id : devices)
+        ASSERT_NO_FATAL_FAILURE(addDeviceWithEntries(id, 3, 200000));
+    MainWidget* window = showActiveWindow();
+    ASSERT_FALSE(HasFailure());
     MasterList* list = MasterWidget::instance()->list();
     ASSERT_TRUE(QTest::qWaitFor([&] {
         return std::all_of(devices.begin(), devices.end(),
@@ -233,21 +247,9 @@ TEST_F(DevicePanelsTest, TheListKeysMoveInTheListThatWasClickedLast)
 
 TEST_F(DevicePanelsTest, TheRoomsKeysStillMoveItsListAfterACardsOwnButtonWasClicked)
 {
-    PeerDevDao::instance()->insertDevice(PeerDevInfo("peer-pc"), 0);
-    for (int i = 0; i < 4; ++i) {
-        TransFileStateList files;
-        files.append(TransFileState("1", "/in/f.txt", "f.txt", 10, 10, 5));
-        HistoryInfo entry(TransTaskType::RecvDirect, 0, files,
-                          QDateTime::currentDateTime().addSecs(-600 + 60 * i),
-                          Send24Info(QString::number(300000 + i), QDateTime(), false));
-        entry.setPeerDev("peer-pc");
-        ASSERT_NE(HistoryDao::instance()->writeHistory(entry), -1);
-    }
-    MainWidget* window = MainWidget::instance();
-    window->resize(900, 640);
-    window->show();
-    QApplication::setActiveWindow(window);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ASSERT_NO_FATAL_FAILURE(addDeviceWithEntries("peer-pc", 4, 300000));
+    MainWidget* window = showActiveWindow();
+    ASSERT_FALSE(HasFailure());
     SlaveWidget::instance()->showRoom("peer-pc");
     SlaveDevView* room = SlaveWidget::instance()->findRoom("peer-pc");
     ASSERT_NE(room, nullptr);
