@@ -7,8 +7,9 @@ class ListNavigator
 public:
     virtual ~ListNavigator() = default;
 
-    // Whether the keys belong to the view: the keyboard focus is on it or on
-    // one of its children.
+    // Whether the keys belong to the view: the keyboard focus is on it, its
+    // list, or (where the view holds buttons that a click leaves focused)
+    // anywhere inside it.
     virtual bool hasListFocus() const = 0;
 
     virtual void moveUp() = 0;
