@@ -314,8 +314,10 @@ bool DownloadTask::ensureDownloadFolder() const
         return false;
     std::error_code error;
     const fs::path target(native(path));
+    // A folder that is there but may not be written into would only fail
+    // file by file once the transfer has begun.
     if (fs::is_directory(target, error))
-        return true;
+        return ::access(target.c_str(), W_OK | X_OK) == 0;
     fs::create_directories(target, error);
     return !error && fs::is_directory(target, error);
 }

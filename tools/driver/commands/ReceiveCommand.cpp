@@ -2,18 +2,13 @@
 
 #include "DriverContext.h"
 #include "SendReceiveSupport.h"
-#include "TerminalText.h"
 
 #include "velkaro/runtime/TextCodec.h"
 #include "velkaro/transfer/DownloadLinkSharingTask.h"
 #include "velkaro/transfer/DownloadTask.h"
 
-#include <unistd.h>
-
 #include <atomic>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -112,16 +107,6 @@ int receiveCommand(DriverContext& context, const std::vector<std::string>& args)
     if (folder.empty()) {
         std::error_code error;
         folder = std::filesystem::current_path(error).string();
-    }
-    // The download makes a folder that is not there yet, but takes one that
-    // is as it finds it: one it may not write into would only fail file by
-    // file once the transfer has begun.
-    std::error_code error;
-    if (std::filesystem::is_directory(folder, error) &&
-        ::access(folder.c_str(), W_OK | X_OK) != 0) {
-        std::fprintf(stderr, "failed: %s: the folder cannot be written to (%s)\n",
-                     TerminalText::plain(folder).c_str(), std::strerror(errno));
-        return 1;
     }
 
     ReceiveOption option(context, Velkaro::fromUtf8(folder));

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 using Velkaro::TransferTask;
@@ -148,8 +149,15 @@ std::string SendReceiveSupport::failureText(const TransferTask& task,
         const auto key = boost::any_cast<std::wstring>(task.getValue(TransferTask::VALUE_KEY));
         return "key " + TerminalText::plain(Velkaro::toUtf8(key)) + ": " + reason;
     }
-    if (isCode(task, error, "ERROR_FILE_NO_DOWNLOAD_PATH"))
+    if (isCode(task, error, "ERROR_FILE_NO_DOWNLOAD_PATH")) {
+        // A folder that is there was refused for the rights on it: say so.
+        std::error_code missing;
+        if (std::filesystem::is_directory(m_folder, missing) &&
+            ::access(m_folder.c_str(), W_OK | X_OK) != 0)
+            return TerminalText::plain(m_folder) + ": the folder cannot be written to (" +
+                   std::strerror(errno) + ")";
         return m_folder + ": " + reason;
+    }
     const std::vector<FileState*> files = filesOf(task);
     if (isCode(task, error, "ERROR_NO_EXIST_FILE")) {
         // Which file, and whether it is missing or may not be read.
