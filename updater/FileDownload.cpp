@@ -1,9 +1,12 @@
 #include "FileDownload.h"
 
+#include "UpdaterDelays.h"
+
 #include <QEventLoop>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
+#include <QTimer>
 
 namespace Updater {
 
@@ -19,6 +22,8 @@ bool FileDownload::download()
     m_result = false;
     m_done = false;
     m_reply = nullptr;
+    m_received = 0;
+    m_receivedBeforeWindow = 0;
     m_manager.reset();
     m_request.reset();
     m_manager = std::make_unique<QNetworkAccessManager>();
@@ -33,8 +38,12 @@ bool FileDownload::download()
             SLOT(finished(QNetworkReply*)));
     QEventLoop loop;
     connect(this, SIGNAL(quit()), &loop, SLOT(quit()));
+    QTimer stallCheck;
+    connect(&stallCheck, SIGNAL(timeout()), this, SLOT(checkStall()));
+    stallCheck.start(UpdaterDelays::stallWindow());
     if (!m_done)
         loop.exec();
+    m_reply = nullptr;
     return m_result;
 }
 
@@ -55,8 +64,14 @@ bool FileDownload::isComplete(QNetworkReply* reply, const QByteArray& body) cons
         return false;
     if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200)
         return false;
+    if (body.isEmpty())
+        return false;
     QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-    return !length.isValid() || length.toLongLong() == body.size();
+    if (length.isValid())
+        return length.toLongLong() == body.size();
+    // Qt reports a chunked body cut short as an error. A body that ends only
+    // where the connection closes has no known end: a cut looks the same.
+    return reply->rawHeader("Transfer-Encoding").toLower().contains("chunked");
 }
 
 bool FileDownload::save(const QByteArray& body)
@@ -76,7 +91,26 @@ bool FileDownload::save(const QByteArray& body)
 
 void FileDownload::downloadProgress(qint64 received, qint64 total)
 {
+    m_received = received;
+    // Only the installer's own bytes move the bar, never an error page's.
+    if (!m_reply || m_reply->error() != QNetworkReply::NoError ||
+        m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200)
+        return;
+    // Without a length, Qt gives the bytes received as the total once the
+    // body ends, which does not make the body whole.
+    if (!m_reply->header(QNetworkRequest::ContentLengthHeader).isValid())
+        total = -1;
     emit sendSigProgress(received, total);
+}
+
+void FileDownload::checkStall()
+{
+    if (m_reply && m_received - m_receivedBeforeWindow < StallMinimumBytes) {
+        // Ends the wait through the reply's error and finished signals.
+        m_reply->abort();
+        return;
+    }
+    m_receivedBeforeWindow = m_received;
 }
 
 void FileDownload::error(QNetworkReply::NetworkError)

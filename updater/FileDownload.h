@@ -21,8 +21,13 @@ public:
     FileDownload(const QUrl& url, const QString& path, QObject* parent = nullptr);
     ~FileDownload() override;
 
-    // True when the server answered 200 with the whole body and the body is
-    // saved to the path, executable.
+    // A download that moves less than this in UpdaterDelays::stallWindow()
+    // is given up.
+    static constexpr qint64 StallMinimumBytes = 1024;
+
+    // True when the server answered 200 with a body that is not empty and
+    // whose end is known to have been reached, and the body is saved to the
+    // path, executable.
     bool download();
 
 signals:
@@ -33,6 +38,9 @@ public slots:
     void finished(QNetworkReply* reply);
     void downloadProgress(qint64 received, qint64 total);
     void error(QNetworkReply::NetworkError code);
+
+private slots:
+    void checkStall();
 
 private:
     bool isComplete(QNetworkReply* reply, const QByteArray& body) const;
@@ -45,6 +53,8 @@ private:
     QNetworkReply* m_reply = nullptr;
     bool m_result = false;
     bool m_done = false;
+    qint64 m_received = 0;
+    qint64 m_receivedBeforeWindow = 0;
 };
 
 } // namespace Updater

@@ -6,6 +6,11 @@
 #include "UpdateDocument.h"
 #include "UpdaterDelays.h"
 
+#include <platform/InstanceLock.h>
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
 #include <QMessageBox>
 #include <QProcess>
 #include <QProgressBar>
@@ -16,6 +21,8 @@ namespace Updater {
 
 namespace {
 constexpr int PercentMaximum = 100;
+// The lock the main program holds for as long as it runs.
+constexpr const char* ProgramLockName = "parcelora";
 } // namespace
 
 MainWidget::MainWidget(QWidget* parent) : QWidget(parent)
@@ -68,11 +75,36 @@ void MainWidget::downloadAndRun(const QString& location)
     FileDownload download(QUrl(location), path);
     connect(&download, SIGNAL(sendSigProgress(qint64, qint64)), this,
             SLOT(recvSigProgress(qint64, qint64)));
-    if (download.download())
-        QProcess::startDetached(path, {QStringLiteral("/SILENT")});
-    else
+    if (!download.download()) {
         showError();
+        close();
+        return;
+    }
+    waitForProgramEnd();
+    // The program has closed itself for this update: a silent failure would
+    // leave the user with neither.
+    if (!QProcess::startDetached(path, {QStringLiteral("/SILENT")})) {
+        QFile::remove(path);
+        showError();
+    }
     close();
+}
+
+void MainWidget::waitForProgramEnd()
+{
+    // The installer replaces the program's files, and a start it makes must
+    // not be handed to the instance that is still closing.
+    Platform::InstanceLock lock(QString::fromLatin1(ProgramLockName));
+    if (lock.filePath().isEmpty() || lock.tryLock())
+        return;
+    m_progressBar->setRange(0, 0);
+    QElapsedTimer waited;
+    waited.start();
+    QEventLoop loop;
+    while (!lock.tryLock() && waited.elapsed() < UpdaterDelays::programEndLimit()) {
+        QTimer::singleShot(UpdaterDelays::programEndPoll(), &loop, SLOT(quit()));
+        loop.exec();
+    }
 }
 
 void MainWidget::recvSigProgress(qint64 received, qint64 total)

@@ -21,6 +21,8 @@ public slots:
 
 private:
     void downloadAndRun(const QString& location);
+    // Until the main program has ended, within UpdaterDelays::programEndLimit.
+    void waitForProgramEnd();
     void showError();
 
     QProgressBar* m_progressBar = nullptr;

@@ -9,9 +9,29 @@ namespace {
 int g_divisor = 0;
 } // namespace
 
+int UpdaterDelays::scaled(int ms)
+{
+    return qMax(1, ms / divisor());
+}
+
 int UpdaterDelays::startDelay()
 {
-    return qMax(1, StartDelayMs / divisor());
+    return scaled(StartDelayMs);
+}
+
+int UpdaterDelays::stallWindow()
+{
+    return scaled(StallWindowMs);
+}
+
+int UpdaterDelays::programEndLimit()
+{
+    return scaled(ProgramEndLimitMs);
+}
+
+int UpdaterDelays::programEndPoll()
+{
+    return scaled(ProgramEndPollMs);
 }
 
 void UpdaterDelays::setDivisor(int divisor)

@@ -71,8 +71,12 @@ TEST_F(DownloadTest, RequestThatFailsReturnsNothing)
         const char* what;
         QString url;
     };
+    // No real document is this large; it is not read whole.
+    serve("/large.php",
+          updateDocument("https://x/setup.exe").toUtf8() + QByteArray(1024 * 1024, ' '));
     const std::vector<Case> cases = {
         {"not found", qs(m_nginx.url("/missing.php"))},
+        {"larger than 1 MiB", qs(m_nginx.url("/large.php"))},
         {"server error with a document", qs(m_nginx.url("/status500.xml"))},
         {"connection refused", QStringLiteral("http://127.0.0.1:%1/version.php")
                                    .arg(TestEnvironment::freeLoopbackPort())},
@@ -133,6 +137,12 @@ TEST_F(DownloadTest, SavesNothingButACompleteOkAnswer)
     FixedReplyServer truncated("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
                                "Content-Length: 5000\r\nConnection: close\r\n\r\n" +
                                payload(1000).toStdString());
+    // Without a length the body ends where the connection does, which is
+    // also where a cut ends it.
+    FixedReplyServer noLength("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
+                              "Connection: close\r\n\r\n" +
+                              payload(1000).toStdString());
+    serve("/files/empty.sh", "");
     FixedReplyServer partial("HTTP/1.1 206 Partial Content\r\nContent-Length: 10\r\n"
                              "Content-Range: bytes 0-9/1000\r\nConnection: close\r\n\r\n" +
                              payload(10).toStdString());
@@ -147,6 +157,8 @@ TEST_F(DownloadTest, SavesNothingButACompleteOkAnswer)
         {"redirect", qs(m_nginx.url("/redirect/setup.sh"))},
         {"partial content", qs(partial.url("/setup.sh"))},
         {"body cut short", qs(truncated.url("/setup.sh"))},
+        {"no length", qs(noLength.url("/setup.sh"))},
+        {"empty body", qs(m_nginx.url("/files/empty.sh"))},
         {"nobody listening",
          QStringLiteral("http://127.0.0.1:%1/setup.sh").arg(TestEnvironment::freeLoopbackPort())},
     };

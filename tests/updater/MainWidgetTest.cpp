@@ -1,9 +1,13 @@
 // The updater's window from start to end: document, download, installer.
 #include "MainWidget.h"
+#include "FixedReplyServer.h"
 #include "TestDelays.h"
 #include "TestEnvironment.h"
 #include "UpdateServer.h"
+#include "UpdaterDelays.h"
 #include "UpdaterTestSupport.h"
+
+#include <platform/InstanceLock.h>
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +16,7 @@
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QTest>
+#include <QTimer>
 
 #include <gmock/gmock.h>
 
@@ -73,7 +78,27 @@ protected:
         return widget.findChild<QProgressBar*>();
     }
 
-    UpdateServer m_nginx{UpdateServer::Scheme::Https};
+    // The installer's first half with no length, then the connection ends:
+    // to the client it looks no different from a whole body.
+    static std::string cutReply()
+    {
+        const QByteArray installer = installerScript();
+        return "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
+               "Connection: close\r\n\r\n" +
+               installer.left(installer.size() / 2).toStdString();
+    }
+
+    // The installer padded to 4 KiB, so that most of it drips.
+    static QByteArray paddedInstaller()
+    {
+        QByteArray bytes = installerScript();
+        while (bytes.size() < 4096)
+            bytes += "# padding\n";
+        return bytes;
+    }
+
+    ParceloraTest::FixedReplyServer m_cut{cutReply()};
+    UpdateServer m_nginx{UpdateServer::Scheme::Https, m_cut.url("")};
 };
 
 TEST_F(MainWidgetTest, ShowsTheWindowThenInstallsAndCloses)
@@ -151,11 +176,92 @@ TEST_F(MainWidgetTest, FailuresShowTheErrorBox)
         EXPECT_EQ(watcher.title(), "Update error");
         EXPECT_EQ(watcher.text(), "Update error");
         EXPECT_EQ(widget.isVisible(), c.windowStays);
+        EXPECT_NE(widget.windowTitle(), "100 %") << "no installer was received";
         EXPECT_TRUE(installerRun().isEmpty());
         QDir install(installFolder());
         EXPECT_TRUE(install.entryList(QDir::Files).isEmpty()) << "nothing saved";
     }
     EXPECT_EQ(plain.accessLog(), "") << "nothing was fetched over plain http";
+}
+
+TEST_F(MainWidgetTest, RunsOnlyAnInstallerReceivedWholeThatStarts)
+{
+    struct Case
+    {
+        const char* what;
+        std::string path;
+        QByteArray served;
+        // Shortens the stall limit along with every other delay.
+        int divisor;
+        bool whole;
+        bool run;
+    };
+    const std::vector<Case> cases = {
+        {"honest", "/files/setup.sh", installerScript(), 1, true, true},
+        {"no length and a cut", "/raw/setup.sh", {}, 1, false, false},
+        {"empty body", "/files/empty.sh", "", 1, false, false},
+        {"cannot be started", "/files/broken.sh", "no program, and no script either\n", 1, true,
+         false},
+        {"a drip of one byte a second", "/drip/setup.sh", paddedInstaller(), 1000, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        UpdaterDelays::setDivisor(c.divisor);
+        if (!c.served.isNull())
+            serve(c.path, c.served);
+        serveDocument(qs(m_nginx.url(c.path)));
+        const QString saved = installFolder() + "/" + QFileInfo(qs(c.path)).fileName();
+        MessageBoxWatcher watcher;
+        MainWidget widget;
+        widget.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return watcher.answered() > 0 || !widget.isVisible(); },
+                                    deadlineMs));
+        if (c.run) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !installerRun().isEmpty(); }, deadlineMs));
+            EXPECT_THAT(installerRun(), ElementsAre(saved, "/SILENT"));
+            EXPECT_EQ(ParceloraTest::readFile(saved.toStdString()), c.served.toStdString())
+                << "byte-identical";
+            EXPECT_EQ(watcher.answered(), 0);
+            continue;
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return watcher.answered() > 0; }, deadlineMs));
+        EXPECT_EQ(watcher.title(), "Update error");
+        EXPECT_EQ(watcher.text(), "Update error");
+        if (!c.whole) {
+            EXPECT_NE(widget.windowTitle(), "100 %") << "no end was reached";
+        }
+        EXPECT_FALSE(widget.isVisible());
+        EXPECT_TRUE(installerRun().isEmpty());
+        EXPECT_TRUE(QDir(installFolder()).entryList(QDir::Files).isEmpty()) << "nothing kept";
+    }
+}
+
+TEST_F(MainWidgetTest, TheInstallerWaitsForTheProgramToEnd)
+{
+    // The program still runs when the download is done: the installer
+    // starts only once it has let go of its instance lock.
+    serveDocument(qs(m_nginx.url("/files/setup.sh")));
+    Platform::InstanceLock program(QStringLiteral("parcelora"));
+    ASSERT_TRUE(program.tryLock());
+    MainWidget widget;
+    bool released = false;
+    // Looks from inside the updater's own waits, where the test's loop does
+    // not run.
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!released && progressBar(widget)->maximum() == 0 &&
+            QFile::exists(installFolder() + "/setup.sh")) {
+            EXPECT_TRUE(installerRun().isEmpty());
+            program.unlock();
+            released = true;
+        }
+    });
+    watch.start(5);
+    widget.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !installerRun().isEmpty(); }, deadlineMs));
+    EXPECT_TRUE(released) << "the installer started while the program ran";
+    EXPECT_THAT(installerRun(), ElementsAre(installFolder() + "/setup.sh", "/SILENT"));
 }
 
 TEST_F(MainWidgetTest, ProgressShowsThePercentageOrThatItIsUnknown)

@@ -11,12 +11,13 @@ namespace UpdaterTest {
 using ParceloraTest::ChildProcess;
 using ParceloraTest::TestEnvironment;
 
-UpdateServer::UpdateServer(Scheme scheme)
+UpdateServer::UpdateServer(Scheme scheme, const std::string& rawBackend)
     : m_www(TestEnvironment::makeTempDir("www")), m_port(TestEnvironment::freeLoopbackPort()),
       m_scheme(scheme == Scheme::Https ? "https" : "http")
 {
     std::filesystem::create_directories(m_www + "/files");
     std::filesystem::create_directories(m_www + "/gz");
+    std::filesystem::create_directories(m_www + "/drip");
     std::string tls;
     if (scheme == Scheme::Https) {
         const std::string certDir = TestEnvironment::makeTempDir("tls");
@@ -32,6 +33,10 @@ UpdateServer::UpdateServer(Scheme scheme)
     }
     const std::string locations =
         tls + "    location /gz/ { gzip on; gzip_types *; gzip_min_length 0; }\n" +
+        "    location /drip/ { limit_rate 1; limit_rate_after 512; }\n" +
+        (rawBackend.empty() ? std::string()
+                            : "    location /raw/ { proxy_pass " + rawBackend +
+                                  "; proxy_buffering off; chunked_transfer_encoding off; }\n") +
         "    location /redirect/ { rewrite ^/redirect/(.*)$ /files/$1 redirect; }\n" +
         "    location = /status500.xml {\n" + "      default_type text/xml;\n" +
         "      return 500 '<Update><Location>" + url("/files/setup.sh") +

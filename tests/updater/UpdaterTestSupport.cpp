@@ -20,7 +20,9 @@ void UpdaterFixture::SetUp()
     QCoreApplication::setOrganizationName(QStringLiteral("Tolquin"));
     QCoreApplication::setOrganizationDomain(QStringLiteral("parcelora.example"));
     QCoreApplication::setApplicationName(QStringLiteral("Parcelora"));
-    Updater::UpdaterDelays::setDivisor(1000);
+    // The production delays: a shorter stall limit could end an honest
+    // download on a busy machine. A case about the limit shortens it.
+    Updater::UpdaterDelays::setDivisor(1);
     Updater::GlobalConfig::deleteInstance();
     QFile::remove(Updater::GlobalConfig::configFilePath());
     m_record = QString::fromStdString(TestEnvironment::makeTempDir("installer")) +

@@ -10,7 +10,7 @@
 namespace UpdaterTest {
 
 // Sets the updater up as its main() does, in the test's private folders: the
-// application names, a shortened start delay, no configuration loaded yet.
+// application names, the production delays, no configuration loaded yet.
 class UpdaterFixture : public ::testing::Test
 {
 protected:
