@@ -338,6 +338,7 @@ TEST_F(ProgramTest, AStartToTheTrayOutlivesTheMessagesItsUserAnswers)
     Json::Value update;
     update["version"] = "99.0.0";
     update["need_update"] = "yes";
+    update["location"] = "https://127.0.0.1/parcelora-setup.sh";
     service.control("POST", "update", update);
     env["QT_QPA_PLATFORM"] = "xcb";
     env["DISPLAY"] = display.name();

@@ -35,6 +35,11 @@ QString RequestUpdateInfo::request()
     QPointer<QNetworkReply> reply = m_manager->get(QNetworkRequest(url));
     connect(reply.data(), SIGNAL(error(QNetworkReply::NetworkError)), this,
             SLOT(error(QNetworkReply::NetworkError)));
+    // Held back past the limit, so that limitSize sees it before all of it
+    // is in memory.
+    reply->setReadBufferSize(MaxDocumentBytes + 1);
+    connect(reply.data(), SIGNAL(downloadProgress(qint64, qint64)), this,
+            SLOT(limitSize(qint64, qint64)));
     connect(m_manager.get(), SIGNAL(finished(QNetworkReply*)), this,
             SLOT(finished(QNetworkReply*)));
 
@@ -57,8 +62,9 @@ QString RequestUpdateInfo::request()
 
 void RequestUpdateInfo::finished(QNetworkReply* reply)
 {
-    // An error page is no update document, whatever it holds.
-    if (reply->error() == QNetworkReply::NoError) {
+    // An error page is no update document, whatever it holds. Nor is an
+    // answer too large for one, when it came too quickly to be stopped.
+    if (reply->error() == QNetworkReply::NoError && reply->bytesAvailable() <= MaxDocumentBytes) {
         QByteArray bytes = reply->readAll();
         const int zero = bytes.indexOf('\0');
         if (zero >= 0)
@@ -71,4 +77,11 @@ void RequestUpdateInfo::finished(QNetworkReply* reply)
 void RequestUpdateInfo::error(QNetworkReply::NetworkError)
 {
     emit quit();
+}
+
+void RequestUpdateInfo::limitSize(qint64 received, qint64 total)
+{
+    // The abort ends the wait as an error, with no body.
+    if (received > MaxDocumentBytes || total > MaxDocumentBytes)
+        qobject_cast<QNetworkReply*>(sender())->abort();
 }

@@ -18,9 +18,12 @@ public:
     explicit RequestUpdateInfo(QObject* parent = nullptr);
     ~RequestUpdateInfo() override;
 
+    // No real document comes near this size; a larger answer counts as none.
+    static constexpr qint64 MaxDocumentBytes = 1024 * 1024;
+
     // The answer's body up to its first zero byte; empty when no document
-    // arrived: a failed connection, an error status, or no answer within
-    // AppDelays::UpdateCheckWait.
+    // arrived: a failed connection, an error status, an answer larger than
+    // MaxDocumentBytes, or no answer within AppDelays::UpdateCheckWait.
     QString request();
 
 signals:
@@ -29,6 +32,9 @@ signals:
 public slots:
     void finished(QNetworkReply* reply);
     void error(QNetworkReply::NetworkError code);
+
+private slots:
+    void limitSize(qint64 received, qint64 total);
 
 private:
     std::unique_ptr<QNetworkAccessManager> m_manager;

@@ -1,6 +1,7 @@
 #include "UpdateChecker.h"
 
 #include "CustomPopUpWidget.h"
+#include "LogStream.h"
 #include "MainWindowLink.h"
 #include "RequestUpdateInfo.h"
 #include "UpdateInfoReader.h"
@@ -11,6 +12,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
+#include <QUrl>
 
 #include <array>
 
@@ -56,9 +58,31 @@ bool UpdateChecker::hasUpdate(bool byVersion)
     if (document.isEmpty())
         return false;
     const UpdateInfoReader reader(document);
-    if (byVersion)
-        return isNewerVersion(reader.version(), QCoreApplication::applicationVersion()) == 1;
-    return reader.needToBeUpdated() == QLatin1String("yes");
+    const bool offered =
+        byVersion ? isNewerVersion(reader.version(), QCoreApplication::applicationVersion()) == 1
+                  : reader.needToBeUpdated() == QLatin1String("yes");
+    if (!offered)
+        return false;
+    // Accepting closes the program: an update the updater will refuse would
+    // leave the user with nothing running.
+    const QString location = reader.location();
+    if (!isInstallerLocationAccepted(location)) {
+        LogStream(LogStream::ConsoleAndFile)
+            << QStringLiteral(
+                   "update not offered: the updater refuses the installer location \"%1\"")
+                   .arg(location);
+        return false;
+    }
+    return true;
+}
+
+bool UpdateChecker::isInstallerLocationAccepted(const QString& location)
+{
+    const QUrl url(location, QUrl::StrictMode);
+    const QString name = location.section(QLatin1Char('/'), -1);
+    return url.isValid() && url.scheme() == QLatin1String("https") && !url.host().isEmpty() &&
+           !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+           !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
 }
 
 int UpdateChecker::isNewerVersion(const QString& candidate, const QString& current)

@@ -30,6 +30,10 @@ public:
     // 1 when candidate is newer than current, -1 when older, 0 when equal or
     // when either has more than 10 parts.
     static int isNewerVersion(const QString& candidate, const QString& current);
+    // Whether the updater fetches an installer from this location: over
+    // https from a named host, into a plain file name (the text after the
+    // last "/").
+    static bool isInstallerLocationAccepted(const QString& location);
     // Starts the updater and closes the program; refused while a transfer runs.
     void startUpdate();
 

@@ -196,8 +196,16 @@ void SettingAboutWidget::updatePushed()
     // The check and the questions run event loops in which the dialog may
     // be closed.
     QPointer<SettingAboutWidget> self(this);
+    // One check at a time: another press would send another request.
+    QPointer<QWidget> button = qobject_cast<QWidget*>(sender());
+    if (button)
+        button->setEnabled(false);
     const bool found = UpdateChecker::instance()->hasUpdate(true);
-    if (!self)
+    if (button)
+        button->setEnabled(true);
+    // Closed meanwhile: whoever pressed has gone, and an answer now would
+    // come out of nowhere.
+    if (!self || !window()->isVisible())
         return;
     if (!found) {
         CustomPopUpWidget message(tr("No Update Found.\nYou Already Have The Lastest Version."),

@@ -42,43 +42,40 @@ HttpResponse UpdateServer::handle(const HttpRequest& request) const
     if (request.method != "GET")
         return HttpResponse::error(405, "method_not_allowed");
     HttpResponse r;
-    r.body = document(request.header("host"));
+    r.body = document();
     r.contentType = "text/xml; charset=utf-8";
     return r;
 }
 
-std::string UpdateServer::document(const std::string& host) const
+std::string UpdateServer::document() const
 {
-    const Json::Value fields = toJson(host);
+    const Json::Value fields = toJson();
+    const std::string location = fields["location"].asString();
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
            "<Update>\n"
            "  <Version>" +
            escapeXml(fields["version"].asString()) +
            "</Version>\n"
            "  <NeedToBeUpdated>" +
-           escapeXml(fields["need_update"].asString()) +
-           "</NeedToBeUpdated>\n"
-           "  <Location>" +
-           escapeXml(fields["location"].asString()) +
-           "</Location>\n"
+           escapeXml(fields["need_update"].asString()) + "</NeedToBeUpdated>\n" +
+           (location.empty() ? "" : "  <Location>" + escapeXml(location) + "</Location>\n") +
            "</Update>\n";
 }
 
-Json::Value UpdateServer::toJson(const std::string& host) const
+Json::Value UpdateServer::toJson() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     Json::Value out(Json::objectValue);
     out["version"] = m_version;
     out["need_update"] = m_needToBeUpdated;
-    out["location"] = m_location.empty() ? "http://" + host + InstallerPath : m_location;
+    out["location"] = m_location;
     return out;
 }
 
 void UpdateServer::addControlRoutes(Router& router)
 {
-    router.add("GET", "/control/update", Access::Open, [this](const ApiRequest& req) {
-        return HttpResponse::json(200, toJson(req.http.header("host")));
-    });
+    router.add("GET", "/control/update", Access::Open,
+               [this](const ApiRequest&) { return HttpResponse::json(200, toJson()); });
 
     router.add("POST", "/control/update", Access::Open, [this](const ApiRequest& req) {
         static const char* const Members[] = {"version", "need_update", "location"};
@@ -98,7 +95,7 @@ void UpdateServer::addControlRoutes(Router& router)
             if (req.body.isMember("location"))
                 m_location = req.body["location"].asString();
         }
-        return HttpResponse::json(200, toJson(req.http.header("host")));
+        return HttpResponse::json(200, toJson());
     });
 }
 

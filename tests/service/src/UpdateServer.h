@@ -15,7 +15,9 @@ class Router;
 // The update server: "GET /update/version.php?version=..." answers the small
 // XML document the client and the updater read (Version, NeedToBeUpdated,
 // Location). The document is the same whatever version asks; tests set it
-// through the control endpoint.
+// through the control endpoint. The double serves no installer: by default
+// the document names no Location, so it offers nothing the updater could
+// fetch.
 class UpdateServer
 {
 public:
@@ -32,17 +34,13 @@ public:
     void clear();
 
 private:
-    // The Location of the default document names this path on the double
-    // (nothing is served there).
-    static constexpr const char* InstallerPath = "/update/installer";
-
-    Json::Value toJson(const std::string& host) const;
-    std::string document(const std::string& host) const;
+    Json::Value toJson() const;
+    std::string document() const;
 
     mutable std::mutex m_mutex;
     std::string m_version = DefaultVersion;
     std::string m_needToBeUpdated = DefaultNeedToBeUpdated;
-    // Empty: the double's own installer path.
+    // Empty: no Location element.
     std::string m_location;
 };
 

@@ -31,9 +31,8 @@ TEST_F(OutsideEndpointsTest, UpdateDocumentCarriesTheThreeElementsTheTestSets)
     EXPECT_EQ(plain.headers["content-type"], "text/xml; charset=utf-8");
     EXPECT_NE(plain.body.find("<Version>3.5.17</Version>"), std::string::npos) << plain.body;
     EXPECT_NE(plain.body.find("<NeedToBeUpdated>no</NeedToBeUpdated>"), std::string::npos);
-    EXPECT_NE(plain.body.find("<Location>" + url("/update/installer") + "</Location>"),
-              std::string::npos)
-        << plain.body;
+    // No installer is offered until a test names one.
+    EXPECT_EQ(plain.body.find("Location"), std::string::npos) << plain.body;
 
     Json::Value changes(Json::objectValue);
     changes["version"] = "3.6";
@@ -62,6 +61,7 @@ TEST_F(OutsideEndpointsTest, UpdateDocumentCarriesTheThreeElementsTheTestSets)
     service.reset();
     EXPECT_EQ(service.control("GET", "update")["need_update"].asString(), "no");
     EXPECT_EQ(service.control("GET", "update")["version"].asString(), "3.5.17");
+    EXPECT_EQ(service.control("GET", "update")["location"].asString(), "");
 }
 
 TEST_F(OutsideEndpointsTest, AnalyticsHitsAreKeptFieldByFieldInTheirOrder)

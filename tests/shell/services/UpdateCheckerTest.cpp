@@ -25,11 +25,16 @@ const char* const Question =
     "New version is available.\nDo you want to update?\nThis program will close if you click yes.";
 const char* const Refusal = "There Is A File Being Sent.\nCancel The Transfer Before Updating?";
 
-Json::Value document(const char* version, const char* needToBeUpdated)
+// An installer location the updater fetches from; the check never does.
+const char* const Installer = "https://127.0.0.1/parcelora-setup.sh";
+
+Json::Value document(const char* version, const char* needToBeUpdated,
+                     const char* location = Installer)
 {
     Json::Value out(Json::objectValue);
     out["version"] = version;
     out["need_update"] = needToBeUpdated;
+    out["location"] = location;
     return out;
 }
 
@@ -192,8 +197,9 @@ TEST_F(UpdateCheckerTest, JudgedByVersionOrByTheServersWord)
 TEST_F(UpdateCheckerTest, DocumentsThatAreNoneMeanNoUpdate)
 {
     const std::string path = "/update/version.php";
-    const std::string newer =
-        "<Update><Version>9.0</Version><NeedToBeUpdated>yes</NeedToBeUpdated></Update>";
+    const std::string newer = std::string("<Update><Version>9.0</Version><NeedToBeUpdated>yes</"
+                                          "NeedToBeUpdated><Location>") +
+                              Installer + "</Location></Update>";
     Json::Value dropped(Json::arrayValue);
     dropped.append(Json::Value(Json::objectValue));
     dropped[0]["drop"] = true;
@@ -209,6 +215,8 @@ TEST_F(UpdateCheckerTest, DocumentsThatAreNoneMeanNoUpdate)
         {"server error", rawAnswer(500, newer)},
         {"not found", rawAnswer(404, newer)},
         {"dropped", dropped},
+        // No real document is this large; it is not read whole.
+        {"larger than 1 MiB", rawAnswer(200, newer + std::string(1024 * 1024, ' '))},
     };
     for (const auto& c : cases) {
         service().script(path, c.answers);
@@ -219,7 +227,8 @@ TEST_F(UpdateCheckerTest, DocumentsThatAreNoneMeanNoUpdate)
 
     // Text after a zero byte is not part of the document.
     service().script(path, rawAnswer(200, std::string("<Update><Version>3.5.17</Version>\0", 34) +
-                                              "<NeedToBeUpdated>yes</NeedToBeUpdated></Update>"));
+                                              "<NeedToBeUpdated>yes</NeedToBeUpdated><Location>" +
+                                              Installer + "</Location></Update>"));
     EXPECT_FALSE(UpdateChecker::instance()->hasUpdate(false));
     // And the real thing still counts.
     service().script(path, rawAnswer(200, newer));
@@ -294,6 +303,44 @@ TEST_F(UpdateCheckerTest, StartupCheckAsksAndReportsTheAnswer)
     ASSERT_FALSE(launcher.started().isEmpty());
     EXPECT_EQ(launcher.started().first(), QStringList{updaterPath()});
     EXPECT_TRUE(launcher.opened().isEmpty());
+}
+
+TEST_F(UpdateCheckerTest, AnUpdateTheUpdaterWouldRefuseIsNotOffered)
+{
+    // Accepting closes the program, and the updater fetches an installer only
+    // over https into a plain file name: anything else would leave nothing
+    // running.
+    const struct
+    {
+        const char* location;
+        bool offered;
+    } cases[] = {
+        {Installer, true},
+        {"HTTPS://dl.parcelora.example/desktop/Parcelora-3.5.18.exe", true},
+        {"http://127.0.0.1/parcelora-setup.sh", false},
+        {"", false},
+        {"ftp://127.0.0.1/parcelora-setup.sh", false},
+        {"file:///tmp/parcelora-setup.sh", false},
+        {"https:///parcelora-setup.sh", false},
+        {"https://127.0.0.1/files/", false},
+        {"https://127.0.0.1/files/..", false},
+        {"https://127.0.0.1/..\\setup.exe", false},
+        {"/parcelora-setup.sh", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.location);
+        service().control("POST", "update", document("9.0", "yes", c.location));
+        messages.recorder().messages.clear();
+        messages.recorder().answers = {MessageRecorder::No};
+        EXPECT_EQ(runStartupCheck(), QList<bool>{false});
+        EXPECT_EQ(messages.recorder().messages.size(), c.offered ? 1 : 0);
+        EXPECT_EQ(UpdateChecker::instance()->hasUpdate(true), c.offered);
+        EXPECT_EQ(UpdateChecker::isInstallerLocationAccepted(QString::fromUtf8(c.location)),
+                  c.offered);
+        UpdateChecker::deleteInstance();
+    }
+    EXPECT_TRUE(launcher.started().isEmpty());
+    EXPECT_EQ(window.closes, 0);
 }
 
 TEST_F(UpdateCheckerTest, StartupCheckOfAFailedReplyAsksNothing)

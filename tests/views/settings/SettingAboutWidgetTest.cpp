@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QSettings>
+#include <QTimer>
 #include <QUrlQuery>
 
 // The Information page: the pages its buttons open and the manual update
@@ -60,6 +61,7 @@ public:
         Json::Value document(Json::objectValue);
         document["version"] = version;
         document["need_update"] = "no";
+        document["location"] = "https://127.0.0.1/parcelora-setup.sh";
         service->control("POST", "update", document);
     }
     // Presses the page's button and returns what it opened.
@@ -201,6 +203,30 @@ TEST_F(SettingAboutWidgetTest, TheUpdateCheckTellsAndStartsTheUpdaterOnlyWhenAcc
     }
     ASSERT_EQ(launcher.started().size(), 1);
     EXPECT_EQ(launcher.started()[0], QStringList{updaterPath()});
+}
+
+TEST_F(SettingAboutWidgetTest, AnUpdateCheckLeftByClosingTheDialogSaysNothingLater)
+{
+    serve("3.5.17");
+    Json::Value held(Json::arrayValue);
+    held.append(Json::Value(Json::objectValue));
+    held[0]["hold"] = true;
+    service->script("/update/version.php", held);
+    auto dialog = openDialog();
+    dialog->aboutPushed();
+    auto* check = child<CustomButton>(*dialog, "checkUpdate");
+    bool enabledDuringTheWait = true;
+    // The check waits in a loop of its own; this runs there.
+    QTimer::singleShot(0, [&] {
+        enabledDuringTheWait = check->isEnabled();
+        dialog->reject();
+        EXPECT_EQ(service->releaseHeld("/update/version.php", 1), 1);
+    });
+    check->click();
+    EXPECT_FALSE(enabledDuringTheWait) << "a second press would send a second request";
+    EXPECT_TRUE(check->isEnabled());
+    EXPECT_TRUE(messages.recorder().messages.isEmpty());
+    EXPECT_EQ(service->requests("/update/version.php").size(), 1u);
 }
 
 TEST_F(SettingAboutWidgetTest, AnUnreachableUpdateServerReadsAsNoUpdate)
