@@ -356,6 +356,43 @@ TEST_F(ProgramTest, AStartToTheTrayOutlivesTheMessagesItsUserAnswers)
     EXPECT_EQ(stop(*first), 0) << first->stderrText();
 }
 
+TEST_F(ProgramTest, AnAcceptedUpdateEndsTheProgramWithoutWaitingForRetryingRequests)
+{
+    // The program with a stand-in updater beside it that only says it ran.
+    const std::string folder = TestEnvironment::makeTempDir("installed");
+    fs::copy_file(program(), folder + "/parcelora");
+    const std::string updaterRan = folder + "/updater.ran";
+    writeFile(folder + "/zuvo_updt", "#!/bin/sh\ntouch '" + updaterRan + "'\n");
+    fs::permissions(folder + "/zuvo_updt", fs::perms::owner_all);
+    Json::Value update;
+    update["version"] = "99.0.0";
+    update["need_update"] = "yes";
+    update["location"] = "https://127.0.0.1/parcelora-setup.sh";
+    service.control("POST", "update", update);
+    // The device's registration never gets its answer: every task that needs
+    // the device waits behind it.
+    Json::Value held(Json::arrayValue);
+    held.append(Json::Value(Json::objectValue));
+    held[0]["hold"] = true;
+    service.script("/api/v1/device/create", held, "", true);
+    env["PARCELORA_AUTOMATION"] = "stdin";
+    // The requests' production limits: retried, they outlast any deadline.
+    env["PARCELORA_TIME_DIVISOR"] = "1";
+
+    ChildProcess child(folder + "/parcelora", {}, env);
+    ASSERT_TRUE(waitUntil([&] { return logHas("automation reads standard input"); }))
+        << child.stderrText();
+    ASSERT_TRUE(service.waitForRequests("/api/v1/device/create", 1));
+    child.writeStdin("press CustomPopUpWidget/Yes\n");
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(updaterRan); })) << log();
+    // The updater waits for the program's end before the installer replaces
+    // it: the program must not wait for an answer that may never come.
+    const auto code = child.waitForExit();
+    ASSERT_TRUE(code.has_value()) << "the program waited for its requests\n" << log();
+    EXPECT_EQ(*code, 0) << child.stderrText();
+    EXPECT_TRUE(logHas("main window closed"));
+}
+
 TEST_F(ProgramTest, AQuitAskedWhileAMessageOfTheStartIsOpenEndsTheProgram)
 {
     // The start's message about the device comes before the main loop runs.

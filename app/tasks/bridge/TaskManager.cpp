@@ -153,6 +153,14 @@ std::unique_ptr<TaskBase> TaskManager::createTask(const ParamBase& request, QObj
     return found == table.end() ? nullptr : found->second(request, receiver);
 }
 
+void TaskManager::cancelAll()
+{
+    if (!s_instance)
+        return;
+    for (const std::unique_ptr<TaskBase>& task : s_instance->m_tasks)
+        task->cancel();
+}
+
 void TaskManager::removeAll()
 {
     // Every task is told to stop before the first wait, so they end together.

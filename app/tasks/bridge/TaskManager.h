@@ -38,6 +38,9 @@ public:
     TaskBase* addTask(const ParamBase* request, QObject* receiver);
     // Cancels every task, then joins and deletes them, in list order.
     void removeAll();
+    // Tells every task of the manager, if there is one, to stop, and waits
+    // for none of them: requests still retrying end at once.
+    static void cancelAll();
     int taskCount() const { return static_cast<int>(m_tasks.size()); }
 
     // "ko", "ja" or "en", by the locale's language.
