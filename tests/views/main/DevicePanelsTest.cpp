@@ -33,10 +33,13 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QKeySequence>
 #include <QPointer>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -278,6 +281,80 @@ TEST_F(DevicePanelsTest, TheRoomsKeysStillMoveItsListAfterACardsOwnButtonWasClic
     EXPECT_EQ(rows->currentRow(), rows->count() - 1);
     QTest::keyClick(window, Qt::Key_Home);
     EXPECT_EQ(rows->currentRow(), topEntry);
+}
+
+TEST_F(DevicePanelsTest, TheRoomsKeysStayWithItsListWhenTheClickedCardScrollsOutOfView)
+{
+    ASSERT_NO_FATAL_FAILURE(addDeviceWithEntries("peer-pc", 10, 400000));
+    MainWidget* window = showActiveWindow();
+    ASSERT_FALSE(HasFailure());
+    SlaveWidget::instance()->showRoom("peer-pc");
+    SlaveDevView* room = SlaveWidget::instance()->findRoom("peer-pc");
+    ASSERT_NE(room, nullptr);
+    SlaveViewList* rows = room->list();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return room->isVisible() && rows->count() > 4; }));
+    // Every entry paged in: more cards than fit.
+    rows->loadPages(10);
+    QScrollBar* bar = rows->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    // Rows come and go as the list pages at its top: cards are told by
+    // themselves, not by their row.
+    const auto rowOf = [rows](CustomItem* card) { return rows->customItems().indexOf(card); };
+    const auto current = [rows] { return rows->customItem(rows->currentRow()); };
+
+    // How the clicked card leaves the view, and the keys pressed after it.
+    struct Case
+    {
+        const char* name;
+        bool wheel;
+        QList<Qt::Key> keys;
+    };
+    for (const Case& c : {Case{"End", false, {Qt::Key_Up, Qt::Key_Home, Qt::Key_PageDown}},
+                          Case{"wheel", true, {Qt::Key_PageDown, Qt::Key_Up, Qt::Key_Home}}}) {
+        SCOPED_TRACE(c.name);
+        // A click on the room's background and Home: the top-most card.
+        QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, QPoint(2, 2));
+        QTest::keyClick(window, Qt::Key_Home);
+        auto* top = qobject_cast<LoadHistoryItem*>(current());
+        ASSERT_NE(top, nullptr);
+        // Its "Open Folder" (no folder stored: it opens nothing) takes the focus.
+        CustomButton* openFolder = top->core()->bottomBar()->openFolderButton();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return openFolder->isVisible(); }));
+        WidgetTest::click(openFolder);
+        ASSERT_EQ(QApplication::focusWidget(), openFolder);
+        const int shownAtTop = bar->value();
+
+        if (c.wheel) {
+            for (int turn = 0; turn < 100 && bar->value() < bar->maximum(); ++turn) {
+                const QPointF at = rows->viewport()->rect().center();
+                QWheelEvent wheel(at, rows->viewport()->mapToGlobal(at.toPoint()), QPoint(),
+                                  QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                                  false);
+                QApplication::sendEvent(rows->viewport(), &wheel);
+            }
+        } else {
+            QTest::keyClick(window, Qt::Key_End);
+            EXPECT_EQ(rows->currentRow(), rows->count() - 1);
+        }
+        ASSERT_FALSE(openFolder->isVisible());
+        ASSERT_GT(bar->value(), shownAtTop);
+        EXPECT_TRUE(ListShortcutManager::instance()->slaveHasFocus());
+
+        for (Qt::Key key : c.keys) {
+            SCOPED_TRACE(QKeySequence(key).toString().toStdString());
+            CustomItem* before = current();
+            const int scrolled = bar->value();
+            QTest::keyClick(window, key);
+            if (key == Qt::Key_Home) {
+                EXPECT_EQ(current(), top);
+                EXPECT_LT(bar->value(), scrolled);
+            } else if (key == Qt::Key_Up) {
+                EXPECT_LT(rows->currentRow(), rowOf(before));
+            } else {
+                EXPECT_GT(rows->currentRow(), rowOf(before));
+            }
+        }
+    }
 }
 
 // The one open top-level window of the type, or null.
