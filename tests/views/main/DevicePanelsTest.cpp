@@ -3,6 +3,7 @@
 
 #include "BottomBarHistory.h"
 #include "CustomButton.h"
+#include "CustomPopUpWidget.h"
 #include "DevicePanels.h"
 #include "HistoryDao.h"
 #include "HistoryInfo.h"
@@ -17,7 +18,9 @@
 #include "PeerDevDao.h"
 #include "PeerDevInfo.h"
 #include "ProgramHooks.h"
+#include "ReceiveInvoker.h"
 #include "ReceiveWidget.h"
+#include "Receiver.h"
 #include "SafeAppCloser.h"
 #include "Send24Info.h"
 #include "SendFileAdder.h"
@@ -27,6 +30,8 @@
 #include "SlaveDevView.h"
 #include "SlaveViewList.h"
 #include "SlaveWidget.h"
+#include "TaskBase.h"
+#include "TestEnvironment.h"
 #include "TransTaskType.h"
 #include "TransferItem.h"
 #include "WaitRecverWidget.h"
@@ -34,6 +39,8 @@
 #include <QApplication>
 #include <QCursor>
 #include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QScrollBar>
 #include <QSplitter>
@@ -93,6 +100,20 @@ protected:
             entry.setPeerDev(id);
             ASSERT_NE(HistoryDao::instance()->writeHistory(entry), -1);
         }
+    }
+
+    // The device's shown room, once its first page of entries is in.
+    static SlaveViewList* shownRoomRows(const QString& devId)
+    {
+        SlaveWidget::instance()->showRoom(devId);
+        SlaveDevView* room = SlaveWidget::instance()->findRoom(devId);
+        if (!room) {
+            ADD_FAILURE() << "no room";
+            return nullptr;
+        }
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return room->isVisible() && room->list()->count() > 4; }));
+        return room->list();
     }
 
     static MainWidget* showActiveWindow()
@@ -253,11 +274,8 @@ TEST_F(DevicePanelsTest, TheRoomsKeysStillMoveItsListAfterACardsOwnButtonWasClic
     ASSERT_NO_FATAL_FAILURE(addDeviceWithEntries("peer-pc", 4, 300000));
     MainWidget* window = showActiveWindow();
     ASSERT_FALSE(HasFailure());
-    SlaveWidget::instance()->showRoom("peer-pc");
-    SlaveDevView* room = SlaveWidget::instance()->findRoom("peer-pc");
-    ASSERT_NE(room, nullptr);
-    SlaveViewList* rows = room->list();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return room->isVisible() && rows->count() > 4; }));
+    SlaveViewList* rows = shownRoomRows("peer-pc");
+    ASSERT_FALSE(HasFailure());
 
     // The bottom-most entry's "Open Folder" (no folder stored: it opens nothing).
     rows->scrollToBottom();
@@ -288,11 +306,8 @@ TEST_F(DevicePanelsTest, TheRoomsKeysStayWithItsListWhenTheClickedCardScrollsOut
     ASSERT_NO_FATAL_FAILURE(addDeviceWithEntries("peer-pc", 10, 400000));
     MainWidget* window = showActiveWindow();
     ASSERT_FALSE(HasFailure());
-    SlaveWidget::instance()->showRoom("peer-pc");
-    SlaveDevView* room = SlaveWidget::instance()->findRoom("peer-pc");
-    ASSERT_NE(room, nullptr);
-    SlaveViewList* rows = room->list();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return room->isVisible() && rows->count() > 4; }));
+    SlaveViewList* rows = shownRoomRows("peer-pc");
+    ASSERT_FALSE(HasFailure());
     // Every entry paged in: more cards than fit.
     rows->loadPages(10);
     QScrollBar* bar = rows->verticalScrollBar();
@@ -355,6 +370,55 @@ TEST_F(DevicePanelsTest, TheRoomsKeysStayWithItsListWhenTheClickedCardScrollsOut
             }
         }
     }
+}
+
+TEST_F(DevicePanelsTest, AnEntryTheHistoryRefusesIsToldOverTheWindowWhenTheDialogHasClosed)
+{
+    ASSERT_NO_FATAL_FAILURE(refuseNewEntries());
+    WidgetTest::ScopedMessages messages;
+    MainWidget* window = showActiveWindow();
+    ASSERT_FALSE(HasFailure());
+    const QString key = peerSend("lost.bin", "bytes without an entry");
+
+    // The key typed into the home card's Input Key dialog, which closes as
+    // soon as the transfer begins (and is closed here when the key fails).
+    QTimer type;
+    bool typed = false;
+    QObject::connect(&type, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<ReceiveWidget*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->keyEdit()->isVisible())
+            return;
+        if (typed) {
+            ADD_FAILURE() << dialog->errorLabel()->text().toStdString();
+            dialog->close();
+            return;
+        }
+        typed = true;
+        dialog->keyEdit()->setText(key);
+        QTest::keyClick(dialog->keyEdit(), Qt::Key_Return);
+    });
+    type.start(10);
+    MasterHomeItem::instance()->recvPushed();
+    type.stop();
+    auto* receiver = ReceiveInvoker::instance()->findChild<Receiver*>();
+    ASSERT_NE(receiver, nullptr);
+
+    // The transfer ends; its card goes, and no entry takes its place.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return !receiver->item() && !receiver->isWriting() && !receiver->task()->isRunning();
+        },
+        60000));
+    EXPECT_FALSE(SlaveWidget::instance()->isDeviceTransferring("peer-pc"));
+    EXPECT_TRUE(history().isEmpty());
+    EXPECT_EQ(ParceloraTest::readFile(inbox() + "/lost.bin"), "bytes without an entry");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !messages.recorder().messages.isEmpty(); }));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(messages.recorder().messages.size(), 1);
+    const WidgetTest::MessageRecorder::Message& told = messages.recorder().messages.first();
+    EXPECT_EQ(told.text, "error writing transfer information");
+    EXPECT_EQ(told.type, int(CustomPopUpWidget::Notice));
+    EXPECT_EQ(told.parent, window);
 }
 
 // The one open top-level window of the type, or null.
