@@ -1,11 +1,14 @@
 #include "TransferFlow.h"
 
 #include "AppDelays.h"
+#include "CustomPopUpWidget.h"
 #include "HistoryWriteHelper.h"
 #include "LogStream.h"
 #include "TaskBase.h"
 #include "TransItemHost.h"
 #include "TransferItem.h"
+
+#include <QMetaMethod>
 
 TransferFlow::TransferFlow(QObject* parent) : QObject(parent), m_stateTimer(new QTimer(this))
 {
@@ -143,10 +146,20 @@ void TransferFlow::writeHistory(const char* startLine, const char* endLine, cons
     auto told = [this, end, failText, written = std::move(written)](int id) {
         m_writing = false;
         LogStream(2) << end << m_record.key();
-        if (id == -1)
-            fail(failText);
-        else
+        if (id != -1) {
             written(id);
+            return;
+        }
+        // The dialog that started the transfer has gone by now as a rule (it
+        // closes when the transfer begins): the lost entry is told over the
+        // window then, once the writer has told every outcome it holds.
+        const bool unheard = !isSignalConnected(QMetaMethod::fromSignal(&TransferFlow::error));
+        fail(failText);
+        if (unheard)
+            QTimer::singleShot(0, this, [failText] {
+                CustomPopUpWidget message(failText, CustomPopUpWidget::Notice);
+                message.exec();
+            });
     };
     m_heldWrite = [this, start, told = std::move(told)] {
         LogStream(2) << start << m_record.key();

@@ -63,8 +63,8 @@ protected:
     // Emits error(text) and drops the card.
     void fail(const QString& text);
     // Writes the record on the history's own thread, once the card's picture
-    // is final; then written(id) from the event loop, or failText shown when
-    // it could not be stored.
+    // is final; then written(id) from the event loop or, when it could not be
+    // stored, failText: to the ui, or over the window when the ui has gone.
     void writeHistory(const char* startLine, const char* endLine, const QString& failText,
                       std::function<void(int id)> written);
 

@@ -2,6 +2,7 @@
 
 #include "CustomItem.h"
 
+#include <QApplication>
 #include <QScrollBar>
 
 CustomList::CustomList(QWidget* parent) : QListWidget(parent)
@@ -104,6 +105,7 @@ void CustomList::placeRowWidgets()
     // scrolling back and forth does not make them over and over.
     const QRect near = visible.adjusted(0, -visible.height(), 0, visible.height());
     const bool shown = isVisible() && !visible.isEmpty();
+    QWidget* focus = QApplication::focusWidget();
     for (int row : widgetRows()) {
         QListWidgetItem* listItem = item(row);
         QWidget* widget = listItem ? itemWidget(listItem) : nullptr;
@@ -118,6 +120,13 @@ void CustomList::placeRowWidgets()
             widget->setGeometry(rect);
             widget->show();
         } else {
+            // Hidden with the focus, the row would pass it on along the
+            // window's chain, out of the list and the list keys with it: the
+            // list that was clicked last keeps them however far it scrolls.
+            if (focus && widget->isVisible() && (focus == widget || widget->isAncestorOf(focus))) {
+                setFocus(Qt::OtherFocusReason);
+                focus = nullptr;
+            }
             widget->hide();
             if (custom && shown && !rect.intersects(near))
                 custom->farFromView();

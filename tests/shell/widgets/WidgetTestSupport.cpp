@@ -68,7 +68,7 @@ void MessageRecorder::present(CustomPopUpWidget& dialog)
         QTest::keyClick(&dialog, Qt::Key_Escape);
         break;
     }
-    messages.append({dialog.text(), dialog.type(), dialog.isAccepted()});
+    messages.append({dialog.text(), dialog.type(), dialog.isAccepted(), dialog.parentWidget()});
 }
 
 ScopedMessages::ScopedMessages()

@@ -7,15 +7,15 @@
 
 #include <QImage>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include <functional>
-
-class QWidget;
 
 // Helpers for the tests of widgets and views: the compiled-in resources, a
 // presenter that answers the message dialog, a launcher that records what
@@ -48,6 +48,8 @@ public:
         QString text;
         int type = 0;
         bool accepted = false;
+        // The window the dialog opened over; null for none.
+        QPointer<QWidget> parent;
     };
 
     void present(CustomPopUpWidget& dialog) override;

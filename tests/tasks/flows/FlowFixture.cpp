@@ -14,6 +14,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 
 #include <velkaro/runtime/TextCodec.h>
 #include <velkaro/transfer/DownloadTask.h>
@@ -122,6 +125,21 @@ QString FlowFixture::makeLink(const std::string& name, const std::string& text)
     body["files"].append(file);
     return QString::fromStdString(
         service->control("POST", "linksharing/links", body)["key"].asString());
+}
+
+void FlowFixture::refuseNewEntries()
+{
+    {
+        QSqlDatabase refuser = QSqlDatabase::addDatabase("QSQLITE", "refuser");
+        refuser.setDatabaseName(HistoryDatabase::instance()->filePath());
+        ASSERT_TRUE(refuser.open());
+        QSqlQuery trigger(refuser);
+        ASSERT_TRUE(trigger.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON %1 BEGIN "
+                                                "SELECT RAISE(ABORT, 'disk full'); END")
+                                     .arg(HistoryDatabase::instance()->mainTable())))
+            << trigger.lastError().text().toStdString();
+    }
+    QSqlDatabase::removeDatabase("refuser");
 }
 
 QList<HistoryInfo> FlowFixture::history() const

@@ -40,6 +40,9 @@ public:
     // A share key of the partner cloud with one file.
     QString makeLink(const std::string& name, const std::string& text);
 
+    // The history file itself refuses every new entry from now on, as a
+    // full disk would; what it holds stays readable.
+    void refuseNewEntries();
     // Every history entry, oldest first.
     QList<HistoryInfo> history() const;
     // The files stored with an entry.

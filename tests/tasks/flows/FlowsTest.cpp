@@ -2,7 +2,6 @@
 #include "FlowProbes.h"
 
 #include "GlobalConfig.h"
-#include "HistoryDatabase.h"
 
 #include "ParamUpload.h"
 #include "ReceiveInvoker.h"
@@ -16,9 +15,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QSignalSpy>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 
 // A send and a receive through Sender and Receiver against the service
 // double, from the start of the task to exactly one history entry.
@@ -328,18 +324,7 @@ TEST_F(FlowsTest, AReceiveThatEndsEarlyIsAnErrorOrAnEntryOfWhatWasKnown)
 
 TEST_F(FlowsTest, AHistoryThatRefusesTheEntryEndsTheReceiveWithAnError)
 {
-    // Every new entry is refused by the history file itself.
-    {
-        QSqlDatabase refuser = QSqlDatabase::addDatabase("QSQLITE", "refuser");
-        refuser.setDatabaseName(HistoryDatabase::instance()->filePath());
-        ASSERT_TRUE(refuser.open());
-        QSqlQuery trigger(refuser);
-        ASSERT_TRUE(trigger.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON %1 BEGIN "
-                                                "SELECT RAISE(ABORT, 'disk full'); END")
-                                     .arg(HistoryDatabase::instance()->mainTable())))
-            << trigger.lastError().text().toStdString();
-    }
-    QSqlDatabase::removeDatabase("refuser");
+    ASSERT_NO_FATAL_FAILURE(refuseNewEntries());
 
     const QString key = peerSend("lost.bin", "bytes without an entry");
     Receiver* receiver = ReceiveInvoker::instance()->newReceiver(key);

@@ -3,6 +3,7 @@
 
 #include "BottomBarHistory.h"
 #include "CustomButton.h"
+#include "CustomPopUpWidget.h"
 #include "DevicePanels.h"
 #include "HistoryDao.h"
 #include "HistoryInfo.h"
@@ -17,7 +18,9 @@
 #include "PeerDevDao.h"
 #include "PeerDevInfo.h"
 #include "ProgramHooks.h"
+#include "ReceiveInvoker.h"
 #include "ReceiveWidget.h"
+#include "Receiver.h"
 #include "SafeAppCloser.h"
 #include "Send24Info.h"
 #include "SendFileAdder.h"
@@ -27,16 +30,23 @@
 #include "SlaveDevView.h"
 #include "SlaveViewList.h"
 #include "SlaveWidget.h"
+#include "TaskBase.h"
+#include "TestEnvironment.h"
 #include "TransTaskType.h"
 #include "TransferItem.h"
 #include "WaitRecverWidget.h"
 
 #include <QApplication>
 #include <QCursor>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -90,6 +100,20 @@ protected:
             entry.setPeerDev(id);
             ASSERT_NE(HistoryDao::instance()->writeHistory(entry), -1);
         }
+    }
+
+    // The device's shown room, once its first page of entries is in.
+    static SlaveViewList* shownRoomRows(const QString& devId)
+    {
+        SlaveWidget::instance()->showRoom(devId);
+        SlaveDevView* room = SlaveWidget::instance()->findRoom(devId);
+        if (!room) {
+            ADD_FAILURE() << "no room";
+            return nullptr;
+        }
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return room->isVisible() && room->list()->count() > 4; }));
+        return room->list();
     }
 
     static MainWidget* showActiveWindow()
@@ -250,11 +274,8 @@ TEST_F(DevicePanelsTest, TheRoomsKeysStillMoveItsListAfterACardsOwnButtonWasClic
     ASSERT_NO_FATAL_FAILURE(addDeviceWithEntries("peer-pc", 4, 300000));
     MainWidget* window = showActiveWindow();
     ASSERT_FALSE(HasFailure());
-    SlaveWidget::instance()->showRoom("peer-pc");
-    SlaveDevView* room = SlaveWidget::instance()->findRoom("peer-pc");
-    ASSERT_NE(room, nullptr);
-    SlaveViewList* rows = room->list();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return room->isVisible() && rows->count() > 4; }));
+    SlaveViewList* rows = shownRoomRows("peer-pc");
+    ASSERT_FALSE(HasFailure());
 
     // The bottom-most entry's "Open Folder" (no folder stored: it opens nothing).
     rows->scrollToBottom();
@@ -278,6 +299,126 @@ TEST_F(DevicePanelsTest, TheRoomsKeysStillMoveItsListAfterACardsOwnButtonWasClic
     EXPECT_EQ(rows->currentRow(), rows->count() - 1);
     QTest::keyClick(window, Qt::Key_Home);
     EXPECT_EQ(rows->currentRow(), topEntry);
+}
+
+TEST_F(DevicePanelsTest, TheRoomsKeysStayWithItsListWhenTheClickedCardScrollsOutOfView)
+{
+    ASSERT_NO_FATAL_FAILURE(addDeviceWithEntries("peer-pc", 10, 400000));
+    MainWidget* window = showActiveWindow();
+    ASSERT_FALSE(HasFailure());
+    SlaveViewList* rows = shownRoomRows("peer-pc");
+    ASSERT_FALSE(HasFailure());
+    // Every entry paged in: more cards than fit.
+    rows->loadPages(10);
+    QScrollBar* bar = rows->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    // Rows come and go as the list pages at its top: cards are told by
+    // themselves, not by their row.
+    const auto rowOf = [rows](CustomItem* card) { return rows->customItems().indexOf(card); };
+    const auto current = [rows] { return rows->customItem(rows->currentRow()); };
+
+    // How the clicked card leaves the view, and the keys pressed after it.
+    struct Case
+    {
+        const char* name;
+        bool wheel;
+        QList<Qt::Key> keys;
+    };
+    for (const Case& c : {Case{"End", false, {Qt::Key_Up, Qt::Key_Home, Qt::Key_PageDown}},
+                          Case{"wheel", true, {Qt::Key_PageDown, Qt::Key_Up, Qt::Key_Home}}}) {
+        SCOPED_TRACE(c.name);
+        // A click on the room's background and Home: the top-most card.
+        QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, QPoint(2, 2));
+        QTest::keyClick(window, Qt::Key_Home);
+        auto* top = qobject_cast<LoadHistoryItem*>(current());
+        ASSERT_NE(top, nullptr);
+        // Its "Open Folder" (no folder stored: it opens nothing) takes the focus.
+        CustomButton* openFolder = top->core()->bottomBar()->openFolderButton();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return openFolder->isVisible(); }));
+        WidgetTest::click(openFolder);
+        ASSERT_EQ(QApplication::focusWidget(), openFolder);
+        const int shownAtTop = bar->value();
+
+        if (c.wheel) {
+            for (int turn = 0; turn < 100 && bar->value() < bar->maximum(); ++turn) {
+                const QPointF at = rows->viewport()->rect().center();
+                QWheelEvent wheel(at, rows->viewport()->mapToGlobal(at.toPoint()), QPoint(),
+                                  QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                                  false);
+                QApplication::sendEvent(rows->viewport(), &wheel);
+            }
+        } else {
+            QTest::keyClick(window, Qt::Key_End);
+            EXPECT_EQ(rows->currentRow(), rows->count() - 1);
+        }
+        ASSERT_FALSE(openFolder->isVisible());
+        ASSERT_GT(bar->value(), shownAtTop);
+        EXPECT_TRUE(ListShortcutManager::instance()->slaveHasFocus());
+
+        for (Qt::Key key : c.keys) {
+            SCOPED_TRACE(QKeySequence(key).toString().toStdString());
+            CustomItem* before = current();
+            const int scrolled = bar->value();
+            QTest::keyClick(window, key);
+            if (key == Qt::Key_Home) {
+                EXPECT_EQ(current(), top);
+                EXPECT_LT(bar->value(), scrolled);
+            } else if (key == Qt::Key_Up) {
+                EXPECT_LT(rows->currentRow(), rowOf(before));
+            } else {
+                EXPECT_GT(rows->currentRow(), rowOf(before));
+            }
+        }
+    }
+}
+
+TEST_F(DevicePanelsTest, AnEntryTheHistoryRefusesIsToldOverTheWindowWhenTheDialogHasClosed)
+{
+    ASSERT_NO_FATAL_FAILURE(refuseNewEntries());
+    WidgetTest::ScopedMessages messages;
+    MainWidget* window = showActiveWindow();
+    ASSERT_FALSE(HasFailure());
+    const QString key = peerSend("lost.bin", "bytes without an entry");
+
+    // The key typed into the home card's Input Key dialog, which closes as
+    // soon as the transfer begins (and is closed here when the key fails).
+    QTimer type;
+    bool typed = false;
+    QObject::connect(&type, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<ReceiveWidget*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->keyEdit()->isVisible())
+            return;
+        if (typed) {
+            ADD_FAILURE() << dialog->errorLabel()->text().toStdString();
+            dialog->close();
+            return;
+        }
+        typed = true;
+        dialog->keyEdit()->setText(key);
+        QTest::keyClick(dialog->keyEdit(), Qt::Key_Return);
+    });
+    type.start(10);
+    MasterHomeItem::instance()->recvPushed();
+    type.stop();
+    auto* receiver = ReceiveInvoker::instance()->findChild<Receiver*>();
+    ASSERT_NE(receiver, nullptr);
+
+    // The transfer ends; its card goes, and no entry takes its place.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return !receiver->item() && !receiver->isWriting() && !receiver->task()->isRunning();
+        },
+        60000));
+    EXPECT_FALSE(SlaveWidget::instance()->isDeviceTransferring("peer-pc"));
+    EXPECT_TRUE(history().isEmpty());
+    EXPECT_EQ(ParceloraTest::readFile(inbox() + "/lost.bin"), "bytes without an entry");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !messages.recorder().messages.isEmpty(); }));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(messages.recorder().messages.size(), 1);
+    const WidgetTest::MessageRecorder::Message& told = messages.recorder().messages.first();
+    EXPECT_EQ(told.text, "error writing transfer information");
+    EXPECT_EQ(told.type, int(CustomPopUpWidget::Notice));
+    EXPECT_EQ(told.parent, window);
 }
 
 // The one open top-level window of the type, or null.
