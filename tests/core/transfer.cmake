@@ -31,6 +31,12 @@ if(TARGET parcelora_testservice_client)
         LABELS core)
     add_dependencies(core_transfer_driver_test parcelora-testservice parcelora-cli)
 
+    parcelora_add_gtest(core_transfer_source_test
+        SOURCES ${CMAKE_CURRENT_LIST_DIR}/transfer_source_test.cpp
+        LIBS parcelora_transfer_fixture
+        LABELS core)
+    add_dependencies(core_transfer_source_test parcelora-testservice parcelora-cli)
+
     # The same between hosts of their own (network namespaces; needs root).
     parcelora_add_gtest(core_transfer_hosts_test
         SOURCES ${CMAKE_CURRENT_LIST_DIR}/transfer_hosts_test.cpp

@@ -88,6 +88,7 @@ public:
     // Waits until the task posted this code.
     bool waitFor(int code, std::chrono::seconds timeout = 60s);
     std::vector<int> codes() const { return m_listener.codes(); }
+    std::vector<RecordingListener::Entry> entries() const { return m_listener.entries(); }
     bool posted(int code) const;
     std::wstring key() const;
 

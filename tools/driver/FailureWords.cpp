@@ -31,6 +31,7 @@ const Words Table[] = {
     {"ERROR_NEED_UPDATE", "the service asks for a newer version of this program"},
     {"ERROR_NO_REQUEST", "nobody asked for the files before the key expired"},
     {"ERROR_NO_EXIST_FILE", "the file does not exist or cannot be read"},
+    {"ERROR_FILE_CHANGED", "changed while it was sent"},
     {"ERROR_FILE_NETWORK", "the connection to the other side was lost"},
     {"ERROR_FILE_WRONG_PROTOCOL", "the other side sent something this program does not understand"},
     {"ERROR_FILE_BY_PEER", "the other side gave up the transfer"},

@@ -4,13 +4,12 @@
 #include "velkaro/runtime/Log.h"
 #include "velkaro/runtime/TextCodec.h"
 #include "velkaro/transfer/FolderListing.h"
+#include "velkaro/transfer/SourceFacts.h"
 #include "velkaro/transport/HttpServer.h"
 #include "velkaro/transport/MultiTransfer.h"
 #include "velkaro/transport/WideFile.h"
 
 #include <boost/algorithm/string/case_conv.hpp>
-
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -24,11 +23,11 @@ namespace {
 // there is none.
 bool regularFileFacts(const std::string& native, std::uint64_t& size, int& time)
 {
-    struct stat facts;
-    if (native.empty() || ::stat(native.c_str(), &facts) != 0 || !S_ISREG(facts.st_mode))
+    const SourceFacts facts = SourceFacts::of(native);
+    if (!facts.known)
         return false;
-    size = static_cast<std::uint64_t>(facts.st_size);
-    time = static_cast<int>(facts.st_mtime);
+    size = facts.size;
+    time = facts.seconds();
     return true;
 }
 
@@ -252,7 +251,7 @@ std::string TransferTask::exchangeState(TransferInfo& info, const char* state)
         std::unique_lock<std::mutex> lock(m_filesMutex);
         waitForFileEnds(lock);
         facts.reserve(fileStates.size());
-        for (const FileState* file : fileStates) {
+        for (FileState* file : fileStates) {
             Facts entry;
             if (file->reader) {
                 entry.size = file->size;
@@ -263,7 +262,13 @@ std::string TransferTask::exchangeState(TransferInfo& info, const char* state)
                 if (temporaries.exists(temporary))
                     regularFileFacts(temporary, entry.size, entry.time);
             } else if (!file->path.empty()) {
-                regularFileFacts(WideFile::nativePath(file->path), entry.size, entry.time);
+                const SourceFacts source = SourceFacts::of(WideFile::nativePath(file->path));
+                entry.size = source.size;
+                entry.time = source.seconds();
+                // What a sender announces until bytes of the file begin to
+                // move is what the file must still be when its last byte goes.
+                if (!file->started)
+                    file->announced = source;
             }
             if (file->skip)
                 entry.size = file->size;

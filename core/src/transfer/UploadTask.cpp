@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -116,6 +117,8 @@ const char* UploadTask::codeName(int code) const
         return "ERROR_NO_REQUEST";
     case ERROR_NO_EXIST_FILE:
         return "ERROR_NO_EXIST_FILE";
+    case ERROR_FILE_CHANGED:
+        return "ERROR_FILE_CHANGED";
     default:
         return TransferTask::codeName(code);
     }
@@ -400,6 +403,12 @@ int UploadTask::requestKey()
 
 std::string UploadTask::exchangeState(TransferInfo& info, const char* state)
 {
+    // No round can send a file as it was announced once it changed: the
+    // transfer fails instead of going on, and the transfer server tells the
+    // peer so.
+    if (m_sourceChanged.load() && (std::strcmp(state, TransferInfo::StateTransfer) == 0 ||
+                                   std::strcmp(state, TransferInfo::StateComplete) == 0))
+        state = TransferInfo::StateFail;
     const std::string answer = TransferTask::exchangeState(info, state);
     if (answer == TransferInfo::StateNoRequest && !info.isDirect())
         postEvent(ERROR, ERROR_NO_REQUEST, nullptr);
@@ -421,7 +430,31 @@ bool UploadTask::transferFile(Transfer& transport, const std::string& url, FileS
     }
     if (reader)
         return transport.send(reader, offset, size, url);
-    return transport.sendFromFile(path, offset, url);
+    return transport.sendFromFile(path, offset, url,
+                                  [this, &file] { return sourceUnchanged(file); });
+}
+
+bool UploadTask::sourceUnchanged(FileState& file)
+{
+    SourceFacts announced;
+    std::wstring path;
+    {
+        std::lock_guard<std::mutex> lock(filesMutex());
+        announced = file.announced;
+        path = file.path.str();
+    }
+    if (SourceFacts::of(WideFile::nativePath(path)) == announced)
+        return true;
+    m_sourceChanged.store(true);
+    {
+        std::lock_guard<std::mutex> lock(filesMutex());
+        if (std::find(m_changedFiles.begin(), m_changedFiles.end(), &file) != m_changedFiles.end())
+            return false;
+        m_changedFiles.push_back(&file);
+    }
+    logStringW(path + L": changed while it was sent\n");
+    postEvent(ERROR, ERROR_FILE_CHANGED, &file);
+    return false;
 }
 
 bool UploadTask::transferPair(TransferInfo& primary, TransferInfo& direct)

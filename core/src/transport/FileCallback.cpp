@@ -17,6 +17,8 @@ struct FileCallback::State
     std::string path;
     std::shared_ptr<Transfer::Shared> owner;
     OpenFile file;
+    std::uint64_t size = 0;
+    SourceCheck check;
 };
 
 FileCallback::FileCallback(const std::string& url, const std::wstring& path, std::uint64_t size,
@@ -25,10 +27,11 @@ FileCallback::FileCallback(const std::string& url, const std::wstring& path, std
 {
 }
 
-FileCallback::FileCallback(const std::string& url, const std::wstring& path, std::uint64_t,
+FileCallback::FileCallback(const std::string& url, const std::wstring& path, std::uint64_t size,
                            std::shared_ptr<Transfer::Shared> owner)
     : FileCallback(url, path.empty() ? std::string() : WideFile::nativePath(path), std::move(owner))
 {
+    m_state->size = size;
 }
 
 FileCallback::FileCallback(const std::string& url, std::string nativePath,
@@ -55,21 +58,33 @@ Writer FileCallback::writer() const
         };
 }
 
+void FileCallback::checkAtEnd(SourceCheck check)
+{
+    m_state->check = std::move(check);
+}
+
 int FileCallback::read(char* buffer, std::uint64_t offset, std::uint32_t length)
 {
     const std::size_t wanted = length > INT_MAX ? INT_MAX : length;
     std::int64_t n;
     bool opened = false;
+    bool end = false;
     {
         std::lock_guard<std::mutex> lock(m_state->file.mutex);
         if (!openAt(WideFile::Mode::Read, offset, opened))
             return -1;
         n = m_state->file.file.read(buffer, wanted);
-        if (n > 0)
+        if (n > 0) {
             m_state->file.position += static_cast<std::uint64_t>(n);
+            end = m_state->file.position == m_state->size;
+        }
     }
     if (opened)
         remember();
+    // The last bytes go only while the file is what was announced: one
+    // rewritten meanwhile would reach the peer torn, old bytes before new.
+    if (end && m_state->check && !m_state->check())
+        return -1;
     throttle();
     return static_cast<int>(n);
 }

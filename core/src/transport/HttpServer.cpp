@@ -298,7 +298,8 @@ void HttpServer::registerReceive(const std::string& url, std::uint64_t size, Wri
                       false,
                       std::move(event),
                       nullptr,
-                      std::move(cancel)});
+                      std::move(cancel),
+                      {}});
 }
 
 void HttpServer::registerSend(Reader reader, std::uint64_t offset, std::uint64_t size,
@@ -314,7 +315,8 @@ void HttpServer::registerSend(Reader reader, std::uint64_t offset, std::uint64_t
                       false,
                       std::move(event),
                       nullptr,
-                      std::move(cancel)});
+                      std::move(cancel),
+                      {}});
 }
 
 bool HttpServer::waitAll(const std::list<std::string>& urls)

@@ -30,11 +30,12 @@ bool PassiveHttp::send(Reader reader, std::uint64_t offset, std::uint64_t size,
 }
 
 bool PassiveHttp::sendFromFile(const std::wstring& path, std::uint64_t offset,
-                               const std::string& url)
+                               const std::string& url, SourceCheck check)
 {
     Registration registration;
     if (!fileRegistrationFor(*this, url, offset, 0, path, false, registration))
         return false;
+    registration.check = std::move(check);
     return serve(std::move(registration));
 }
 

@@ -37,11 +37,12 @@ bool PassiveMultiHttp::send(Reader reader, std::uint64_t offset, std::uint64_t s
 }
 
 bool PassiveMultiHttp::sendFromFile(const std::wstring& path, std::uint64_t offset,
-                                    const std::string& url)
+                                    const std::string& url, SourceCheck check)
 {
     Registration registration;
     if (!fileRegistrationFor(*this, url, offset, 0, path, false, registration))
         return false;
+    registration.check = std::move(check);
     m_entries.push_back(registerTransfer(std::move(registration)));
     return true;
 }

@@ -20,7 +20,8 @@ ServerEntry::ServerEntry(HttpServer::Registration&& registration)
              0,
              std::move(registration.event),
              std::move(registration.owner),
-             std::move(registration.cancel)}
+             std::move(registration.cancel),
+             std::move(registration.check)}
 {
     if (registration.reader || registration.writer)
         m_callbacks = std::make_unique<Callbacks>(
@@ -54,6 +55,11 @@ int ServerEntry::openFile() const
         fd = ::open(m_what.file.c_str(), O_RDONLY | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
     return fd;
+}
+
+bool ServerEntry::sourceUnchanged() const
+{
+    return !m_what.check || m_what.check();
 }
 
 void ServerEntry::begin()
@@ -90,6 +96,7 @@ bool ServerEntry::leave()
     m_group.reset();
     m_callbacks.reset();
     m_what.event = nullptr;
+    m_what.check = nullptr;
     return complete;
 }
 
@@ -130,9 +137,11 @@ void ServerEntry::fail()
 
 int ServerEntry::read(char* buffer, std::uint64_t offset, std::uint32_t length)
 {
-    if (!(m_callbacks && m_callbacks->reader) && !m_what.file.empty() && !m_what.fileReceives)
-        callbacks().reader =
-            FileCallback(m_what.url, fromUtf8(m_what.file), m_what.size, m_what.owner).reader();
+    if (!(m_callbacks && m_callbacks->reader) && !m_what.file.empty() && !m_what.fileReceives) {
+        FileCallback source(m_what.url, fromUtf8(m_what.file), m_what.size, m_what.owner);
+        source.checkAtEnd(m_what.check);
+        callbacks().reader = source.reader();
+    }
     return m_callbacks && m_callbacks->reader ? m_callbacks->reader(buffer, offset, length) : -1;
 }
 

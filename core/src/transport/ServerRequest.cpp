@@ -382,9 +382,15 @@ void ServerRequest::end(Context& context, MHD_RequestTerminationCode code)
     auto lock = m_entry->lock();
     if (m_sending)
         context.watch.unwatch(m_sending);
-    if (m_get && code == MHD_REQUEST_TERMINATED_COMPLETED_OK)
-        m_entry->arrived(m_first, m_end);
-    else if (!m_get && m_bodyComplete)
+    if (m_get && code == MHD_REQUEST_TERMINATED_COMPLETED_OK) {
+        // The library read an answer from the descriptor without us: its
+        // file is looked at once the last byte went. One rewritten meanwhile
+        // reached the peer torn and does not count as delivered.
+        if (m_sending && m_end == m_entry->size() && !m_entry->sourceUnchanged())
+            m_entry->fail();
+        else
+            m_entry->arrived(m_first, m_end);
+    } else if (!m_get && m_bodyComplete)
         m_entry->arrived(m_first, m_position);
     m_entry->ended();
 }

@@ -15,12 +15,15 @@ bool Transfer::receiveToFile(const std::string& url, std::uint64_t size, const s
     return receive(url, size, FileCallback(url, path, size, this).writer(), offset);
 }
 
-bool Transfer::sendFromFile(const std::wstring& path, std::uint64_t offset, const std::string& url)
+bool Transfer::sendFromFile(const std::wstring& path, std::uint64_t offset, const std::string& url,
+                            SourceCheck check)
 {
     std::uint64_t size = 0;
     if (!WideFile::sizeOf(path, size))
         return false;
-    return send(FileCallback(url, path, size, this).reader(), offset, size, url);
+    FileCallback source(url, path, size, this);
+    source.checkAtEnd(std::move(check));
+    return send(source.reader(), offset, size, url);
 }
 
 void Transfer::cancel()

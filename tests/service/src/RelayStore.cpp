@@ -136,7 +136,12 @@ bool RelayStore::write(const std::string& token, std::size_t index, std::uint64_
     bool first = false;
     bool whole = false;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (m_holdAfter != 0 && offset >= m_holdAfter) {
+            ++m_holding;
+            m_changed.wait(lock, [this] { return m_shutdown || m_holdAfter == 0; });
+            --m_holding;
+        }
         auto it = m_files.find(Name{token, index});
         if (it == m_files.end() || m_sealed.count(token) != 0)
             return false;
@@ -196,6 +201,21 @@ std::int64_t RelayStore::lastWriteMs(const std::string& token) const
     return it == m_lastWrite.end() ? 0 : it->second;
 }
 
+void RelayStore::holdAfter(std::uint64_t bytes)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_holdAfter = bytes;
+    m_changed.notify_all();
+}
+
+int RelayStore::release()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_holdAfter = 0;
+    m_changed.notify_all();
+    return m_holding;
+}
+
 void RelayStore::drop(const std::string& token)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -219,6 +239,7 @@ void RelayStore::clear()
     m_sealed.clear();
     m_uploading.clear();
     m_lastWrite.clear();
+    m_holdAfter = 0;
     m_changed.notify_all();
 }
 

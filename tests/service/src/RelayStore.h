@@ -67,6 +67,11 @@ public:
     void seal(const std::string& token);
     // When bytes last arrived for the transfer (milliseconds since the epoch; 0: never).
     std::int64_t lastWriteMs(const std::string& token) const;
+    // From now on a write to a file that holds at least bytes already waits
+    // until release() (tests: an upload certainly in the middle of a file).
+    void holdAfter(std::uint64_t bytes);
+    // Ends the hold; returns how many writes were waiting.
+    int release();
     // Forgets the transfer's files and deletes them.
     void drop(const std::string& token);
     void clear();
@@ -101,6 +106,9 @@ private:
     std::set<std::string> m_uploading;
     std::map<std::string, std::int64_t> m_lastWrite;
     std::function<void()> m_arrival;
+    // 0: no hold.
+    std::uint64_t m_holdAfter = 0;
+    int m_holding = 0;
 };
 
 } // namespace ParceloraService

@@ -95,7 +95,7 @@ private:
     TransferServer m_transferServer{m_transfers};
     RelayApi m_relayApi{m_relayStore};
     ThumbnailApi m_thumbnailApi{m_transfers};
-    TransferControlApi m_transferControl{m_transfers};
+    TransferControlApi m_transferControl{m_transfers, m_relayStore};
     PushedKeys m_pushedKeys;
     KeyPushApi m_keyPushApi{m_transfers, m_pushedKeys, m_pushChannels, m_deviceDirectory};
     LinkSharingStore m_linkSharing;

@@ -1,5 +1,6 @@
 #include "TransferControlApi.h"
 
+#include "RelayStore.h"
 #include "Router.h"
 #include "TransferStore.h"
 
@@ -38,6 +39,22 @@ void TransferControlApi::addRoutes(Router& router)
                 return HttpResponse::error(404, "unknown_key");
             out["expired"] = 1;
         }
+        return HttpResponse::json(200, out);
+    });
+
+    router.add("POST", "/control/relay/hold", Access::Open, [this](const ApiRequest& req) {
+        const Json::Value& bytes = req.body.isObject() ? req.body["after_bytes"] : Json::Value();
+        if (!bytes.isIntegral() || bytes.asLargestInt() < 1)
+            return HttpResponse::error(400, "bad_request", "\"after_bytes\" must be above 0");
+        m_relay.holdAfter(bytes.asLargestUInt());
+        Json::Value out(Json::objectValue);
+        out["after_bytes"] = bytes;
+        return HttpResponse::json(200, out);
+    });
+
+    router.add("POST", "/control/relay/release", Access::Open, [this](const ApiRequest&) {
+        Json::Value out(Json::objectValue);
+        out["released"] = m_relay.release();
         return HttpResponse::json(200, out);
     });
 

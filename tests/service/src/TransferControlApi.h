@@ -2,20 +2,25 @@
 
 namespace ParceloraService {
 
+class RelayStore;
 class Router;
 class TransferStore;
 
 // The control endpoint's part for keys and transfers: inspect them, expire
-// keys, and choose how transfers run.
+// keys, choose how transfers run, and hold relayed uploads part way.
 class TransferControlApi
 {
 public:
-    explicit TransferControlApi(TransferStore& transfers) : m_transfers(transfers) {}
+    TransferControlApi(TransferStore& transfers, RelayStore& relay)
+        : m_transfers(transfers), m_relay(relay)
+    {
+    }
 
     void addRoutes(Router& router);
 
 private:
     TransferStore& m_transfers;
+    RelayStore& m_relay;
 };
 
 } // namespace ParceloraService

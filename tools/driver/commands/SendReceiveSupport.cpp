@@ -158,6 +158,8 @@ std::string SendReceiveSupport::failureText(const TransferTask& task,
                    std::strerror(errno) + ")";
         return m_folder + ": " + reason;
     }
+    if (isCode(task, error, "ERROR_FILE_CHANGED") && m_changedFile)
+        return TerminalText::plain(Velkaro::toUtf8(m_changedFile->name)) + ": " + reason;
     const std::vector<FileState*> files = filesOf(task);
     if (isCode(task, error, "ERROR_NO_EXIST_FILE")) {
         // Which file, and whether it is missing or may not be read.
@@ -199,6 +201,9 @@ int SendReceiveSupport::run(TransferTask& task, const Velkaro::BaseTask::Option*
     const int finished = m_run.run(task, option, [&](int type, int code, const void* param) {
         if (type == TransferTask::TRANSFERRING)
             showProgress(task, code, param);
+        else if (type == TransferTask::ERROR && !m_changedFile && param &&
+                 isCode(task, code, "ERROR_FILE_CHANGED"))
+            m_changedFile = static_cast<const FileState*>(param);
         else if (code == TransferTask::PREPARING_UPDATED_KEY && onKey)
             onKey();
         else if (code == TransferTask::PREPARING_UPDATED_FILE_LIST && !m_context.verbose)

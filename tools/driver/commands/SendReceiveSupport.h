@@ -50,4 +50,6 @@ private:
     StoredCredentialRun m_run;
     // Where each file's progress was last shown.
     std::map<const void*, std::uint64_t> m_lastShown;
+    // The first file that changed while it was sent.
+    const Velkaro::TransferTask::FileState* m_changedFile = nullptr;
 };

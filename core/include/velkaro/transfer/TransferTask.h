@@ -2,6 +2,7 @@
 
 #include "velkaro/rest/AuthBaseTask.h"
 #include "velkaro/transfer/FilePath.h"
+#include "velkaro/transfer/SourceFacts.h"
 #include "velkaro/transfer/TransferInfo.h"
 #include "velkaro/transport/Transfer.h"
 
@@ -96,6 +97,9 @@ public:
         Temporary temporary = Temporary::None;
         bool started = false;
         bool ended = false;
+        // Sending: the source as the exchanges announced it before any of
+        // its bytes moved.
+        SourceFacts announced;
 
         bool isComplete() const { return skip || doneBytes.load() >= size; }
     };

@@ -21,6 +21,8 @@ public:
     {
         ERROR_NO_REQUEST = (ERROR << 8) | 20,
         ERROR_NO_EXIST_FILE = (ERROR << 8) | 21,
+        // A file changed while it was sent (param: its FileState).
+        ERROR_FILE_CHANGED = (ERROR << 8) | 22,
     };
 
     enum UploadValueKey
@@ -97,6 +99,9 @@ private:
     void scanPaths();
     void addFolder(const std::wstring& folder);
     void makeNamesUnique();
+    // Asked as the last byte of a file goes: whether it is still what was
+    // announced. A file that changed is reported once, and fails the send.
+    bool sourceUnchanged(FileState& file);
 
     std::vector<std::wstring> m_paths;
     std::vector<Stream> m_streams;
@@ -110,6 +115,9 @@ private:
     Bytes m_thumbnail;
     std::thread m_thumbnailThread;
     std::atomic<bool> m_thumbnailCanceled{false};
+    // Files that changed while they were sent; under the file list's lock.
+    std::vector<const FileState*> m_changedFiles;
+    std::atomic<bool> m_sourceChanged{false};
 };
 
 } // namespace Velkaro

@@ -11,7 +11,7 @@ namespace Velkaro {
 
 // Turns a local file into a transport's reader or writer, and holds the
 // owner's speed limit while doing so. Copies share one descriptor. The size
-// is only informational.
+// is where a file to send ends: the read that reaches it asks the check.
 class FileCallback
 {
 public:
@@ -25,6 +25,10 @@ public:
     // counted).
     FileCallback(const std::string& url, std::string nativePath,
                  std::shared_ptr<Transfer::Shared> owner);
+
+    // Before copies are made: the read that reaches the end fails instead
+    // when check says the file is no longer what was announced.
+    void checkAtEnd(SourceCheck check);
 
     int read(char* buffer, std::uint64_t offset, std::uint32_t length);
     int write(const char* data, std::uint64_t offset, std::uint32_t length);

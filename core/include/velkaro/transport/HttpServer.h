@@ -44,6 +44,8 @@ public:
         std::shared_ptr<Transfer::Shared> owner;
         // The canceled flag of a registration without an owner.
         std::shared_ptr<const std::atomic<bool>> cancel;
+        // A local file to send: asked as its last byte goes.
+        SourceCheck check;
     };
 
     // How many connections the server holds at once, in all and from one

@@ -18,8 +18,8 @@ public:
     bool send(Reader reader, std::uint64_t offset, std::uint64_t size,
               const std::string& url) override;
     // The peer's GET is answered from the file's descriptor.
-    bool sendFromFile(const std::wstring& path, std::uint64_t offset,
-                      const std::string& url) override;
+    bool sendFromFile(const std::wstring& path, std::uint64_t offset, const std::string& url,
+                      SourceCheck check = {}) override;
     // Also ends a wait for a peer that has not come (or stalls) at once.
     void cancel() override;
 

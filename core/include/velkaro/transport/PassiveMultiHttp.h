@@ -23,8 +23,8 @@ public:
                        std::uint64_t offset) override;
     bool send(Reader reader, std::uint64_t offset, std::uint64_t size,
               const std::string& url) override;
-    bool sendFromFile(const std::wstring& path, std::uint64_t offset,
-                      const std::string& url) override;
+    bool sendFromFile(const std::wstring& path, std::uint64_t offset, const std::string& url,
+                      SourceCheck check = {}) override;
     bool transferAll(unsigned int parallelNumber) override;
     // Also ends a wait for a peer that has not come (or stalls) at once.
     void cancel() override;

@@ -52,6 +52,9 @@ public:
     bool sendsFromFile() const;
     // Opens the local file for reading; -1 on failure.
     int openFile() const;
+    // Whether a file sent straight from its descriptor is still what was
+    // announced, now that its last byte went.
+    bool sourceUnchanged() const;
 
     std::unique_lock<std::mutex> lock() { return std::unique_lock<std::mutex>(m_mutex); }
 
@@ -98,6 +101,7 @@ private:
         Transfer::EventFunction event;
         std::shared_ptr<Transfer::Shared> owner;
         std::shared_ptr<const std::atomic<bool>> cancel;
+        SourceCheck check;
     };
     struct Callbacks
     {

@@ -17,6 +17,10 @@ namespace Velkaro {
 using Reader = std::function<int(char* buffer, std::uint64_t offset, std::uint32_t length)>;
 // Stores length bytes at offset: the count stored, -1 on failure.
 using Writer = std::function<int(const char* data, std::uint64_t offset, std::uint32_t length)>;
+// Asked once the last byte of a file to send has been read, before it goes
+// (or, where the file is sent without being read here, once it went): false
+// when the file is no longer what was announced, which fails its transfer.
+using SourceCheck = std::function<bool()>;
 
 // Moves the bytes of files over HTTP for a transfer task, from readers and
 // into writers at explicit byte offsets, so that any file can resume.
@@ -58,9 +62,10 @@ public:
                                std::uint64_t offset);
     virtual bool send(Reader reader, std::uint64_t offset, std::uint64_t size,
                       const std::string& url) = 0;
-    // False without any request when the file does not exist.
+    // False without any request when the file does not exist. check, when
+    // given, is asked as the file's last byte goes.
     virtual bool sendFromFile(const std::wstring& path, std::uint64_t offset,
-                              const std::string& url);
+                              const std::string& url, SourceCheck check = {});
     virtual void cancel();
     virtual bool hasNetworkError() const { return false; }
     virtual bool hasFileError() const { return false; }

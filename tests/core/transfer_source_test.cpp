@@ -1,0 +1,343 @@
+// A file that is rewritten in place while it is sent: same size, new bytes,
+// a new modification time, between its first and its last byte. On every
+// route the sender fails that file, naming it, and neither side ends in
+// success. The middle of the file is made certain, never left to timing:
+// the service double holds a relayed upload after its first part, and on
+// the direct routes the receiver's writer holds after its first part.
+#include "transfer_Fixture.h"
+
+#include "ChildProcess.h"
+
+#include "velkaro/runtime/TextCodec.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+
+using namespace TransferTest;
+using ParceloraTest::ChildProcess;
+using ParceloraTest::TestEnvironment;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using Velkaro::DownloadTask;
+using Velkaro::TransferTask;
+using Velkaro::UploadTask;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr long SenderTime = 1500000000;
+// Far more than the sockets and buffers between the two sides hold, so that
+// most of the file is read after the rewrite.
+constexpr std::size_t FileSize = 32u << 20;
+constexpr std::uint64_t FirstPart = 1u << 20;
+constexpr const char* SendPath = "/transfer/ts1/send";
+
+// Overwrites every byte of an existing file without replacing it, and sets
+// its modification time, so the change is certain to show.
+void rewriteInPlace(const std::string& path, const std::string& bytes, long mtime)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        ASSERT_GT(n, 0);
+        done += static_cast<std::size_t>(n);
+    }
+    struct timespec times[2];
+    times[0].tv_sec = mtime;
+    times[0].tv_nsec = 0;
+    times[1] = times[0];
+    ASSERT_EQ(::futimens(fd, times), 0);
+    ::close(fd);
+}
+
+// Holds the first write at or past an offset until it is opened.
+class WriteGate
+{
+public:
+    explicit WriteGate(std::uint64_t at) : m_at(at) {}
+
+    void pass(std::uint64_t offset)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (offset < m_at || m_open)
+            return;
+        m_reached = true;
+        m_cond.notify_all();
+        m_cond.wait_for(lock, std::chrono::seconds(60), [this] { return m_open; });
+    }
+    bool waitReached()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_cond.wait_for(lock, std::chrono::seconds(60), [this] { return m_reached; });
+    }
+    void open()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_open = true;
+        m_cond.notify_all();
+    }
+
+private:
+    std::uint64_t m_at;
+    std::mutex m_mutex;
+    std::condition_variable m_cond;
+    bool m_reached = false;
+    bool m_open = false;
+};
+
+// The receiver's transport as the download sees it: bytes for a file go to
+// the file as they would, through the real transport, but pass the gate
+// first.
+class GatedTransport : public Velkaro::Transfer
+{
+public:
+    GatedTransport(Velkaro::Transfer& real, WriteGate& gate) : m_real(real), m_gate(gate) {}
+
+    bool receive(const std::string& url, std::uint64_t size, Velkaro::Writer writer,
+                 std::uint64_t offset) override
+    {
+        return m_real.receive(url, size, std::move(writer), offset);
+    }
+    bool receiveToFile(const std::string& url, std::uint64_t size, const std::wstring& path,
+                       std::uint64_t offset) override
+    {
+        if (path.empty())
+            return m_real.receiveToFile(url, size, path, offset);
+        Velkaro::Writer file = Velkaro::FileCallback(url, path, size, m_real.shared()).writer();
+        WriteGate& gate = m_gate;
+        return m_real.receive(
+            url, size,
+            [file, &gate](const char* data, std::uint64_t at, std::uint32_t length) {
+                gate.pass(at);
+                return file(data, at, length);
+            },
+            offset);
+    }
+    bool send(Velkaro::Reader reader, std::uint64_t offset, std::uint64_t size,
+              const std::string& url) override
+    {
+        return m_real.send(std::move(reader), offset, size, url);
+    }
+
+private:
+    Velkaro::Transfer& m_real;
+    WriteGate& m_gate;
+};
+
+class GatedDownload : public DownloadTask
+{
+public:
+    GatedDownload(const std::wstring& key, const std::wstring& folder, WriteGate& gate)
+        : DownloadTask(key, folder), m_gate(gate)
+    {
+    }
+    ~GatedDownload() override { stopAndJoin(); }
+
+protected:
+    bool transferFile(Velkaro::Transfer& transport, const std::string& url, FileState& file,
+                      std::uint64_t offset) override
+    {
+        GatedTransport gated(transport, m_gate);
+        return DownloadTask::transferFile(gated, url, file, offset);
+    }
+
+private:
+    WriteGate& m_gate;
+};
+
+struct Route
+{
+    const char* name;
+    int mode;
+    // Direct routes: which side's local server the bytes go through.
+    const char* passiveSide;
+    // The sender reads the file's last bytes itself and keeps them back;
+    // a file the local server sends straight from its descriptor is looked
+    // at only once it went.
+    bool lastBytesKept;
+};
+
+void PrintTo(const Route& route, std::ostream* out)
+{
+    *out << route.name;
+}
+
+class SourceRewrittenTest : public TransferFixture, public ::testing::WithParamInterface<Route>
+{
+protected:
+    // The sender's exchanges, oldest first.
+    std::vector<std::string> senderStates()
+    {
+        std::vector<std::string> states;
+        for (const Json::Value& request : service->requests(SendPath)) {
+            Json::Value body;
+            if (Json::Reader().parse(request["body"].asString(), body))
+                states.push_back(body["state"].asString());
+        }
+        return states;
+    }
+
+    // Until the relay store holds at least n bytes of the key's first file.
+    bool waitForRelayed(const std::string& key, std::uint64_t n)
+    {
+        return service->waitForTransfers([&](const Json::Value& all) {
+            const Json::Value& files = all["keys"][key]["channels"]["primary"]["files"];
+            return files.isArray() && files.size() == 1 && files[0]["held"].asUInt64() >= n;
+        });
+    }
+
+    void holdRelayAfter(std::uint64_t bytes)
+    {
+        Json::Value hold(Json::objectValue);
+        hold["after_bytes"] = Json::UInt64(bytes);
+        service->control("POST", "relay/hold", hold);
+    }
+};
+
+} // namespace
+
+TEST_P(SourceRewrittenTest, TheSenderFailsTheFileAndNeitherSideSucceeds)
+{
+    const Route route = GetParam();
+    const std::string source = work + "/out/payload.bin";
+    const std::string original = patternBytes(FileSize, 1);
+    const std::string rewritten = patternBytes(FileSize, 2);
+    makeFile(source, original, SenderTime);
+    const bool relayed = route.mode == TransferTask::MODE_UPLOAD;
+    if (relayed) {
+        holdRelayAfter(FirstPart);
+    } else {
+        Json::Value policy(Json::objectValue);
+        policy["passive_side"] = route.passiveSide;
+        setPolicy(policy);
+    }
+
+    auto sender = makeSender({Velkaro::fromUtf8(source)}, route.mode);
+    TaskProbe sending(*sender);
+    sending.start();
+    ASSERT_TRUE(sending.waitFor(TransferTask::PREPARING_UPDATED_KEY));
+    const std::wstring key = sending.key();
+
+    const std::string inbox = work + "/inbox";
+    WriteGate gate(relayed ? UINT64_MAX : FirstPart);
+    GatedDownload receiver(key, Velkaro::fromUtf8(inbox), gate);
+    receiver.setCredential(&receiverCredential);
+    receiver.setOption(receiveOption.get());
+    TaskProbe receiving(receiver);
+    receiving.start();
+
+    // In the middle of the file: its first part went, the rest has not.
+    if (relayed)
+        ASSERT_TRUE(waitForRelayed(Velkaro::toUtf8(key), FirstPart));
+    else
+        ASSERT_TRUE(gate.waitReached());
+    rewriteInPlace(source, rewritten, SenderTime + 100);
+    if (relayed)
+        service->control("POST", "relay/release");
+    else
+        gate.open();
+
+    EXPECT_EQ(sending.finish(), TransferTask::FINISHED_ERROR)
+        << ::testing::PrintToString(sending.codes());
+    EXPECT_EQ(receiving.finish(), TransferTask::FINISHED_ERROR)
+        << ::testing::PrintToString(receiving.codes());
+
+    // The sender names the file that changed, and never calls it sent.
+    const TransferTask::FileState* changed = nullptr;
+    for (const auto& entry : sending.entries()) {
+        if (entry.type == TransferTask::ERROR && entry.code == UploadTask::ERROR_FILE_CHANGED)
+            changed = static_cast<const TransferTask::FileState*>(entry.param);
+    }
+    ASSERT_NE(changed, nullptr) << ::testing::PrintToString(sending.codes());
+    EXPECT_EQ(changed->name, L"payload.bin");
+    EXPECT_LT(changed->doneBytes.load(), changed->size);
+    EXPECT_FALSE(sending.posted(TransferTask::TRANSFERRING_END_FILE));
+    EXPECT_STREQ(sender->codeName(UploadTask::ERROR_FILE_CHANGED), "ERROR_FILE_CHANGED");
+    // The transfer server heard the failure, not a retry: no round could
+    // send the file as it was announced.
+    const std::vector<std::string> states = senderStates();
+    ASSERT_FALSE(states.empty());
+    EXPECT_EQ(states.back(), "fail") << ::testing::PrintToString(states);
+    // The receiver learned that its peer failed.
+    EXPECT_TRUE(receiving.posted(TransferTask::ERROR_FILE_BY_PEER))
+        << ::testing::PrintToString(receiving.codes());
+
+    if (route.lastBytesKept) {
+        // The file's end never left the sender: nothing torn arrived.
+        EXPECT_FALSE(fs::exists(inbox + "/payload.bin"));
+    }
+    if (relayed) {
+        const Json::Value relay = service->transfer(Velkaro::toUtf8(key));
+        EXPECT_FALSE(relay["sealed"].asBool());
+        EXPECT_EQ(relay["phase"].asString(), "failed");
+        EXPECT_LT(relay["files"][0]["held"].asUInt64(), FileSize);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Routes, SourceRewrittenTest,
+                         ::testing::Values(Route{"upload", TransferTask::MODE_UPLOAD, "", true},
+                                           Route{"direct, the sender serves",
+                                                 TransferTask::MODE_DIRECT, "sender", false},
+                                           Route{"direct, the receiver serves",
+                                                 TransferTask::MODE_DIRECT, "receiver", true}),
+                         [](const ::testing::TestParamInfo<Route>& info) {
+                             std::string name;
+                             for (const char* c = info.param.name; *c; ++c) {
+                                 if (std::isalnum(static_cast<unsigned char>(*c)))
+                                     name += *c;
+                             }
+                             return name;
+                         });
+
+// The same as the person at the terminal sees it: two driver processes.
+TEST_F(TransferFixture, ADriverSendOfARewrittenFileFailsWithItsNameOnBothSides)
+{
+    const std::string source = work + "/out/payload.bin";
+    makeFile(source, patternBytes(FileSize, 3), SenderTime);
+    Json::Value hold(Json::objectValue);
+    hold["after_bytes"] = Json::UInt64(FirstPart);
+    service->control("POST", "relay/hold", hold);
+
+    const ChildProcess::Env env = {
+        {"PARCELORA_TIME_DIVISOR", "10"},
+        {"PARCELORA_HTTP_PORTS", std::to_string(TestEnvironment::freeLoopbackPort())}};
+    ChildProcess sender(
+        driverProgram(),
+        driverArgs(service->apiUrl(), work + "/sender-data", {"send", "--mode", "upload", source}),
+        env);
+    auto keyLine =
+        sender.waitForLine([](const std::string& line) { return line.rfind("KEY ", 0) == 0; });
+    ASSERT_TRUE(keyLine) << sender.stderrText();
+    const std::string key = keyLine->substr(4);
+    ASSERT_TRUE(service->waitForTransfers([&](const Json::Value& all) {
+        const Json::Value& files = all["keys"][key]["channels"]["primary"]["files"];
+        return files.isArray() && files.size() == 1 && files[0]["held"].asUInt64() >= FirstPart;
+    })) << sender.stderrText();
+    rewriteInPlace(source, patternBytes(FileSize, 4), SenderTime + 100);
+    service->control("POST", "relay/release");
+
+    EXPECT_EQ(sender.waitForExit(), 1) << sender.stderrText();
+    EXPECT_THAT(sender.stderrText(), HasSubstr("failed: payload.bin: changed while it was sent"));
+    EXPECT_THAT(sender.stdoutText(), Not(HasSubstr("sent ")));
+
+    const std::string inbox = work + "/inbox";
+    auto received = ChildProcess::run(
+        driverProgram(),
+        driverArgs(service->apiUrl(), work + "/receiver-data", {"receive", key, "--dir", inbox}),
+        env);
+    EXPECT_NE(received.exitCode, 0) << received.err;
+    EXPECT_THAT(received.out, Not(HasSubstr("received")));
+    EXPECT_FALSE(fs::exists(inbox + "/payload.bin"));
+}
