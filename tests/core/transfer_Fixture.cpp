@@ -4,6 +4,7 @@
 
 #include "velkaro/runtime/Delays.h"
 #include "velkaro/runtime/TextCodec.h"
+#include "velkaro/transfer/TemporaryRecords.h"
 #include "velkaro/transport/HttpServer.h"
 
 #include <fcntl.h>
@@ -188,6 +189,19 @@ bool waitForFileSize(const std::string& path, std::uint64_t n)
         std::error_code error;
         return fs::file_size(path, error) >= n && !error;
     });
+}
+
+bool noteTemporary(const std::string& stateDir, const std::string& key, const std::string& folder,
+                   const std::string& temporary, std::uint64_t size, int time)
+{
+    Velkaro::TemporaryRecords records;
+    records.setFolder(Velkaro::fromUtf8(stateDir));
+    if (records.take(Velkaro::fromUtf8(key), fs::canonical(folder).string()) !=
+        Velkaro::TemporaryRecords::Taken::Held)
+        return false;
+    std::string text;
+    Velkaro::TemporaryRecords::add(text, temporary, {size, time});
+    return records.store(text);
 }
 
 } // namespace TransferTest

@@ -6,8 +6,8 @@
 
 #include "velkaro/rest/DeviceCredential.h"
 #include "velkaro/transfer/DownloadTask.h"
-#include "velkaro/transport/FileCallback.h"
 #include "velkaro/transfer/UploadTask.h"
+#include "velkaro/transport/FileCallback.h"
 
 #include <gtest/gtest.h>
 
@@ -183,5 +183,11 @@ std::vector<std::string> driverArgs(const std::string& apiUrl, const std::string
 
 // Waits (on the file itself) until the file holds at least n bytes.
 bool waitForFileSize(const std::string& path, std::uint64_t n);
+
+// Notes in the receiving program's data folder, as a download of key cut off
+// leaves it, that the temporary file temporary (below folder) holds bytes of
+// the sender's file of that size and time.
+bool noteTemporary(const std::string& stateDir, const std::string& key, const std::string& folder,
+                   const std::string& temporary, std::uint64_t size, int time);
 
 } // namespace TransferTest

@@ -86,11 +86,11 @@ int FileCallback::write(const char* data, std::uint64_t offset, std::uint32_t le
             m_state->file.position = offset + count;
             n = static_cast<std::int64_t>(count);
         } else {
-            // Only the first open of a transfer that starts at 0 drops what
-            // an earlier attempt left; a reopen keeps the contents.
-            const bool truncate = offset == 0 && !m_state->file.opened;
-            if (!openAt(truncate ? WideFile::Mode::WriteTruncate : WideFile::Mode::Write, offset,
-                        opened))
+            // A transfer that starts at 0 makes its file: what is there is
+            // someone else's and is never emptied. A reopen, or a transfer
+            // that goes on from bytes held, keeps the contents.
+            const bool create = offset == 0 && !m_state->file.opened;
+            if (!openAt(create ? WideFile::Mode::Create : WideFile::Mode::Write, offset, opened))
                 return -1;
             // Bytes only ever join what the file holds: a write past its end
             // would leave a gap that reads as zeros.
@@ -112,9 +112,14 @@ int FileCallback::write(const char* data, std::uint64_t offset, std::uint32_t le
 bool FileCallback::openAt(WideFile::Mode mode, std::uint64_t offset, bool& opened)
 {
     if (!m_state->file.file.isOpen()) {
-        if (!m_state->file.file.openNative(m_state->path, mode))
+        const Transfer::FileOpener& opener = m_state->owner->opener;
+        if (opener && mode != WideFile::Mode::Read) {
+            if (!opener(m_state->path, mode, m_state->file.file))
+                return false;
+        } else if (!m_state->file.file.openNative(m_state->path, mode)) {
             return false;
-        if (mode == WideFile::Mode::WriteTruncate)
+        }
+        if (mode == WideFile::Mode::Create)
             m_state->file.length = 0;
         else if (!m_state->file.file.size(m_state->file.length))
             return false;
