@@ -17,6 +17,7 @@ struct FileCallback::State
     std::string path;
     std::shared_ptr<Transfer::Shared> owner;
     OpenFile file;
+    bool resumed = false;
 };
 
 FileCallback::FileCallback(const std::string& url, const std::wstring& path, std::uint64_t size,
@@ -38,6 +39,12 @@ FileCallback::FileCallback(const std::string& url, std::string nativePath,
     m_state->url = url;
     m_state->path = std::move(nativePath);
     m_state->owner = owner ? std::move(owner) : std::make_shared<Transfer::Shared>();
+}
+
+FileCallback& FileCallback::resumesAt(std::uint64_t offset)
+{
+    m_state->resumed = offset > 0;
+    return *this;
 }
 
 Reader FileCallback::reader() const
@@ -89,7 +96,7 @@ int FileCallback::write(const char* data, std::uint64_t offset, std::uint32_t le
             // A transfer that starts at 0 makes its file: what is there is
             // someone else's and is never emptied. A reopen, or a transfer
             // that goes on from bytes held, keeps the contents.
-            const bool create = offset == 0 && !m_state->file.opened;
+            const bool create = offset == 0 && !m_state->file.opened && !m_state->resumed;
             if (!openAt(create ? WideFile::Mode::Create : WideFile::Mode::Write, offset, opened))
                 return -1;
             // Bytes only ever join what the file holds: a write past its end
