@@ -2,6 +2,7 @@
 
 #include "WaitUntil.h"
 
+#include "velkaro/runtime/Codecs.h"
 #include "velkaro/runtime/Delays.h"
 #include "velkaro/runtime/TextCodec.h"
 #include "velkaro/transfer/TemporaryRecords.h"
@@ -116,6 +117,15 @@ std::map<std::string, std::string> treeContents(const std::string& root)
                 ParceloraTest::readFile(entry.path().string());
     }
     return files;
+}
+
+std::string describe(const std::map<std::string, std::string>& files)
+{
+    std::string text;
+    for (const auto& [name, bytes] : files)
+        text += name + " (" + std::to_string(bytes.size()) + " bytes, md5 " +
+                Velkaro::md5Hex(bytes) + ")\n";
+    return text;
 }
 
 std::vector<std::string> treeEntries(const std::string& root)

@@ -125,6 +125,9 @@ protected:
 
 // Every regular file below root, by relative path, with its bytes.
 std::map<std::string, std::string> treeContents(const std::string& root);
+// Names and sizes of files, for a message: the bytes themselves are too
+// many to show.
+std::string describe(const std::map<std::string, std::string>& files);
 // Relative paths of every entry (files and folders) below root.
 std::vector<std::string> treeEntries(const std::string& root);
 // Files below root whose name ends in ".parcelora".

@@ -6,7 +6,6 @@
 
 #include "NginxServer.h"
 
-#include "velkaro/runtime/Codecs.h"
 #include "velkaro/runtime/TextCodec.h"
 #include "velkaro/transfer/FolderListing.h"
 
@@ -49,16 +48,6 @@ Json::Value scripted(const char* state, const Json::Value& files, bool parallel)
     Json::Value answer(Json::objectValue);
     answer["body"] = body;
     return answer;
-}
-
-// Names and sizes, for a message: the bytes themselves are too many to show.
-std::string describe(const std::map<std::string, std::string>& files)
-{
-    std::string text;
-    for (const auto& [name, bytes] : files)
-        text += name + " (" + std::to_string(bytes.size()) + " bytes, md5 " +
-                Velkaro::md5Hex(bytes) + ")\n";
-    return text;
 }
 
 // Every regular file below root that is not a temporary file.
