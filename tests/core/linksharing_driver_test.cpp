@@ -23,15 +23,22 @@ namespace {
 class LinkSharingDriverTest : public LinkSharingFixture
 {
 protected:
+    std::vector<std::string> receiveArgs(const std::string& key,
+                                         const std::string& data = "/driver") const
+    {
+        return {"--api-url", service->apiUrl(), "--data-dir", work + data,     "receive",
+                key,         "--dir",           inbox,        "--partner-url", service->baseUrl()};
+    }
+    static ChildProcess::Env env()
+    {
+        return {{"PARCELORA_TIME_DIVISOR", "10"},
+                {"PARCELORA_HTTP_PORTS", std::to_string(TestEnvironment::freeLoopbackPort())}};
+    }
+    static std::string driver() { return TestEnvironment::binDir() + "/parcelora-cli"; }
+
     ChildProcess::Result receive(const std::string& key)
     {
-        const std::vector<std::string> args = {
-            "--api-url", service->apiUrl(), "--data-dir", work + "/driver", "receive",
-            key,         "--dir",           inbox,        "--partner-url",  service->baseUrl()};
-        return ChildProcess::run(
-            TestEnvironment::binDir() + "/parcelora-cli", args,
-            {{"PARCELORA_TIME_DIVISOR", "10"},
-             {"PARCELORA_HTTP_PORTS", std::to_string(TestEnvironment::freeLoopbackPort())}});
+        return ChildProcess::run(driver(), receiveArgs(key), env());
     }
 };
 
@@ -55,6 +62,41 @@ TEST_F(LinkSharingDriverTest, ReceiveFallsBackToTheLinkSharingDownload)
     EXPECT_EQ(requests("/api/v1/key/search/clilink2").size(), 2u);
     ASSERT_EQ(requests("/register").size(), 1u);
     EXPECT_EQ(requests("/register")[0]["headers"]["authorization"], link["authz_key"]);
+}
+
+TEST_F(LinkSharingDriverTest, TwoLinksAtOnceWithOneFileNameKeepBothFiles)
+{
+    const std::string first = patternBytes(4 << 20, 21);
+    const std::string second = patternBytes(4 << 20, 22);
+    makeLink({{"same.bin", first}}, "SAMEONE2");
+    makeLink({{"same.bin", second}}, "SAMETWO2");
+    // Both listings wait until both downloads asked: both pick the file's
+    // name before either writes.
+    Json::Value held(Json::arrayValue);
+    Json::Value step(Json::objectValue);
+    step["hold"] = true;
+    step["pass"] = true;
+    held.append(step);
+    for (const char* link : {"SAMEONE2", "SAMETWO2"})
+        service->script(std::string("/download/") + link, held);
+
+    ChildProcess one(driver(), receiveArgs("sameone2", "/driver1"), env());
+    ChildProcess two(driver(), receiveArgs("sametwo2", "/driver2"), env());
+    for (const char* link : {"SAMEONE2", "SAMETWO2"})
+        ASSERT_TRUE(service->waitForRequests(std::string("/download/") + link, 1));
+    for (const char* link : {"SAMEONE2", "SAMETWO2"})
+        EXPECT_EQ(service->releaseHeld(std::string("/download/") + link), 1);
+    for (ChildProcess* receiver : {&one, &two}) {
+        EXPECT_EQ(receiver->waitForExit(), 0) << receiver->stderrText();
+        EXPECT_THAT(receiver->stdoutText(), HasSubstr("received 1 file"));
+    }
+
+    const auto tree = treeContents(inbox);
+    ASSERT_EQ(tree.size(), 2u);
+    ASSERT_EQ(tree.count("same.bin") + tree.count("same(1).bin"), 2u);
+    EXPECT_TRUE((tree.at("same.bin") == first && tree.at("same(1).bin") == second) ||
+                (tree.at("same.bin") == second && tree.at("same(1).bin") == first));
+    EXPECT_THAT(temporaryFiles(inbox), IsEmpty());
 }
 
 TEST_F(LinkSharingDriverTest, OtherFailuresDoNotFallBack)

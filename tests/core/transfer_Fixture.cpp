@@ -2,8 +2,10 @@
 
 #include "WaitUntil.h"
 
+#include "velkaro/runtime/Codecs.h"
 #include "velkaro/runtime/Delays.h"
 #include "velkaro/runtime/TextCodec.h"
+#include "velkaro/transfer/TemporaryRecords.h"
 #include "velkaro/transport/HttpServer.h"
 
 #include <fcntl.h>
@@ -117,6 +119,15 @@ std::map<std::string, std::string> treeContents(const std::string& root)
     return files;
 }
 
+std::string describe(const std::map<std::string, std::string>& files)
+{
+    std::string text;
+    for (const auto& [name, bytes] : files)
+        text += name + " (" + std::to_string(bytes.size()) + " bytes, md5 " +
+                Velkaro::md5Hex(bytes) + ")\n";
+    return text;
+}
+
 std::vector<std::string> treeEntries(const std::string& root)
 {
     std::vector<std::string> entries;
@@ -188,6 +199,19 @@ bool waitForFileSize(const std::string& path, std::uint64_t n)
         std::error_code error;
         return fs::file_size(path, error) >= n && !error;
     });
+}
+
+bool noteTemporary(const std::string& stateDir, const std::string& key, const std::string& folder,
+                   const std::string& temporary, std::uint64_t size, int time)
+{
+    Velkaro::TemporaryRecords records;
+    records.setFolder(Velkaro::fromUtf8(stateDir));
+    if (records.take(Velkaro::fromUtf8(key), fs::canonical(folder).string()) !=
+        Velkaro::TemporaryRecords::Taken::Held)
+        return false;
+    std::string text;
+    Velkaro::TemporaryRecords::add(text, temporary, {size, time});
+    return records.store(text);
 }
 
 } // namespace TransferTest

@@ -6,8 +6,8 @@
 
 #include "velkaro/rest/DeviceCredential.h"
 #include "velkaro/transfer/DownloadTask.h"
-#include "velkaro/transport/FileCallback.h"
 #include "velkaro/transfer/UploadTask.h"
+#include "velkaro/transport/FileCallback.h"
 
 #include <gtest/gtest.h>
 
@@ -126,6 +126,9 @@ protected:
 
 // Every regular file below root, by relative path, with its bytes.
 std::map<std::string, std::string> treeContents(const std::string& root);
+// Names and sizes of files, for a message: the bytes themselves are too
+// many to show.
+std::string describe(const std::map<std::string, std::string>& files);
 // Relative paths of every entry (files and folders) below root.
 std::vector<std::string> treeEntries(const std::string& root);
 // Files below root whose name ends in ".parcelora".
@@ -184,5 +187,11 @@ std::vector<std::string> driverArgs(const std::string& apiUrl, const std::string
 
 // Waits (on the file itself) until the file holds at least n bytes.
 bool waitForFileSize(const std::string& path, std::uint64_t n);
+
+// Notes in the receiving program's data folder, as a download of key cut off
+// leaves it, that the temporary file temporary (below folder) holds bytes of
+// the sender's file of that size and time.
+bool noteTemporary(const std::string& stateDir, const std::string& key, const std::string& folder,
+                   const std::string& temporary, std::uint64_t size, int time);
 
 } // namespace TransferTest

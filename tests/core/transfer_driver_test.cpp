@@ -1,6 +1,7 @@
 // Sending and receiving across processes with the command-line driver: the
-// whole job by key, a receiver killed in the middle of a file that resumes
-// from its temporary file, and a receiver whose disk fills up.
+// whole job by key, two receives into one folder at once, a receiver killed
+// in the middle of a file that resumes from its temporary file, and a
+// receiver whose disk fills up.
 #include "transfer_Fixture.h"
 
 #include "ChildProcess.h"
@@ -10,8 +11,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <set>
 
 using namespace TransferTest;
 using ParceloraTest::ChildProcess;
@@ -113,7 +116,99 @@ TEST_F(TransferDriverTest, SendsAFolderByKeyToAnotherProcess)
         driver(), driverArgs(work + "/receiver-data", {"receive", "999999", "--dir", inbox}),
         driverEnv());
     EXPECT_NE(wrong.exitCode, 0);
-    EXPECT_THAT(wrong.err, HasSubstr("failed: key 999999: there is no such key, or it has expired"));
+    EXPECT_THAT(wrong.err,
+                HasSubstr("failed: key 999999: there is no such key, or it has expired"));
+}
+
+TEST_F(TransferDriverTest, TwoReceivesIntoOneFolderAtOnceKeepEveryFileWhole)
+{
+    // Each sender's files: the same name for different bytes, and one of its
+    // own.
+    const std::string a = std::string(2 << 20, 'a');
+    const std::string b = std::string(2 << 20, 'b');
+    const struct
+    {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> first;
+        std::vector<std::pair<std::string, std::string>> second;
+        // Both receivers keep their notes in one data folder.
+        bool oneDataFolder;
+    } rows[] = {
+        {"one file each", {{"pic.jpg", a}}, {{"pic.jpg", b}}, false},
+        {"two files each, one name shared",
+         {{"pic.jpg", a}, {"first.txt", "first"}},
+         {{"pic.jpg", b}, {"second.txt", "second"}},
+         false},
+        {"two files each, one data folder",
+         {{"pic.jpg", a}, {"first.txt", "first"}},
+         {{"pic.jpg", b}, {"second.txt", "second"}},
+         true},
+    };
+    const std::string recv = "/transfer/ts1/recv";
+    int round = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string base = work + "/round" + std::to_string(++round);
+        std::vector<std::string> keys;
+        std::multiset<std::string> sent;
+        int side = 0;
+        for (const auto* files : {&row.first, &row.second}) {
+            const std::string source = base + "/source" + std::to_string(++side);
+            std::vector<std::string> command = {"send", "--mode", "upload"};
+            for (const auto& [name, bytes] : *files) {
+                makeFile(source + "/" + name, bytes);
+                command.push_back(source + "/" + name);
+                sent.insert(bytes);
+            }
+            // Held until the relay store has every byte.
+            ChildProcess sender(driver(),
+                                driverArgs(base + "/sender" + std::to_string(side), command),
+                                driverEnv());
+            auto keyLine = sender.waitForLine(
+                [](const std::string& line) { return line.rfind("KEY ", 0) == 0; });
+            ASSERT_TRUE(keyLine) << sender.stderrText();
+            keys.push_back(keyLine->substr(4));
+            ASSERT_EQ(sender.waitForExit(), 0) << sender.stderrText();
+        }
+
+        // Both pick their names before either writes a byte: the opening
+        // "query" answers wait until both asked, and so do the "transfer"
+        // answers after them.
+        Json::Value held(Json::arrayValue);
+        for (int i = 0; i < 4; ++i) {
+            Json::Value step(Json::objectValue);
+            step["hold"] = true;
+            step["pass"] = true;
+            held.append(step);
+        }
+        service->script(recv, held);
+        const std::size_t before = service->requests(recv).size();
+        const std::string inbox = base + "/in";
+        std::vector<std::unique_ptr<ChildProcess>> receivers;
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            const std::string data =
+                base + "/receiver" + (row.oneDataFolder ? std::string() : std::to_string(i));
+            receivers.push_back(std::make_unique<ChildProcess>(
+                driver(), driverArgs(data, {"receive", keys[i], "--dir", inbox}), driverEnv()));
+        }
+        for (std::size_t asked : {before + 2, before + 4}) {
+            ASSERT_TRUE(service->waitForRequests(recv, asked));
+            EXPECT_EQ(service->releaseHeld(recv), 2);
+        }
+        for (const auto& receiver : receivers) {
+            EXPECT_EQ(receiver->waitForExit(), 0) << receiver->stderrText();
+            EXPECT_THAT(receiver->stdoutText(), HasSubstr("received "));
+        }
+
+        // Every file whole, under its name or a numbered one; nothing else.
+        const auto tree = treeContents(inbox);
+        std::multiset<std::string> arrived;
+        for (const auto& [name, bytes] : tree)
+            arrived.insert(bytes);
+        EXPECT_TRUE(arrived == sent) << ::testing::PrintToString(treeEntries(inbox));
+        EXPECT_EQ(tree.count("pic.jpg") + tree.count("pic(1).jpg"), 2u);
+        EXPECT_THAT(temporaryFiles(inbox), IsEmpty());
+    }
 }
 
 TEST_F(TransferDriverTest, KilledReceiverResumesFromItsTemporaryFile)

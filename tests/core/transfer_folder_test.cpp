@@ -49,16 +49,6 @@ UploadTask::Stream stream(const std::wstring& name, std::string bytes, int time)
                   });
 }
 
-// Names and sizes, for a message: the bytes themselves are too many to show.
-std::string describe(const std::map<std::string, std::string>& files)
-{
-    std::string text;
-    for (const auto& [name, bytes] : files)
-        text += name + " (" + std::to_string(bytes.size()) + " bytes, md5 " +
-                Velkaro::md5Hex(bytes) + ")\n";
-    return text;
-}
-
 class TransferFolderTest : public TransferFixture
 {
 protected:

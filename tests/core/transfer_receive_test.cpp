@@ -1,19 +1,22 @@
 // The receiving side against a transfer server that lies: where a file
-// resumes, what happens to a user's own file, which sizes are believed and
-// when a download counts as complete. The transfer server is the service
-// double playing from a script; the file bytes come from nginx.
+// resumes, what happens to a user's own file, which sizes are believed, when
+// a download counts as complete, and which names a file may take. The transfer server is the
+// service double playing from a script; the file bytes come from nginx.
 #include "transfer_Fixture.h"
 
 #include "NginxServer.h"
 
 #include "velkaro/runtime/TextCodec.h"
 #include "velkaro/transfer/FolderListing.h"
-#include "velkaro/transfer/TemporaryRecords.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <functional>
 
 using namespace TransferTest;
 using ::testing::IsEmpty;
@@ -150,10 +153,7 @@ TEST_F(TransferReceiveTest, AFileResumesFromWhatTheReceiverReallyHolds)
                 // Left by an earlier download of this very file.
                 const std::string temp = inbox + "/" + name + ".parcelora";
                 makeFile(temp, c.held);
-                Velkaro::TemporaryRecords records;
-                records.setFolder(Velkaro::fromUtf8(stateDir));
-                ASSERT_TRUE(
-                    records.write(Velkaro::fromUtf8(temp), {Velkaro::fromUtf8(key), size, 0}));
+                ASSERT_TRUE(noteTemporary(stateDir, key, inbox, name + ".parcelora", size, 0));
             }
 
             Json::Value files(Json::arrayValue);
@@ -298,4 +298,185 @@ TEST(FolderListingTest, AnswersFromOneListingAndItsOwnRenames)
     listing.renamed(dir + "/a.txt", dir + "/a.txt.parcelora");
     EXPECT_FALSE(listing.exists(dir + "/a.txt"));
     EXPECT_TRUE(listing.exists(dir + "/a.txt.parcelora"));
+}
+
+TEST_F(TransferReceiveTest, NamesStayBeneathTheFolderAndNothingOfAnotherIsTouched)
+{
+    constexpr int SenderTime = 1500000000;
+    struct File
+    {
+        std::string name;
+        std::string bytes;
+        int time;
+        // The size the server names (the bytes' own when 0): more than the
+        // bytes makes a download that breaks off.
+        std::uint64_t size = 0;
+        // The server takes what the receiver holds as the whole file.
+        bool accepted = false;
+    };
+    struct Row
+    {
+        const char* name;
+        std::vector<File> files;
+        // Leaves the folder as the row needs it, before the receive.
+        std::function<void(const std::string& inbox, const std::string& key)> prepare;
+        int finished;
+        // A code the receive must post (0: none looked for).
+        int code;
+        std::function<std::map<std::string, std::string>(const std::string& inbox)> tree;
+        // The list of the "transfer" answer in another order.
+        bool reordered = false;
+    };
+    const std::string userText = "user's text!";
+    const std::string whole = patternBytes(5000, 31);
+    int round = 0;
+    int served = 0;
+    // Plays the server for key with the files, the bytes on nginx.
+    const auto play = [&](const std::string& key, const std::vector<File>& files, bool reordered,
+                          bool holdTransfer = false) {
+        Json::Value query(Json::arrayValue);
+        Json::Value transfer(Json::arrayValue);
+        Json::Value complete(Json::arrayValue);
+        for (const File& file : files) {
+            const std::string path = "/served" + std::to_string(++served);
+            ParceloraTest::writeFile(www + path, file.bytes);
+            const std::uint64_t size = file.size ? file.size : file.bytes.size();
+            query.append(fileEntry(file.name, Json::UInt64(size), 0, "", file.time));
+            transfer.append(fileEntry(file.name, Json::UInt64(size), file.accepted ? size : 0,
+                                      nginx->url(path), file.time));
+            complete.append(
+                fileEntry(file.name, Json::UInt64(size), size, nginx->url(path), file.time));
+        }
+        if (reordered)
+            std::swap(transfer[0], transfer[1]);
+        Json::Value search(Json::objectValue);
+        search["key"] = key;
+        search["server"] = service->baseUrl() + "/liar" + key + "/";
+        search["mode"] = "direct";
+        Json::Value searchAnswer(Json::objectValue);
+        searchAnswer["body"] = search;
+        Json::Value searchAnswers(Json::arrayValue);
+        searchAnswers.append(searchAnswer);
+        service->script("/api/v1/key/search/" + key, searchAnswers, "", true);
+        Json::Value exchanges(Json::arrayValue);
+        exchanges.append(scripted("query", query, false));
+        exchanges.append(scripted("transfer", transfer, false));
+        exchanges[1]["hold"] = holdTransfer;
+        exchanges.append(scripted("complete", complete, false));
+        service->script("/liar" + key + "/recv", exchanges, "POST", true);
+    };
+    const auto untouched = [](const std::map<std::string, std::string>& tree) {
+        return [tree](const std::string&) { return tree; };
+    };
+    std::map<std::string, std::string> numbered;
+    for (int n = 1; n <= 98; ++n)
+        numbered["report(" + std::to_string(n) + ").pdf"] = "theirs";
+    numbered["report.pdf"] = "theirs";
+    numbered["report(99).pdf.parcelora"] = "another download's bytes";
+
+    const Row rows[] = {
+        {"a name through a link in the folder",
+         {{"lnk/evil.txt", "evil", SenderTime}},
+         [&](const std::string& inbox, const std::string&) {
+             fs::create_directories(inbox);
+             fs::create_directories(work + "/outside");
+             fs::create_symlink(work + "/outside", inbox + "/lnk");
+         },
+         TransferTask::FINISHED_SUCCESS,
+         0,
+         [&](const std::string&) {
+             EXPECT_TRUE(fs::is_empty(work + "/outside"));
+             return std::map<std::string, std::string>{{"lnk(1)/evil.txt", "evil"}};
+         }},
+        {"a file and a folder of one name, the file first",
+         {{"d", "file", SenderTime}, {"d/x", "x", SenderTime}},
+         nullptr,
+         TransferTask::FINISHED_SUCCESS,
+         0,
+         untouched({{"d", "file"}, {"d(1)/x", "x"}})},
+        {"a file and a folder of one name, the folder first",
+         {{"d/x", "x", SenderTime}, {"d", "file", SenderTime}},
+         nullptr,
+         TransferTask::FINISHED_SUCCESS,
+         0,
+         untouched({{"d/x", "x"}, {"d(1)", "file"}})},
+        {"the user's identical file, the receive cut off and received again",
+         {{"big.bin", whole, SenderTime}, {"zdoc.txt", userText, SenderTime, 0, true}},
+         [&](const std::string& inbox, const std::string& key) {
+             makeFile(inbox + "/zdoc.txt", userText, SenderTime);
+             // The first receive breaks off in the middle of big.bin.
+             play(key,
+                  {{"big.bin", whole.substr(0, 2000), SenderTime, whole.size()},
+                   {"zdoc.txt", userText, SenderTime, 0, true}},
+                  false, true);
+             auto receiver = makeReceiver(Velkaro::fromUtf8(key), inbox);
+             TaskProbe probe(*receiver);
+             probe.start();
+             // Held at its opening "transfer", the folder is what a kill
+             // there would leave: the user's file under its own name.
+             const std::string path = "/liar" + key + "/recv";
+             EXPECT_TRUE(service->waitForRequests(path, 2));
+             EXPECT_EQ(treeEntries(inbox), std::vector<std::string>{"zdoc.txt"});
+             EXPECT_EQ(service->releaseHeld(path, 1), 1);
+             EXPECT_EQ(probe.finish(), TransferTask::FINISHED_ERROR);
+             EXPECT_EQ(ParceloraTest::readFile(inbox + "/zdoc.txt"), userText);
+         },
+         TransferTask::FINISHED_SUCCESS,
+         0,
+         untouched({{"big.bin", whole}, {"zdoc.txt", userText}})},
+        {"a time-0 file of the same size",
+         {{"doc.txt", "world", 0}},
+         [&](const std::string& inbox, const std::string&) {
+             makeFile(inbox + "/doc.txt", "hello");
+             const struct timespec zero[2] = {{0, 0}, {0, 0}};
+             ::utimensat(AT_FDCWD, (inbox + "/doc.txt").c_str(), zero, 0);
+         },
+         TransferTask::FINISHED_SUCCESS,
+         0,
+         untouched({{"doc.txt", "hello"}, {"doc(1).txt", "world"}})},
+        {"every numbered name taken",
+         {{"report.pdf", "mine", SenderTime}},
+         [&](const std::string& inbox, const std::string&) {
+             for (const auto& [name, bytes] : numbered)
+                 makeFile(inbox + "/" + name, bytes);
+         },
+         TransferTask::FINISHED_ERROR,
+         DownloadTask::ERROR_FILE_NO_FREE_NAME,
+         untouched(numbered)},
+        {"a name changed at a position between rounds",
+         {{"a.txt", "aaaa", SenderTime}, {"b.txt", "bbbb", SenderTime}},
+         nullptr,
+         TransferTask::FINISHED_ERROR,
+         TransferTask::ERROR_FILE_WRONG_PROTOCOL,
+         untouched({}),
+         true},
+        // Last: it leaves the data folder unusable.
+        {"a data folder where no note can be written",
+         {{"big.bin", whole.substr(0, 2000), SenderTime, whole.size()}},
+         [&](const std::string&, const std::string&) {
+             fs::remove_all(stateDir + "/partial");
+             makeFile(stateDir + "/partial", "not a folder");
+         },
+         TransferTask::FINISHED_ERROR,
+         DownloadTask::PREPARING_NO_RESUME,
+         untouched({})},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string inbox = work + "/names" + std::to_string(++round);
+        const std::string key = std::to_string(540000 + round);
+        if (row.prepare)
+            row.prepare(inbox, key);
+        play(key, row.files, row.reordered);
+        std::vector<int> codes;
+        EXPECT_EQ(receive(key, inbox, &codes), row.finished) << ::testing::PrintToString(codes);
+        if (row.code != 0) {
+            EXPECT_THAT(codes, ::testing::Contains(row.code));
+        }
+        const auto tree = treeContents(inbox);
+        const auto expected = row.tree(inbox);
+        EXPECT_TRUE(tree == expected) << "found:\n"
+                                      << describe(tree) << "expected:\n"
+                                      << describe(expected);
+    }
 }

@@ -435,7 +435,7 @@ TEST_F(TransferTaskTest, UnknownAndExpiredKeysEndWithNoExistKey)
     EXPECT_THAT(treeEntries(work + "/inbox"), IsEmpty());
 }
 
-TEST_F(TransferTaskTest, ReceiverCancelMidFileKeepsWhatArrivedAndRestoresIdenticalFile)
+TEST_F(TransferTaskTest, ReceiverCancelMidFileKeepsWhatArrivedAndTheIdenticalFileWhereItIs)
 {
     const std::string inbox = work + "/inbox";
     makeFile(inbox + "/keep.txt", "mine", SenderTime);
@@ -475,15 +475,16 @@ TEST_F(TransferTaskTest, ReceiverCancelMidFileKeepsWhatArrivedAndRestoresIdentic
     TaskProbe receiving(*receiver);
     receiving.start();
     ASSERT_TRUE(waitForFileSize(inbox + "/big.bin.parcelora", 100000));
-    // The identical file stands in for the received one meanwhile.
-    EXPECT_FALSE(fs::exists(inbox + "/keep.txt"));
+    // The identical file stays where it is, whatever happens to the receive.
+    EXPECT_EQ(ParceloraTest::readFile(inbox + "/keep.txt"), "mine");
+    EXPECT_FALSE(fs::exists(inbox + "/keep.txt.parcelora"));
     receiver->cancel();
     EXPECT_EQ(receiving.finish(), TransferTask::FINISHED_CANCEL);
     source.open();
     EXPECT_EQ(sending.finish(), TransferTask::FINISHED_CANCEL);
 
-    // The user's file is back; what arrived of the other stays, and the
-    // same key again into the same folder moves only the rest.
+    // The user's file is as it was; what arrived of the other stays, and
+    // the same key again into the same folder moves only the rest.
     EXPECT_EQ(modificationTime(inbox + "/keep.txt"), SenderTime);
     resumesWhereItStopped(sending.key(), streams, source.bytes(), inbox, 100000,
                           {{"keep.txt", "mine"}});

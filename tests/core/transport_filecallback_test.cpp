@@ -1,9 +1,9 @@
 #include "TestEnvironment.h"
 
-#include "velkaro/transport/ActiveHttp.h"
 #include "velkaro/runtime/Delays.h"
-#include "velkaro/transport/FileCallback.h"
 #include "velkaro/runtime/TextCodec.h"
+#include "velkaro/transport/ActiveHttp.h"
+#include "velkaro/transport/FileCallback.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -37,19 +37,20 @@ TEST(FileCallbackTest, AWriteAfterTheEndEventReopensInsteadOfUsingAStaleDescript
     EXPECT_EQ(ParceloraTest::readFile(toUtf8(path)), "abcdef");
     EXPECT_EQ(ParceloraTest::readFile(bystander), "");
 
-    // A second transfer of the same file from 0 starts it afresh.
+    // A transfer from 0 makes its file: one that is there is someone else's,
+    // and is neither emptied nor written into.
     FileCallback again("http://peer/f", path, 2, &owner);
-    ASSERT_EQ(again.writer()("xy", 0, 2), 2);
-    EXPECT_EQ(ParceloraTest::readFile(toUtf8(path)), "xy");
+    ASSERT_EQ(again.writer()("xy", 0, 2), -1);
+    EXPECT_EQ(ParceloraTest::readFile(toUtf8(path)), "abcdef");
 
     // Reading works across a close the same way.
     FileCallback source("http://peer/g", path, 2, &owner);
     Reader read = source.reader();
     char buffer[4] = {};
-    ASSERT_EQ(read(buffer, 1, 4), 1);
-    owner.notify("http://peer/g", 2, 2, Transfer::EventEnd);
-    ASSERT_EQ(read(buffer, 0, 4), 2);
-    EXPECT_EQ(std::string(buffer, 2), "xy");
+    ASSERT_EQ(read(buffer, 4, 4), 2);
+    owner.notify("http://peer/g", 6, 6, Transfer::EventEnd);
+    ASSERT_EQ(read(buffer, 0, 4), 4);
+    EXPECT_EQ(std::string(buffer, 4), "abcd");
 }
 
 TEST(FileCallbackTest, MissingFilesFailAndEmptyPathsOnlyCount)

@@ -128,9 +128,12 @@ TEST_F(ParallelTransport, OneAtATimeKeepsTheQueueOrder)
         ActiveMultiHttp transport;
         EventLog events;
         transport.setEventHandler(events.function());
-        for (int i = 0; i < 4; ++i)
+        for (int i = 0; i < 4; ++i) {
+            // A transfer from 0 makes its file: the last round's goes first.
+            ::unlink(local(i).c_str());
             transport.receiveToFile(nginx.url("/f" + std::to_string(i)), m_files[i].size(),
                                     wide(local(i)), 0);
+        }
         ASSERT_TRUE(transport.transferAll(parallel));
         EXPECT_EQ(events.maxConcurrent(), 1);
         std::vector<std::string> order;

@@ -10,7 +10,6 @@
 #include "WaitUntil.h"
 
 #include "velkaro/runtime/TextCodec.h"
-#include "velkaro/transfer/TemporaryRecords.h"
 #include "velkaro/transport/HttpServer.h"
 
 #include <gtest/gtest.h>
@@ -272,10 +271,8 @@ TEST_P(ProtocolPeer, FileMovesAsThePeerExpects)
         // Left by an earlier download of this very file.
         const std::string temp = inbox + "/" + Name + ".parcelora";
         makeFile(temp, bytes.substr(0, held));
-        Velkaro::TemporaryRecords records;
-        records.setFolder(Velkaro::fromUtf8(stateDir));
         ASSERT_TRUE(
-            records.write(Velkaro::fromUtf8(temp), {Velkaro::fromUtf8(Key), Size, FileTime}));
+            noteTemporary(stateDir, Key, inbox, std::string(Name) + ".parcelora", Size, FileTime));
         break;
     }
     case Held::Nothing:

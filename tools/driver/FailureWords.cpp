@@ -37,6 +37,8 @@ const Words Table[] = {
     {"ERROR_FILE_BY_PEER", "the other side gave up the transfer"},
     {"ERROR_FILE_NO_DOWNLOAD_PATH", "the folder cannot be created or written to"},
     {"ERROR_FILE_NO_DISK_SPACE", "the disk is full"},
+    {"ERROR_FILE_NO_FREE_NAME", "the name and every numbered name (1 to 99) are taken in the "
+                                "folder: the file was not written"},
     {"ERROR_LINK_SHARING_KEY", "the key is a share link of the partner's service"},
     {"FINISHED_CANCEL", "canceled"},
 };

@@ -3,13 +3,9 @@
 #include "velkaro/runtime/Codecs.h"
 #include "velkaro/runtime/Json.h"
 #include "velkaro/runtime/TextCodec.h"
-#include "velkaro/transport/WideFile.h"
 
 #include <boost/algorithm/string/replace.hpp>
 
-#include <sys/stat.h>
-
-#include <cstdio>
 #include <mutex>
 
 namespace Velkaro {
@@ -127,17 +123,6 @@ int DownloadLinkSharingTask::requestKey()
     return 200;
 }
 
-std::string DownloadLinkSharingTask::exchangeState(TransferInfo& info, const char* state)
-{
-    const std::string answer = DownloadTask::exchangeState(info, state);
-    std::lock_guard<std::mutex> lock(filesMutex());
-    for (FileState* file : fileStates) {
-        if (file->temporary != FileState::Temporary::None)
-            m_temporaryPaths[file] = temporaryPath(*file);
-    }
-    return answer;
-}
-
 bool DownloadLinkSharingTask::transferFile(Transfer& transport, const std::string& url,
                                            FileState& file, std::uint64_t offset)
 {
@@ -149,27 +134,6 @@ bool DownloadLinkSharingTask::transferFile(Transfer& transport, const std::strin
             return true;
     }
     return DownloadTask::transferFile(transport, url, file, offset);
-}
-
-int DownloadLinkSharingTask::request()
-{
-    const int status = DownloadTask::request();
-    removeTemporaryFiles();
-    return status;
-}
-
-void DownloadLinkSharingTask::removeTemporaryFiles()
-{
-    std::lock_guard<std::mutex> lock(filesMutex());
-    for (const auto& [file, tempPath] : m_temporaryPaths) {
-        if (file->ended || file->skip)
-            continue;
-        const std::string path = WideFile::nativePath(tempPath);
-        struct stat facts;
-        if (!path.empty() && ::lstat(path.c_str(), &facts) == 0 && S_ISREG(facts.st_mode) &&
-            std::remove(path.c_str()) == 0)
-            forgetTemporary(tempPath);
-    }
 }
 
 } // namespace Velkaro

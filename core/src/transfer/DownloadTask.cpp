@@ -103,9 +103,20 @@ std::wstring fitPart(std::wstring part)
     return stem + extension;
 }
 
-bool renameFile(const std::wstring& from, const std::wstring& to)
+// "stem(n).ext", shortened to the file system's limit: the stem gives way
+// first, then the extension, so that a numbered name always fits, whatever
+// the two hold.
+std::wstring numberedName(std::wstring stem, int n, std::wstring extension)
 {
-    return std::rename(native(from).c_str(), native(to).c_str()) == 0;
+    while (true) {
+        std::wstring numbered = (boost::wformat(L"%1%(%2%)%3%") % stem % n % extension).str();
+        if (byteLength(numbered) <= MaxNameBytes)
+            return numbered;
+        if (!stem.empty())
+            stem.pop_back();
+        else
+            extension.pop_back();
+    }
 }
 
 // How the temporary file of a file named name (below the folder, UTF-8) is
@@ -177,6 +188,10 @@ const char* DownloadTask::codeName(int code) const
         return "ERROR_FILE_NO_DOWNLOAD_PATH";
     case ERROR_FILE_NO_DISK_SPACE:
         return "ERROR_FILE_NO_DISK_SPACE";
+    case ERROR_FILE_NO_FREE_NAME:
+        return "ERROR_FILE_NO_FREE_NAME";
+    case PREPARING_NO_RESUME:
+        return "PREPARING_NO_RESUME";
     case ERROR_LINK_SHARING_KEY:
         return "ERROR_LINK_SHARING_KEY";
     default:
@@ -283,28 +298,15 @@ DownloadTask::uniqueFileName(const std::wstring& name,
     std::wstring stem;
     std::wstring extension;
     splitLeaf(leaf, stem, extension);
-    std::wstring candidate = copy;
     for (int n = 1; n <= 99; ++n) {
         // The file system's limit is per name: the folder part has its own.
-        // The stem gives way first, then the extension, so that a numbered
-        // name always fits, whatever the two hold.
-        std::wstring shortStem = stem;
-        std::wstring shortExtension = extension;
-        std::wstring numbered;
-        while (true) {
-            numbered = (boost::wformat(L"%1%(%2%)%3%") % shortStem % n % shortExtension).str();
-            if (byteLength(numbered) <= MaxNameBytes)
-                break;
-            if (!shortStem.empty())
-                shortStem.pop_back();
-            else
-                shortExtension.pop_back();
-        }
-        candidate = folderPart + numbered;
+        const std::wstring candidate = folderPart + numberedName(stem, n, extension);
         if (!taken(candidate))
             return candidate;
     }
-    return candidate;
+    // Every numbered name is taken: none is used, lest the file replace
+    // what is there.
+    return {};
 }
 
 bool DownloadTask::ensureDownloadFolder() const
@@ -342,15 +344,20 @@ bool DownloadTask::excluded(const std::wstring& name) const
 
 bool DownloadTask::isReserved(const std::wstring& name) const
 {
-    // Another entry of this transfer has the name, or the name is another
-    // entry's temporary file, or this one's temporary file would be another
-    // entry's name. A temporary name is the name and the suffix, so only
-    // names are kept (and the few temporary names that are not of that form).
+    // Another entry of this transfer has the name (as its file or as a
+    // folder), or the name is another entry's temporary file, or this one's
+    // temporary file would be another entry's name. A temporary name is the
+    // name and the suffix, so only names are kept (and the few temporary
+    // names that are not of that form).
     static const std::string suffix = toUtf8(TemporarySuffix);
     std::string text = toUtf8(name);
     if (m_reserved.contains(text))
         return true;
     const std::size_t length = text.size();
+    text += '/';
+    if (m_reserved.contains(text))
+        return true;
+    text.resize(length);
     text += suffix;
     if (m_reserved.contains(text))
         return true;
@@ -366,6 +373,23 @@ std::string DownloadTask::relativeName(const std::wstring& path) const
     return toUtf8(path.compare(0, prefix.size(), prefix) == 0 ? path.substr(prefix.size()) : path);
 }
 
+std::string DownloadTask::relativeName(const FilePath& path) const
+{
+    // Paths given out here are the folder and the name below it.
+    const std::string* below = path.below();
+    return below ? *below : relativeName(path.str());
+}
+
+std::string DownloadTask::temporaryName(const FileState& file) const
+{
+    static const std::string suffix = toUtf8(TemporarySuffix);
+    if (file.temporary == FileState::Temporary::Suffixed) {
+        if (const std::string* below = file.path.below())
+            return *below + suffix;
+    }
+    return relativeName(temporaryPath(file));
+}
+
 bool DownloadTask::isTaken(const std::wstring& name, bool existingCounts,
                            FolderListing* listing) const
 {
@@ -379,19 +403,63 @@ bool DownloadTask::isTaken(const std::wstring& name, bool existingCounts,
         return true;
     const FileState::Temporary kind = temporaryKind(toUtf8(name));
     const std::wstring temp = temporaryPathFor(path, kind);
+    const std::string tempName = relativeName(temp);
     // A name shortened to a hash may be another entry's name, or the
     // temporary name of one.
-    if (kind == FileState::Temporary::Hashed && isReserved(fromUtf8(relativeName(temp))))
+    if (kind == FileState::Temporary::Hashed && isReserved(fromUtf8(tempName)))
         return true;
     if (!exists(temp))
         return false;
     // Bytes of another download stay where they are, for that download to
-    // go on from; so does anything that no record explains.
-    const std::optional<TemporaryRecords::Source> record = m_records.find(temp);
-    return !record || record->key != key;
+    // go on from; so does anything that no record of this one explains.
+    return !m_records.find(tempName) && !owns(tempName);
 }
 
-void DownloadTask::assignPaths(FileState& file, std::wstring name, bool keepName,
+std::optional<std::wstring> DownloadTask::resolveFolders(const std::wstring& folderPart)
+{
+    if (folderPart.empty())
+        return folderPart;
+    const auto known = m_folderNames.find(folderPart);
+    if (known != m_folderNames.end())
+        return known->second;
+    const std::size_t slash =
+        folderPart.size() < 2 ? std::wstring::npos : folderPart.rfind(L'/', folderPart.size() - 2);
+    const std::wstring parentPart =
+        slash == std::wstring::npos ? std::wstring() : folderPart.substr(0, slash + 1);
+    const std::optional<std::wstring> parent = resolveFolders(parentPart);
+    if (!parent)
+        return std::nullopt;
+    const std::wstring part =
+        folderPart.substr(parentPart.size(), folderPart.size() - parentPart.size() - 1);
+    // A folder of its own that is there already takes the files as it is;
+    // a file or a link there, or another entry's file of that name, does not.
+    const auto usable = [this](const std::wstring& candidate) {
+        const std::string text = toUtf8(candidate) + "/";
+        if (m_reserved.contains(text))
+            return true;
+        return !isReserved(candidate) && m_receiveFolder.isFolderPath(text, text.size());
+    };
+    std::wstring candidate = *parent + part;
+    if (!usable(candidate)) {
+        std::wstring stem;
+        std::wstring extension;
+        splitLeaf(part, stem, extension);
+        int n = 1;
+        for (; n <= 99; ++n) {
+            candidate = *parent + numberedName(stem, n, extension);
+            if (usable(candidate))
+                break;
+        }
+        if (n > 99)
+            return std::nullopt;
+    }
+    candidate += L'/';
+    m_reserved.insert(toUtf8(candidate));
+    m_folderNames.emplace(folderPart, candidate);
+    return candidate;
+}
+
+bool DownloadTask::assignPaths(FileState& file, std::wstring name, bool keepName,
                                FolderListing* listing)
 {
     if (!keepName) {
@@ -402,6 +470,8 @@ void DownloadTask::assignPaths(FileState& file, std::wstring name, bool keepName
         // file or another download's bytes.
         if (renameOnConflict || taken(name))
             name = uniqueFileName(name, taken);
+        if (name.empty())
+            return false;
     }
     const std::string text = toUtf8(name);
     m_reserved.insert(text);
@@ -410,31 +480,19 @@ void DownloadTask::assignPaths(FileState& file, std::wstring name, bool keepName
     file.path.assign(sharedFolder(), name);
     file.temporary = temporaryKind(text);
     if (file.temporary == FileState::Temporary::Hashed)
-        m_reserved.insert(relativeName(temporaryPath(file)));
+        m_reserved.insert(temporaryName(file));
+    return true;
 }
 
-TemporaryRecords::Source DownloadTask::recordOf(const FileState& file) const
+void DownloadTask::leaveUnnamed(FileState& file)
 {
-    TemporaryRecords::Source source;
-    source.key = key;
-    source.size = file.size;
-    source.time = file.time;
-    return source;
-}
-
-bool DownloadTask::keepsTemporaryBytes(const FileState& file, const std::wstring& temp) const
-{
-    const std::optional<TemporaryRecords::Source> record = m_records.find(temp);
-    if (record && *record == recordOf(file))
-        return true;
-    // The same key sent again after the sender's file changed (its size or
-    // time): the bytes held are of the old file and would be spliced with
-    // the new one's.
-    logFormatW(boost::wformat(L"%1%: another version of the file, started over\n") % temp);
-    if (isRegularFile(temp))
-        std::remove(native(temp).c_str());
-    m_records.remove(temp);
-    return false;
+    logFormatW(boost::wformat(L"%1%: every numbered name is taken, not written\n") % file.name);
+    m_unnamed.insert(&file);
+    m_adopted.erase(&file);
+    // Reported whole, so that nothing of it is sent; the task still fails.
+    file.skip = true;
+    file.temporary = FileState::Temporary::None;
+    file.path.clear();
 }
 
 std::shared_ptr<const std::wstring> DownloadTask::sharedFolder()
@@ -452,54 +510,195 @@ std::wstring DownloadTask::temporaryPath(const FileState& file) const
     return temporaryPathFor(file.path, file.temporary);
 }
 
+bool DownloadTask::owns(const std::string& temporary) const
+{
+    std::lock_guard<std::mutex> lock(m_ownedMutex);
+    return m_owned.contains(temporary);
+}
+
+void DownloadTask::own(const std::string& temporary, bool owned)
+{
+    std::lock_guard<std::mutex> lock(m_ownedMutex);
+    if (owned)
+        m_owned.insert(temporary);
+    else
+        m_owned.erase(temporary);
+}
+
+void DownloadTask::takeRecord()
+{
+    {
+        std::lock_guard<std::mutex> lock(filesMutex());
+        if (m_recordTaken || fileStates.empty())
+            return;
+        m_recordTaken = true;
+    }
+    if (!keepsUnfinishedFiles())
+        return;
+    switch (m_records.take(key, m_receiveFolder.canonicalPath())) {
+    case TemporaryRecords::Taken::Held: {
+        std::lock_guard<std::mutex> lock(filesMutex());
+        m_recordStale = true;
+        return;
+    }
+    case TemporaryRecords::Taken::Off:
+        return;
+    case TemporaryRecords::Taken::Busy:
+        m_noResume = "another receive of this key into this folder is running";
+        break;
+    case TemporaryRecords::Taken::Unavailable:
+        m_noResume = "the notes on unfinished files cannot be kept in " + m_records.location();
+        break;
+    }
+    logText(("a file cut off will start over: " + m_noResume + "\n").c_str());
+    postEvent(PREPARING, PREPARING_NO_RESUME, &m_noResume);
+}
+
+void DownloadTask::storeRecord()
+{
+    if (!m_records.isHeld())
+        return;
+    m_recordStale = false;
+    std::string text;
+    for (const FileState* file : fileStates) {
+        if (file->skip || file->ended || file->temporary == FileState::Temporary::None)
+            continue;
+        TemporaryRecords::add(text, temporaryName(*file), {file->size, file->time});
+    }
+    // Bytes of an earlier run that this list does not name are still this
+    // download's, while they are there.
+    struct stat facts;
+    for (const auto& [name, entry] : m_records.entries()) {
+        if (!m_reserved.contains(name) && m_receiveFolder.facts(name, facts))
+            TemporaryRecords::add(text, name, entry);
+    }
+    if (!m_records.store(text)) {
+        m_records.release(false);
+        m_noResume = "the notes on unfinished files cannot be written in " + m_records.location();
+        logText(("a file cut off will start over: " + m_noResume + "\n").c_str());
+        m_recordStale = true;
+    }
+}
+
+void DownloadTask::finishRecord()
+{
+    std::string text;
+    {
+        std::lock_guard<std::mutex> lock(filesMutex());
+        struct stat facts;
+        for (const FileState* file : fileStates) {
+            if (file->skip || file->temporary == FileState::Temporary::None)
+                continue;
+            const std::string name = temporaryName(*file);
+            if (!owns(name) || !m_receiveFolder.facts(name, facts))
+                continue;
+            if (m_records.isHeld()) {
+                TemporaryRecords::add(text, name, {file->size, file->time});
+            } else if (file->ended) {
+                // A whole file that could not be placed stays as it is.
+                own(name, false);
+            }
+        }
+        for (const auto& [name, entry] : m_records.entries()) {
+            if (!m_reserved.contains(name) && m_receiveFolder.facts(name, facts))
+                TemporaryRecords::add(text, name, entry);
+        }
+    }
+    if (m_records.isHeld() && (text.empty() || m_records.store(text))) {
+        m_records.release(text.empty());
+        return;
+    }
+    m_records.release(false);
+    // Bytes that no record explains could never be gone on from, whichever
+    // entry (also one that left the list) they were made for.
+    std::lock_guard<std::mutex> lock(m_ownedMutex);
+    m_owned.forEach([this](std::string_view name) { m_receiveFolder.remove(std::string(name)); });
+}
+
+DownloadTask::HeldBytes DownloadTask::judgeHeldBytes(const FileState& file, const std::string& name)
+{
+    const TemporaryRecords::Entry* entry = m_records.find(name);
+    if (!entry)
+        return HeldBytes::Foreign;
+    if (*entry == TemporaryRecords::Entry{file.size, file.time}) {
+        own(name, true);
+        return HeldBytes::Own;
+    }
+    // The same key sent again after the sender's file changed (its size or
+    // time): the bytes held are of the old file and would be spliced with
+    // the new one's.
+    logFormat(boost::format("%1%: another version of the file, started over\n") % name);
+    m_receiveFolder.remove(name);
+    m_records.forget(name);
+    m_recordStale = true;
+    return HeldBytes::Dropped;
+}
+
 void DownloadTask::prepareFiles()
 {
+    takeRecord();
     const std::wstring base = folder();
     // Most names are new: the folders are read once instead of every name
     // looked at.
     FolderListing listing;
     std::lock_guard<std::mutex> lock(filesMutex());
     for (FileState* file : fileStates) {
-        if (!file->path.empty())
+        if (!file->path.empty() || m_unnamed.count(file))
             continue;
         // The name as the sender gave it decides whether the file is wanted;
         // assignPaths replaces it.
         const bool unwanted = excluded(file->name);
-        const std::wstring name = safeRelativeName(file->name);
+        std::wstring name = safeRelativeName(file->name);
+        std::wstring folderPart;
+        std::wstring leaf;
+        splitName(name, folderPart, leaf);
+        const std::optional<std::wstring> folders = resolveFolders(folderPart);
+        if (!folders) {
+            leaveUnnamed(*file);
+            continue;
+        }
+        if (*folders != folderPart)
+            name = *folders + leaf;
         const std::wstring path = FilePath::join(base, name);
         const bool present = listing.exists(native(path));
         std::uint64_t existingSize = 0;
         int existingTime = 0;
         // A file counts as received only with the sender's size and time:
-        // the size alone says nothing of the bytes. It stands in at its
-        // temporary name meanwhile, so that name must be free for it.
-        const bool identical = skipIdentical && present &&
+        // the size alone says nothing of the bytes (and a time of 0 is no
+        // time at all). It stays where it is, and is never written.
+        const bool identical = skipIdentical && present && file->time != 0 &&
                                isRegularFile(path, &existingSize, &existingTime) &&
                                existingSize == file->size && existingTime == file->time &&
-                               !isTaken(name, false, &listing);
+                               !isReserved(name);
         // A name nobody has, free of characters that other systems refuse,
         // stays as it is; the conflict rule would find the same.
         const bool free = !identical && name.find_first_of(L"\\:*?\"<>|\t") == std::wstring::npos &&
                           !isTaken(name, renameOnConflict, &listing);
-        assignPaths(*file, name, identical || free, &listing);
+        if (!assignPaths(*file, name, identical || free, &listing)) {
+            leaveUnnamed(*file);
+            continue;
+        }
+        m_recordStale = true;
         if (unwanted)
             file->skip = true;
         if (file->skip)
             continue;
-        const std::wstring temp = temporaryPath(*file);
         if (identical) {
-            if (renameFile(file->path, temp)) {
-                listing.renamed(native(file->path), native(temp));
-                m_adopted.insert(file);
-            }
-        } else if (file->time != 0 && listing.exists(native(temp))) {
-            // Held bytes of this key: once the answer names the sender's
-            // time, bytes of another version of the file are dropped before
-            // they are reported as held. (A list without times, from before
-            // the sender's own, is judged when the bytes move.)
-            keepsTemporaryBytes(*file, temp);
+            // Reported with its own size and time: nothing of it is fetched.
+            file->temporary = FileState::Temporary::None;
+            m_adopted.insert(file);
+            continue;
         }
+        const std::string temp = temporaryName(*file);
+        // Held bytes of this key: once the answer names the sender's time,
+        // bytes of another version of the file are dropped before they are
+        // reported as held. (A list without times, from before the sender's
+        // own, is judged when the bytes move.)
+        if (file->time != 0 && listing.exists(native(temporaryPath(*file))) && !owns(temp))
+            judgeHeldBytes(*file, temp);
     }
+    if (m_recordStale)
+        storeRecord();
 }
 
 void DownloadTask::releaseRefusedFiles(TransferInfo& info)
@@ -515,32 +714,27 @@ void DownloadTask::releaseRefusedFiles(TransferInfo& info)
         FileState* file = fileStates[i];
         if (!m_adopted.count(file) || file->ended || remote.sent >= file->size)
             continue;
-        // The server does not take the user's file as received: it goes back
-        // to its name untouched, and the download gets a file of its own,
-        // placed by the conflict rule like any other.
-        if (existsAtAll(file->path) || !renameFile(temporaryPath(*file), file->path)) {
-            logFormatW(boost::wformat(L"cannot put back %1%: it is left out\n") % file->path.str());
-            file->skip = true;
-            continue;
-        }
+        // The server does not take the user's file as received: it stays as
+        // it is, and the download gets a file of its own, placed by the
+        // conflict rule like any other.
         logFormatW(boost::wformat(L"not taken as received, fetched anew: %1%\n") %
                    file->path.str());
         m_adopted.erase(file);
         const std::string name = relativeName(file->path);
         m_reserved.erase(name);
-        m_reserved.erase(relativeName(temporaryPath(*file)));
-        assignPaths(*file, fromUtf8(name), false, nullptr);
-        // Whatever a temporary file of that name holds is not this download's.
-        const std::wstring temp = temporaryPath(*file);
-        if (isRegularFile(temp))
-            ::truncate(native(temp).c_str(), 0);
+        if (!assignPaths(*file, fromUtf8(name), false, nullptr))
+            leaveUnnamed(*file);
+        m_recordStale = true;
     }
+    storeRecord();
 }
 
 bool DownloadTask::allFilesPlaced() const
 {
     std::lock_guard<std::mutex> lock(filesMutex());
     for (const FileState* file : fileStates) {
+        if (m_unnamed.count(const_cast<FileState*>(file)))
+            return false;
         if (file->skip || m_adopted.count(const_cast<FileState*>(file)))
             continue;
         if (!file->ended || m_unplaced.count(const_cast<FileState*>(file)))
@@ -551,19 +745,33 @@ bool DownloadTask::allFilesPlaced() const
 
 int DownloadTask::request()
 {
-    if (!ensureDownloadFolder()) {
+    if (!ensureDownloadFolder() || !m_receiveFolder.open(native(folder()))) {
         postEvent(ERROR, ERROR_FILE_NO_DOWNLOAD_PATH, nullptr);
         return 0;
     }
+    m_prefix = native(FilePath::join(folder(), L""));
+    {
+        std::lock_guard<std::mutex> lock(filesMutex());
+        m_recordTaken = false;
+    }
     int status = TransferTask::request();
+    bool unnamed;
+    {
+        std::lock_guard<std::mutex> lock(filesMutex());
+        unnamed = !m_unnamed.empty();
+    }
     if (status == 200 && !isCanceled() && !allFilesPlaced()) {
-        // The transfer server called the transfer complete while files are
-        // missing bytes: that is not a success.
-        logText("transfer ended with files incomplete\n");
-        postEvent(ERROR, ERROR_FILE_WRONG_PROTOCOL, nullptr);
+        if (unnamed) {
+            postEvent(ERROR, ERROR_FILE_NO_FREE_NAME, nullptr);
+        } else {
+            // The transfer server called the transfer complete while files
+            // are missing bytes: that is not a success.
+            logText("transfer ended with files incomplete\n");
+            postEvent(ERROR, ERROR_FILE_WRONG_PROTOCOL, nullptr);
+        }
         status = 0;
     }
-    restoreAdoptedFiles();
+    finishRecord();
     if (status == 0 && !isCanceled()) {
         struct statvfs facts;
         const std::string path = native(folder());
@@ -571,25 +779,6 @@ int DownloadTask::request()
             postEvent(ERROR, ERROR_FILE_NO_DISK_SPACE, nullptr);
     }
     return status;
-}
-
-void DownloadTask::restoreAdoptedFiles()
-{
-    std::lock_guard<std::mutex> lock(filesMutex());
-    for (FileState* file : fileStates) {
-        if (file->ended || file->temporary == FileState::Temporary::None)
-            continue;
-        // The user's own file goes back to its name. What arrived of the
-        // others stays, however the download ended, so that a later download
-        // of the same key into this folder goes on from there.
-        const std::wstring temp = temporaryPath(*file);
-        if (m_adopted.count(file) && !existsAtAll(file->path) && isRegularFile(temp))
-            renameFile(temp, file->path);
-        // A record goes with its temporary file (a file that started but
-        // got no byte, or the user's file that went back).
-        if (file->started && !existsAtAll(temp))
-            m_records.remove(temp);
-    }
 }
 
 int DownloadTask::requestKey()
@@ -633,6 +822,12 @@ std::string DownloadTask::exchangeState(TransferInfo& info, const char* state)
         std::lock_guard<std::mutex> lock(filesMutex());
         first = fileStates.empty();
     }
+    // Files are matched by position: a file named otherwise at a position it
+    // had before would get another file's bytes.
+    const auto reordered = [this] {
+        std::lock_guard<std::mutex> lock(filesMutex());
+        return renamedEntries() > 0;
+    };
     std::string answer;
     if (std::string(state) == TransferInfo::StateTransfer && skipIdentical && first) {
         answer = TransferTask::exchangeState(info, TransferInfo::StateQuery);
@@ -642,6 +837,12 @@ std::string DownloadTask::exchangeState(TransferInfo& info, const char* state)
         }
     } else {
         answer = TransferTask::exchangeState(info, state);
+    }
+    if (reordered()) {
+        logText("the transfer server named files otherwise at the same positions\n");
+        postEvent(ERROR, ERROR_FILE_WRONG_PROTOCOL, nullptr);
+        TransferTask::exchangeState(info, TransferInfo::StateFail);
+        return TransferInfo::StateFail;
     }
     if (!info.isDirect() && answer == TransferInfo::StateWrongKey)
         postEvent(ERROR, ERROR_NO_EXIST_KEY, nullptr);
@@ -662,100 +863,251 @@ bool DownloadTask::transferPair(TransferInfo& primary, TransferInfo& direct)
     return transfer(primary);
 }
 
+bool DownloadTask::openReceived(std::string& path, WideFile::Mode mode, WideFile& file)
+{
+    if (path.compare(0, m_prefix.size(), m_prefix) != 0)
+        return false;
+    std::string name = path.substr(m_prefix.size());
+    int fd;
+    if (mode == WideFile::Mode::Create) {
+        fd = claimTemporary(name);
+        path = m_prefix + name;
+    } else {
+        // Bytes this download goes on from.
+        fd = m_receiveFolder.openFile(name, O_WRONLY);
+    }
+    if (fd < 0)
+        return false;
+    file.adopt(fd);
+    return true;
+}
+
+int DownloadTask::claimTemporary(std::string& name)
+{
+    for (;;) {
+        int fd = m_receiveFolder.openFile(name, O_WRONLY | O_CREAT | O_EXCL);
+        if (fd < 0 && errno == ENOENT && m_receiveFolder.makeFolders(name))
+            fd = m_receiveFolder.openFile(name, O_WRONLY | O_CREAT | O_EXCL);
+        if (fd >= 0) {
+            own(name, true);
+            return fd;
+        }
+        // Another download made the file first, or a folder of the name is
+        // there as a file or a link: the next numbered name.
+        const int error = errno;
+        if (error != EEXIST && error != ENOTDIR && error != ELOOP && error != ENOENT)
+            return -1;
+        std::lock_guard<std::mutex> lock(filesMutex());
+        name = renameClaimed(name, error != EEXIST);
+        if (name.empty())
+            return -1;
+    }
+}
+
+std::string DownloadTask::renameClaimed(const std::string& name, bool folderTaken)
+{
+    auto found = m_byTemporary.find(name);
+    if (found == m_byTemporary.end()) {
+        // Made once, at the first conflict: most downloads never need it.
+        m_byTemporary.clear();
+        for (FileState* file : fileStates) {
+            if (file->temporary != FileState::Temporary::None)
+                m_byTemporary.emplace(temporaryName(*file), file);
+        }
+        found = m_byTemporary.find(name);
+        if (found == m_byTemporary.end())
+            return {};
+    }
+    FileState& file = *found->second;
+    m_byTemporary.erase(found);
+    std::wstring current = fromUtf8(relativeName(file.path));
+    logFormatW(boost::wformat(L"%1%: the name was taken meanwhile\n") % current);
+    std::wstring next;
+    if (folderTaken) {
+        // A folder of the name turned out to be a file or a link: the first
+        // such folder takes a numbered name, for every file below it.
+        std::wstring folderPart;
+        std::wstring leaf;
+        splitName(current, folderPart, leaf);
+        std::size_t end = 0;
+        while (end < folderPart.size()) {
+            const std::size_t slash = folderPart.find(L'/', end);
+            const std::string prefix = toUtf8(folderPart.substr(0, slash + 1));
+            if (!m_receiveFolder.isFolderPath(prefix, prefix.size()))
+                break;
+            end = slash + 1;
+        }
+        if (end < folderPart.size()) {
+            const std::wstring taken = folderPart.substr(0, folderPart.find(L'/', end) + 1);
+            m_folderNames.erase(taken);
+            // Resolved as a sender's folder of that name would be.
+            m_reserved.erase(toUtf8(taken));
+            const std::optional<std::wstring> replaced = resolveFolders(taken);
+            if (replaced)
+                next = *replaced + current.substr(taken.size());
+        }
+    } else {
+        next = uniqueFileName(current, [this](const std::wstring& candidate) {
+            return isTaken(candidate, true, nullptr);
+        });
+    }
+    if (next.empty()) {
+        leaveUnnamed(file);
+        return {};
+    }
+    const std::string text = toUtf8(next);
+    m_reserved.insert(text);
+    file.path.assign(sharedFolder(), next);
+    file.temporary = temporaryKind(text);
+    const std::string temp = temporaryName(file);
+    if (file.temporary == FileState::Temporary::Hashed)
+        m_reserved.insert(temp);
+    m_byTemporary.emplace(temp, &file);
+    m_recordStale = true;
+    return temp;
+}
+
 bool DownloadTask::transferFile(Transfer& transport, const std::string& url, FileState& file,
                                 std::uint64_t offset)
 {
-    // A file that is not to be written is still fetched, so the transfer
-    // completes, but its bytes are only counted.
-    if (file.skip || file.temporary == FileState::Temporary::None)
-        return transport.receiveToFile(url, file.size, std::wstring(), offset);
-
-    // The file resumes where what is really here ends, whatever the server
-    // says: never past it (that would leave a gap), and what lies beyond the
-    // server's count is cut off, since the server does not vouch for it.
-    const std::wstring temp = temporaryPath(file);
-    std::uint64_t held = 0;
-    bool placed = false;
+    if (!transport.hasFileOpener())
+        transport.setFileOpener([this](std::string& path, WideFile::Mode mode, WideFile& opened) {
+            return openReceived(path, mode, opened);
+        });
+    std::wstring temp;
+    std::string name;
     bool ended;
-    // Bytes this run wrote, or the user's file that stands in, are the
-    // file's; others are only when their record says so.
-    bool vouched;
     {
         std::lock_guard<std::mutex> lock(filesMutex());
         ended = file.ended;
-        vouched = file.started || m_adopted.count(&file) > 0;
+        // A file that is not to be written is still fetched, so the transfer
+        // completes, but its bytes are only counted.
+        if (!file.skip && file.temporary != FileState::Temporary::None) {
+            temp = temporaryPath(file);
+            name = temporaryName(file);
+        }
     }
-    // Nothing to resume: the writer empties the temporary file at its first
-    // byte (an empty file has none: it is cut below). A file in place
-    // already is not fetched again (below).
-    if (offset == 0 && !ended && file.size > 0)
+    if (temp.empty())
+        return transport.receiveToFile(url, file.size, std::wstring(), offset);
+
+    bool ours = owns(name);
+    if (offset == 0 && !ended && file.size > 0) {
+        // Nothing to resume: the writer makes the temporary file at its first
+        // byte, which claims the name. What this download left there in an
+        // earlier round goes first.
+        if (ours) {
+            m_receiveFolder.remove(name);
+            own(name, false);
+        }
         return transport.receiveToFile(url, file.size, temp, 0);
-    if (!isRegularFile(temp, &held)) {
+    }
+    // The file resumes where what is really here ends, whatever the server
+    // says: never past it (that would leave a gap), and what lies beyond the
+    // server's count is cut off, since the server does not vouch for it.
+    struct stat facts;
+    bool here = m_receiveFolder.facts(name, facts) && S_ISREG(facts.st_mode);
+    if (here && !ours && !ended) {
+        // Bytes this run did not write are this download's only when its
+        // record says so; someone else's stay, and this file takes another
+        // name when its first byte comes.
+        std::lock_guard<std::mutex> lock(filesMutex());
+        const HeldBytes held = judgeHeldBytes(file, name);
+        ours = held == HeldBytes::Own;
+        here = held != HeldBytes::Dropped;
+    }
+    std::uint64_t held = 0;
+    bool placed = false;
+    if (!here) {
         // Without its temporary file a file that ended is in place already:
         // nothing of it is fetched again.
         placed = ended;
         held = placed ? file.size : 0;
-    } else if (!ended && !vouched && held > 0 && !keepsTemporaryBytes(file, temp)) {
-        held = 0;
+    } else if (ours || ended) {
+        held = static_cast<std::uint64_t>(facts.st_size);
     }
     const std::uint64_t start = placed ? file.size : std::min(offset, held);
-    if (start != offset || held > start) {
+    if (!placed && here && ours && start == 0 && !ended) {
+        // Nothing of it is kept: the writer makes the file anew at its first
+        // byte (which claims the name again).
+        m_receiveFolder.remove(name);
+        own(name, false);
+    } else if (start != offset || held > start) {
         logFormatW(boost::wformat(L"%1%: resumes at %2% (server: %3%, here: %4%)\n") % temp %
                    start % offset % held);
-        if (held > start && ::truncate(native(temp).c_str(), static_cast<off_t>(start)) != 0)
+        if (held > start) {
+            const int fd = m_receiveFolder.openFile(name, O_WRONLY);
+            const bool cut = fd >= 0 && ::ftruncate(fd, static_cast<off_t>(start)) == 0;
+            if (fd >= 0)
+                ::close(fd);
+            if (!cut)
+                return false;
+        }
+    }
+    if (!placed && file.size == 0 && !(here && ours)) {
+        // No byte will make it: an empty file is made here.
+        std::string claimed = name;
+        const int fd = claimTemporary(claimed);
+        if (fd < 0)
             return false;
+        ::close(fd);
+        temp = fromUtf8(m_prefix + claimed);
     }
     // The request from the end of a file in place already writes nowhere:
     // whatever an answer might carry cannot touch it.
     return transport.receiveToFile(url, file.size, placed ? std::wstring() : temp, start);
 }
 
-void DownloadTask::onFileStart(FileState& file)
-{
-    if (file.skip || file.temporary == FileState::Temporary::None)
-        return;
-    const std::wstring tempPath = temporaryPath(file);
-    const std::string temp = native(tempPath);
-    const std::string parent = fs::path(temp).parent_path().string();
-    // Many files share a folder: it is made (or found) once.
-    if (m_folders.count(parent) == 0) {
-        std::error_code error;
-        fs::create_directories(parent, error);
-        if (!error)
-            m_folders.insert(parent);
-    }
-    // Noted before the first byte, so that whatever arrives can be told
-    // apart from another download's bytes in a later run.
-    m_records.write(tempPath, recordOf(file));
-    // The first byte written makes the temporary file; one without bytes is
-    // made here, empty unless something is there already (a link there is
-    // left alone).
-    if (file.size == 0) {
-        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd >= 0)
-            ::close(fd);
-    }
-}
-
 bool DownloadTask::placeFile(FileState& file)
 {
-    const std::wstring temp = temporaryPath(file);
-    std::uint64_t held = 0;
-    if (!isRegularFile(temp, &held))
+    std::string temp;
+    std::string name;
+    {
+        std::lock_guard<std::mutex> lock(filesMutex());
+        temp = temporaryName(file);
+        name = relativeName(file.path);
+    }
+    struct stat facts;
+    if (!m_receiveFolder.facts(temp, facts) || !S_ISREG(facts.st_mode))
         return false;
+    const auto held = static_cast<std::uint64_t>(facts.st_size);
     if (held != file.size) {
         // Whatever the transport reported, the file is not whole: it stays a
         // temporary file and the task cannot end in success.
-        logFormatW(boost::wformat(L"%1%: holds %2% of %3% bytes, not placed\n") % temp % held %
-                   file.size);
+        logFormat(boost::format("%1%: holds %2% of %3% bytes, not placed\n") % temp % held %
+                  file.size);
         file.doneBytes = held;
         return false;
     }
     for (int attempt = 0; attempt < 3; ++attempt) {
-        if (renameFile(temp, file.path))
+        // Overwriting replaces what is there on purpose; otherwise a file
+        // that appeared at the name meanwhile stays, and this one takes the
+        // next free name.
+        const int error = renameOnConflict ? m_receiveFolder.moveToFreeName(temp, name)
+                                           : (::renameat(AT_FDCWD, (m_prefix + temp).c_str(),
+                                                         AT_FDCWD, (m_prefix + name).c_str()) == 0
+                                                  ? 0
+                                                  : errno);
+        if (error == 0) {
+            std::lock_guard<std::mutex> lock(filesMutex());
+            if (relativeName(file.path) != name)
+                file.path.assign(sharedFolder(), fromUtf8(name));
+            own(temp, false);
             return true;
-        const int error = errno;
-        logFormat(boost::format("rename failed (%1%): %2%\n") % error % toUtf8(file.path));
+        }
+        if (error == EEXIST) {
+            std::lock_guard<std::mutex> lock(filesMutex());
+            const std::wstring next = uniqueFileName(fromUtf8(name), [this](const std::wstring& c) {
+                return isTaken(c, true, nullptr);
+            });
+            if (next.empty())
+                return false;
+            logFormat(boost::format("%1%: the name was taken meanwhile\n") % name);
+            name = toUtf8(next);
+            m_reserved.insert(name);
+            --attempt;
+            continue;
+        }
+        logFormat(boost::format("rename failed (%1%): %2%\n") % error % name);
         if (error != EACCES && error != EPERM && error != EBUSY && error != ETXTBSY)
             break;
         std::this_thread::sleep_for(Delays::scaled(Delays::RenameRetryPause));
@@ -765,7 +1117,7 @@ bool DownloadTask::placeFile(FileState& file)
 
 void DownloadTask::onFileEnd(FileState& file)
 {
-    if (file.skip || !file.isComplete())
+    if (file.skip || !file.isComplete() || file.temporary == FileState::Temporary::None)
         return;
     // Until it is in place, the file counts as missing (see allFilesPlaced).
     // Files of parallel parts end at the same time: the set is only touched
@@ -780,7 +1132,6 @@ void DownloadTask::onFileEnd(FileState& file)
     }
     if (!placed)
         return;
-    m_records.remove(temporaryPath(file));
     struct timespec times[2];
     if (keepFileTime && file.time > 0) {
         times[0].tv_sec = file.time;
@@ -790,7 +1141,12 @@ void DownloadTask::onFileEnd(FileState& file)
         times[0].tv_nsec = UTIME_NOW;
     }
     times[1] = times[0];
-    ::utimensat(AT_FDCWD, native(file.path).c_str(), times, 0);
+    std::string name;
+    {
+        std::lock_guard<std::mutex> lock(filesMutex());
+        name = relativeName(file.path);
+    }
+    m_receiveFolder.setTimes(name, times);
 }
 
 } // namespace Velkaro

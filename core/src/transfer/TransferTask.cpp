@@ -305,10 +305,14 @@ std::string TransferTask::exchangeState(TransferInfo& info, const char* state)
         fileStates.reserve(count);
         while (fileStates.size() < count)
             fileStates.push_back(new FileState());
+        m_renamedEntries = 0;
         for (std::size_t i = 0; i < count && info.file(i, remote); ++i) {
             FileState* file = fileStates[i];
-            if (file->name != remote.name)
+            if (file->name != remote.name) {
+                if (!file->name.empty())
+                    ++m_renamedEntries;
                 file->name = std::move(remote.name);
+            }
             file->size = remote.size;
             file->time = remote.time;
         }

@@ -19,6 +19,7 @@ struct FileCallback::State
     OpenFile file;
     std::uint64_t size = 0;
     SourceCheck check;
+    bool resumed = false;
 };
 
 FileCallback::FileCallback(const std::string& url, const std::wstring& path, std::uint64_t size,
@@ -41,6 +42,12 @@ FileCallback::FileCallback(const std::string& url, std::string nativePath,
     m_state->url = url;
     m_state->path = std::move(nativePath);
     m_state->owner = owner ? std::move(owner) : std::make_shared<Transfer::Shared>();
+}
+
+FileCallback& FileCallback::resumesAt(std::uint64_t offset)
+{
+    m_state->resumed = offset > 0;
+    return *this;
 }
 
 Reader FileCallback::reader() const
@@ -101,11 +108,11 @@ int FileCallback::write(const char* data, std::uint64_t offset, std::uint32_t le
             m_state->file.position = offset + count;
             n = static_cast<std::int64_t>(count);
         } else {
-            // Only the first open of a transfer that starts at 0 drops what
-            // an earlier attempt left; a reopen keeps the contents.
-            const bool truncate = offset == 0 && !m_state->file.opened;
-            if (!openAt(truncate ? WideFile::Mode::WriteTruncate : WideFile::Mode::Write, offset,
-                        opened))
+            // A transfer that starts at 0 makes its file: what is there is
+            // someone else's and is never emptied. A reopen, or a transfer
+            // that goes on from bytes held, keeps the contents.
+            const bool create = offset == 0 && !m_state->file.opened && !m_state->resumed;
+            if (!openAt(create ? WideFile::Mode::Create : WideFile::Mode::Write, offset, opened))
                 return -1;
             // Bytes only ever join what the file holds: a write past its end
             // would leave a gap that reads as zeros.
@@ -127,9 +134,14 @@ int FileCallback::write(const char* data, std::uint64_t offset, std::uint32_t le
 bool FileCallback::openAt(WideFile::Mode mode, std::uint64_t offset, bool& opened)
 {
     if (!m_state->file.file.isOpen()) {
-        if (!m_state->file.file.openNative(m_state->path, mode))
+        const Transfer::FileOpener& opener = m_state->owner->opener;
+        if (opener && mode != WideFile::Mode::Read) {
+            if (!opener(m_state->path, mode, m_state->file.file))
+                return false;
+        } else if (!m_state->file.file.openNative(m_state->path, mode)) {
             return false;
-        if (mode == WideFile::Mode::WriteTruncate)
+        }
+        if (mode == WideFile::Mode::Create)
             m_state->file.length = 0;
         else if (!m_state->file.file.size(m_state->file.length))
             return false;

@@ -30,7 +30,7 @@ bool MultiTransfer::receiveToFile(const std::string& url, std::uint64_t size,
 
 Writer MultiTransfer::fileWriter(const FileInfo& file)
 {
-    return FileCallback(file.url, file.file, shared()).writer();
+    return FileCallback(file.url, file.file, shared()).resumesAt(file.offset).writer();
 }
 
 bool MultiTransfer::send(Reader reader, std::uint64_t offset, std::uint64_t size,

@@ -149,7 +149,9 @@ int ServerEntry::write(const char* data, std::uint64_t offset, std::uint32_t len
 {
     if (!(m_callbacks && m_callbacks->writer) && !m_what.file.empty() && m_what.fileReceives)
         callbacks().writer =
-            FileCallback(m_what.url, fromUtf8(m_what.file), m_what.size, m_what.owner).writer();
+            FileCallback(m_what.url, fromUtf8(m_what.file), m_what.size, m_what.owner)
+                .resumesAt(m_what.offset)
+                .writer();
     return m_callbacks && m_callbacks->writer ? m_callbacks->writer(data, offset, length) : -1;
 }
 

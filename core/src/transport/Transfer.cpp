@@ -12,7 +12,8 @@ Transfer::~Transfer() = default;
 bool Transfer::receiveToFile(const std::string& url, std::uint64_t size, const std::wstring& path,
                              std::uint64_t offset)
 {
-    return receive(url, size, FileCallback(url, path, size, this).writer(), offset);
+    return receive(url, size, FileCallback(url, path, size, this).resumesAt(offset).writer(),
+                   offset);
 }
 
 bool Transfer::sendFromFile(const std::wstring& path, std::uint64_t offset, const std::string& url,

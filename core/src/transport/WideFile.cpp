@@ -43,36 +43,25 @@ bool WideFile::openNative(const std::string& native, Mode mode)
     case Mode::Write:
         flags |= O_WRONLY | O_CREAT;
         break;
-    case Mode::WriteTruncate:
-        // Emptied below, and only when there is something to empty: ext4
-        // writes a file out at its close once it was truncated to nothing,
-        // which costs a freshly created file a disk write of its own.
-        flags |= O_WRONLY | O_CREAT;
+    case Mode::Create:
+        // Never opens what is there: another writer's file is not emptied
+        // and written into, and a link there is not followed.
+        flags |= O_WRONLY | O_CREAT | O_EXCL;
         break;
     }
-    // Received files get ordinary permissions: the umask decides.
     if (native.empty())
         return false;
-    if (mode == Mode::WriteTruncate) {
-        // A file made here and now is empty already.
-        do {
-            m_fd = ::open(native.c_str(), flags | O_EXCL, 0666);
-        } while (m_fd < 0 && errno == EINTR);
-        if (m_fd >= 0 || errno != EEXIST)
-            return m_fd >= 0;
-    }
+    // Received files get ordinary permissions: the umask decides.
     do {
         m_fd = ::open(native.c_str(), flags, 0666);
     } while (m_fd < 0 && errno == EINTR);
-    if (m_fd < 0)
-        return false;
-    struct stat st;
-    if (mode == Mode::WriteTruncate &&
-        (::fstat(m_fd, &st) != 0 || (st.st_size != 0 && ::ftruncate(m_fd, 0) != 0))) {
-        close();
-        return false;
-    }
-    return true;
+    return m_fd >= 0;
+}
+
+void WideFile::adopt(int fd)
+{
+    close();
+    m_fd = fd;
 }
 
 void WideFile::close()

@@ -5,6 +5,7 @@
 #include "TerminalText.h"
 
 #include "velkaro/runtime/TextCodec.h"
+#include "velkaro/transfer/DownloadTask.h"
 
 #include <unistd.h>
 
@@ -161,6 +162,14 @@ std::string SendReceiveSupport::failureText(const TransferTask& task,
     if (isCode(task, error, "ERROR_FILE_CHANGED") && m_changedFile)
         return TerminalText::plain(Velkaro::toUtf8(m_changedFile->name)) + ": " + reason;
     const std::vector<FileState*> files = filesOf(task);
+    if (isCode(task, error, "ERROR_FILE_NO_FREE_NAME")) {
+        // Such a file is left out with no name of its own.
+        for (const FileState* file : files) {
+            if (file->skip && file->path.empty())
+                return TerminalText::plain(Velkaro::toUtf8(file->name)) + ": " + reason;
+        }
+        return reason;
+    }
     if (isCode(task, error, "ERROR_NO_EXIST_FILE")) {
         // Which file, and whether it is missing or may not be read.
         for (const FileState* file : files) {
@@ -208,6 +217,10 @@ int SendReceiveSupport::run(TransferTask& task, const Velkaro::BaseTask::Option*
             onKey();
         else if (code == TransferTask::PREPARING_UPDATED_FILE_LIST && !m_context.verbose)
             showFileList(task);
+        else if (code == Velkaro::DownloadTask::PREPARING_NO_RESUME && param &&
+                 m_direction == Direction::Receive)
+            std::fprintf(stderr, "a file cut off in this receive will start over next time: %s\n",
+                         TerminalText::plain(*static_cast<const std::string*>(param)).c_str());
     });
     if (finished != TransferTask::FINISHED_SUCCESS)
         return 1;

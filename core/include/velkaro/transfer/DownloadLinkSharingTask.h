@@ -2,7 +2,6 @@
 
 #include "velkaro/transfer/DownloadTask.h"
 
-#include <map>
 #include <string>
 
 namespace Velkaro {
@@ -102,12 +101,13 @@ public:
     static std::string partnerKey(const std::wstring& key);
 
 protected:
-    int request() override;
     const char* taskName() const override;
     int requestKey() override;
-    std::string exchangeState(TransferInfo& info, const char* state) override;
     bool transferFile(Transfer& transport, const std::string& url, FileState& file,
                       std::uint64_t offset) override;
+    // A round starts every file again from its first byte: what arrived of
+    // files that did not finish holds nothing a later run could go on from.
+    bool keepsUnfinishedFiles() const override { return false; }
 
     const Option* option = nullptr;
     std::string authzKey;
@@ -117,14 +117,6 @@ private:
     // Makes the option's values belong to this task's key: the search's
     // authorization and device id, and no partner values of another key.
     void bindStoredValues(const std::string& linkKey);
-    // Removes the temporary files of files that did not finish: a round
-    // starts every file again from its first byte, so they hold nothing a
-    // later run could resume.
-    void removeTemporaryFiles();
-
-    // Every file's temporary path as it was handed out, retired entries
-    // included.
-    std::map<FileState*, std::wstring> m_temporaryPaths;
 };
 
 } // namespace Velkaro

@@ -1,13 +1,16 @@
 #pragma once
 
 #include "velkaro/transfer/NameSet.h"
+#include "velkaro/transfer/ReceiveFolder.h"
 #include "velkaro/transfer/TemporaryRecords.h"
 #include "velkaro/transfer/TransferTask.h"
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -20,13 +23,20 @@ class FolderListing;
 // written into a temporary file beside its destination and moved to its
 // final name when complete, so a download that was cut off resumes from the
 // temporary file's length in a later run of the same file (same key, same
-// sender's size and time; see TemporaryRecords). A temporary file that holds
-// another download's bytes is left as it is and the file takes another name.
-// An existing file with the sender's size and modification time is taken as
-// received; name conflicts get numbered names.
+// sender's size and time; see TemporaryRecords). An existing file with the
+// sender's size and modification time is taken as received, where it is;
+// name conflicts get numbered names.
+//
+// Other downloads may write into the same folder at the same time, in this
+// process or another. A name is claimed when its file is made: a temporary
+// file is only ever created anew (never opened and emptied), one that is
+// there already is another download's and the file takes the next numbered
+// name; a file is placed only where nothing is. Only the holder of a key's
+// record goes on from the bytes it names.
 //
 // Names come from the transfer server and the peer: they are only ever used
-// below the download folder, whatever they contain.
+// below the download folder, whatever they contain, and never through a
+// symbolic link in it (see ReceiveFolder).
 class DownloadTask : public TransferTask
 {
 public:
@@ -36,6 +46,11 @@ public:
         ERROR_FILE_NO_DOWNLOAD_PATH = (ERROR << 8) | 21,
         ERROR_FILE_NO_DISK_SPACE = (ERROR << 8) | 22,
         ERROR_LINK_SHARING_KEY = (ERROR << 8) | 24,
+        // A file found every numbered name taken; it is not written.
+        ERROR_FILE_NO_FREE_NAME = (ERROR << 8) | 25,
+        // What arrives of files cut off now cannot be resumed later, as
+        // the param (a std::string*) says why; posted once.
+        PREPARING_NO_RESUME = (PREPARING << 8) | 16,
     };
 
     enum DownloadValueKey
@@ -96,19 +111,20 @@ protected:
     std::string stateUrl() const override;
     bool transferFile(Transfer& transport, const std::string& url, FileState& file,
                       std::uint64_t offset) override;
-    void onFileStart(FileState& file) override;
     void onFileEnd(FileState& file) override;
     std::wstring temporaryPath(const FileState& file) const override;
 
     bool ensureDownloadFolder() const;
-    // A temporary file this download removes takes its record along.
-    void forgetTemporary(const std::wstring& temp) const { m_records.remove(temp); }
     void prepareFiles();
     bool excluded(const std::wstring& name) const;
     // A free name: characters that other systems refuse replaced, then
-    // numbered "stem(N).ext" while taken says the name is in use.
+    // numbered "stem(N).ext" while taken says the name is in use; empty when
+    // all 99 numbered names are taken.
     std::wstring uniqueFileName(const std::wstring& name,
                                 const std::function<bool(const std::wstring&)>& taken) const;
+    // Whether what arrives of a file cut off is kept for a later download to
+    // go on from; when not, it goes at the end of the task.
+    virtual bool keepsUnfinishedFiles() const { return true; }
 
     std::wstring destinationFolder;
     bool renameOnConflict = true;
@@ -120,39 +136,82 @@ protected:
     std::wstring pattern;
 
 private:
-    // Puts back existing files that were taken as received and not placed.
-    void restoreAdoptedFiles();
     // With the files' lock held: whether name (below the folder) is given
-    // out to an entry already, as a path or a temporary path.
+    // out to an entry already, as a path, a temporary path or a folder.
     bool isReserved(const std::wstring& name) const;
     // With the files' lock held: whether a file of this download cannot be
     // named name: the name or its temporary name is another entry's (see
-    // isReserved), a temporary file of another download is there, or, when
-    // existingCounts, something is there already. What is on disk is looked
-    // up in listing when there is one.
+    // isReserved), a temporary file that is not this download's is there,
+    // or, when existingCounts, something is there already. What is on disk
+    // is looked up in listing when there is one.
     bool isTaken(const std::wstring& name, bool existingCounts, FolderListing* listing) const;
-    // The temporary file's record as this download writes it.
-    TemporaryRecords::Source recordOf(const FileState& file) const;
-    // Whether the bytes in file's temporary file are those of the sender's
-    // file as it is now; if not, the temporary file and its record go, so
-    // that the file starts over.
-    bool keepsTemporaryBytes(const FileState& file, const std::wstring& temp) const;
+    // With the files' lock held: folderPart ("a/b/") as this download's
+    // files use it: a folder there as a file or a link, or that another
+    // entry has as its file, takes a numbered name. None when no numbered
+    // name is free.
+    std::optional<std::wstring> resolveFolders(const std::wstring& folderPart);
     // With the files' lock held: the path and temporary path of a file named
     // name, numbered by the conflict rule unless the name is kept (an
-    // identical file, or a name known to be free); what is on disk is looked
-    // up in listing when there is one.
-    void assignPaths(FileState& file, std::wstring name, bool keepName, FolderListing* listing);
+    // identical file, or a name known to be free); false when no numbered
+    // name is free. What is on disk is looked up in listing when there is
+    // one.
+    bool assignPaths(FileState& file, std::wstring name, bool keepName, FolderListing* listing);
+    // With the files' lock held: the file gets no name (every numbered one
+    // is taken): nothing of it is written, and the task ends in an error.
+    void leaveUnnamed(FileState& file);
     // A path below the folder as a name relative to it, in UTF-8.
     std::string relativeName(const std::wstring& path) const;
+    std::string relativeName(const FilePath& path) const;
+    // The file's temporary file as a name below the folder (system form).
+    std::string temporaryName(const FileState& file) const;
+
+    // Takes the key's record for the folder once the download has files;
+    // says so once when what arrives could not be resumed later.
+    void takeRecord();
+    // With the files' lock held: writes the record of every temporary file
+    // of this download (and those of an earlier run still there).
+    void storeRecord();
+    // At the end: the record keeps what is left to go on from, or goes;
+    // without one, what arrived of files cut off goes.
+    void finishRecord();
+    enum class HeldBytes
+    {
+        // This download's: it goes on from them.
+        Own,
+        // Of another version of the file, gone now.
+        Dropped,
+        // Someone else's: left alone.
+        Foreign,
+    };
+    // Bytes at the temporary file name of file that this run did not write:
+    // this download's when its record names them with the sender's size and
+    // time, dropped when it names them for another version.
+    HeldBytes judgeHeldBytes(const FileState& file, const std::string& name);
+    bool owns(const std::string& temporary) const;
+    void own(const std::string& temporary, bool owned);
+
+    // The transports' open of a received file (see Transfer::FileOpener):
+    // beneath the folder, and a file made anew claims its name; one there
+    // already makes the file take the next numbered name.
+    bool openReceived(std::string& path, WideFile::Mode mode, WideFile& file);
+    // Makes the temporary file name as this download's, creating its
+    // folders; moves the file to the next free name while it is taken.
+    // Returns the descriptor (name then holds the name used), or -1.
+    int claimTemporary(std::string& name);
+    // With the files' lock held: the file whose temporary file is name
+    // takes the next free name; its new temporary name, or empty.
+    std::string renameClaimed(const std::string& name, bool folderTaken);
+
     // Existing files taken as received that the transfer server's answer
-    // does not count as whole go back to their names untouched; their
-    // downloads get files of their own.
+    // does not count as whole stay as they are; their downloads get files of
+    // their own.
     void releaseRefusedFiles(TransferInfo& info);
     // Every file to be written is whole at its name (or is the user's own
     // file, taken as received).
     bool allFilesPlaced() const;
-    // Moves a whole temporary file to its name; false when the file is not
-    // whole or cannot be moved.
+    // Moves a whole temporary file to its name (or the next free one when
+    // something appeared there); false when the file is not whole or cannot
+    // be moved.
     bool placeFile(FileState& file);
 
     // The folder as the paths of the files share it (see FilePath); made anew
@@ -160,15 +219,32 @@ private:
     std::shared_ptr<const std::wstring> sharedFolder();
 
     std::shared_ptr<const std::wstring> m_sharedFolder;
+    ReceiveFolder m_receiveFolder;
+    // The folder's path in the system's form, ending in "/": the start of
+    // every path the transports are given.
+    std::string m_prefix;
     TemporaryRecords m_records;
+    bool m_recordTaken = false;
+    // The record lacks names given out since it was written.
+    bool m_recordStale = false;
+    // Why what arrives cannot be resumed later (see PREPARING_NO_RESUME).
+    std::string m_noResume;
     // Names (relative, UTF-8) given out in this task, so that two entries of
-    // one answer never share a file; see isReserved.
+    // one answer never share a file; folders end in "/". See isReserved.
     NameSet m_reserved;
-    // Files that existed with the right size and were renamed to their
-    // temporary name to stand for the received file.
+    // The sender's folder parts and the folders used for them.
+    std::unordered_map<std::wstring, std::wstring> m_folderNames;
+    // Temporary files (relative names) this download made or goes on from:
+    // the only ones it writes, empties or removes.
+    mutable std::mutex m_ownedMutex;
+    NameSet m_owned;
+    // Temporary names and their files, made when a claim first fails.
+    std::unordered_map<std::string, FileState*> m_byTemporary;
+    // Files that existed with the sender's size and time: taken as received
+    // where they are.
     std::set<FileState*> m_adopted;
-    // Folders known to exist; touched only with the files' lock held.
-    std::unordered_set<std::string> m_folders;
+    // Files left without a name.
+    std::set<FileState*> m_unnamed;
     // Files that ended but could not be put in place (with the files' lock).
     std::unordered_set<FileState*> m_unplaced;
 };

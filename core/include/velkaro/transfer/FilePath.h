@@ -24,6 +24,9 @@ public:
 
     bool empty() const;
     std::wstring str() const;
+    // The part below the folder in UTF-8, when the path was assigned as a
+    // folder and a part below it; null otherwise.
+    const std::string* below() const { return m_below ? &m_text : nullptr; }
     operator std::wstring() const { return str(); }
 
     // folder/below: "/" added unless the folder ends in one; below alone when

@@ -17,6 +17,14 @@ public:
     void insert(std::string_view name);
     void erase(std::string_view name);
     std::size_t size() const { return m_live; }
+    // Calls visit with every name in the set.
+    template <typename Visit> void forEach(Visit visit) const
+    {
+        for (const std::uint32_t slot : m_slots) {
+            if (slot != 0 && slot != Removed)
+                visit(at(slot));
+        }
+    }
 
 private:
     // Slot values: 0 is free, Removed a former entry; else position + 1 of

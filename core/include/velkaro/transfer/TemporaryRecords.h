@@ -1,51 +1,89 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
+#include <unordered_map>
 
 namespace Velkaro {
 
-// Whose bytes a temporary file of a download holds: the key and the sender's
-// size and modification time of the file when its bytes were written. Only
-// the download of that same file may go on from them; a temporary file that
-// no record names belongs to someone else.
+// Whose bytes the temporary files of a download hold. One record per key and
+// download folder, in the program's own data folder: for each temporary file
+// of that download (by its name below the folder), the sender's size and
+// modification time of the file whose bytes it holds. Only a download of the
+// same key into the same folder may go on from them, and only while the
+// sender's file is the same; a temporary file that no record names belongs
+// to someone else.
 //
-// The records live in the program's own data folder, not beside the files:
-// one small file per temporary file, named by a hash of its path, so that
-// downloads running side by side never share one that would need a lock.
+// A download takes the record when it starts and holds it (an advisory lock)
+// until it ends, so that two downloads of one key into one folder never write
+// the same temporary file; the record is written when the download's names
+// are known and when they change, and removed once nothing is left to go on
+// from. Its cost does not grow with each file that arrives.
 class TemporaryRecords
 {
 public:
-    struct Source
+    struct Entry
     {
-        std::wstring key;
         std::uint64_t size = 0;
         int time = 0;
 
-        bool operator==(const Source& other) const
+        bool operator==(const Entry& other) const
         {
-            return key == other.key && size == other.size && time == other.time;
+            return size == other.size && time == other.time;
         }
     };
 
-    // The records go below folder; with an empty folder none are kept, and
-    // every temporary file is someone else's.
-    void setFolder(const std::wstring& folder);
+    enum class Taken
+    {
+        // This object holds the record.
+        Held,
+        // Another download of the key into the folder holds it.
+        Busy,
+        // It cannot be kept: the data folder may not be written to.
+        Unavailable,
+        // No records are kept (no data folder).
+        Off,
+    };
 
-    // The record of the temporary file at path; none when there is none or
-    // it cannot be read.
-    std::optional<Source> find(const std::wstring& temporary) const;
-    // Replaces the record of the temporary file at path; false when it
-    // could not be stored.
-    bool write(const std::wstring& temporary, const Source& source) const;
-    void remove(const std::wstring& temporary) const;
+    TemporaryRecords() = default;
+    ~TemporaryRecords();
+    TemporaryRecords(const TemporaryRecords&) = delete;
+    TemporaryRecords& operator=(const TemporaryRecords&) = delete;
+
+    // The records go below folder; with an empty folder none are kept.
+    void setFolder(const std::wstring& folder);
+    // Where they go; empty when none are kept.
+    const std::string& location() const { return m_folder; }
+
+    // Takes the record of key's download into folder (a canonical path) and
+    // reads what it holds. Records of other downloads whose temporary files
+    // are all gone, or that cannot be read, are removed on the way.
+    Taken take(const std::wstring& key, const std::string& folder);
+    bool isHeld() const { return m_fd >= 0; }
+
+    // The entry of the temporary file name as the record held it when taken.
+    const Entry* find(const std::string& temporary) const;
+    void forget(const std::string& temporary) { m_entries.erase(temporary); }
+    // The entries of the record as taken (those not forgotten).
+    const std::unordered_map<std::string, Entry>& entries() const { return m_entries; }
+
+    // Notes an entry in the text that store writes.
+    static void add(std::string& text, const std::string& temporary, const Entry& entry);
+    // Replaces what the held record says with text made by add; false when
+    // it could not be written.
+    bool store(const std::string& text);
+    // Lets the record go, removing it first when nothing is left in it.
+    void release(bool remove);
 
 private:
-    // The record file of a temporary file; empty when none are kept.
-    std::string recordPath(const std::wstring& temporary, std::string* identity = nullptr) const;
+    void prune(const std::string& own) const;
 
     std::string m_folder;
+    std::string m_path;
+    std::wstring m_key;
+    std::string m_downloadFolder;
+    int m_fd = -1;
+    std::unordered_map<std::string, Entry> m_entries;
 };
 
 } // namespace Velkaro

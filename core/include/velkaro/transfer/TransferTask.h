@@ -161,6 +161,9 @@ protected:
     // guarded by this lock: transport threads and the two
     // threads of a hybrid race use them at once. Never held while posting.
     std::mutex& filesMutex() const { return m_filesMutex; }
+    // With the files' lock held: how many entries the last answer with files
+    // named otherwise than the answer before it did at the same position.
+    std::size_t renamedEntries() const { return m_renamedEntries; }
 
     Mode mode = MODE_UNKNOWN;
     std::wstring key;
@@ -192,6 +195,7 @@ private:
     // Files whose onFileEnd runs now; the exchanges report what is on disk,
     // so they wait for these to finish.
     int m_filesEnding = 0;
+    std::size_t m_renamedEntries = 0;
     std::condition_variable m_filesEnded;
     // The list as the file-list event handed it out: later answers change
     // fileStates, never this copy, which the application may read at will.

@@ -30,6 +30,11 @@ public:
     // when check says the file is no longer what was announced.
     void checkAtEnd(SourceCheck check);
 
+    // The transfer goes on from bytes held up to offset: when that is past
+    // 0 the file is there already and is only opened, also when a server
+    // sends it again from its first byte. A transfer from 0 makes its file.
+    FileCallback& resumesAt(std::uint64_t offset);
+
     int read(char* buffer, std::uint64_t offset, std::uint32_t length);
     int write(const char* data, std::uint64_t offset, std::uint32_t length);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "velkaro/transport/OpenFile.h"
+#include "velkaro/transport/WideFile.h"
 
 #include <atomic>
 #include <cstdint>
@@ -38,6 +39,11 @@ public:
     };
     using EventFunction = std::function<void(const std::string& url, std::uint64_t offset,
                                              std::uint64_t size, EventType type)>;
+    // Opens a file that received bytes are written to (mode Write or
+    // Create), in place of a plain open of path. It may write them under
+    // another path, which it then leaves in path: the file is reopened there
+    // later.
+    using FileOpener = std::function<bool(std::string& path, WideFile::Mode mode, WideFile& file)>;
 
     // What the callbacks of this transport reach, possibly from other threads
     // and after the transport itself is gone: they hold it by shared pointer.
@@ -47,6 +53,8 @@ public:
         std::atomic<std::uint64_t> speedLimit{0};
         std::mutex fileMutex;
         std::map<std::string, std::shared_ptr<OpenFile>> openFiles;
+        // Set before the first file is handed over, read-only afterwards.
+        FileOpener opener;
     };
 
     Transfer();
@@ -75,6 +83,9 @@ public:
                         EventType type);
 
     void setEventHandler(EventFunction event) { m_event = std::move(event); }
+    // Only before any file was handed to the transport.
+    void setFileOpener(FileOpener opener) { m_shared->opener = std::move(opener); }
+    bool hasFileOpener() const { return static_cast<bool>(m_shared->opener); }
     void setProxy(const std::string& user, const std::string& password);
     void setServerRelay(bool relay) { m_serverRelay = relay; }
 

@@ -18,8 +18,9 @@ public:
         Read,
         // Opens or creates for writing and keeps the contents.
         Write,
-        // Opens or creates for writing and empties the file.
-        WriteTruncate,
+        // Creates the file for writing; fails when anything is at the path
+        // already, which is then someone else's.
+        Create,
     };
 
     WideFile() = default;
@@ -34,6 +35,8 @@ public:
     bool openNative(const std::string& path, Mode mode);
     void close();
     bool isOpen() const { return m_fd >= 0; }
+    // Takes over a descriptor opened elsewhere (closing the one held).
+    void adopt(int fd);
 
     // Absolute position; false when the descriptor cannot seek there.
     bool seek(std::uint64_t offset);
