@@ -648,9 +648,29 @@ std::string DownloadTask::exchangeState(TransferInfo& info, const char* state)
     if (!info.isDirect() && info.isWrongProtocol())
         postEvent(ERROR, ERROR_FILE_WRONG_PROTOCOL, nullptr);
     prepareFiles();
-    if (answer == TransferInfo::StateTransfer)
+    if (answer == TransferInfo::StateTransfer) {
         releaseRefusedFiles(info);
+        placeWaitingFiles();
+    }
     return answer;
+}
+
+void DownloadTask::placeWaitingFiles()
+{
+    std::vector<FileState*> waiting;
+    {
+        std::lock_guard<std::mutex> lock(filesMutex());
+        for (FileState* file : fileStates) {
+            if (file->ended && m_unplaced.count(file))
+                waiting.push_back(file);
+        }
+    }
+    // Their bytes are whole: only the move into place is tried again, before
+    // the round fetches anything.
+    for (FileState* file : waiting) {
+        if (putInPlace(*file))
+            postEvent(TRANSFERRING, TRANSFERRING_END_FILE, file);
+    }
 }
 
 bool DownloadTask::transferPair(TransferInfo& primary, TransferInfo& direct)
@@ -669,6 +689,10 @@ bool DownloadTask::transferFile(Transfer& transport, const std::string& url, Fil
     // completes, but its bytes are only counted.
     if (file.skip || file.temporary == FileState::Temporary::None)
         return transport.receiveToFile(url, file.size, std::wstring(), offset);
+    // Whole, but not in place yet: its bytes are not fetched again (see
+    // placeWaitingFiles).
+    if (file.failure.load() == FileState::Failure::NotPlaced)
+        return false;
 
     // The file resumes where what is really here ends, whatever the server
     // says: never past it (that would leave a gap), and what lies beyond the
@@ -688,8 +712,10 @@ bool DownloadTask::transferFile(Transfer& transport, const std::string& url, Fil
     // Nothing to resume: the writer empties the temporary file at its first
     // byte (an empty file has none: it is cut below). A file in place
     // already is not fetched again (below).
-    if (offset == 0 && !ended && file.size > 0)
+    if (offset == 0 && !ended && file.size > 0) {
+        file.doneBytes = 0;
         return transport.receiveToFile(url, file.size, temp, 0);
+    }
     if (!isRegularFile(temp, &held)) {
         // Without its temporary file a file that ended is in place already:
         // nothing of it is fetched again.
@@ -705,6 +731,8 @@ bool DownloadTask::transferFile(Transfer& transport, const std::string& url, Fil
         if (held > start && ::truncate(native(temp).c_str(), static_cast<off_t>(start)) != 0)
             return false;
     }
+    // What the file holds, not the most an earlier attempt reached.
+    file.doneBytes = start;
     // The request from the end of a file in place already writes nowhere:
     // whatever an answer might carry cannot touch it.
     return transport.receiveToFile(url, file.size, placed ? std::wstring() : temp, start);
@@ -741,8 +769,10 @@ bool DownloadTask::placeFile(FileState& file)
 {
     const std::wstring temp = temporaryPath(file);
     std::uint64_t held = 0;
-    if (!isRegularFile(temp, &held))
+    if (!isRegularFile(temp, &held)) {
+        notPlaced(file, ENOENT);
         return false;
+    }
     if (held != file.size) {
         // Whatever the transport reported, the file is not whole: it stays a
         // temporary file and the task cannot end in success.
@@ -752,10 +782,14 @@ bool DownloadTask::placeFile(FileState& file)
         return false;
     }
     for (int attempt = 0; attempt < 3; ++attempt) {
-        if (renameFile(temp, file.path))
+        if (renameFile(temp, file.path)) {
+            file.failure = FileState::Failure::None;
+            file.placeError = 0;
             return true;
+        }
         const int error = errno;
         logFormat(boost::format("rename failed (%1%): %2%\n") % error % toUtf8(file.path));
+        notPlaced(file, error);
         if (error != EACCES && error != EPERM && error != EBUSY && error != ETXTBSY)
             break;
         std::this_thread::sleep_for(Delays::scaled(Delays::RenameRetryPause));
@@ -763,10 +797,21 @@ bool DownloadTask::placeFile(FileState& file)
     return false;
 }
 
+void DownloadTask::notPlaced(FileState& file, int error)
+{
+    file.placeError = error;
+    file.failure = FileState::Failure::NotPlaced;
+}
+
 void DownloadTask::onFileEnd(FileState& file)
 {
     if (file.skip || !file.isComplete())
         return;
+    putInPlace(file);
+}
+
+bool DownloadTask::putInPlace(FileState& file)
+{
     // Until it is in place, the file counts as missing (see allFilesPlaced).
     // Files of parallel parts end at the same time: the set is only touched
     // with the files' lock.
@@ -779,7 +824,7 @@ void DownloadTask::onFileEnd(FileState& file)
             m_unplaced.insert(&file);
     }
     if (!placed)
-        return;
+        return false;
     m_records.remove(temporaryPath(file));
     struct timespec times[2];
     if (keepFileTime && file.time > 0) {
@@ -791,6 +836,7 @@ void DownloadTask::onFileEnd(FileState& file)
     }
     times[1] = times[0];
     ::utimensat(AT_FDCWD, native(file.path).c_str(), times, 0);
+    return true;
 }
 
 } // namespace Velkaro
