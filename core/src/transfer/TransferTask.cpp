@@ -545,8 +545,8 @@ void TransferTask::onTransferEvent(TransferInfo* info, const std::string& url, s
     }
     if (ending) {
         onFileEnd(*file);
-        // A file is done only where it belongs.
-        if (file->failure.load() == FileState::Failure::NotPlaced)
+        // A file is done only where it belongs, whole.
+        if (!file->isComplete())
             code = TRANSFERRING_PAUSE;
         {
             std::lock_guard<std::mutex> lock(m_filesMutex);
