@@ -1,15 +1,20 @@
 // The driver's receive, run as a child process: a key that the service names
 // a link-sharing key is downloaded from the partner's server instead; any
-// other failure is not.
+// other failure is not. Answers that are not the listed file are refused
+// and never reported as received.
 #include "linksharing_Fixture.h"
 
 #include "ChildProcess.h"
+#include "ScriptedFileServer.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 using namespace LinkSharingTest;
 using ParceloraTest::ChildProcess;
+using ParceloraTest::ScriptedFileServer;
 using ParceloraTest::TestEnvironment;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
@@ -17,6 +22,7 @@ using ::testing::Not;
 using TransferTest::patternBytes;
 using TransferTest::temporaryFiles;
 using TransferTest::treeContents;
+using TransferTest::waitForFileSize;
 
 namespace {
 
@@ -106,6 +112,170 @@ TEST_F(LinkSharingDriverTest, OtherFailuresDoNotFallBack)
     EXPECT_THAT(result.err, HasSubstr("failed: key 404404: there is no such key"));
     EXPECT_EQ(requests("/api/v1/key/search/404404").size(), 1u);
     EXPECT_EQ(requests("/register").size(), 0u);
+}
+
+// A share whose partner lies about its files: every answer that is not the
+// listed file is refused, the round is tried again, and the run fails naming
+// the file and why; files that came whole stay. One row goes the key route,
+// over the same transport.
+TEST_F(LinkSharingDriverTest, AnswersThatAreNotTheListedFileAreRefused)
+{
+    ScriptedFileServer peer;
+    const std::string thousand = patternBytes(1000, 31);
+    // The same bytes, rotated: a part answer that claims the file's start.
+    const std::string rotated = thousand.substr(400) + thousand.substr(0, 400);
+    const std::string honest = patternBytes(500, 32);
+    peer.serve("/thousand", {{ScriptedFileServer::reply(200, thousand), {}}});
+    peer.serve("/honest", {{ScriptedFileServer::reply(200, honest), {}}});
+    peer.serve(
+        "/part",
+        {{ScriptedFileServer::reply(206, rotated, -1, "Content-Range: bytes 0-999/1000\r\n"), {}}});
+    // The listed 1000 bytes, then, once they are in the file, 600 more.
+    const std::string heldTemp = inbox + "/more.bin.parcelora";
+    peer.serve("/more", {{ScriptedFileServer::reply(200, thousand, 1600), {}},
+                         {patternBytes(600, 33), [&] { return waitForFileSize(heldTemp, 1000); }}});
+
+    const auto entry = [&](const std::string& name, const std::string& path,
+                           const Json::Value& size) {
+        Json::Value item(Json::objectValue);
+        item["name"] = name;
+        item["original"] = peer.url(path);
+        if (!size.isNull())
+            item["size"] = size;
+        return item;
+    };
+    const auto listOf = [](std::initializer_list<Json::Value> items) {
+        Json::Value list(Json::arrayValue);
+        for (const Json::Value& item : items)
+            list.append(item);
+        return list;
+    };
+    const std::string refusedZero = "a.bin: the other side's answer was refused: it is not "
+                                    "the file's 0 bytes";
+    struct Case
+    {
+        std::string what;
+        // The listing's "contents"; null for a row on the key route.
+        Json::Value contents;
+        // The files of a key-route transfer.
+        Json::Value keyFiles;
+        std::map<std::string, std::string> arrived;
+        std::string words;
+    };
+    std::vector<Case> cases = {
+        {"a missing size with bytes",
+         listOf({entry("a.bin", "/thousand", Json::Value())}),
+         Json::Value(),
+         {},
+         refusedZero},
+        {"a size of 0 with bytes",
+         listOf({entry("a.bin", "/thousand", 0)}),
+         Json::Value(),
+         {},
+         refusedZero},
+        {"a negative size",
+         listOf({entry("a.bin", "/thousand", -5)}),
+         Json::Value(),
+         {},
+         refusedZero},
+        {"a size too large for any file",
+         listOf({entry("a.bin", "/thousand", 1e30)}),
+         Json::Value(),
+         {},
+         refusedZero},
+        {"a size given as text",
+         listOf({entry("a.bin", "/thousand", "1000")}),
+         Json::Value(),
+         {},
+         refusedZero},
+        {"a size smaller than the body",
+         listOf({entry("a.bin", "/thousand", 600)}),
+         Json::Value(),
+         {},
+         "a.bin: the other side's answer was refused: it is not the file's 600 bytes"},
+        {"the listed bytes followed by more",
+         listOf({entry("more.bin", "/more", 1000)}),
+         Json::Value(),
+         {},
+         "more.bin: the other side's answer was refused: it is not the file's 1000 bytes"},
+        {"a part answer to a plain request",
+         listOf({entry("part.bin", "/part", 1000)}),
+         Json::Value(),
+         {},
+         "part.bin: the other side's answer was refused: it is not the file's 1000 bytes"},
+        {"contents that are text", Json::Value("a.bin"), Json::Value(), {}, "failed:"},
+        {"contents that are an object",
+         Json::Value(Json::objectValue),
+         Json::Value(),
+         {},
+         "failed:"},
+        {"an honest file beside a refused one",
+         listOf({entry("good.bin", "/honest", 500), entry("a.bin", "/thousand", Json::Value())}),
+         Json::Value(),
+         {{"good.bin", honest}},
+         refusedZero},
+    };
+    {
+        Json::Value file(Json::objectValue);
+        file["name"] = "part.bin";
+        file["size"] = 1000;
+        file["time"] = 0;
+        file["sent"] = 0;
+        file["url"] = peer.url("/part");
+        cases.push_back({"the key route: a part answer to a plain request",
+                         Json::Value(),
+                         listOf({file}),
+                         {},
+                         "part.bin: the other side's answer was refused: it is not the file's "
+                         "1000 bytes"});
+    }
+
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string key = "LIAR" + std::to_string(10 + ++round);
+        std::filesystem::remove_all(inbox);
+        if (c.keyFiles.isNull()) {
+            makeLink({{"x.bin", "x"}}, key);
+            Json::Value listing(Json::objectValue);
+            listing["status"] = 200;
+            listing["body"]["contents"] = c.contents;
+            service->script("/download/" + key, listOf({listing}), "", true);
+        } else {
+            Json::Value search(Json::objectValue);
+            search["body"]["key"] = key;
+            search["body"]["server"] = service->baseUrl() + "/liar" + key + "/";
+            search["body"]["mode"] = "direct";
+            service->script("/api/v1/key/search/" + key, listOf({search}));
+            Json::Value query(Json::objectValue);
+            query["body"]["state"] = "query";
+            query["body"]["file"] = c.keyFiles;
+            Json::Value transfer = query;
+            transfer["body"]["state"] = "transfer";
+            // Every round is tried again, as a transfer server that lets the
+            // receiver retry says.
+            service->script("/liar" + key + "/recv", listOf({query, transfer}), "POST", true);
+        }
+
+        const ChildProcess::Result result = receive(key);
+        EXPECT_EQ(result.exitCode, 1) << result.out << result.err;
+        EXPECT_THAT(result.out, Not(HasSubstr("received")));
+        EXPECT_THAT(result.err, HasSubstr(c.words)) << result.err;
+        // A temporary file of the key route stays to resume from; none of
+        // it is kept from a refused answer.
+        std::map<std::string, std::string> placed = treeContents(inbox);
+        for (const std::string& temp : temporaryFiles(inbox)) {
+            EXPECT_TRUE(c.contents.isNull());
+            EXPECT_EQ(placed[temp], "");
+            placed.erase(temp);
+        }
+        EXPECT_TRUE(placed == c.arrived) << result.err;
+        // The first listing that is no list ends the run (after its second
+        // attempt); a refused file is tried again in each of six rounds.
+        if (!c.contents.isNull()) {
+            EXPECT_EQ(requests("/download/" + key).size(), c.contents.isArray() ? 6u : 2u);
+        }
+    }
 }
 
 } // namespace

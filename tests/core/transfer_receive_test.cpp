@@ -4,8 +4,11 @@
 // service double playing from a script; the file bytes come from nginx.
 #include "transfer_Fixture.h"
 
+#include "ChildProcess.h"
 #include "NginxServer.h"
+#include "ScriptedFileServer.h"
 
+#include "velkaro/runtime/Json.h"
 #include "velkaro/runtime/TextCodec.h"
 #include "velkaro/transfer/FolderListing.h"
 
@@ -13,8 +16,12 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -62,6 +69,38 @@ std::map<std::string, std::string> finalFiles(const std::string& root)
     }
     return files;
 }
+
+// Sets or clears a folder's immutable flag, which keeps even root from
+// adding, removing or renaming its entries, while files open in it can still
+// be written; false where the file system has no such flag.
+bool setImmutable(const std::string& folder, bool on)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (ok) {
+        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return ok;
+}
+
+// Clears the flag of a folder when it goes, so that the test's files can be
+// removed whatever happened.
+class MutableAtEnd
+{
+public:
+    explicit MutableAtEnd(std::string folder) : m_folder(std::move(folder)) {}
+    ~MutableAtEnd() { setImmutable(m_folder, false); }
+    MutableAtEnd(const MutableAtEnd&) = delete;
+    MutableAtEnd& operator=(const MutableAtEnd&) = delete;
+
+private:
+    std::string m_folder;
+};
 
 class TransferReceiveTest : public TransferFixture
 {
@@ -276,6 +315,117 @@ TEST_F(TransferReceiveTest, ASizeThatIsNoWholeNumberFailsTheTaskAndCreatesNothin
         EXPECT_EQ(receive(key, inbox, &codes), TransferTask::FINISHED_ERROR);
         EXPECT_THAT(codes, ::testing::Contains(TransferTask::ERROR_FILE_WRONG_PROTOCOL));
         EXPECT_THAT(treeEntries(inbox), IsEmpty());
+    }
+}
+
+// The folder takes no new name once the file's bytes are in: the whole
+// temporary file stays, the exchange reports it whole, the next round moves
+// it into place without fetching a byte again, and only then is the file
+// done. The driver, whose folder stays so, says why it failed and never
+// calls the file done.
+TEST_F(TransferReceiveTest, AWholeFileThatCannotBeMovedIsPlacedLaterNotFetchedAgain)
+{
+    {
+        const std::string probe = work + "/flag-probe";
+        fs::create_directories(probe);
+        const bool supported = setImmutable(probe, true) && setImmutable(probe, false);
+        if (!supported)
+            GTEST_SKIP() << "the file system keeps no immutable flag";
+    }
+    const std::uint64_t size = 3 * 1024 * 1024;
+    const std::string content = patternBytes(size, 41);
+    const std::uint64_t early = 2 * 1024 * 1024;
+    ParceloraTest::ScriptedFileServer peer;
+
+    const struct
+    {
+        const char* what;
+        bool driver;
+    } cases[] = {{"the folder mended meanwhile", false}, {"the folder stays so (driver)", true}};
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string inbox = work + "/unwritable" + std::to_string(++round);
+        const std::string temp = inbox + "/big.bin.parcelora";
+        const MutableAtEnd mutableAtEnd(inbox);
+        const std::string path = "/big" + std::to_string(round);
+        // Most of the bytes, then, once some are in the file, the folder
+        // takes no new name, and the rest follows.
+        peer.serve(path, {{ParceloraTest::ScriptedFileServer::reply(200, content.substr(0, early),
+                                                                    Json::Int64(size)),
+                           {}},
+                          {content.substr(early), [&] {
+                               return waitForFileSize(temp, 1024 * 1024) &&
+                                      setImmutable(inbox, true);
+                           }}});
+
+        const std::string key = std::to_string(540000 + round);
+        Json::Value search(Json::objectValue);
+        search["body"]["key"] = key;
+        search["body"]["server"] = service->baseUrl() + "/liar" + key + "/";
+        search["body"]["mode"] = "direct";
+        Json::Value searches(Json::arrayValue);
+        searches.append(search);
+        service->script("/api/v1/key/search/" + key, searches);
+        Json::Value files(Json::arrayValue);
+        files.append(fileEntry("big.bin", Json::UInt64(size), 0, peer.url(path)));
+        Json::Value whole(Json::arrayValue);
+        whole.append(fileEntry("big.bin", Json::UInt64(size), size, peer.url(path)));
+        Json::Value exchanges(Json::arrayValue);
+        exchanges.append(scripted("query", files, false));
+        exchanges.append(scripted("transfer", files, false));
+        Json::Value held = scripted("transfer", whole, false);
+        held["hold"] = !c.driver;
+        exchanges.append(held);
+        exchanges.append(scripted(c.driver ? "transfer" : "complete", whole, false));
+        const std::string exchangePath = "/liar" + key + "/recv";
+        service->script(exchangePath, exchanges, "POST", true);
+
+        if (c.driver) {
+            const auto result = ParceloraTest::ChildProcess::run(
+                driverProgram(),
+                driverArgs(service->apiUrl(), work + "/driver", {"receive", key, "--dir", inbox}),
+                {{"PARCELORA_TIME_DIVISOR", "10"},
+                 {"PARCELORA_HTTP_PORTS",
+                  std::to_string(ParceloraTest::TestEnvironment::freeLoopbackPort())}});
+            EXPECT_EQ(result.exitCode, 1) << result.err;
+            EXPECT_THAT(result.err, ::testing::HasSubstr(
+                                        "failed: big.bin: cannot be moved into place: operation "
+                                        "not permitted"));
+            EXPECT_THAT(result.err, ::testing::Not(::testing::HasSubstr("big.bin: done")));
+            EXPECT_THAT(result.out, ::testing::Not(::testing::HasSubstr("received")));
+            // The whole file waits in its temporary file.
+            EXPECT_TRUE(ParceloraTest::readFile(temp) == content);
+        } else {
+            auto receiver = makeReceiver(Velkaro::fromUtf8(key), inbox);
+            TaskProbe probe(*receiver);
+            probe.start();
+            ASSERT_TRUE(probe.waitFor(TransferTask::TRANSFERRING_PAUSE));
+            // The round ended with the bytes whole; the folder is mended
+            // before the answer to its exchange comes.
+            ASSERT_TRUE(service->waitForRequests(exchangePath, 3));
+            ASSERT_TRUE(setImmutable(inbox, false));
+            EXPECT_EQ(service->releaseHeld(exchangePath, 1), 1);
+            ASSERT_EQ(probe.finish(), TransferTask::FINISHED_SUCCESS);
+            EXPECT_TRUE(ParceloraTest::readFile(inbox + "/big.bin") == content);
+            EXPECT_THAT(temporaryFiles(inbox), IsEmpty());
+            const std::vector<int> codes = probe.codes();
+            const auto pause =
+                std::find(codes.begin(), codes.end(), TransferTask::TRANSFERRING_PAUSE);
+            const auto end =
+                std::find(codes.begin(), codes.end(), TransferTask::TRANSFERRING_END_FILE);
+            EXPECT_TRUE(pause < end && end != codes.end());
+            EXPECT_THAT(codes,
+                        ::testing::Not(::testing::Contains(TransferTask::TRANSFERRING_RESUME)));
+            // What the exchange after the first round reported: the whole
+            // temporary file.
+            const Json::Value reported = service->requests(exchangePath)[2];
+            Json::Value body;
+            ASSERT_TRUE(Velkaro::jsonParse(reported["body"].asString(), body));
+            EXPECT_EQ(body["file"][0]["size"].asUInt64(), size) << reported["body"];
+        }
+        // Its bytes were fetched once.
+        EXPECT_EQ(peer.requests(path).size(), 1u);
     }
 }
 

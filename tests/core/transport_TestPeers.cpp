@@ -108,7 +108,7 @@ Velkaro::Transfer::EventFunction EventLog::function()
         if (type == Velkaro::Transfer::EventStart) {
             ++m_started;
             m_maxRunning = std::max(m_maxRunning, ++m_running);
-        } else if (type == Velkaro::Transfer::EventEnd) {
+        } else if (type == Velkaro::Transfer::EventEnd || type == Velkaro::Transfer::EventRefused) {
             --m_running;
         }
         m_events.push_back(event);

@@ -127,8 +127,9 @@ bool DownloadLinkSharingTask::transferFile(Transfer& transport, const std::strin
                                            FileState& file, std::uint64_t offset)
 {
     {
-        // A file that arrived in an earlier round is in place already;
-        // fetching it again would only leave a second copy behind.
+        // A file that arrived whole in an earlier round is in place already,
+        // or waits to be moved there; fetching it again would only leave a
+        // second copy behind.
         std::lock_guard<std::mutex> lock(filesMutex());
         if (file.ended)
             return true;

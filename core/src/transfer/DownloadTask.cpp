@@ -849,9 +849,29 @@ std::string DownloadTask::exchangeState(TransferInfo& info, const char* state)
     if (!info.isDirect() && info.isWrongProtocol())
         postEvent(ERROR, ERROR_FILE_WRONG_PROTOCOL, nullptr);
     prepareFiles();
-    if (answer == TransferInfo::StateTransfer)
+    if (answer == TransferInfo::StateTransfer) {
         releaseRefusedFiles(info);
+        placeWaitingFiles();
+    }
     return answer;
+}
+
+void DownloadTask::placeWaitingFiles()
+{
+    std::vector<FileState*> waiting;
+    {
+        std::lock_guard<std::mutex> lock(filesMutex());
+        for (FileState* file : fileStates) {
+            if (file->ended && m_unplaced.count(file))
+                waiting.push_back(file);
+        }
+    }
+    // Their bytes are whole: only the move into place is tried again, before
+    // the round fetches anything.
+    for (FileState* file : waiting) {
+        if (putInPlace(*file))
+            postEvent(TRANSFERRING, TRANSFERRING_END_FILE, file);
+    }
 }
 
 bool DownloadTask::transferPair(TransferInfo& primary, TransferInfo& direct)
@@ -970,6 +990,10 @@ std::string DownloadTask::renameClaimed(const std::string& name, bool folderTake
 bool DownloadTask::transferFile(Transfer& transport, const std::string& url, FileState& file,
                                 std::uint64_t offset)
 {
+    // Whole, but not in place yet: its bytes are not fetched again (see
+    // placeWaitingFiles).
+    if (file.failure.load() == FileState::Failure::NotPlaced)
+        return false;
     if (!transport.hasFileOpener())
         transport.setFileOpener([this](std::string& path, WideFile::Mode mode, WideFile& opened) {
             return openReceived(path, mode, opened);
@@ -999,6 +1023,7 @@ bool DownloadTask::transferFile(Transfer& transport, const std::string& url, Fil
             m_receiveFolder.remove(name);
             own(name, false);
         }
+        file.doneBytes = 0;
         return transport.receiveToFile(url, file.size, temp, 0);
     }
     // The file resumes where what is really here ends, whatever the server
@@ -1052,6 +1077,8 @@ bool DownloadTask::transferFile(Transfer& transport, const std::string& url, Fil
         ::close(fd);
         temp = fromUtf8(m_prefix + claimed);
     }
+    // What the file holds, not the most an earlier attempt reached.
+    file.doneBytes = start;
     // The request from the end of a file in place already writes nowhere:
     // whatever an answer might carry cannot touch it.
     return transport.receiveToFile(url, file.size, placed ? std::wstring() : temp, start);
@@ -1067,8 +1094,10 @@ bool DownloadTask::placeFile(FileState& file)
         name = relativeName(file.path);
     }
     struct stat facts;
-    if (!m_receiveFolder.facts(temp, facts) || !S_ISREG(facts.st_mode))
+    if (!m_receiveFolder.facts(temp, facts) || !S_ISREG(facts.st_mode)) {
+        notPlaced(file, ENOENT);
         return false;
+    }
     const auto held = static_cast<std::uint64_t>(facts.st_size);
     if (held != file.size) {
         // Whatever the transport reported, the file is not whole: it stays a
@@ -1092,6 +1121,8 @@ bool DownloadTask::placeFile(FileState& file)
             if (relativeName(file.path) != name)
                 file.path.assign(sharedFolder(), fromUtf8(name));
             own(temp, false);
+            file.failure = FileState::Failure::None;
+            file.placeError = 0;
             return true;
         }
         if (error == EEXIST) {
@@ -1108,6 +1139,7 @@ bool DownloadTask::placeFile(FileState& file)
             continue;
         }
         logFormat(boost::format("rename failed (%1%): %2%\n") % error % name);
+        notPlaced(file, error);
         if (error != EACCES && error != EPERM && error != EBUSY && error != ETXTBSY)
             break;
         std::this_thread::sleep_for(Delays::scaled(Delays::RenameRetryPause));
@@ -1115,10 +1147,21 @@ bool DownloadTask::placeFile(FileState& file)
     return false;
 }
 
+void DownloadTask::notPlaced(FileState& file, int error)
+{
+    file.placeError = error;
+    file.failure = FileState::Failure::NotPlaced;
+}
+
 void DownloadTask::onFileEnd(FileState& file)
 {
     if (file.skip || !file.isComplete() || file.temporary == FileState::Temporary::None)
         return;
+    putInPlace(file);
+}
+
+bool DownloadTask::putInPlace(FileState& file)
+{
     // Until it is in place, the file counts as missing (see allFilesPlaced).
     // Files of parallel parts end at the same time: the set is only touched
     // with the files' lock.
@@ -1131,7 +1174,7 @@ void DownloadTask::onFileEnd(FileState& file)
             m_unplaced.insert(&file);
     }
     if (!placed)
-        return;
+        return false;
     struct timespec times[2];
     if (keepFileTime && file.time > 0) {
         times[0].tv_sec = file.time;
@@ -1147,6 +1190,7 @@ void DownloadTask::onFileEnd(FileState& file)
         name = relativeName(file.path);
     }
     m_receiveFolder.setTimes(name, times);
+    return true;
 }
 
 } // namespace Velkaro

@@ -155,19 +155,17 @@ int DownloadLinkSharingTask::LSTransferInfo::listShare(const std::wstring& key, 
     const int status = request(m_shareServer + "/download/" + segment, none, answer, true);
 
     unknownShare = jsonGetString(answer, "rcode", "") == UnknownShareCode;
-    if (unknownShare || !answer.isObject() || !answer.isMember("contents"))
+    // Contents that are no list say nothing of the share's files.
+    if (unknownShare || !answer.isObject() || !answer["contents"].isArray())
         return status == 200 ? 0 : status;
 
     std::vector<RemoteFile> listed;
-    const Json::Value& contents = answer["contents"];
-    if (contents.isArray()) {
-        for (const Json::Value& item : contents) {
-            RemoteFile file;
-            file.name = jsonGetWString(item, "name", L"");
-            file.url = jsonGetString(item, "original", "");
-            file.size = jsonGetUInt64(item, "size", 0);
-            listed.push_back(std::move(file));
-        }
+    for (const Json::Value& item : answer["contents"]) {
+        RemoteFile file;
+        file.name = jsonGetWString(item, "name", L"");
+        file.url = jsonGetString(item, "original", "");
+        file.size = jsonGetUInt64(item, "size", 0);
+        listed.push_back(std::move(file));
     }
     setAnsweredFiles(listed);
     // The partner's files go through its servers; the parts carry none of

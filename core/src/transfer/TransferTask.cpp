@@ -11,7 +11,11 @@
 
 #include <boost/algorithm/string/case_conv.hpp>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 
@@ -506,7 +510,13 @@ void TransferTask::onTransferEvent(TransferInfo* info, const std::string& url, s
         if (index >= fileStates.size())
             return;
         file = fileStates[index];
-        if (!file->skip) {
+        if (type == Transfer::EventRefused) {
+            if (!file->skip && !file->ended)
+                refuse(*file, offset);
+        } else if (!file->skip) {
+            // A new attempt may complete what a refused answer did not.
+            if (type == Transfer::EventStart && !file->ended)
+                file->failure.store(FileState::Failure::None);
             std::uint64_t done = file->doneBytes.load();
             while (done < offset && !file->doneBytes.compare_exchange_weak(done, offset)) {
             }
@@ -538,11 +548,17 @@ void TransferTask::onTransferEvent(TransferInfo* info, const std::string& url, s
         case Transfer::EventEnd:
             code = offset == size ? TRANSFERRING_END_FILE : TRANSFERRING_PAUSE;
             break;
+        case Transfer::EventRefused:
+            code = TRANSFERRING_PAUSE;
+            break;
         }
         skipped = file->skip;
     }
     if (ending) {
         onFileEnd(*file);
+        // A file is done only where it belongs, whole.
+        if (!file->isComplete())
+            code = TRANSFERRING_PAUSE;
         {
             std::lock_guard<std::mutex> lock(m_filesMutex);
             --m_filesEnding;
@@ -556,6 +572,20 @@ void TransferTask::onTransferEvent(TransferInfo* info, const std::string& url, s
     if (type == Transfer::EventProgress && !eventQueueEmpty())
         return;
     postEvent(TRANSFERRING, code, file);
+}
+
+void TransferTask::refuse(FileState& file, std::uint64_t kept)
+{
+    file.failure.store(FileState::Failure::Refused);
+    file.doneBytes.store(std::min(file.doneBytes.load(), kept));
+    // Nothing of a refused answer stays to be resumed from: the bytes held
+    // end where it began.
+    const std::string temporary = WideFile::nativePath(temporaryPath(file));
+    std::uint64_t held = 0;
+    int time = 0;
+    if (regularFileFacts(temporary, held, time) && held > kept &&
+        ::truncate(temporary.c_str(), static_cast<off_t>(kept)) != 0)
+        logFormat(boost::format("cannot cut back %1%: %2%\n") % temporary % std::strerror(errno));
 }
 
 std::uint64_t TransferTask::roundToLeadingDigit(std::uint64_t value)

@@ -167,6 +167,13 @@ size_t writeCallback(char* data, size_t size, size_t count, void* userdata)
         if (!isSuccess(status)) {
             // An error page is not file data.
             request->discardBody = true;
+        } else if (status == 206 && request->offset == 0) {
+            // Nothing but the whole file was asked for: a part of it, whatever
+            // range it names, is not that.
+            logFormat(boost::format("part answer \"%1%\" to a request for the whole file: %2%\n") %
+                      request->contentRange % request->url);
+            request->unusableAnswer = true;
+            return 0;
         } else if (status == 206) {
             std::uint64_t first = 0;
             if (!rangeStart(request->contentRange, first) || first != request->offset) {
@@ -354,14 +361,23 @@ bool ActiveHttp::run(Request& request)
     const long status = perform(request);
     // The handle keeps no pointer into this request or its headers.
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
-    notify(request.url, request.position, request.size, EventEnd);
     request.curl = nullptr;
 
-    if (request.position != request.size)
-        return false;
-    if (request.upload)
-        return isSuccess(status);
-    return status == 200 || (request.offset != 0 && status == 206) || request.nothingLeft;
+    bool ok = false;
+    if (request.position == request.size) {
+        if (request.upload)
+            ok = isSuccess(status);
+        else
+            ok = status == 200 || (request.offset != 0 && status == 206) || request.nothingLeft;
+    }
+    // An answer that reached the size but is not taken must not look
+    // complete, and nothing of an unusable one is kept; one that ended
+    // short is only interrupted.
+    if (!ok && (request.unusableAnswer || (request.position == request.size && !isCanceled())))
+        notify(request.url, request.offset, request.size, EventRefused);
+    else
+        notify(request.url, request.position, request.size, EventEnd);
+    return ok;
 }
 
 long ActiveHttp::perform(Request& request)

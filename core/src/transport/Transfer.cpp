@@ -40,7 +40,7 @@ void Transfer::setSpeedLimit(std::uint64_t bytesPerSecond)
 void Transfer::notify(const std::string& url, std::uint64_t offset, std::uint64_t size,
                       EventType type)
 {
-    if (type == EventEnd) {
+    if (type == EventEnd || type == EventRefused) {
         std::shared_ptr<OpenFile> file;
         {
             std::lock_guard<std::mutex> lock(m_shared->fileMutex);

@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -59,6 +60,26 @@ bool isCode(const TransferTask& task, int code, const char* name)
     return code != 0 && std::strcmp(task.codeName(code), name) == 0;
 }
 
+// Why a file whose bytes may all have come is not whole where it belongs;
+// empty when nothing says so.
+std::string failureWords(const FileState& file)
+{
+    switch (file.failure.load()) {
+    case FileState::Failure::Refused:
+        return "the other side's answer was refused: it is not the file's " +
+               sizeInWords(file.size);
+    case FileState::Failure::NotPlaced: {
+        std::string cause = std::strerror(file.placeError.load());
+        if (!cause.empty())
+            cause[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(cause[0])));
+        return "cannot be moved into place: " + cause;
+    }
+    case FileState::Failure::None:
+        break;
+    }
+    return std::string();
+}
+
 } // namespace
 
 SendReceiveSupport::SendReceiveSupport(DriverContext& context, Direction direction)
@@ -93,6 +114,10 @@ void SendReceiveSupport::showProgress(TransferTask& task, int code, const void* 
             std::fprintf(stderr, "%s (%s)\n", name.c_str(), sizeInWords(file->size).c_str());
         } else if (code == TransferTask::TRANSFERRING_END_FILE) {
             std::fprintf(stderr, "%s: done\n", name.c_str());
+        } else if (code == TransferTask::TRANSFERRING_PAUSE && !failureWords(*file).empty()) {
+            std::fprintf(stderr, "%s: %s\n", name.c_str(), failureWords(*file).c_str());
+        } else if (code == TransferTask::TRANSFERRING_RESUME && done == 0) {
+            std::fprintf(stderr, "%s: starting over from the first byte\n", name.c_str());
         } else {
             std::fprintf(stderr, "%s: %s at %s of %s\n", name.c_str(),
                          code == TransferTask::TRANSFERRING_RESUME ? "resuming" : "stopped",
@@ -181,24 +206,35 @@ std::string SendReceiveSupport::failureText(const TransferTask& task,
         return reason;
     }
 
-    // The file that was moving when it stopped, else the first one not done.
+    // The file with a cause of its own, else the one that was moving when it
+    // stopped, else the first one not done.
+    const auto rank = [](const FileState* file) {
+        return !failureWords(*file).empty() ? 2 : file->started ? 1 : 0;
+    };
     const FileState* stoppedAt = nullptr;
     std::size_t notDone = 0;
     for (const FileState* file : files) {
         if (file->isComplete())
             continue;
         ++notDone;
-        if (!stoppedAt || (file->started && !stoppedAt->started))
+        if (!stoppedAt || rank(file) > rank(stoppedAt))
             stoppedAt = file;
     }
     if (!stoppedAt)
         return reason;
-    std::string text = TerminalText::plain(Velkaro::toUtf8(stoppedAt->name)) + ": " + reason + " (";
+    const std::string more =
+        notDone > 1 ? filesInWords(notDone - 1) + " more not " + (sending ? "sent" : "received")
+                    : std::string();
+    std::string text = TerminalText::plain(Velkaro::toUtf8(stoppedAt->name)) + ": ";
+    const std::string cause = failureWords(*stoppedAt);
+    if (!cause.empty())
+        return text + cause + (more.empty() ? std::string() : " (" + more + ")");
+    text += reason + " (";
     text += stoppedAt->started ? "stopped at " + sizeInWords(stoppedAt->doneBytes.load()) + " of " +
                                      sizeInWords(stoppedAt->size)
                                : std::string("not started");
-    if (notDone > 1)
-        text += "; " + filesInWords(notDone - 1) + " more not " + (sending ? "sent" : "received");
+    if (!more.empty())
+        text += "; " + more;
     return text + ")";
 }
 

@@ -213,6 +213,14 @@ private:
     // something appeared there); false when the file is not whole or cannot
     // be moved.
     bool placeFile(FileState& file);
+    // Notes why a whole file cannot be moved to its name.
+    static void notPlaced(FileState& file, int error);
+    // placeFile, and what goes with a file in place: its record goes, its
+    // time is set. False while the file is not in place.
+    bool putInPlace(FileState& file);
+    // At the start of a round: whole files that could not be moved to their
+    // names are tried again.
+    void placeWaitingFiles();
 
     // The folder as the paths of the files share it (see FilePath); made anew
     // when the folder changes.

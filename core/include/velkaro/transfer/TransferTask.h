@@ -100,8 +100,23 @@ public:
         // Sending: the source as the exchanges announced it before any of
         // its bytes moved.
         SourceFacts announced;
+        // Why the file is not whole where it belongs although its bytes may
+        // all have come: its last answer was refused, or it cannot be moved
+        // into place (placeError then holds the system's error number). Read
+        // by the application while transport threads write it.
+        enum class Failure : unsigned char
+        {
+            None,
+            Refused,
+            NotPlaced,
+        };
+        std::atomic<Failure> failure{Failure::None};
+        std::atomic<int> placeError{0};
 
-        bool isComplete() const { return skip || doneBytes.load() >= size; }
+        bool isComplete() const
+        {
+            return skip || (failure.load() == Failure::None && doneBytes.load() >= size);
+        }
     };
 
     class Option : public AuthBaseTask::Option
@@ -180,6 +195,9 @@ protected:
     std::atomic<bool> fileListPosted{false};
 
 private:
+    // With the file list locked: the file's answer was refused; only the
+    // bytes before kept count.
+    void refuse(FileState& file, std::uint64_t kept);
     void postFileList();
     // With the file list locked: until no onFileEnd runs.
     void waitForFileEnds(std::unique_lock<std::mutex>& lock);

@@ -36,6 +36,11 @@ public:
         EventProgress = 1,
         // offset = where it stopped (the size when complete).
         EventEnd = 2,
+        // The answer was refused (a length or range other than asked for, a
+        // status that is not accepted): the file is not complete, whatever
+        // arrived. offset = where the bytes that can be kept end (where the
+        // request began).
+        EventRefused = 3,
     };
     using EventFunction = std::function<void(const std::string& url, std::uint64_t offset,
                                              std::uint64_t size, EventType type)>;
@@ -78,7 +83,8 @@ public:
     virtual bool hasNetworkError() const { return false; }
     virtual bool hasFileError() const { return false; }
     virtual void setSpeedLimit(std::uint64_t bytesPerSecond);
-    // Closes the file of url at its end event, then hands the event on.
+    // Closes the file of url at its end (or refused) event, then hands the
+    // event on.
     virtual void notify(const std::string& url, std::uint64_t offset, std::uint64_t size,
                         EventType type);
 
