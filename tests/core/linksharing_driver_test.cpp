@@ -278,4 +278,36 @@ TEST_F(LinkSharingDriverTest, AnswersThatAreNotTheListedFileAreRefused)
     }
 }
 
+// The link route fetches a file again from its first byte in every round,
+// and says so, whatever an earlier round reached.
+TEST_F(LinkSharingDriverTest, AFileFetchedAgainIsSaidToStartOver)
+{
+    const std::string bytes(1000, 'w');
+    makeLink({{"x.bin", "x"}}, "AGAIN234");
+    Json::Value cut(Json::objectValue);
+    cut["raw_body"] = bytes.substr(0, 500);
+    Json::Value whole(Json::objectValue);
+    whole["raw_body"] = bytes;
+    Json::Value answers(Json::arrayValue);
+    answers.append(cut);
+    answers.append(whole);
+    service->script("/again.bin", answers);
+    Json::Value item(Json::objectValue);
+    item["name"] = "again.bin";
+    item["original"] = service->baseUrl() + "/again.bin";
+    item["size"] = 1000;
+    Json::Value listing(Json::objectValue);
+    listing["body"]["contents"].append(item);
+    Json::Value listings(Json::arrayValue);
+    listings.append(listing);
+    service->script("/download/AGAIN234", listings, "", true);
+
+    const ChildProcess::Result result = receive("AGAIN234");
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_THAT(result.err, HasSubstr("again.bin: starting over from the first byte"));
+    EXPECT_THAT(result.err, Not(HasSubstr("resuming")));
+    EXPECT_TRUE(treeContents(inbox) == (std::map<std::string, std::string>{{"again.bin", bytes}}));
+    EXPECT_FALSE(requests("/again.bin")[1]["headers"].isMember("range"));
+}
+
 } // namespace

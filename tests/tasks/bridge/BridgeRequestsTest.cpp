@@ -22,6 +22,7 @@
 #include <velkaro/transfer/UploadTask.h>
 
 #include <QCoreApplication>
+#include <QFileInfo>
 
 #include <functional>
 #include <optional>
@@ -528,6 +529,38 @@ const RequestCase Cases[] = {
          EXPECT_EQ(t.recorder.count("error"), 0);
          EXPECT_EQ(t.recorder.count("filelist"), 1);
          EXPECT_EQ(ParceloraTest::readFile(t.inbox() + "/shared.txt"), "shared words");
+     }},
+    // The partner lists the file without a size and sends bytes for it: the
+    // answer is refused in every round, and the file, which never got to its
+    // place, is never shown done.
+    {"LinkSharingFileThatNeverArrivesWholeIsNeverDone",
+     [](BridgeRequestsTest& t) {
+         t.useKnownDevice();
+         const Json::Value link = t.makeLink("listed.txt", "listed words");
+         const std::string key = link["key"].asString();
+         Json::Value served(Json::objectValue);
+         served["raw_body"] = "bytes the listing did not announce";
+         Json::Value files(Json::arrayValue);
+         files.append(served);
+         t.service->script("/unannounced.txt", files, "", true);
+         Json::Value item(Json::objectValue);
+         item["name"] = "listed.txt";
+         item["original"] = t.service->baseUrl() + "/unannounced.txt";
+         Json::Value listing(Json::objectValue);
+         listing["body"]["contents"].append(item);
+         Json::Value listings(Json::arrayValue);
+         listings.append(listing);
+         t.service->script("/download/" + key, listings, "", true);
+         return std::make_unique<ParamLinkSharingDownload>(QString::fromStdString(key), "", "");
+     },
+     std::nullopt, "/unannounced.txt", nullptr, nullptr,
+     [](BridgeRequestsTest& t) {
+         EXPECT_EQ(t.recorder.callsOf("finish"), QStringList{"finish 259"});
+         ASSERT_EQ(t.recorder.fileList.count(), 1);
+         ASSERT_FALSE(t.recorder.fileStates.isEmpty());
+         for (const TransFileState& state : t.recorder.fileStates)
+             EXPECT_NE(state.state(), TransFileState::Done);
+         EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(t.inbox() + "/listed.txt")));
      }},
     {"LinkSharingDownloadOfASecondKey",
      [](BridgeRequestsTest& t) {
