@@ -10,6 +10,9 @@ class UpdaterDelays
 public:
     // The window is up before the network work begins.
     static constexpr int StartDelayMs = 1000;
+    // The longest the update document may take to arrive, as long as the
+    // main program waits for it.
+    static constexpr int DocumentWaitMs = 30000;
     // A download that moves less than FileDownload::StallMinimumBytes in
     // this time has stalled.
     static constexpr int StallWindowMs = 60000;
@@ -19,6 +22,7 @@ public:
     static constexpr int ProgramEndPollMs = 100;
 
     static int startDelay();
+    static int documentWait();
     static int stallWindow();
     static int programEndLimit();
     static int programEndPoll();

@@ -71,12 +71,19 @@ TEST_F(DownloadTest, RequestThatFailsReturnsNothing)
         const char* what;
         QString url;
     };
-    // No real document is this large; it is not read whole.
-    serve("/large.php",
-          updateDocument("https://x/setup.exe").toUtf8() + QByteArray(1024 * 1024, ' '));
+    // No real document is this large; it is not read whole, however it is
+    // sent.
+    const QByteArray large =
+        updateDocument("https://x/setup.exe").toUtf8() + QByteArray(1024 * 1024, ' ');
+    serve("/large.php", large);
+    FixedReplyServer noLength("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + large.toStdString());
     const std::vector<Case> cases = {
         {"not found", qs(m_nginx.url("/missing.php"))},
         {"larger than 1 MiB", qs(m_nginx.url("/large.php"))},
+        {"larger than 1 MiB, chunked",
+         qs(m_nginx.url(UpdateServer::chunkedPath(noLength.port(), "/large.php")))},
+        {"larger than 1 MiB without a length",
+         qs(m_nginx.url(UpdateServer::rawPath(noLength.port(), "/large.php")))},
         {"server error with a document", qs(m_nginx.url("/status500.xml"))},
         {"connection refused", QStringLiteral("http://127.0.0.1:%1/version.php")
                                    .arg(TestEnvironment::freeLoopbackPort())},
@@ -114,14 +121,15 @@ TEST_F(DownloadTest, SavesACompleteAnswerAsAnExecutableFile)
 TEST_F(DownloadTest, SavesAnAnswerOfUnknownLength)
 {
     QByteArray body = payload(200000);
-    serve("/gz/setup.sh", body);
-    FileDownload download(QUrl(qs(m_nginx.url("/gz/setup.sh"))), m_target);
+    FixedReplyServer server("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + body.toStdString());
+    FileDownload download(QUrl(qs(m_nginx.url(UpdateServer::chunkedPath(server.port(), "/s.sh")))),
+                          m_target);
     QSignalSpy progress(&download, SIGNAL(sendSigProgress(qint64, qint64)));
     ASSERT_TRUE(download.download());
     QFile file(m_target);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), body);
-    // Compressed and chunked: no total is known before the end.
+    // Chunked: no total is known before the end.
     ASSERT_FALSE(progress.isEmpty());
     for (const QList<QVariant>& step : progress) {
         qint64 total = step.at(1).toLongLong();
