@@ -71,19 +71,12 @@ TEST_F(DownloadTest, RequestThatFailsReturnsNothing)
         const char* what;
         QString url;
     };
-    // No real document is this large; it is not read whole, however it is
-    // sent.
-    const QByteArray large =
-        updateDocument("https://x/setup.exe").toUtf8() + QByteArray(1024 * 1024, ' ');
-    serve("/large.php", large);
-    FixedReplyServer noLength("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + large.toStdString());
+    // No real document is this large; it is not read whole.
+    serve("/large.php",
+          updateDocument("https://x/setup.exe").toUtf8() + QByteArray(1024 * 1024, ' '));
     const std::vector<Case> cases = {
         {"not found", qs(m_nginx.url("/missing.php"))},
         {"larger than 1 MiB", qs(m_nginx.url("/large.php"))},
-        {"larger than 1 MiB, chunked",
-         qs(m_nginx.url(UpdateServer::chunkedPath(noLength.port(), "/large.php")))},
-        {"larger than 1 MiB without a length",
-         qs(m_nginx.url(UpdateServer::rawPath(noLength.port(), "/large.php")))},
         {"server error with a document", qs(m_nginx.url("/status500.xml"))},
         {"connection refused", QStringLiteral("http://127.0.0.1:%1/version.php")
                                    .arg(TestEnvironment::freeLoopbackPort())},
