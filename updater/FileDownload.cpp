@@ -108,12 +108,11 @@ void FileDownload::downloadProgress(qint64 received, qint64 total)
         return;
     // Without a length, Qt gives the bytes received as the total once the
     // body ends, which does not make the body whole.
-    if (!m_reply->header(QNetworkRequest::ContentLengthHeader).isValid())
-        total = -1;
+    const bool lengthKnown = m_reply->header(QNetworkRequest::ContentLengthHeader).isValid();
     // The end shows once the installer is saved (see finished).
-    else if (received >= total)
+    if (lengthKnown && received >= total)
         return;
-    emit sendSigProgress(received, total);
+    emit sendSigProgress(received, lengthKnown ? total : -1);
 }
 
 void FileDownload::checkStall()

@@ -16,7 +16,8 @@ public:
     // A download that moves less than FileDownload::StallMinimumBytes in
     // this time has stalled.
     static constexpr int StallWindowMs = 60000;
-    // The longest the installer waits for the program to end.
+    // The longest the installer waits for the program to end; past it, the
+    // installer is not run.
     static constexpr int ProgramEndLimitMs = 30000;
     // How often the program's end is looked for meanwhile.
     static constexpr int ProgramEndPollMs = 100;
