@@ -28,6 +28,9 @@ bool FileDownload::download()
     m_request.reset();
     m_manager = std::make_unique<QNetworkAccessManager>();
     m_request = std::make_unique<QNetworkRequest>(m_url);
+    // The bytes saved must be the bytes the length speaks of: Qt would
+    // unpack a compressed body and could not tell a cut stream from a whole.
+    m_request->setRawHeader("Accept-Encoding", "identity");
 
     m_reply = m_manager->get(*m_request);
     connect(m_reply, SIGNAL(error(QNetworkReply::NetworkError)), this,
@@ -54,6 +57,9 @@ void FileDownload::finished(QNetworkReply* reply)
     // be started as the installer.
     if (isComplete(reply, body))
         m_result = save(body);
+    // The end shows only once the installer is saved.
+    if (m_result)
+        emit sendSigProgress(body.size(), body.size());
     m_done = true;
     emit quit();
 }
@@ -65,6 +71,10 @@ bool FileDownload::isComplete(QNetworkReply* reply, const QByteArray& body) cons
     if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200)
         return false;
     if (body.isEmpty())
+        return false;
+    // Asked for as it is; a body encoded anyway is not the installer.
+    const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
+    if (!encoding.isEmpty() && encoding != "identity")
         return false;
     QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
     if (length.isValid())
@@ -98,9 +108,11 @@ void FileDownload::downloadProgress(qint64 received, qint64 total)
         return;
     // Without a length, Qt gives the bytes received as the total once the
     // body ends, which does not make the body whole.
-    if (!m_reply->header(QNetworkRequest::ContentLengthHeader).isValid())
-        total = -1;
-    emit sendSigProgress(received, total);
+    const bool lengthKnown = m_reply->header(QNetworkRequest::ContentLengthHeader).isValid();
+    // The end shows once the installer is saved (see finished).
+    if (lengthKnown && received >= total)
+        return;
+    emit sendSigProgress(received, lengthKnown ? total : -1);
 }
 
 void FileDownload::checkStall()

@@ -25,13 +25,15 @@ public:
     // is given up.
     static constexpr qint64 StallMinimumBytes = 1024;
 
-    // True when the server answered 200 with a body that is not empty and
-    // whose end is known to have been reached, and the body is saved to the
-    // path, executable.
+    // True when the server answered 200 with a body that is not empty, not
+    // encoded, and whose end is known to have been reached, and the body is
+    // saved to the path, executable.
     bool download();
 
 signals:
     void quit();
+    // total is -1 while the length is unknown; received reaches total only
+    // once the file is saved.
     void sendSigProgress(qint64 received, qint64 total);
 
 public slots:

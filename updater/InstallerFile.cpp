@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 
 namespace Updater {
 
@@ -56,7 +57,8 @@ QString InstallerFile::nameFromLocation(const QString& location)
 {
     QString name = location.mid(location.lastIndexOf(QLatin1Char('/')) + 1);
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
-        name.contains(QLatin1Char('\\')) || name.contains(QChar(0)))
+        name.contains(QLatin1Char('\\')) || name.contains(QChar(0)) ||
+        QFile::encodeName(name).size() > NAME_MAX)
         return QString();
     return name;
 }

@@ -14,7 +14,8 @@ public:
 
     // The file name: the part of the location after its last "/". Empty when
     // there is none or when it is not a plain name ("." or "..", a backslash):
-    // the server's name must not lead out of the install folder.
+    // the server's name must not lead out of the install folder. Empty too
+    // when it is longer than a file name may be, so it could not be saved.
     static QString nameFromLocation(const QString& location);
 
     // "install" in this user's cache folder (XDG_CACHE_HOME), created

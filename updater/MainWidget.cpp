@@ -80,7 +80,14 @@ void MainWidget::downloadAndRun(const QString& location)
         close();
         return;
     }
-    waitForProgramEnd();
+    // The installer replaces the program's files, and a start it makes must
+    // not be handed to an instance that is still running.
+    if (!waitForProgramEnd()) {
+        QFile::remove(path);
+        showError(QStringLiteral("Parcelora is still running. Close it and try again."));
+        close();
+        return;
+    }
     // The program has closed itself for this update: a silent failure would
     // leave the user with neither.
     if (!QProcess::startDetached(path, {QStringLiteral("/SILENT")})) {
@@ -90,21 +97,22 @@ void MainWidget::downloadAndRun(const QString& location)
     close();
 }
 
-void MainWidget::waitForProgramEnd()
+bool MainWidget::waitForProgramEnd()
 {
-    // The installer replaces the program's files, and a start it makes must
-    // not be handed to the instance that is still closing.
     Platform::InstanceLock lock(QString::fromLatin1(ProgramLockName));
     if (lock.filePath().isEmpty() || lock.tryLock())
-        return;
+        return true;
     m_progressBar->setRange(0, 0);
     QElapsedTimer waited;
     waited.start();
     QEventLoop loop;
-    while (!lock.tryLock() && waited.elapsed() < UpdaterDelays::programEndLimit()) {
+    while (waited.elapsed() < UpdaterDelays::programEndLimit()) {
         QTimer::singleShot(UpdaterDelays::programEndPoll(), &loop, SLOT(quit()));
         loop.exec();
+        if (lock.tryLock())
+            return true;
     }
+    return false;
 }
 
 void MainWidget::recvSigProgress(qint64 received, qint64 total)
@@ -124,11 +132,11 @@ void MainWidget::recvSigProgress(qint64 received, qint64 total)
     setWindowTitle(QStringLiteral("%1 %").arg(static_cast<double>(percent)));
 }
 
-void MainWidget::showError()
+void MainWidget::showError(const QString& text)
 {
     QMessageBox box;
     box.setWindowTitle(QStringLiteral("Update error"));
-    box.setText(QStringLiteral("Update error"));
+    box.setText(text.isEmpty() ? QStringLiteral("Update error") : text);
     box.exec();
 }
 

@@ -21,9 +21,11 @@ public slots:
 
 private:
     void downloadAndRun(const QString& location);
-    // Until the main program has ended, within UpdaterDelays::programEndLimit.
-    void waitForProgramEnd();
-    void showError();
+    // Until the main program has ended, within UpdaterDelays::programEndLimit;
+    // false when it still runs after that.
+    bool waitForProgramEnd();
+    // "Update error" in title and text, or the text given.
+    void showError(const QString& text = QString());
 
     QProgressBar* m_progressBar = nullptr;
 };

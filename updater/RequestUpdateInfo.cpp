@@ -1,13 +1,21 @@
 #include "RequestUpdateInfo.h"
 
 #include "GlobalConfig.h"
+#include "UpdaterDelays.h"
 
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
+#include <QTimer>
 #include <QUrl>
 
 namespace Updater {
+
+namespace {
+// Bounds what Qt holds for us between two reads, so a document far above the
+// limit is never all in memory.
+constexpr qint64 ReadBufferBytes = 64 * 1024;
+} // namespace
 
 RequestUpdateInfo::RequestUpdateInfo(QObject* parent) : QObject(parent) {}
 
@@ -16,6 +24,7 @@ RequestUpdateInfo::~RequestUpdateInfo() = default;
 QString RequestUpdateInfo::request()
 {
     m_body.clear();
+    m_received.clear();
     m_done = false;
     m_manager.reset();
     m_manager = std::make_unique<QNetworkAccessManager>();
@@ -24,35 +33,48 @@ QString RequestUpdateInfo::request()
     QNetworkReply* reply = m_manager->get(request);
     connect(reply, SIGNAL(error(QNetworkReply::NetworkError)), this,
             SLOT(error(QNetworkReply::NetworkError)));
-    // Held back past the limit, so that limitSize sees it before all of it
-    // is in memory.
-    reply->setReadBufferSize(MaxDocumentBytes + 1);
-    connect(reply, SIGNAL(downloadProgress(qint64, qint64)), this, SLOT(limitSize(qint64, qint64)));
+    // Read as it comes: a full read buffer would stop Qt reading, and with it
+    // every signal the size limit could act on.
+    reply->setReadBufferSize(ReadBufferBytes);
+    connect(reply, SIGNAL(metaDataChanged()), this, SLOT(readBody()));
+    connect(reply, SIGNAL(readyRead()), this, SLOT(readBody()));
     connect(m_manager.get(), SIGNAL(finished(QNetworkReply*)), this,
             SLOT(finished(QNetworkReply*)));
     QEventLoop loop;
     connect(this, SIGNAL(quit()), &loop, SLOT(quit()));
+    // The abort ends the wait as an error, with no body.
+    QTimer limit;
+    limit.setSingleShot(true);
+    connect(&limit, SIGNAL(timeout()), reply, SLOT(abort()));
+    limit.start(UpdaterDelays::documentWait());
     if (!m_done)
         loop.exec();
     return m_body;
+}
+
+void RequestUpdateInfo::readBody()
+{
+    auto* reply = qobject_cast<QNetworkReply*>(sender());
+    m_received += reply->readAll();
+    // Whichever tells first, the length announced or the bytes received.
+    // The abort ends the wait as an error, with no body.
+    if (reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > MaxDocumentBytes ||
+        m_received.size() > MaxDocumentBytes)
+        reply->abort();
 }
 
 void RequestUpdateInfo::finished(QNetworkReply* reply)
 {
     // Qt reports a failed reply in either order (error first or finished
     // first); a failed reply has no body either way, so the outcome does not
-    // depend on which comes first. An answer too large for a document that
-    // came too quickly to be stopped is none either.
-    if (reply->error() != QNetworkReply::NoError || reply->bytesAvailable() > MaxDocumentBytes) {
-        m_done = true;
-        emit quit();
-        return;
+    // depend on which comes first.
+    if (reply->error() == QNetworkReply::NoError) {
+        m_received += reply->readAll();
+        if (m_received.size() <= MaxDocumentBytes) {
+            int zero = m_received.indexOf('\0');
+            m_body = QString::fromUtf8(zero >= 0 ? m_received.left(zero) : m_received);
+        }
     }
-    QByteArray bytes = reply->readAll();
-    int zero = bytes.indexOf('\0');
-    if (zero >= 0)
-        bytes.truncate(zero);
-    m_body = QString::fromUtf8(bytes);
     m_done = true;
     emit quit();
 }
@@ -61,13 +83,6 @@ void RequestUpdateInfo::error(QNetworkReply::NetworkError)
 {
     m_done = true;
     emit quit();
-}
-
-void RequestUpdateInfo::limitSize(qint64 received, qint64 total)
-{
-    // The abort ends the wait as an error, with no body.
-    if (received > MaxDocumentBytes || total > MaxDocumentBytes)
-        qobject_cast<QNetworkReply*>(sender())->abort();
 }
 
 } // namespace Updater

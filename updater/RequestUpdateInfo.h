@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QNetworkReply>
 #include <QObject>
 #include <QString>
@@ -23,7 +24,8 @@ public:
     // No real document comes near this size; a larger answer counts as none.
     static constexpr qint64 MaxDocumentBytes = 1024 * 1024;
 
-    // The answer's body up to its first zero byte; empty when nothing arrived.
+    // The answer's body up to its first zero byte; empty when nothing arrived
+    // within UpdaterDelays::documentWait().
     QString request();
 
 signals:
@@ -34,10 +36,11 @@ public slots:
     void error(QNetworkReply::NetworkError code);
 
 private slots:
-    void limitSize(qint64 received, qint64 total);
+    void readBody();
 
 private:
     std::unique_ptr<QNetworkAccessManager> m_manager;
+    QByteArray m_received;
     QString m_body;
     bool m_done = false;
 };

@@ -19,6 +19,11 @@ int UpdaterDelays::startDelay()
     return scaled(StartDelayMs);
 }
 
+int UpdaterDelays::documentWait()
+{
+    return scaled(DocumentWaitMs);
+}
+
 int UpdaterDelays::stallWindow()
 {
     return scaled(StallWindowMs);

@@ -1,12 +1,19 @@
 #include "GlobalConfig.h"
 #include "MainWidget.h"
 
+#include <platform/InstanceLock.h>
+
 #include <QApplication>
 #include <QIcon>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    // Two updaters would both start the installer; a later one leaves the
+    // update to the first.
+    Platform::InstanceLock lock(QStringLiteral("zuvo_updt"));
+    if (!lock.tryLock())
+        return 0;
     app.setWindowIcon(QIcon(QStringLiteral(":resource/application.ico")));
     // The main program's names, so both find the same data folder.
     QCoreApplication::setOrganizationName(QStringLiteral("Tolquin"));

@@ -29,6 +29,7 @@ public:
     FixedReplyServer& operator=(const FixedReplyServer&) = delete;
 
     std::string url(const std::string& path) const;
+    int port() const { return m_port; }
     int connections() const { return m_connections; }
     // Waits until n clients have connected.
     bool waitForConnections(int n, std::chrono::milliseconds timeout = std::chrono::seconds(60));

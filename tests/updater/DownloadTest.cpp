@@ -114,14 +114,15 @@ TEST_F(DownloadTest, SavesACompleteAnswerAsAnExecutableFile)
 TEST_F(DownloadTest, SavesAnAnswerOfUnknownLength)
 {
     QByteArray body = payload(200000);
-    serve("/gz/setup.sh", body);
-    FileDownload download(QUrl(qs(m_nginx.url("/gz/setup.sh"))), m_target);
+    FixedReplyServer server("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + body.toStdString());
+    FileDownload download(QUrl(qs(m_nginx.url(UpdateServer::chunkedPath(server.port(), "/s.sh")))),
+                          m_target);
     QSignalSpy progress(&download, SIGNAL(sendSigProgress(qint64, qint64)));
     ASSERT_TRUE(download.download());
     QFile file(m_target);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), body);
-    // Compressed and chunked: no total is known before the end.
+    // Chunked: no total is known before the end.
     ASSERT_FALSE(progress.isEmpty());
     for (const QList<QVariant>& step : progress) {
         qint64 total = step.at(1).toLongLong();

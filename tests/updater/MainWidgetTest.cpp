@@ -1,5 +1,6 @@
 // The updater's window from start to end: document, download, installer.
 #include "MainWidget.h"
+#include "ChildProcess.h"
 #include "FixedReplyServer.h"
 #include "TestDelays.h"
 #include "TestEnvironment.h"
@@ -9,6 +10,7 @@
 
 #include <platform/InstanceLock.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -19,6 +21,8 @@
 #include <QTimer>
 
 #include <gmock/gmock.h>
+
+#include <functional>
 
 using namespace Updater;
 using namespace UpdaterTest;
@@ -78,27 +82,33 @@ protected:
         return widget.findChild<QProgressBar*>();
     }
 
-    // The installer's first half with no length, then the connection ends:
-    // to the client it looks no different from a whole body.
-    static std::string cutReply()
+    // The first half of body with no length, then the connection ends: to
+    // the client it looks no different from a whole body.
+    static std::string cutReply(const QByteArray& body, const std::string& headers = {})
     {
-        const QByteArray installer = installerScript();
-        return "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
-               "Connection: close\r\n\r\n" +
-               installer.left(installer.size() / 2).toStdString();
+        return "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n" + headers +
+               "Connection: close\r\n\r\n" + body.left(body.size() / 2).toStdString();
     }
 
-    // The installer padded to 4 KiB, so that most of it drips.
-    static QByteArray paddedInstaller()
+    // The installer padded to at least size bytes.
+    static QByteArray paddedInstaller(int size)
     {
         QByteArray bytes = installerScript();
-        while (bytes.size() < 4096)
-            bytes += "# padding\n";
+        for (int line = 0; bytes.size() < size; ++line)
+            bytes += "# padding " + QByteArray::number(line) + "\n";
         return bytes;
     }
 
-    ParceloraTest::FixedReplyServer m_cut{cutReply()};
-    UpdateServer m_nginx{UpdateServer::Scheme::Https, m_cut.url("")};
+    static QByteArray gzipped(const QByteArray& bytes)
+    {
+        const std::string path = ParceloraTest::TestEnvironment::makeTempDir("gzip") + "/file";
+        ParceloraTest::writeFile(path, bytes.toStdString());
+        const auto packed = ParceloraTest::ChildProcess::run("gzip", {"-c", "-n", path});
+        EXPECT_EQ(packed.exitCode, 0);
+        return QByteArray::fromStdString(packed.out);
+    }
+
+    UpdateServer m_nginx{UpdateServer::Scheme::Https};
 };
 
 TEST_F(MainWidgetTest, ShowsTheWindowThenInstallsAndCloses)
@@ -138,6 +148,18 @@ TEST_F(MainWidgetTest, FailuresShowTheErrorBox)
 {
     UpdateServer plain;
     UpdateServer untrusted{UpdateServer::Scheme::Https};
+    // An update document that would be followed, were it read whole.
+    ParceloraTest::FixedReplyServer large(
+        "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nConnection: close\r\n\r\n" +
+        updateDocument(qs(m_nginx.url("/files/setup.sh"))).toStdString() +
+        std::string(2 * 1024 * 1024, ' '));
+    ParceloraTest::FixedReplyServer silent("",
+                                           ParceloraTest::FixedReplyServer::Hold::UntilReleased);
+    // The document's time limit, shortened.
+    const auto fetchDocument = [&](const std::string& url) {
+        UpdaterDelays::setDivisor(10);
+        useUpdateUrl(qs(url));
+    };
     const auto offerInstallerOf = [&](const UpdateServer& other) {
         ParceloraTest::writeFile(other.www() + "/files/setup.sh", installerScript().toStdString());
         serveDocument(qs(other.url("/files/setup.sh")));
@@ -153,9 +175,17 @@ TEST_F(MainWidgetTest, FailuresShowTheErrorBox)
         {"document on an error page", [&] { useUpdateUrl(qs(m_nginx.url("/status500.xml"))); },
          true},
         {"document without Location", [&] { serve("/version.php", "<Update/>"); }, true},
+        {"document above 1 MiB, chunked",
+         [&] { fetchDocument(m_nginx.url(UpdateServer::chunkedPath(large.port(), "/v.php"))); },
+         true},
+        {"document above 1 MiB without a length",
+         [&] { fetchDocument(m_nginx.url(UpdateServer::rawPath(large.port(), "/v.php"))); }, true},
+        {"document that never comes", [&] { fetchDocument(silent.url("/version.php")); }, true},
         {"location without a file name", [&] { serveDocument(qs(m_nginx.url("/files/"))); }, true},
         {"location naming the parent folder", [&] { serveDocument(qs(m_nginx.url("/files/.."))); },
          true},
+        {"file name too long to be saved",
+         [&] { serveDocument(qs(m_nginx.url("/files/" + std::string(256, 'a')))); }, true},
         {"installer not found", [&] { serveDocument(qs(m_nginx.url("/files/gone.sh"))); }, false},
         {"installer behind a redirect",
          [&] { serveDocument(qs(m_nginx.url("/redirect/setup.sh"))); }, false},
@@ -182,10 +212,15 @@ TEST_F(MainWidgetTest, FailuresShowTheErrorBox)
         EXPECT_TRUE(install.entryList(QDir::Files).isEmpty()) << "nothing saved";
     }
     EXPECT_EQ(plain.accessLog(), "") << "nothing was fetched over plain http";
+    EXPECT_TRUE(silent.waitForHangUps(1)) << "the document was given up";
 }
 
 TEST_F(MainWidgetTest, RunsOnlyAnInstallerReceivedWholeThatStarts)
 {
+    const QByteArray large = paddedInstaller(200000);
+    ParceloraTest::FixedReplyServer cut(cutReply(installerScript()));
+    // Qt cannot tell a compressed stream cut short once the chunks end well.
+    ParceloraTest::FixedReplyServer gzipCut(cutReply(gzipped(large), "Content-Encoding: gzip\r\n"));
     struct Case
     {
         const char* what;
@@ -193,16 +228,24 @@ TEST_F(MainWidgetTest, RunsOnlyAnInstallerReceivedWholeThatStarts)
         QByteArray served;
         // Shortens the stall limit along with every other delay.
         int divisor;
-        bool whole;
+        bool saved;
         bool run;
+        std::function<void()> arrange = {};
     };
     const std::vector<Case> cases = {
         {"honest", "/files/setup.sh", installerScript(), 1, true, true},
-        {"no length and a cut", "/raw/setup.sh", {}, 1, false, false},
+        {"no length and a cut", UpdateServer::rawPath(cut.port(), "/setup.sh"), QByteArray(), 1,
+         false, false},
+        {"compressed, cut, with a proper chunked end",
+         UpdateServer::chunkedPath(gzipCut.port(), "/setup.sh"), QByteArray(), 1, false, false},
+        {"compressed by an honest server, with its length", "/gz/setup.sh", large, 1, true, true,
+         [&] { serve("/gz/setup.sh.gz", gzipped(large)); }},
         {"empty body", "/files/empty.sh", "", 1, false, false},
+        {"cannot be saved", "/files/setup.sh", installerScript(), 1, false, false,
+         [&] { QDir().mkpath(installFolder() + "/setup.sh"); }},
         {"cannot be started", "/files/broken.sh", "no program, and no script either\n", 1, true,
          false},
-        {"a drip of one byte a second", "/drip/setup.sh", paddedInstaller(), 1000, false, false},
+        {"a drip of one byte a second", "/drip/setup.sh", paddedInstaller(4096), 10, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -210,6 +253,8 @@ TEST_F(MainWidgetTest, RunsOnlyAnInstallerReceivedWholeThatStarts)
         UpdaterDelays::setDivisor(c.divisor);
         if (!c.served.isNull())
             serve(c.path, c.served);
+        if (c.arrange)
+            c.arrange();
         serveDocument(qs(m_nginx.url(c.path)));
         const QString saved = installFolder() + "/" + QFileInfo(qs(c.path)).fileName();
         MessageBoxWatcher watcher;
@@ -228,8 +273,8 @@ TEST_F(MainWidgetTest, RunsOnlyAnInstallerReceivedWholeThatStarts)
         EXPECT_TRUE(QTest::qWaitFor([&] { return watcher.answered() > 0; }, deadlineMs));
         EXPECT_EQ(watcher.title(), "Update error");
         EXPECT_EQ(watcher.text(), "Update error");
-        if (!c.whole) {
-            EXPECT_NE(widget.windowTitle(), "100 %") << "no end was reached";
+        if (!c.saved) {
+            EXPECT_NE(widget.windowTitle(), "100 %") << "nothing was saved";
         }
         EXPECT_FALSE(widget.isVisible());
         EXPECT_TRUE(installerRun().isEmpty());
@@ -240,28 +285,74 @@ TEST_F(MainWidgetTest, RunsOnlyAnInstallerReceivedWholeThatStarts)
 TEST_F(MainWidgetTest, TheInstallerWaitsForTheProgramToEnd)
 {
     // The program still runs when the download is done: the installer
-    // starts only once it has let go of its instance lock.
-    serveDocument(qs(m_nginx.url("/files/setup.sh")));
-    Platform::InstanceLock program(QStringLiteral("parcelora"));
-    ASSERT_TRUE(program.tryLock());
-    MainWidget widget;
-    bool released = false;
-    // Looks from inside the updater's own waits, where the test's loop does
-    // not run.
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (!released && progressBar(widget)->maximum() == 0 &&
-            QFile::exists(installFolder() + "/setup.sh")) {
-            EXPECT_TRUE(installerRun().isEmpty());
-            program.unlock();
-            released = true;
+    // starts only once it has let go of its instance lock, and never beside
+    // a program that keeps running.
+    for (const bool programEnds : {true, false}) {
+        SCOPED_TRACE(programEnds ? "the program ends" : "the program keeps running");
+        SetUp();
+        serveDocument(qs(m_nginx.url("/files/setup.sh")));
+        Platform::InstanceLock program(QStringLiteral("parcelora"));
+        ASSERT_TRUE(program.tryLock());
+        MessageBoxWatcher watcher;
+        MainWidget widget;
+        bool waiting = false;
+        // Looks from inside the updater's own waits, where the test's loop
+        // does not run.
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (!waiting && progressBar(widget)->maximum() == 0 &&
+                QFile::exists(installFolder() + "/setup.sh")) {
+                EXPECT_TRUE(installerRun().isEmpty());
+                waiting = true;
+                // Or the wait's limit, shortened, passes.
+                if (programEnds)
+                    program.unlock();
+                else
+                    UpdaterDelays::setDivisor(1000);
+            }
+        });
+        watch.start(5);
+        widget.show();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return !installerRun().isEmpty() || watcher.answered() > 0; }, deadlineMs));
+        EXPECT_TRUE(waiting) << "the installer started while the program ran";
+        if (programEnds) {
+            EXPECT_THAT(installerRun(), ElementsAre(installFolder() + "/setup.sh", "/SILENT"));
+            continue;
         }
-    });
-    watch.start(5);
-    widget.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !installerRun().isEmpty(); }, deadlineMs));
-    EXPECT_TRUE(released) << "the installer started while the program ran";
-    EXPECT_THAT(installerRun(), ElementsAre(installFolder() + "/setup.sh", "/SILENT"));
+        EXPECT_EQ(watcher.title(), "Update error");
+        EXPECT_EQ(watcher.text(), "Parcelora is still running. Close it and try again.");
+        EXPECT_FALSE(widget.isVisible());
+        EXPECT_TRUE(installerRun().isEmpty());
+        EXPECT_FALSE(QFile::exists(installFolder() + "/setup.sh")) << "nothing kept";
+    }
+}
+
+TEST_F(MainWidgetTest, ASecondUpdaterEndsQuietly)
+{
+    // The document comes over plain http so that its request shows in the
+    // log; what it names is not needed.
+    UpdateServer plain;
+    ParceloraTest::writeFile(plain.www() + "/version.php",
+                             updateDocument(qs(m_nginx.url("/files/setup.sh"))).toStdString());
+    useUpdateUrl(qs(plain.url("/version.php")));
+    const std::string updater =
+        (QCoreApplication::applicationDirPath() + QStringLiteral("/zuvo_updt")).toStdString();
+    const ParceloraTest::ChildProcess::Env env = {{"QT_QPA_PLATFORM", "offscreen"}};
+    Platform::InstanceLock first(QStringLiteral("zuvo_updt"));
+    ASSERT_TRUE(first.tryLock());
+    {
+        ParceloraTest::ChildProcess second(updater, {}, env);
+        EXPECT_EQ(second.waitForExit(), 0);
+    }
+    EXPECT_EQ(plain.accessLog(), "");
+    EXPECT_TRUE(installerRun().isEmpty());
+
+    first.unlock();
+    ParceloraTest::ChildProcess alone(updater, {}, env);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return plain.accessLog().find("/version.php") != std::string::npos; }, deadlineMs))
+        << "an updater on its own goes ahead";
 }
 
 TEST_F(MainWidgetTest, ProgressShowsThePercentageOrThatItIsUnknown)

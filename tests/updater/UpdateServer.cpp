@@ -11,7 +11,7 @@ namespace UpdaterTest {
 using ParceloraTest::ChildProcess;
 using ParceloraTest::TestEnvironment;
 
-UpdateServer::UpdateServer(Scheme scheme, const std::string& rawBackend)
+UpdateServer::UpdateServer(Scheme scheme)
     : m_www(TestEnvironment::makeTempDir("www")), m_port(TestEnvironment::freeLoopbackPort()),
       m_scheme(scheme == Scheme::Https ? "https" : "http")
 {
@@ -32,17 +32,29 @@ UpdateServer::UpdateServer(Scheme scheme, const std::string& rawBackend)
               "/key.pem;\n";
     }
     const std::string locations =
-        tls + "    location /gz/ { gzip on; gzip_types *; gzip_min_length 0; }\n" +
+        tls + "    location /gz/ { gzip_static on; }\n" +
         "    location /drip/ { limit_rate 1; limit_rate_after 512; }\n" +
-        (rawBackend.empty() ? std::string()
-                            : "    location /raw/ { proxy_pass " + rawBackend +
-                                  "; proxy_buffering off; chunked_transfer_encoding off; }\n") +
+        "    location ~ ^/raw/(\\d+)(/.*)$ {\n" +
+        "      proxy_pass http://127.0.0.1:$1$2; proxy_buffering off;\n" +
+        "      chunked_transfer_encoding off;\n    }\n" +
+        "    location ~ ^/chunked/(\\d+)(/.*)$ {\n" +
+        "      proxy_pass http://127.0.0.1:$1$2; proxy_buffering off;\n    }\n" +
         "    location /redirect/ { rewrite ^/redirect/(.*)$ /files/$1 redirect; }\n" +
         "    location = /status500.xml {\n" + "      default_type text/xml;\n" +
         "      return 500 '<Update><Location>" + url("/files/setup.sh") +
         "</Location></Update>';\n    }\n";
     m_server = std::make_unique<ParceloraTest::NginxServer>(m_www, locations, m_port,
                                                             scheme == Scheme::Https ? " ssl" : "");
+}
+
+std::string UpdateServer::rawPath(int port, const std::string& path)
+{
+    return "/raw/" + std::to_string(port) + path;
+}
+
+std::string UpdateServer::chunkedPath(int port, const std::string& path)
+{
+    return "/chunked/" + std::to_string(port) + path;
 }
 
 std::string UpdateServer::url(const std::string& path) const

@@ -9,12 +9,15 @@ namespace UpdaterTest {
 
 // The shared nginx fixture, serving the files of www() and a few fixed
 // answers:
-//   /gz/...            files sent compressed and chunked (no length up front)
+//   /gz/<x>            <x>.gz as <x> compressed, with its length, to clients
+//                      that take it; <x> itself to others
 //   /drip/...          files whose first 512 bytes go out at once, the rest
 //                      at one byte a second
-//   /raw/...           the answer of the plain server at rawBackend, passed
-//                      on as it comes; one without a length ends where the
-//                      connection does
+//   /raw/<port>/...    the answer of the plain server on that loopback port,
+//                      passed on as it comes; one without a length ends where
+//                      the connection does
+//   /chunked/<port>/...  that answer, when it has no length, sent on chunked
+//                      with a proper end where the server's own answer ends
 //   /redirect/<x>      302 to /files/<x>
 //   /status500.xml     500 with an update document as its body
 // Over https it presents a throw-away certificate for 127.0.0.1 that clients
@@ -28,8 +31,11 @@ public:
         Https
     };
 
-    // rawBackend: "http://127.0.0.1:PORT" of the server behind /raw/, if any.
-    explicit UpdateServer(Scheme scheme = Scheme::Http, const std::string& rawBackend = {});
+    explicit UpdateServer(Scheme scheme = Scheme::Http);
+
+    // The paths under which the answers of the server at port are passed on.
+    static std::string rawPath(int port, const std::string& path);
+    static std::string chunkedPath(int port, const std::string& path);
 
     std::string www() const { return m_www; }
     std::string url(const std::string& path) const;

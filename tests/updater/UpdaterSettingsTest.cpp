@@ -87,8 +87,15 @@ TEST_F(UpdaterSettingsTest, InstallerNameCannotLeaveTheInstallFolder)
         QString location;
         QString name;
     };
+    // A name longer than a file name may be could not be saved.
+    const QString longest(255, QLatin1Char('a'));
+    const QString wide(128, QChar(0xE9));
     const std::vector<Case> cases = {
         {"https://dl.example/desktop/Parcelora-3.5.18.exe", "Parcelora-3.5.18.exe"},
+        {"https://dl.example/" + longest, longest},
+        {"https://dl.example/" + longest + "a", ""},
+        {"https://dl.example/" + wide.left(127), wide.left(127)},
+        {"https://dl.example/" + wide, ""},
         {"https://dl.example/get?file=setup.exe", "get?file=setup.exe"},
         {"https://dl.example/desktop/", ""},
         {"https://dl.example", "dl.example"},

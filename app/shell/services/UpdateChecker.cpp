@@ -9,12 +9,14 @@
 #include <platform/Launcher.h>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
 #include <QUrl>
 
 #include <array>
+#include <climits>
 
 namespace {
 
@@ -82,7 +84,8 @@ bool UpdateChecker::isInstallerLocationAccepted(const QString& location)
     const QString name = location.section(QLatin1Char('/'), -1);
     return url.isValid() && url.scheme() == QLatin1String("https") && !url.host().isEmpty() &&
            !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
-           !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
+           !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0)) &&
+           QFile::encodeName(name).size() <= NAME_MAX;
 }
 
 int UpdateChecker::isNewerVersion(const QString& candidate, const QString& current)

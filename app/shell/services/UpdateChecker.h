@@ -32,7 +32,7 @@ public:
     static int isNewerVersion(const QString& candidate, const QString& current);
     // Whether the updater fetches an installer from this location: over
     // https from a named host, into a plain file name (the text after the
-    // last "/").
+    // last "/") that a file may have: at most NAME_MAX bytes.
     static bool isInstallerLocationAccepted(const QString& location);
     // Starts the updater and closes the program; refused while a transfer runs.
     void startUpdate();

@@ -309,13 +309,18 @@ TEST_F(UpdateCheckerTest, AnUpdateTheUpdaterWouldRefuseIsNotOffered)
 {
     // Accepting closes the program, and the updater fetches an installer only
     // over https into a plain file name: anything else would leave nothing
-    // running.
+    // running. Nor can it save a file whose name is longer than a file name
+    // may be.
+    const std::string longest = "https://127.0.0.1/" + std::string(255, 'a');
+    const std::string tooLong = longest + "a";
     const struct
     {
         const char* location;
         bool offered;
     } cases[] = {
         {Installer, true},
+        {longest.c_str(), true},
+        {tooLong.c_str(), false},
         {"HTTPS://dl.parcelora.example/desktop/Parcelora-3.5.18.exe", true},
         {"http://127.0.0.1/parcelora-setup.sh", false},
         {"", false},
