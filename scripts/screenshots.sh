@@ -32,6 +32,8 @@ peer_id=$("${peer[@]}" register | sed -n 's/^DEVICE //p')
 devices='['
 for d in "dev-laptop|Laptop|Ann|windows" "dev-phone|Galaxy S|Ann|android" \
          "dev-mac|MacBook Pro|Ben|osx" "dev-office|Office PC|Carla|windows" \
+         "dev-tablet|Galaxy Tab|Ben|android" "dev-studio|Studio iMac|Eve|osx" \
+         "dev-desk|Desk PC|Frank|windows" \
          "$peer_id|Surface Go|Dana|windows"; do
     IFS='|' read -r id name profile os <<< "$d"
     devices+="{\"device_id\":\"$id\",\"device_name\":\"$name\",\"profile_name\":\"$profile\","

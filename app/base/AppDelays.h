@@ -24,6 +24,9 @@ public:
     static constexpr ms FileRowRefresh{200};
     // A transfer card redraws its totals at most this often.
     static constexpr ms CardSummaryRefresh{200};
+    // A transfer card stops telling the time left once no byte moved for
+    // this long.
+    static constexpr ms CardStallNotice{5000};
     // A running transfer hands its cards the latest state of each file at
     // most once a frame, however fast the states come.
     static constexpr ms CardFileStates{16};

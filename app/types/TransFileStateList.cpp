@@ -1,5 +1,7 @@
 #include "TransFileStateList.h"
 
+#include <algorithm>
+
 bool TransFileStateList::contains(const TransFileState& state) const
 {
     return m_index.contains(state.id());
@@ -93,4 +95,12 @@ int TransFileStateList::doneCount() const
         }
     }
     return done;
+}
+
+int TransFileStateList::completeCount() const
+{
+    return static_cast<int>(
+        std::count_if(m_list.cbegin(), m_list.cend(), [](const TransFileState& state) {
+            return state.state() == TransFileState::Done;
+        }));
 }

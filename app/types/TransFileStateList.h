@@ -32,6 +32,9 @@ public:
     qint64 transSize() const;
     // Entries that moved bytes or completed: every state but waiting.
     int doneCount() const;
+    // Entries whose bytes are all here and placed: a file on its way may
+    // still stop short, so a running transfer counts only these.
+    int completeCount() const;
 
 private:
     // In one block: a transfer lists thousands of files, and a list of

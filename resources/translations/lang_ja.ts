@@ -584,17 +584,29 @@ Please Select A Folder.</source>
             <source>Total</source>
             <translation>合計</translation>
         </message>
-        <message>
-            <source>%1 Folders</source>
-            <translation>%1 フォルダ</translation>
+        <message numerus="yes">
+            <source>%n Folder</source>
+            <translation>
+                <numerusform>%n フォルダ</numerusform>
+            </translation>
         </message>
-        <message>
-            <source>%1 Files | %2</source>
-            <translation>%1 ファイル | %2</translation>
+        <message numerus="yes">
+            <source>%n Folders</source>
+            <translation>
+                <numerusform>%n フォルダ</numerusform>
+            </translation>
         </message>
-        <message>
-            <source>%1 Folders | %2 Files | %3</source>
-            <translation>%1 フォルダ | %2 ファイル | %3</translation>
+        <message numerus="yes">
+            <source>%n File</source>
+            <translation>
+                <numerusform>%n ファイル</numerusform>
+            </translation>
+        </message>
+        <message numerus="yes">
+            <source>%n Files</source>
+            <translation>
+                <numerusform>%n ファイル</numerusform>
+            </translation>
         </message>
     </context>
     <context>

@@ -584,17 +584,29 @@ Please Select A Folder.</source>
             <source>Total</source>
             <translation>합계</translation>
         </message>
-        <message>
-            <source>%1 Folders</source>
-            <translation>폴더 %1개</translation>
+        <message numerus="yes">
+            <source>%n Folder</source>
+            <translation>
+                <numerusform>폴더 %n개</numerusform>
+            </translation>
         </message>
-        <message>
-            <source>%1 Files | %2</source>
-            <translation>파일 %1개 | %2</translation>
+        <message numerus="yes">
+            <source>%n Folders</source>
+            <translation>
+                <numerusform>폴더 %n개</numerusform>
+            </translation>
         </message>
-        <message>
-            <source>%1 Folders | %2 Files | %3</source>
-            <translation>폴더 %1개 | 파일 %2개 | %3</translation>
+        <message numerus="yes">
+            <source>%n File</source>
+            <translation>
+                <numerusform>파일 %n개</numerusform>
+            </translation>
+        </message>
+        <message numerus="yes">
+            <source>%n Files</source>
+            <translation>
+                <numerusform>파일 %n개</numerusform>
+            </translation>
         </message>
     </context>
     <context>

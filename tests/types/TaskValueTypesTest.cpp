@@ -105,6 +105,7 @@ TEST(TransFileStateListTest, SumsAndDoneCount)
     EXPECT_EQ(empty.totalSize(), 0);
     EXPECT_EQ(empty.transSize(), 0);
     EXPECT_EQ(empty.doneCount(), 0);
+    EXPECT_EQ(empty.completeCount(), 0);
 
     TransFileStateList list;
     list.append(file("a", 1, 3000000000LL, 0));
@@ -114,6 +115,7 @@ TEST(TransFileStateListTest, SumsAndDoneCount)
     EXPECT_EQ(list.totalSize(), 3000000090LL);
     EXPECT_EQ(list.transSize(), 36);
     EXPECT_EQ(list.doneCount(), 3);
+    EXPECT_EQ(list.completeCount(), 1);
 
     TransFileStateList copy = list;
     copy.removeAt(0);

@@ -90,7 +90,10 @@ void seedHistory(const QString& samples)
     const Device devices[] = {{"dev-laptop", "Laptop", "Ann", "windows"},
                               {"dev-phone", "Galaxy S", "Ann", "android"},
                               {"dev-mac", "MacBook Pro", "Ben", "osx"},
-                              {"dev-office", "Office PC", "Carla", "windows"}};
+                              {"dev-office", "Office PC", "Carla", "windows"},
+                              {"dev-tablet", "Galaxy Tab", "Ben", "android"},
+                              {"dev-studio", "Studio iMac", "Eve", "osx"},
+                              {"dev-desk", "Desk PC", "Frank", "windows"}};
     for (const Device& device : devices)
         PeerDevDao::instance()->insertDevice(
             PeerDevInfo(device.id, device.name, device.profile, device.os, true, QByteArray()), 0);
@@ -103,17 +106,20 @@ void seedHistory(const QString& samples)
         const char* devId;
         int minutesAgo;
         const char* comment;
+        bool paused;
     };
-    const Entry entries[] = {{0, "dev-office", 60 * 27, "The slides for Monday"},
-                             {2, "dev-laptop", 60 * 26, "Holiday pictures"},
-                             {3, "dev-laptop", 45, "Here is the trip video"},
-                             {5, "dev-laptop", 12, "Thanks! Sending the itinerary back"},
-                             {3, "dev-phone", 90, ""},
-                             {2, "dev-mac", 60 * 50, ""}};
+    const Entry entries[] = {{0, "dev-office", 60 * 27, "The slides for Monday", false},
+                             {2, "dev-laptop", 60 * 26, "Holiday pictures", false},
+                             {3, "dev-laptop", 45, "Here is the trip video", false},
+                             {5, "dev-laptop", 12, "Thanks! Sending the itinerary back", false},
+                             // A download through a link that this side paused halfway.
+                             {4, "dev-laptop", 5, "", true},
+                             {3, "dev-phone", 90, "", false},
+                             {2, "dev-mac", 60 * 50, "", false}};
     for (const Entry& entry : entries) {
         TransInfoGroup record;
         record.setType(entry.type);
-        if (entry.type == 2 || entry.type == 5)
+        if (entry.type == 2 || entry.type == 4 || entry.type == 5)
             record.setParam(ParamDownload(QStringLiteral("482913"), QString(), QString()));
         else
             record.setParam(ParamUpload(files, ParamUpload::ByKey, QString(), QByteArray()));
@@ -122,12 +128,15 @@ void seedHistory(const QString& samples)
         record.setKey(QStringLiteral("482913"));
         record.setExpireTime(now.addSecs(600 - entry.minutesAgo * 60));
         record.setTime(now.addSecs(-entry.minutesAgo * 60));
-        record.setStatus(Velkaro::BaseTask::FINISHED_SUCCESS);
+        record.setStatus(entry.paused ? Velkaro::BaseTask::FINISHED_CANCEL
+                                      : Velkaro::BaseTask::FINISHED_SUCCESS);
+        record.setUserCanceled(entry.paused);
         TransFileStateList done;
         for (int i = 0; i < files.count(); ++i) {
             const TransFileState& file = files.at(i);
+            const bool through = !entry.paused || i < files.count() / 2;
             done.append(TransFileState(file.id(), file.filePath(), file.fileName(), file.fileSize(),
-                                       file.fileSize(), 5));
+                                       through ? file.fileSize() : 0, through ? 5 : 7));
         }
         record.setFiles(done);
         HistoryWriteHelper::instance()->write(record);

@@ -251,4 +251,8 @@ void LoadHistoryItem::placeWarning()
                type == TransTaskType::RecvUpload || type == TransTaskType::RecvHybrid) {
         m_warning->move(2, 0);
     }
+    // A paused download through a link wears both signs: its arrow steps
+    // aside from the corner, so that the warning does not cover it.
+    if (m_arrow && !m_warning->isHidden())
+        m_arrow->move(m_warning->geometry().right() + 1, m_arrow->y());
 }

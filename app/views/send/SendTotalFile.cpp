@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QStringList>
 
 namespace {
 
@@ -88,16 +89,22 @@ void SendTotalFile::updateText()
     const QString unit = sizes->unitFor(m_size);
     const QString sizeText = QStringLiteral("%1 %2").arg(
         sizes->numberIn(static_cast<quint64>(qMax<qint64>(m_size, 0)), unit), unit);
-    const QString folders = QString::number(m_folders);
-    const QString files = QString::number(m_files);
-    QString text;
-    if (m_folders > 0 && m_files == 0)
-        text = tr("%1 Folders").arg(folders);
-    else if (m_folders == 0 && m_files > 0)
-        text = tr("%1 Files | %2").arg(files, sizeText);
-    else
-        text = tr("%1 Folders | %2 Files | %3").arg(folders, files, sizeText);
-    m_valueLabel->setText(text);
+    // Folders alone have no size to tell; an empty list tells all three.
+    const bool foldersShown = m_folders > 0 || m_files == 0;
+    const bool filesShown = m_files > 0 || m_folders == 0;
+    QStringList parts;
+    if (foldersShown)
+        parts << countText(m_folders, QT_TR_NOOP("%n Folder"), QT_TR_NOOP("%n Folders"));
+    if (filesShown)
+        parts << countText(m_files, QT_TR_NOOP("%n File"), QT_TR_NOOP("%n Files")) << sizeText;
+    m_valueLabel->setText(parts.join(QStringLiteral(" | ")));
+}
+
+QString SendTotalFile::countText(int n, const char* one, const char* many)
+{
+    // English has no catalogue, so its singular is a source text of its own;
+    // each catalogue gives its language's forms for both.
+    return tr(n == 1 ? one : many, nullptr, n);
 }
 
 void SendTotalFile::paintEvent(QPaintEvent* event)

@@ -30,6 +30,8 @@ protected:
 
 private:
     void updateText();
+    // The count with its noun in the form that the count asks for.
+    static QString countText(int n, const char* one, const char* many);
 
     int m_files = 0;
     int m_folders = 0;

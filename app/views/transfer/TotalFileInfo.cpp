@@ -68,7 +68,9 @@ void TotalFileInfo::build()
 
 void TotalFileInfo::update(const TransFileStateList& files)
 {
-    setCounts(files.count(), files.doneCount(), files.totalSize(), files.transSize());
+    // Only files placed whole: a count of files begun would run ahead while
+    // a large one arrives, and back when it pauses.
+    setCounts(files.count(), files.completeCount(), files.totalSize(), files.transSize());
 }
 
 void TotalFileInfo::setCounts(int fileCount, int begunCount, qint64 totalSize, qint64 transSize)

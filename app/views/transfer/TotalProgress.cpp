@@ -1,18 +1,23 @@
 #include "TotalProgress.h"
 
+#include "AppDelays.h"
 #include "CustomFont.h"
 #include "FileStatItem.h"
+#include "HistoryClock.h"
 #include "HistoryInfo.h"
 #include "WinTaskBar.h"
 
-#include <QDateTime>
 #include <QGridLayout>
 #include <QProgressBar>
+#include <QTimer>
 
 TotalProgress::TotalProgress(const TransTaskType& type, QWidget* parent)
-    : QWidget(parent), m_bar(new QProgressBar(this))
+    : QWidget(parent), m_bar(new QProgressBar(this)), m_moving(new QTimer(this))
 {
     build(FileStatItem::chunkColour(type.value()));
+    m_moving->setSingleShot(true);
+    m_moving->setInterval(AppDelays::scaledMsecs(AppDelays::CardStallNotice));
+    connect(m_moving, &QTimer::timeout, this, &TotalProgress::showProgress);
 }
 
 TotalProgress::TotalProgress(const HistoryInfo& info, QWidget* parent)
@@ -67,25 +72,41 @@ QString TotalProgress::timeText(quint32 seconds)
 
 void TotalProgress::update(const TransFileStateList& files)
 {
-    const quint32 now = QDateTime::currentDateTime().toTime_t();
-    if (m_startTime == 0)
-        m_startTime = now;
     const qint64 done = files.transSize();
-    const qint64 total = files.totalSize();
-    const qint64 percent = total != 0 ? done * 100 / total : 0;
-    quint32 remaining = 0;
-    if (total != 0 && done != 0) {
-        const quint32 elapsed = now - m_startTime;
-        const qint64 estimate = static_cast<qint64>(elapsed) * total / done;
-        remaining = static_cast<quint32>(estimate - elapsed);
-        // More bytes than the whole (a peer that lies) leaves nothing to wait for.
-        if (done >= total)
-            remaining = 0;
+    if (m_startTime == 0) {
+        m_startTime = HistoryClock::now().toTime_t();
+        m_startDone = done;
+    } else if (done > m_done) {
+        m_moving->start();
     }
-    m_bar->setValue(static_cast<int>(qBound<qint64>(0, percent, 100)));
-    m_bar->setFormat(QString::number(static_cast<double>(percent), 'g', 6) + QStringLiteral("% (") +
-                     timeText(remaining) + QStringLiteral(")"));
+    m_done = done;
+    m_total = files.totalSize();
+    showProgress();
     // Only a registered row counts, and a stopped task bar registers none.
     if (WinTaskBar* taskBar = WinTaskBar::existing())
-        taskBar->setProgress(m_taskbarKey, done, total);
+        taskBar->setProgress(m_taskbarKey, m_done, m_total);
+}
+
+void TotalProgress::showProgress()
+{
+    const qint64 percent = m_total != 0 ? m_done * 100 / m_total : 0;
+    QString format = QString::number(static_cast<double>(percent), 'g', 6) + QStringLiteral("%");
+    const auto tellTimeLeft = [&format](qint64 seconds) {
+        format +=
+            QStringLiteral(" (") + timeText(static_cast<quint32>(seconds)) + QStringLiteral(")");
+    };
+    const qint64 elapsed = static_cast<qint64>(HistoryClock::now().toTime_t()) - m_startTime;
+    if (m_total == 0 || m_done == 0 || m_done >= m_total) {
+        // Nothing transferred yet, or nothing left to wait for (more bytes
+        // than the whole is a peer that lies): the time reads zero.
+        tellTimeLeft(0);
+    } else if (m_moving->isActive() && elapsed > 0 && m_done > m_startDone) {
+        // At the pace of the bytes moved since the clock started: a resumed
+        // transfer brings the bytes of its earlier runs along.
+        tellTimeLeft(elapsed * (m_total - m_done) / (m_done - m_startDone));
+    }
+    // Otherwise nothing moves (a resumed transfer that waits for its peer, a
+    // stalled one, or a clock set back): no time left is told.
+    m_bar->setValue(static_cast<int>(qBound<qint64>(0, percent, 100)));
+    m_bar->setFormat(format);
 }

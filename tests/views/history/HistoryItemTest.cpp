@@ -135,10 +135,17 @@ TEST_F(HistoryItemTest, TheCardFollowsTheTransfersTypeAndOutcome)
         const std::string name = std::to_string(c.type) + "/" + std::to_string(c.status);
         LoadHistoryCoreItem* core = row->core();
         EXPECT_EQ(core->topBar()->stateLabel()->text(), c.state) << name;
-        // A download through a link wears the arrow over the card's corner.
+        // A download through a link wears the arrow over the card's corner,
+        // or beside the warning sign when it has one: both can be read.
         EXPECT_EQ(row->arrow() != nullptr, c.type == 4) << name;
         if (row->arrow()) {
-            EXPECT_EQ(row->arrow()->geometry().topLeft(), QPoint(14, 8)) << name;
+            if (c.warning) {
+                EXPECT_FALSE(row->arrow()->geometry().intersects(row->warning()->geometry()))
+                    << name;
+                EXPECT_EQ(row->arrow()->y(), 8) << name;
+            } else {
+                EXPECT_EQ(row->arrow()->geometry().topLeft(), QPoint(14, 8)) << name;
+            }
         }
         QWidget* content = core->middleBar()->contentWidget();
         switch (c.content) {

@@ -16,6 +16,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
 #include <QUrl>
 
 using SendTest::names;
@@ -133,12 +134,49 @@ TEST_F(ListUnitCase, FoldersCountWithoutSizeAndAreWalkedWhenCollected)
 
     const QString loose = file("z.txt", 2048);
     unit->addPaths({loose});
-    EXPECT_EQ(unit->total()->text(), "2 Folders | 1 Files | 2.00 KB");
+    EXPECT_EQ(unit->total()->text(), "2 Folders | 1 File | 2.00 KB");
 
     QStringList collected = names(unit->collectFiles());
     EXPECT_EQ(collected.takeLast(), "z.txt");
     collected.sort();
     EXPECT_EQ(collected, QStringList({"Photos/2016/x.jpg", "Photos/y.jpg"}));
+}
+
+TEST_F(ListUnitCase, OneFolderOrFileIsCountedInTheSingularInEveryLanguage)
+{
+    const QString one = dir("one");
+    const QString two = dir("two");
+    const QString loose = file("a.txt", 5);
+    struct Case
+    {
+        const char* catalogue; // none: the English of the program itself
+        const char* oneFolder;
+        const char* twoFolders;
+        const char* oneOfEach;
+    };
+    const Case cases[] = {
+        {nullptr, "1 Folder", "2 Folders", "1 Folder | 1 File | 5 bytes"},
+        {":/resource/lang/lang_ko.qm", "폴더 1개", "폴더 2개", "폴더 1개 | 파일 1개 | 5 bytes"},
+        {":/resource/lang/lang_ja.qm", "1 フォルダ", "2 フォルダ",
+         "1 フォルダ | 1 ファイル | 5 bytes"},
+    };
+    for (const Case& c : cases) {
+        QTranslator translator;
+        if (c.catalogue) {
+            ASSERT_TRUE(translator.load(QString::fromLatin1(c.catalogue))) << c.catalogue;
+            QCoreApplication::installTranslator(&translator);
+        }
+        const std::string name = c.catalogue ? c.catalogue : "English";
+        unit->resetPushed();
+        unit->addPaths({one});
+        EXPECT_EQ(unit->total()->text(), QString::fromUtf8(c.oneFolder)) << name;
+        unit->addPaths({two});
+        EXPECT_EQ(unit->total()->text(), QString::fromUtf8(c.twoFolders)) << name;
+        unit->resetPushed();
+        unit->addPaths({one, loose});
+        EXPECT_EQ(unit->total()->text(), QString::fromUtf8(c.oneOfEach)) << name;
+        QCoreApplication::removeTranslator(&translator);
+    }
 }
 
 TEST_F(ListUnitCase, ResetEmptiesTheListAndShowsTheDropArea)
@@ -199,7 +237,7 @@ TEST_F(ListUnitCase, FilesAndFolderComeThroughTheChooser)
     EXPECT_EQ(chooser.asked.last().kind, FileChooser::Folder);
     EXPECT_EQ(chooser.asked.last().startFolder, folder + "/in");
     EXPECT_EQ(unit->count(), 3);
-    EXPECT_EQ(unit->total()->text(), "1 Folders | 2 Files | 7 bytes");
+    EXPECT_EQ(unit->total()->text(), "1 Folder | 2 Files | 7 bytes");
 
     // The remembered folder is gone: the dialog opens at home.
     QDir(folder + "/in").removeRecursively();

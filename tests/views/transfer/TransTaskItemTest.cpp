@@ -1,4 +1,5 @@
 #include "TransTaskItem.h"
+#include "AppDelays.h"
 #include "BottomBarTransTask.h"
 #include "CustomButton.h"
 #include "CustomClipBoardLabel.h"
@@ -7,6 +8,7 @@
 #include "CustomPopUpWidget.h"
 #include "FileStatItem.h"
 #include "GlobalConfig.h"
+#include "HistoryClock.h"
 #include "IronSender.h"
 #include "MainThumb.h"
 #include "MiddleBarTransTask.h"
@@ -162,6 +164,51 @@ TEST_F(TransTaskItemTest, StatesReachTheRowsTheTotalsAndTheRecord)
     EXPECT_EQ(card->core()->topBar()->title(), "Loading...");
     EXPECT_TRUE(card->core()->isLoadingShown());
     EXPECT_EQ(plain(card->core()->middleBar()->fileInfo()->countLabel()), "2/5 Files");
+}
+
+TEST_F(TransTaskItemTest, TheFileCounterCountsOnlyFilesPlacedWholeAcrossAPause)
+{
+    const qint64 large = qint64(1) << 30;
+    TransFileStateList files;
+    files.append(TransFileState("small", "/nowhere/notes.txt", "notes.txt", 9, 0, 1));
+    files.append(TransFileState("large", "/nowhere/video.mp4", "video.mp4", large, 0, 1));
+    const auto counter = [](TransTaskItem* card) {
+        return plain(card->core()->middleBar()->fileInfo()->countLabel());
+    };
+    // The card redraws its totals at most every 200 ms: a state goes again
+    // until they show it.
+    const auto feed = [this](TransTaskItem* card, const TransFileState& state, int percent) {
+        return waitFor([&] {
+            card->setFileState(state);
+            return card->core()->middleBar()->progress()->bar()->value() == percent;
+        });
+    };
+    const auto small = [](int state) {
+        return TransFileState("small", "/nowhere/notes.txt", "notes.txt", 9, 9, state);
+    };
+    const auto video = [large](qint64 moved, int state) {
+        return TransFileState("large", "/nowhere/video.mp4", "video.mp4", large, moved, state);
+    };
+
+    TransTaskItem* card = addCard(2, files);
+    ASSERT_TRUE(feed(card, small(TransFileState::Done), 0));
+    ASSERT_TRUE(feed(card, video(large / 4, TransFileState::DirectActive), 25));
+    EXPECT_EQ(counter(card), "1/2 Files");
+    // Paused: the large file ends unfinished and the count stays.
+    card->setCanceled(true);
+    card->setAllFileStates(258);
+    EXPECT_EQ(counter(card), "1/2 Files");
+
+    // Resumed as a new run that starts from the bytes already here.
+    TransFileStateList again;
+    again.append(small(TransFileState::Done));
+    again.append(video(large / 2, TransFileState::Waiting));
+    TransTaskItem* resumed = addCard(2, again);
+    EXPECT_EQ(counter(resumed), "1/2 Files");
+    ASSERT_TRUE(feed(resumed, video(large - 1, TransFileState::Server), 99));
+    EXPECT_EQ(counter(resumed), "1/2 Files");
+    ASSERT_TRUE(feed(resumed, video(large, TransFileState::Done), 100));
+    EXPECT_EQ(counter(resumed), "2 Files");
 }
 
 TEST_F(TransTaskItemTest, TenThousandFilesHoldWidgetsOnlyForTheRowsInView)
@@ -405,6 +452,35 @@ TEST(TotalProgress, PercentAndRemainingTime)
     files.replace(stateOf(1, 100, 5));
     progress.update(files);
     EXPECT_EQ(progress.bar()->text(), "100% (00:00:00)");
+    WinTaskBar::deleteInstance();
+}
+
+TEST(TotalProgress, NoTimeLeftIsToldWhileNothingMoves)
+{
+    QDateTime now = QDateTime::fromSecsSinceEpoch(1700000000);
+    HistoryClock::setSource([&now] { return now; });
+    AppDelays::setDivisor(1000);
+    TotalProgress progress(TransTaskType(2), nullptr);
+    TransFileStateList files = filesOf(2, 500);
+    // A resumed transfer: 48% came in an earlier run.
+    files.replace(stateOf(0, 480, 3, 500));
+    progress.update(files);
+    EXPECT_EQ(progress.bar()->text(), "48%");
+    now = now.addSecs(30);
+    progress.update(files);
+    EXPECT_EQ(progress.bar()->text(), "48%");
+    // 200 bytes in 30 s: the 320 left take 48 s.
+    files.replace(stateOf(0, 500, 5, 500));
+    files.replace(stateOf(1, 180, 3, 500));
+    progress.update(files);
+    EXPECT_EQ(progress.bar()->text(), "68% (00:00:48)");
+    // Then the bytes stall.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return progress.bar()->text() == "68%"; }, 20000));
+    now = now.addSecs(30);
+    progress.update(files);
+    EXPECT_EQ(progress.bar()->text(), "68%");
+    AppDelays::setDivisor(1);
+    HistoryClock::setSource(nullptr);
     WinTaskBar::deleteInstance();
 }
 
