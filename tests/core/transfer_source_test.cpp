@@ -84,8 +84,8 @@ void changeSource(Change change, const std::string& path, const std::string& byt
     ASSERT_GE(fd, 0);
     // A truncate writes nothing; a growth only adds to the end.
     std::size_t done = change == Change::Truncate ? bytes.size()
-                       : change == Change::Grow   ? static_cast<std::size_t>(::lseek(fd, 0, SEEK_END))
-                                                  : 0;
+                       : change == Change::Grow ? static_cast<std::size_t>(::lseek(fd, 0, SEEK_END))
+                                                : 0;
     ASSERT_EQ(::lseek(fd, static_cast<off_t>(done), SEEK_SET), static_cast<off_t>(done));
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -205,6 +205,16 @@ struct Route
 };
 
 using Row = std::tuple<Route, ChangeCase>;
+
+void PrintTo(const Route& route, std::ostream* out)
+{
+    *out << route.name;
+}
+
+void PrintTo(const ChangeCase& change, std::ostream* out)
+{
+    *out << change.name;
+}
 
 std::string rowName(const ::testing::TestParamInfo<Row>& info)
 {
@@ -333,15 +343,15 @@ TEST_P(SourceChangedTest, TheSenderFailsTheFileAndNothingTornStandsUnderItsName)
 
 INSTANTIATE_TEST_SUITE_P(
     Routes, SourceChangedTest,
-    ::testing::Combine(
-        ::testing::Values(Route{"upload", TransferTask::MODE_UPLOAD, ""},
-                          Route{"direct, the sender serves", TransferTask::MODE_DIRECT, "sender"},
-                          Route{"direct, the receiver serves", TransferTask::MODE_DIRECT,
-                                "receiver"}),
-        ::testing::Values(ChangeCase{"editor save", Change::EditorSave},
-                          ChangeCase{"in place", Change::InPlace},
-                          ChangeCase{"truncate", Change::Truncate},
-                          ChangeCase{"grow", Change::Grow})),
+    ::testing::Combine(::testing::Values(Route{"upload", TransferTask::MODE_UPLOAD, ""},
+                                         Route{"direct, the sender serves",
+                                               TransferTask::MODE_DIRECT, "sender"},
+                                         Route{"direct, the receiver serves",
+                                               TransferTask::MODE_DIRECT, "receiver"}),
+                       ::testing::Values(ChangeCase{"editor save", Change::EditorSave},
+                                         ChangeCase{"in place", Change::InPlace},
+                                         ChangeCase{"truncate", Change::Truncate},
+                                         ChangeCase{"grow", Change::Grow})),
     rowName);
 
 // The same as the person at the terminal sees it: two driver processes.

@@ -322,8 +322,7 @@ std::string TransferTask::exchangeState(TransferInfo& info, const char* state)
                 // are not the bytes the file began with. It keeps the facts
                 // it was announced with.
                 if (markChanged(*file))
-                    logFormatW(boost::wformat(L"%1%: changed on the sender's side\n") %
-                               file->name);
+                    logFormatW(boost::wformat(L"%1%: changed on the sender's side\n") % file->name);
                 continue;
             }
             file->size = remote.size;
