@@ -17,8 +17,10 @@ namespace Velkaro {
 
 namespace {
 
-// The buffer of an answer that is read through the registration's reader.
-constexpr size_t ReadBlock = 64 * 1024;
+// The buffer of an answer that is read through the registration's reader:
+// whole files go this way too, so it is large enough that the copy through
+// it costs little next to sending the bytes straight from the file.
+constexpr size_t ReadBlock = 1024 * 1024;
 
 struct ResponseRelease
 {
