@@ -228,6 +228,44 @@ TEST_F(TransferReceiveTest, AServerThatCallsAnIncompleteFileCompleteIsNotBelieve
     EXPECT_THAT(finalFiles(work + "/inbox"), IsEmpty());
 }
 
+TEST_F(TransferReceiveTest, AFileOfferedWithOtherFactsInALaterRoundIsNotTheFileAnnounced)
+{
+    // The first round announces 1000 bytes and breaks off after the 9 the
+    // source holds; the next round offers the same name at the size held, as
+    // a sender whose source shrank would.
+    constexpr int SenderTime = 1500000000;
+    ParceloraTest::writeFile(www + "/shrunk.bin", "only part");
+    const std::string url = nginx->url("/shrunk.bin");
+    Json::Value announced(Json::arrayValue);
+    announced.append(fileEntry("shrunk.bin", 1000, 0, url, SenderTime));
+    Json::Value shrunk(Json::arrayValue);
+    shrunk.append(fileEntry("shrunk.bin", 9, 0, url, SenderTime + 100));
+    Json::Value whole(Json::arrayValue);
+    whole.append(fileEntry("shrunk.bin", 9, 9, url, SenderTime + 100));
+    playServer("510002", announced, announced, false, whole);
+    // A round more than playServer plays, with the shrunk file.
+    Json::Value exchanges(Json::arrayValue);
+    exchanges.append(scripted("query", announced, false));
+    exchanges.append(scripted("transfer", announced, false));
+    exchanges.append(scripted("transfer", shrunk, false));
+    exchanges.append(scripted("complete", whole, false));
+    service->script("/liar510002/recv", exchanges, "POST", true);
+
+    auto receiver = makeReceiver(L"510002", work + "/inbox");
+    TaskProbe probe(*receiver);
+    probe.start();
+    EXPECT_EQ(probe.finish(), TransferTask::FINISHED_ERROR)
+        << ::testing::PrintToString(probe.codes());
+    EXPECT_FALSE(probe.posted(TransferTask::TRANSFERRING_END_FILE));
+    EXPECT_THAT(finalFiles(work + "/inbox"), IsEmpty());
+    // The file is named as what it is: not the one announced.
+    const auto files = boost::any_cast<std::vector<TransferTask::FileState*>>(
+        receiver->getValue(TransferTask::VALUE_FILE_STATES));
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0]->failure.load(), TransferTask::FileState::Failure::Changed);
+    EXPECT_EQ(files[0]->size, 1000u);
+}
+
 TEST_F(TransferReceiveTest, AUsersFileIsNeverWrittenInPlaceOnTheServersWord)
 {
     const std::string mine = "SAME BYTES";

@@ -1,9 +1,11 @@
-// A file that is rewritten in place while it is sent: same size, new bytes,
-// a new modification time, between its first and its last byte. On every
-// route the sender fails that file, naming it, and neither side ends in
-// success. The middle of the file is made certain, never left to timing:
-// the service double holds a relayed upload after its first part, and on
-// the direct routes the receiver's writer holds after its first part.
+// A file whose source changes while it is sent: saved anew by an editor
+// (emptied, then written smaller), rewritten in place at the same size,
+// truncated, or grown, between its first and its last byte. On every route
+// the sender fails that file, naming it, neither side ends in success, and
+// nothing that matches neither version stands under the file's name. The
+// middle of the file is made certain, never left to timing: the service
+// double holds a relayed upload after its first part, and on the direct
+// routes the receiver's writer holds after its first part.
 #include "transfer_Fixture.h"
 
 #include "ChildProcess.h"
@@ -21,6 +23,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
+#include <tuple>
 
 using namespace TransferTest;
 using ParceloraTest::ChildProcess;
@@ -42,18 +45,54 @@ constexpr std::size_t FileSize = 32u << 20;
 constexpr std::uint64_t FirstPart = 1u << 20;
 constexpr const char* SendPath = "/transfer/ts1/send";
 
-// Overwrites every byte of an existing file without replacing it, and sets
-// its modification time, so the change is certain to show.
-void rewriteInPlace(const std::string& path, const std::string& bytes, long mtime)
+enum class Change
 {
-    const int fd = ::open(path.c_str(), O_WRONLY);
+    EditorSave,
+    InPlace,
+    Truncate,
+    Grow,
+};
+
+struct ChangeCase
+{
+    const char* name;
+    Change change;
+};
+
+// The source's bytes after the change.
+std::string changedVersion(Change change, const std::string& original)
+{
+    switch (change) {
+    case Change::EditorSave:
+        return patternBytes(original.size() / 2, 2);
+    case Change::InPlace:
+        return patternBytes(original.size(), 2);
+    case Change::Truncate:
+        return original.substr(0, original.size() / 2);
+    case Change::Grow:
+        return original + patternBytes(original.size() / 4, 2);
+    }
+    return std::string();
+}
+
+// Changes the file the way the case says, without replacing it, and sets
+// its modification time, so that the change is certain to show.
+void changeSource(Change change, const std::string& path, const std::string& bytes, long mtime)
+{
+    // An editor empties the file before it writes the new contents.
+    const int fd = ::open(path.c_str(), O_WRONLY | (change == Change::EditorSave ? O_TRUNC : 0));
     ASSERT_GE(fd, 0);
-    std::size_t done = 0;
+    // A truncate writes nothing; a growth only adds to the end.
+    std::size_t done = change == Change::Truncate ? bytes.size()
+                       : change == Change::Grow ? static_cast<std::size_t>(::lseek(fd, 0, SEEK_END))
+                                                : 0;
+    ASSERT_EQ(::lseek(fd, static_cast<off_t>(done), SEEK_SET), static_cast<off_t>(done));
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         ASSERT_GT(n, 0);
         done += static_cast<std::size_t>(n);
     }
+    ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(bytes.size())), 0);
     struct timespec times[2];
     times[0].tv_sec = mtime;
     times[0].tv_nsec = 0;
@@ -163,18 +202,33 @@ struct Route
     int mode;
     // Direct routes: which side's local server the bytes go through.
     const char* passiveSide;
-    // The sender reads the file's last bytes itself and keeps them back;
-    // a file the local server sends straight from its descriptor is looked
-    // at only once it went.
-    bool lastBytesKept;
 };
+
+using Row = std::tuple<Route, ChangeCase>;
 
 void PrintTo(const Route& route, std::ostream* out)
 {
     *out << route.name;
 }
 
-class SourceRewrittenTest : public TransferFixture, public ::testing::WithParamInterface<Route>
+void PrintTo(const ChangeCase& change, std::ostream* out)
+{
+    *out << change.name;
+}
+
+std::string rowName(const ::testing::TestParamInfo<Row>& info)
+{
+    std::string name;
+    for (const char* c : {std::get<0>(info.param).name, "_", std::get<1>(info.param).name}) {
+        for (; *c; ++c) {
+            if (std::isalnum(static_cast<unsigned char>(*c)) || *c == '_')
+                name += *c;
+        }
+    }
+    return name;
+}
+
+class SourceChangedTest : public TransferFixture, public ::testing::WithParamInterface<Row>
 {
 protected:
     // The sender's exchanges, oldest first.
@@ -208,12 +262,13 @@ protected:
 
 } // namespace
 
-TEST_P(SourceRewrittenTest, TheSenderFailsTheFileAndNeitherSideSucceeds)
+TEST_P(SourceChangedTest, TheSenderFailsTheFileAndNothingTornStandsUnderItsName)
 {
-    const Route route = GetParam();
+    const Route route = std::get<0>(GetParam());
+    const Change change = std::get<1>(GetParam()).change;
     const std::string source = work + "/out/payload.bin";
     const std::string original = patternBytes(FileSize, 1);
-    const std::string rewritten = patternBytes(FileSize, 2);
+    const std::string changed = changedVersion(change, original);
     makeFile(source, original, SenderTime);
     const bool relayed = route.mode == TransferTask::MODE_UPLOAD;
     if (relayed) {
@@ -243,7 +298,7 @@ TEST_P(SourceRewrittenTest, TheSenderFailsTheFileAndNeitherSideSucceeds)
         ASSERT_TRUE(waitForRelayed(Velkaro::toUtf8(key), FirstPart));
     else
         ASSERT_TRUE(gate.waitReached());
-    rewriteInPlace(source, rewritten, SenderTime + 100);
+    changeSource(change, source, changed, SenderTime + 100);
     if (relayed)
         service->control("POST", "relay/release");
     else
@@ -254,52 +309,50 @@ TEST_P(SourceRewrittenTest, TheSenderFailsTheFileAndNeitherSideSucceeds)
     EXPECT_EQ(receiving.finish(), TransferTask::FINISHED_ERROR)
         << ::testing::PrintToString(receiving.codes());
 
-    // The sender names the file that changed, and never calls it sent.
-    const TransferTask::FileState* changed = nullptr;
+    // The sender names the file that changed (the driver's words are made
+    // from it), and neither side calls it sent or received.
+    const TransferTask::FileState* named = nullptr;
     for (const auto& entry : sending.entries()) {
         if (entry.type == TransferTask::ERROR && entry.code == UploadTask::ERROR_FILE_CHANGED)
-            changed = static_cast<const TransferTask::FileState*>(entry.param);
+            named = static_cast<const TransferTask::FileState*>(entry.param);
     }
-    ASSERT_NE(changed, nullptr) << ::testing::PrintToString(sending.codes());
-    EXPECT_EQ(changed->name, L"payload.bin");
-    EXPECT_LT(changed->doneBytes.load(), changed->size);
+    ASSERT_NE(named, nullptr) << ::testing::PrintToString(sending.codes());
+    EXPECT_EQ(named->name, L"payload.bin");
+    EXPECT_EQ(named->size, FileSize);
     EXPECT_FALSE(sending.posted(TransferTask::TRANSFERRING_END_FILE));
-    EXPECT_STREQ(sender->codeName(UploadTask::ERROR_FILE_CHANGED), "ERROR_FILE_CHANGED");
+    EXPECT_FALSE(receiving.posted(TransferTask::TRANSFERRING_END_FILE));
     // The transfer server heard the failure, not a retry: no round could
     // send the file as it was announced.
     const std::vector<std::string> states = senderStates();
     ASSERT_FALSE(states.empty());
     EXPECT_EQ(states.back(), "fail") << ::testing::PrintToString(states);
-    // The receiver learned that its peer failed.
-    EXPECT_TRUE(receiving.posted(TransferTask::ERROR_FILE_BY_PEER))
-        << ::testing::PrintToString(receiving.codes());
 
-    if (route.lastBytesKept) {
-        // The file's end never left the sender: nothing torn arrived.
-        EXPECT_FALSE(fs::exists(inbox + "/payload.bin"));
+    // Nothing torn stands under the file's name.
+    const std::string placed = inbox + "/payload.bin";
+    if (fs::exists(placed)) {
+        const std::string held = ParceloraTest::readFile(placed);
+        EXPECT_TRUE(held == original || held == changed)
+            << "payload.bin holds " << held.size() << " bytes of neither version";
     }
     if (relayed) {
         const Json::Value relay = service->transfer(Velkaro::toUtf8(key));
         EXPECT_FALSE(relay["sealed"].asBool());
         EXPECT_EQ(relay["phase"].asString(), "failed");
-        EXPECT_LT(relay["files"][0]["held"].asUInt64(), FileSize);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Routes, SourceRewrittenTest,
-                         ::testing::Values(Route{"upload", TransferTask::MODE_UPLOAD, "", true},
-                                           Route{"direct, the sender serves",
-                                                 TransferTask::MODE_DIRECT, "sender", false},
-                                           Route{"direct, the receiver serves",
-                                                 TransferTask::MODE_DIRECT, "receiver", true}),
-                         [](const ::testing::TestParamInfo<Route>& info) {
-                             std::string name;
-                             for (const char* c = info.param.name; *c; ++c) {
-                                 if (std::isalnum(static_cast<unsigned char>(*c)))
-                                     name += *c;
-                             }
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Routes, SourceChangedTest,
+    ::testing::Combine(::testing::Values(Route{"upload", TransferTask::MODE_UPLOAD, ""},
+                                         Route{"direct, the sender serves",
+                                               TransferTask::MODE_DIRECT, "sender"},
+                                         Route{"direct, the receiver serves",
+                                               TransferTask::MODE_DIRECT, "receiver"}),
+                       ::testing::Values(ChangeCase{"editor save", Change::EditorSave},
+                                         ChangeCase{"in place", Change::InPlace},
+                                         ChangeCase{"truncate", Change::Truncate},
+                                         ChangeCase{"grow", Change::Grow})),
+    rowName);
 
 // The same as the person at the terminal sees it: two driver processes.
 TEST_F(TransferFixture, ADriverSendOfARewrittenFileFailsWithItsNameOnBothSides)
@@ -325,7 +378,7 @@ TEST_F(TransferFixture, ADriverSendOfARewrittenFileFailsWithItsNameOnBothSides)
         const Json::Value& files = all["keys"][key]["channels"]["primary"]["files"];
         return files.isArray() && files.size() == 1 && files[0]["held"].asUInt64() >= FirstPart;
     })) << sender.stderrText();
-    rewriteInPlace(source, patternBytes(FileSize, 4), SenderTime + 100);
+    changeSource(Change::InPlace, source, patternBytes(FileSize, 4), SenderTime + 100);
     service->control("POST", "relay/release");
 
     EXPECT_EQ(sender.waitForExit(), 1) << sender.stderrText();

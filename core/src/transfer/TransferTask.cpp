@@ -269,9 +269,9 @@ std::string TransferTask::exchangeState(TransferInfo& info, const char* state)
                 const SourceFacts source = SourceFacts::of(WideFile::nativePath(file->path));
                 entry.size = source.size;
                 entry.time = source.seconds();
-                // What a sender announces until bytes of the file begin to
-                // move is what the file must still be when its last byte goes.
-                if (!file->started)
+                // What a sender announces until the peer has the list is
+                // what the file must still be when its last byte goes.
+                if (!fileListPosted.load())
                     file->announced = source;
             }
             if (file->skip)
@@ -316,6 +316,14 @@ std::string TransferTask::exchangeState(TransferInfo& info, const char* state)
                 if (!file->name.empty())
                     ++m_renamedEntries;
                 file->name = std::move(remote.name);
+            } else if (fileListPosted.load() && !file->skip &&
+                       (file->size != remote.size || file->time != remote.time)) {
+                // Offered with other facts than in the rounds before: these
+                // are not the bytes the file began with. It keeps the facts
+                // it was announced with.
+                if (markChanged(*file))
+                    logFormatW(boost::wformat(L"%1%: changed on the sender's side\n") % file->name);
+                continue;
             }
             file->size = remote.size;
             file->time = remote.time;
@@ -363,7 +371,8 @@ bool TransferTask::transfer(TransferInfo& info)
         return true;
 
     for (int round = 0; !info.isCanceled(); ++round) {
-        const bool ok = runTransport(info);
+        // No round can make a file whole that is not the one announced.
+        const bool ok = !anyFileChanged() && runTransport(info);
         const char* next;
         if (info.isCanceled())
             next = TransferInfo::StateCancel;
@@ -371,7 +380,7 @@ bool TransferTask::transfer(TransferInfo& info)
             next = TransferInfo::StateFail;
         else
             next = TransferInfo::StateComplete;
-        const bool retry = round <= 4 && info.isRetryAllowed();
+        const bool retry = round <= 4 && info.isRetryAllowed() && !anyFileChanged();
         if (retry && next == TransferInfo::StateFail)
             next = TransferInfo::StateTransfer;
 
@@ -486,6 +495,14 @@ bool TransferTask::allFilesComplete() const
                        [](const FileState* file) { return file->isComplete(); });
 }
 
+bool TransferTask::markChanged(FileState& file)
+{
+    if (file.failure.exchange(FileState::Failure::Changed) == FileState::Failure::Changed)
+        return false;
+    m_fileChanged.store(true);
+    return true;
+}
+
 void TransferTask::onFileStart(FileState&) {}
 
 void TransferTask::onFileEnd(FileState&) {}
@@ -515,8 +532,9 @@ void TransferTask::onTransferEvent(TransferInfo* info, const std::string& url, s
                 refuse(*file, offset);
         } else if (!file->skip) {
             // A new attempt may complete what a refused answer did not.
+            FileState::Failure refused = FileState::Failure::Refused;
             if (type == Transfer::EventStart && !file->ended)
-                file->failure.store(FileState::Failure::None);
+                file->failure.compare_exchange_strong(refused, FileState::Failure::None);
             std::uint64_t done = file->doneBytes.load();
             while (done < offset && !file->doneBytes.compare_exchange_weak(done, offset)) {
             }

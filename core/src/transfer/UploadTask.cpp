@@ -403,11 +403,26 @@ int UploadTask::requestKey()
 
 std::string UploadTask::exchangeState(TransferInfo& info, const char* state)
 {
+    // Whatever ended a round, a file that is not whole yet changed if it no
+    // longer looks as announced: it may have shrunk or grown under a local
+    // server that cut the answer, or been rewritten before its turn.
+    if (fileListPosted.load()) {
+        std::vector<FileState*> pending;
+        {
+            std::lock_guard<std::mutex> lock(filesMutex());
+            for (FileState* file : fileStates) {
+                if (!file->reader && !file->isComplete())
+                    pending.push_back(file);
+            }
+        }
+        for (FileState* file : pending)
+            sourceUnchanged(*file);
+    }
     // No round can send a file as it was announced once it changed: the
     // transfer fails instead of going on, and the transfer server tells the
     // peer so.
-    if (m_sourceChanged.load() && (std::strcmp(state, TransferInfo::StateTransfer) == 0 ||
-                                   std::strcmp(state, TransferInfo::StateComplete) == 0))
+    if (anyFileChanged() && (std::strcmp(state, TransferInfo::StateTransfer) == 0 ||
+                             std::strcmp(state, TransferInfo::StateComplete) == 0))
         state = TransferInfo::StateFail;
     const std::string answer = TransferTask::exchangeState(info, state);
     if (answer == TransferInfo::StateNoRequest && !info.isDirect())
@@ -445,12 +460,10 @@ bool UploadTask::sourceUnchanged(FileState& file)
     }
     if (SourceFacts::of(WideFile::nativePath(path)) == announced)
         return true;
-    m_sourceChanged.store(true);
     {
         std::lock_guard<std::mutex> lock(filesMutex());
-        if (std::find(m_changedFiles.begin(), m_changedFiles.end(), &file) != m_changedFiles.end())
+        if (!markChanged(file))
             return false;
-        m_changedFiles.push_back(&file);
     }
     logStringW(path + L": changed while it was sent\n");
     postEvent(ERROR, ERROR_FILE_CHANGED, &file);

@@ -57,11 +57,6 @@ int ServerEntry::openFile() const
     return fd;
 }
 
-bool ServerEntry::sourceUnchanged() const
-{
-    return !m_what.check || m_what.check();
-}
-
 void ServerEntry::begin()
 {
     // A transfer that owes nothing still waits for the peer's empty request

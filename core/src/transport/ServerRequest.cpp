@@ -17,8 +17,10 @@ namespace Velkaro {
 
 namespace {
 
-// The buffer of an answer that is read through the registration's reader.
-constexpr size_t ReadBlock = 64 * 1024;
+// The buffer of an answer that is read through the registration's reader:
+// whole files go this way too, so it is large enough that the copy through
+// it costs little next to sending the bytes straight from the file.
+constexpr size_t ReadBlock = 1024 * 1024;
 
 struct ResponseRelease
 {
@@ -250,7 +252,11 @@ MHD_Result ServerRequest::get(Context& context, MHD_Connection* connection)
     }
     Response response;
     int fd = -1;
-    if (!canceled && entry.sendsFromFile()) {
+    // The library reads an answer from the descriptor without us, so the
+    // file could change under it unseen: an answer that carries a checked
+    // file's last bytes reads them here instead, where the file is looked at
+    // before they go and the connection is cut rather than end a torn file.
+    if (!canceled && entry.sendsFromFile() && !(m_end == entry.size() && entry.checksSource())) {
         fd = entry.openFile();
         if (fd < 0) {
             logFormat(boost::format("cannot open the file of %1%\n") % entry.url());
@@ -382,15 +388,9 @@ void ServerRequest::end(Context& context, MHD_RequestTerminationCode code)
     auto lock = m_entry->lock();
     if (m_sending)
         context.watch.unwatch(m_sending);
-    if (m_get && code == MHD_REQUEST_TERMINATED_COMPLETED_OK) {
-        // The library read an answer from the descriptor without us: its
-        // file is looked at once the last byte went. One rewritten meanwhile
-        // reached the peer torn and does not count as delivered.
-        if (m_sending && m_end == m_entry->size() && !m_entry->sourceUnchanged())
-            m_entry->fail();
-        else
-            m_entry->arrived(m_first, m_end);
-    } else if (!m_get && m_bodyComplete)
+    if (m_get && code == MHD_REQUEST_TERMINATED_COMPLETED_OK)
+        m_entry->arrived(m_first, m_end);
+    else if (!m_get && m_bodyComplete)
         m_entry->arrived(m_first, m_position);
     m_entry->ended();
 }

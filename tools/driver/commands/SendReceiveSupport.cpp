@@ -74,6 +74,8 @@ std::string failureWords(const FileState& file)
             cause[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(cause[0])));
         return "cannot be moved into place: " + cause;
     }
+    case FileState::Failure::Changed:
+        return "changed on the sender's side while it was sent";
     case FileState::Failure::None:
         break;
     }

@@ -97,18 +97,21 @@ public:
         Temporary temporary = Temporary::None;
         bool started = false;
         bool ended = false;
-        // Sending: the source as the exchanges announced it before any of
-        // its bytes moved.
+        // Sending: the source as the exchanges announced it until the peer
+        // had the list; it must look the same for the whole transfer.
         SourceFacts announced;
         // Why the file is not whole where it belongs although its bytes may
-        // all have come: its last answer was refused, or it cannot be moved
-        // into place (placeError then holds the system's error number). Read
-        // by the application while transport threads write it.
+        // all have come: its last answer was refused, it cannot be moved
+        // into place (placeError then holds the system's error number), or
+        // it is not the file that was announced: its source changed on the
+        // sender's side. Read by the application while transport threads
+        // write it.
         enum class Failure : unsigned char
         {
             None,
             Refused,
             NotPlaced,
+            Changed,
         };
         std::atomic<Failure> failure{Failure::None};
         std::atomic<int> placeError{0};
@@ -171,6 +174,10 @@ protected:
                          std::uint64_t size, Transfer::EventType type);
     bool runTransport(TransferInfo& info);
     bool allFilesComplete() const;
+    // With the file list locked: file is not the file that was announced, so
+    // the transfer cannot complete. True the first time only.
+    bool markChanged(FileState& file);
+    bool anyFileChanged() const { return m_fileChanged.load(); }
 
     // fileStates and the fields of the FileStates other than doneBytes are
     // guarded by this lock: transport threads and the two
@@ -214,6 +221,7 @@ private:
     // so they wait for these to finish.
     int m_filesEnding = 0;
     std::size_t m_renamedEntries = 0;
+    std::atomic<bool> m_fileChanged{false};
     std::condition_variable m_filesEnded;
     // The list as the file-list event handed it out: later answers change
     // fileStates, never this copy, which the application may read at will.

@@ -99,8 +99,9 @@ private:
     void scanPaths();
     void addFolder(const std::wstring& folder);
     void makeNamesUnique();
-    // Asked as the last byte of a file goes: whether it is still what was
-    // announced. A file that changed is reported once, and fails the send.
+    // Asked as the last byte of a file goes, and before each exchange for
+    // the files not whole yet: whether it is still what was announced. A
+    // file that changed is reported once, and fails the send.
     bool sourceUnchanged(FileState& file);
 
     std::vector<std::wstring> m_paths;
@@ -115,9 +116,6 @@ private:
     Bytes m_thumbnail;
     std::thread m_thumbnailThread;
     std::atomic<bool> m_thumbnailCanceled{false};
-    // Files that changed while they were sent; under the file list's lock.
-    std::vector<const FileState*> m_changedFiles;
-    std::atomic<bool> m_sourceChanged{false};
 };
 
 } // namespace Velkaro

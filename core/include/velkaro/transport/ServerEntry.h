@@ -52,9 +52,9 @@ public:
     bool sendsFromFile() const;
     // Opens the local file for reading; -1 on failure.
     int openFile() const;
-    // Whether a file sent straight from its descriptor is still what was
-    // announced, now that its last byte went.
-    bool sourceUnchanged() const;
+    // The local file is looked at as its last bytes are read: they go only
+    // while it is what was announced.
+    bool checksSource() const { return static_cast<bool>(m_what.check); }
 
     std::unique_lock<std::mutex> lock() { return std::unique_lock<std::mutex>(m_mutex); }
 
