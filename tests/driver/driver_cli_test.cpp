@@ -342,6 +342,12 @@ TEST_F(DriverCli, WhatTheUserCanPutRightIsToldAndNothingIsLeftBehind)
     const ChildProcess::Env env = {
         {"PARCELORA_TIME_DIVISOR", "100"},
         {"PARCELORA_HTTP_PORTS", std::to_string(TestEnvironment::freeLoopbackPort())}};
+    // A TLS handshake counts towards a request's connect limit and its
+    // low-speed window, which the divisor cuts below what a busy machine may
+    // take for one: runs whose handshake must end in the certificate's
+    // verdict keep the production limits.
+    ChildProcess::Env handshakeEnv = env;
+    handshakeEnv["PARCELORA_TIME_DIVISOR"] = "1";
 
     // A key whose files wait on the service.
     const auto stored = ChildProcess::run(DriverCli::program(),
@@ -362,7 +368,7 @@ TEST_F(DriverCli, WhatTheUserCanPutRightIsToldAndNothingIsLeftBehind)
     const auto trusted = ChildProcess::run(DriverCli::program(),
                                            {"--api-url", tlsApi, "--ca-file", certificate.certFile,
                                             "--data-dir", dataDir, "request", "echo"},
-                                           env);
+                                           handshakeEnv);
     ASSERT_EQ(trusted.exitCode, 0) << trusted.err;
     ASSERT_THAT(trusted.out, HasSubstr("STATUS 200\n"));
 
@@ -374,23 +380,29 @@ TEST_F(DriverCli, WhatTheUserCanPutRightIsToldAndNothingIsLeftBehind)
         const char* what;
         std::vector<std::string> args;
         std::string said;
+        const ChildProcess::Env& env;
     };
     const std::vector<Case> cases = {
         {"a receive folder that may not be written to",
          {"--api-url", service.apiUrl(), "receive", key, "--dir", locked},
-         "failed: " + locked + ": the folder cannot be written to (Permission denied)\n"},
+         "failed: " + locked + ": the folder cannot be written to (Permission denied)\n",
+         env},
         {"a file to send that may not be read",
          {"--api-url", service.apiUrl(), "send", photo, secret},
-         "failed: " + secret + ": the file does not exist or cannot be read (Permission denied)\n"},
+         "failed: " + secret + ": the file does not exist or cannot be read (Permission denied)\n",
+         env},
         {"a host that cannot be reached",
          {"--api-url", closedApi, "request", "echo"},
-         "failed: the service's host cannot be reached\n"},
+         "failed: the service's host cannot be reached\n",
+         env},
         {"a certificate that is not trusted",
          {"--api-url", tlsApi, "send", photo},
-         "failed: the service's TLS certificate is not trusted (--ca-file names a CA to trust)\n"},
+         "failed: the service's TLS certificate is not trusted (--ca-file names a CA to trust)\n",
+         handshakeEnv},
         {"a CA file that cannot be read",
          {"--api-url", tlsApi, "--ca-file", noCa, "register"},
-         "failed: the CA file " + noCa + " cannot be read or holds no certificate\n"},
+         "failed: the CA file " + noCa + " cannot be read or holds no certificate\n",
+         env},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -402,7 +414,7 @@ TEST_F(DriverCli, WhatTheUserCanPutRightIsToldAndNothingIsLeftBehind)
         args.insert(args.end(), {"--data-dir", dataDir});
         args.insert(args.end(), c.args.begin(), c.args.end());
 
-        const auto failed = ChildProcess::run(program, args, env);
+        const auto failed = ChildProcess::run(program, args, c.env);
         EXPECT_EQ(failed.exitCode, 1);
         EXPECT_THAT(failed.err, HasSubstr(c.said));
         EXPECT_THAT(failed.out, Not(HasSubstr("KEY ")));

@@ -353,11 +353,11 @@ TEST_F(ImageLoaderTest, TheLoaderReportsItsJobOnThePool)
     ThumbnailLoader loader(nullptr);
     QSignalSpy finished(&loader, SIGNAL(finished()));
     loader.start(folder + "/a.jpg", 48, 48);
-    ASSERT_TRUE(finished.wait());
+    ASSERT_TRUE(finished.wait(int(ParceloraTest::TestDelays::Deadline.count())));
     EXPECT_EQ(loader.image().size(), QSize(48, 24));
 
     loader.start(folder + "/b.jpg", 48, 48);
-    ASSERT_TRUE(finished.wait());
+    ASSERT_TRUE(finished.wait(int(ParceloraTest::TestDelays::Deadline.count())));
     EXPECT_TRUE(loader.image().isNull());
 }
 

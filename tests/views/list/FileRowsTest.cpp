@@ -50,7 +50,7 @@ void waitForThumbnail(QWidget* row)
     ASSERT_TRUE(loader);
     if (loader->isRunning()) {
         QSignalSpy finished(loader, SIGNAL(finished()));
-        ASSERT_TRUE(finished.wait());
+        ASSERT_TRUE(finished.wait(int(ParceloraTest::TestDelays::Deadline.count())));
     }
 }
 

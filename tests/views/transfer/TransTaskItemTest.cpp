@@ -374,7 +374,7 @@ TEST_F(TransTaskItemTest, TheEndLeavesALongPictureSearchRunningAndTellsItsEnd)
     card->setAllFileStates(257);
     // The rest is looked at on the pool: the end does not wait for it.
     EXPECT_FALSE(card->isThumbnailFinal());
-    ASSERT_TRUE(finals.wait(20000));
+    ASSERT_TRUE(finals.wait(int(ParceloraTest::TestDelays::Deadline.count())));
     EXPECT_TRUE(card->isThumbnailFinal());
     EXPECT_EQ(finals.size(), 1);
     EXPECT_EQ(card->thumbnail(), settled.thumbnail());
@@ -638,7 +638,7 @@ TEST(MainThumb, TheEndOfATransferHasThePictureASettledSearchFinds)
         // pool, and its end is told.
         EXPECT_EQ(ended.isSettled(), others <= 16);
         if (!ended.isSettled()) {
-            ASSERT_TRUE(searchEnded.wait(20000));
+            ASSERT_TRUE(searchEnded.wait(int(ParceloraTest::TestDelays::Deadline.count())));
         }
         EXPECT_TRUE(ended.isSettled());
         EXPECT_EQ(ended.thumbnail(), settled.thumbnail());
