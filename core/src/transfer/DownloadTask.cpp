@@ -341,12 +341,20 @@ std::wstring DownloadTask::baseName(const FileState& file) const
 bool DownloadTask::heldFacts(const FileState& file, std::uint64_t& size, int& time) const
 {
     ReceiveFolder::Facts facts;
-    // Bytes toward the file count only in a file this download made; a
-    // whole file where it belongs (or the user's, taken as received) as it
-    // is there.
-    const bool known = file.temporary != FileState::Temporary::None && !file.isComplete()
-                           ? m_receiveFolder.ownFacts(temporaryName(file), facts)
-                           : !file.path.empty() && m_receiveFolder.facts(relativeName(file.path), facts);
+    bool known;
+    if (file.temporary != FileState::Temporary::None && !file.isComplete()) {
+        // Bytes toward the file count only in a file this download made, or
+        // that its record names (an answer without the sender's times comes
+        // before they are judged: see transferFile).
+        const std::string name = temporaryName(file);
+        const TemporaryRecords::Entry* entry = m_records.find(name);
+        known = m_receiveFolder.ownFacts(name, facts) ||
+                (entry && entry->made.known() && m_receiveFolder.facts(name, facts) &&
+                 facts.identity == entry->made);
+    } else {
+        // A whole file where it belongs (or the user's, taken as received).
+        known = !file.path.empty() && m_receiveFolder.facts(relativeName(file.path), facts);
+    }
     if (known) {
         size = facts.size;
         time = facts.time;

@@ -193,12 +193,12 @@ int ReceiveFolder::parentOf(const std::string& name, std::string& leaf, Descript
     return owned.get();
 }
 
-bool ReceiveFolder::factsAt(const std::string& name, Facts& facts) const
+bool ReceiveFolder::facts(const std::string& name, Facts& found) const
 {
     Descriptor owned;
     std::string leaf;
     const int dir = parentOf(name, leaf, owned);
-    return dir >= 0 && regularFacts(dir, leaf, facts);
+    return dir >= 0 && regularFacts(dir, leaf, found);
 }
 
 std::optional<FileIdentity> ReceiveFolder::made(const std::string& name) const
@@ -218,17 +218,17 @@ int ReceiveFolder::create(const std::string& name, FileIdentity* identity)
         fd = openBeneath(m_fd, name, flags);
     if (fd < 0)
         return -1;
-    Facts facts;
-    if (!regularFacts(fd, std::string(), facts)) {
+    Facts found;
+    if (!regularFacts(fd, std::string(), found)) {
         const int error = errno;
         ::close(fd);
         errno = error;
         return -1;
     }
     if (identity)
-        *identity = facts.identity;
+        *identity = found.identity;
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_own[name] = facts.identity;
+    m_own[name] = found.identity;
     return fd;
 }
 
@@ -240,8 +240,8 @@ int ReceiveFolder::openOwn(const std::string& name) const
         return -1;
     }
     const int fd = openBeneath(m_fd, name, O_WRONLY);
-    Facts facts;
-    if (fd >= 0 && regularFacts(fd, std::string(), facts) && facts.identity == *identity)
+    Facts found;
+    if (fd >= 0 && regularFacts(fd, std::string(), found) && found.identity == *identity)
         return fd;
     if (fd >= 0)
         ::close(fd);
@@ -251,12 +251,12 @@ int ReceiveFolder::openOwn(const std::string& name) const
     return -1;
 }
 
-bool ReceiveFolder::ownFacts(const std::string& name, Facts& facts) const
+bool ReceiveFolder::ownFacts(const std::string& name, Facts& held) const
 {
     const std::optional<FileIdentity> identity = made(name);
     if (!identity)
         return false;
-    if (factsAt(name, facts) && facts.identity == *identity)
+    if (facts(name, held) && held.identity == *identity)
         return true;
     release(name);
     return false;
@@ -267,17 +267,17 @@ bool ReceiveFolder::cutBack(const std::string& name, std::uint64_t length)
     const int fd = openOwn(name);
     if (fd < 0)
         return false;
-    Facts facts;
-    const bool cut = regularFacts(fd, std::string(), facts) &&
-                     (facts.size <= length || ::ftruncate(fd, static_cast<off_t>(length)) == 0);
+    Facts found;
+    const bool cut = regularFacts(fd, std::string(), found) &&
+                     (found.size <= length || ::ftruncate(fd, static_cast<off_t>(length)) == 0);
     ::close(fd);
     return cut;
 }
 
 void ReceiveFolder::removeOwn(const std::string& name)
 {
-    Facts facts;
-    if (!ownFacts(name, facts))
+    Facts found;
+    if (!ownFacts(name, found))
         return;
     Descriptor owned;
     std::string leaf;
@@ -305,8 +305,8 @@ std::vector<std::string> ReceiveFolder::ownNames() const
 
 bool ReceiveFolder::adopt(const std::string& name, const FileIdentity& identity)
 {
-    Facts facts;
-    if (!identity.known() || !factsAt(name, facts) || facts.identity != identity)
+    Facts found;
+    if (!identity.known() || !facts(name, found) || found.identity != identity)
         return false;
     std::lock_guard<std::mutex> lock(m_mutex);
     m_own[name] = identity;
@@ -325,8 +325,8 @@ int ReceiveFolder::place(const std::string& from, const std::string& to, bool re
     const int fromDir = parentOf(from, fromLeaf, fromOwned);
     if (fromDir < 0)
         return errno;
-    Facts facts;
-    if (!regularFacts(fromDir, fromLeaf, facts) || facts.identity != *identity) {
+    Facts found;
+    if (!regularFacts(fromDir, fromLeaf, found) || found.identity != *identity) {
         release(from);
         return ENOENT;
     }
@@ -358,18 +358,13 @@ std::optional<FileIdentity> ReceiveFolder::placed(const std::string& name) const
 bool ReceiveFolder::adoptPlaced(const std::string& name, const FileIdentity& identity,
                                 std::uint64_t size)
 {
-    Facts facts;
-    if (!identity.known() || !factsAt(name, facts) || facts.identity != identity ||
-        facts.size != size)
+    Facts found;
+    if (!identity.known() || !facts(name, found) || found.identity != identity ||
+        found.size != size)
         return false;
     std::lock_guard<std::mutex> lock(m_mutex);
     m_placed[name] = identity;
     return true;
-}
-
-bool ReceiveFolder::facts(const std::string& name, Facts& facts) const
-{
-    return factsAt(name, facts);
 }
 
 bool ReceiveFolder::exists(const std::string& name) const

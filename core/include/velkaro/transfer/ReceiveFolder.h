@@ -96,7 +96,6 @@ private:
     // folder; -1 with errno. owned keeps a descriptor it opened.
     class Descriptor;
     int parentOf(const std::string& name, std::string& leaf, Descriptor& owned) const;
-    bool factsAt(const std::string& name, Facts& facts) const;
     bool makeFolders(const std::string& name) const;
 
     int m_fd = -1;
