@@ -245,7 +245,8 @@ TEST_F(TransferFolderTest, AFileResumesOnlyFromBytesOfTheSameFile)
         {"the same key again after a file was put in place under a numbered name",
          [&](const std::string& inbox) {
              makeFile(inbox + "/pic.jpg", "the user's own picture", SenderTime - 3600);
-             return interruptedReceive(inbox, a, {stream(L"pic.jpg", "the key's picture", SenderTime)});
+             return interruptedReceive(inbox, a,
+                                       {stream(L"pic.jpg", "the key's picture", SenderTime)});
          },
          [&](const std::string&) {
              return std::map<std::string, std::string>{{"pic.jpg", "the user's own picture"},

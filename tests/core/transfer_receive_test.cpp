@@ -667,17 +667,16 @@ TEST_F(TransferReceiveTest, AReceiveTouchesOnlyTheFilesItMade)
             return true;
         };
     };
-    const std::string refused =
-        ParceloraTest::ScriptedFileServer::reply(206, theirs, -1, "Content-Range: bytes 0-4999/5000\r\n");
+    const std::string refused = ParceloraTest::ScriptedFileServer::reply(
+        206, theirs, -1, "Content-Range: bytes 0-4999/5000\r\n");
     const Row rows[] = {
         {"a refused answer while another receive's temporary file stands at the name",
          "same.bin",
          theirs.size(),
          [&](const std::string& inbox) {
              return ParceloraTest::ScriptedFileServer::Answer{
-                 {refused, once([inbox, &theirs] {
-                      makeFile(inbox + "/same.bin.parcelora", theirs);
-                  })}};
+                 {refused,
+                  once([inbox, &theirs] { makeFile(inbox + "/same.bin.parcelora", theirs); })}};
          },
          false,
          {{"kept.bin", "not the receive's"}},
@@ -748,8 +747,8 @@ TEST_F(TransferReceiveTest, AReceiveTouchesOnlyTheFilesItMade)
             const std::string fill =
                 "mount -t tmpfs -o size=64k parcelora \"$1\" || exit 99; mkdir \"$1/full\"; "
                 "head -c 1048576 /dev/zero >\"$1/full/zeros\" 2>/dev/null; shift; exec \"$@\"";
-            std::vector<std::string> args = {"--mount", "sh", "-c", fill, "sh", data + "/partial",
-                                             driverProgram()};
+            std::vector<std::string> args = {"--mount",         "sh",           "-c", fill, "sh",
+                                             data + "/partial", driverProgram()};
             for (const std::string& arg :
                  driverArgs(service->apiUrl(), data, {"receive", key, "--dir", inbox}))
                 args.push_back(arg);

@@ -56,7 +56,8 @@ void Receiver::recvSigNoResume(const QString& why)
     if (m_noResumeTold)
         return;
     m_noResumeTold = true;
-    const QString text = tr("A file cut off in this receive will start over next time: %1").arg(why);
+    const QString text =
+        tr("A file cut off in this receive will start over next time: %1").arg(why);
     // Told over the window without holding up the transfer's signals.
     QTimer::singleShot(0, this, [text] {
         CustomPopUpWidget message(text, CustomPopUpWidget::Notice);

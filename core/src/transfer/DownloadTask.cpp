@@ -443,7 +443,8 @@ std::string DownloadTask::recordText(bool madeOnly, bool withPlaced) const
         const std::optional<FileIdentity> made = m_receiveFolder.made(temp);
         // Named before it is made, so that a note of its making finds it.
         if (made || (!madeOnly && !file->ended))
-            TemporaryRecords::add(text, temp, {file->size, file->time, made.value_or(FileIdentity())});
+            TemporaryRecords::add(text, temp,
+                                  {file->size, file->time, made.value_or(FileIdentity())});
     }
     // Bytes of an earlier run that this list does not name are still this
     // download's, while they are there.
@@ -1030,14 +1031,14 @@ bool DownloadTask::placeFile(FileState& file)
         }
         if (error == EEXIST) {
             std::lock_guard<std::mutex> lock(filesMutex());
-            const std::wstring next = ReceiveNames::uniqueFileName(baseName(file), [this](const std::wstring& c) {
-                return isTaken(c, true, nullptr);
-            });
+            const std::wstring next =
+                ReceiveNames::uniqueFileName(baseName(file), [this](const std::wstring& c) {
+                    return isTaken(c, true, nullptr);
+                });
             if (next.empty()) {
                 // Every numbered name was taken meanwhile: the file stays
                 // whole where it is, and is not called done.
-                logFormat(boost::format("%1%: every numbered name is taken, not placed\n") %
-                          name);
+                logFormat(boost::format("%1%: every numbered name is taken, not placed\n") % name);
                 notPlaced(file, EEXIST);
                 return false;
             }

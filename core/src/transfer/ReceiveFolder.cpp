@@ -201,13 +201,20 @@ bool ReceiveFolder::facts(const std::string& name, Facts& found) const
     return dir >= 0 && regularFacts(dir, leaf, found);
 }
 
-std::optional<FileIdentity> ReceiveFolder::made(const std::string& name) const
+std::optional<FileIdentity>
+ReceiveFolder::find(const std::unordered_map<std::string, FileIdentity>& files,
+                    const std::string& name) const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    const auto found = m_own.find(name);
-    if (found == m_own.end())
+    const auto found = files.find(name);
+    if (found == files.end())
         return std::nullopt;
     return found->second;
+}
+
+std::optional<FileIdentity> ReceiveFolder::made(const std::string& name) const
+{
+    return find(m_own, name);
 }
 
 int ReceiveFolder::create(const std::string& name, FileIdentity* identity)
@@ -348,11 +355,7 @@ int ReceiveFolder::place(const std::string& from, const std::string& to, bool re
 
 std::optional<FileIdentity> ReceiveFolder::placed(const std::string& name) const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    const auto found = m_placed.find(name);
-    if (found == m_placed.end())
-        return std::nullopt;
-    return found->second;
+    return find(m_placed, name);
 }
 
 bool ReceiveFolder::adoptPlaced(const std::string& name, const FileIdentity& identity,

@@ -69,6 +69,18 @@ void addIdentity(std::string& out, const FileIdentity& identity)
     out += std::to_string(identity.birthNs);
 }
 
+// The start of a line of kind: the sender's size and time, the file made.
+void addFacts(std::string& out, char kind, std::uint64_t size, int time, const FileIdentity& made)
+{
+    out += kind;
+    out += ' ';
+    out += std::to_string(size);
+    out += ' ';
+    out += std::to_string(time);
+    out += ' ';
+    addIdentity(out, made);
+}
+
 // Reads a number and the space after it from text at next.
 template <typename Number> bool readNumber(const char*& next, Number& value)
 {
@@ -132,8 +144,8 @@ bool parse(const std::string& in, Record& record)
             TemporaryRecords::Placed placed;
             std::string sender;
             if (!readNumber(next, placed.size) || !readNumber(next, placed.time) ||
-                !readIdentity(next, placed.made) || *next != '\0' ||
-                !readText(in, at, sender) || !readText(in, at, placed.name))
+                !readIdentity(next, placed.made) || *next != '\0' || !readText(in, at, sender) ||
+                !readText(in, at, placed.name))
                 return false;
             record.placed[sender] = std::move(placed);
             break;
@@ -166,8 +178,8 @@ bool writeAll(int fd, const std::string& text, std::uint64_t offset)
 {
     std::size_t done = 0;
     while (done < text.size()) {
-        const ssize_t n = ::pwrite(fd, text.data() + done, text.size() - done,
-                                   static_cast<off_t>(offset + done));
+        const ssize_t n =
+            ::pwrite(fd, text.data() + done, text.size() - done, static_cast<off_t>(offset + done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -199,8 +211,7 @@ int lockRecord(const std::string& path, bool holder, bool& busy)
         if (fd < 0)
             return -1;
         bool locked = ::flock(fd, (holder ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0;
-        if (!locked && errno == EWOULDBLOCK && holder &&
-            ::flock(fd, LOCK_SH | LOCK_NB) == 0) {
+        if (!locked && errno == EWOULDBLOCK && holder && ::flock(fd, LOCK_SH | LOCK_NB) == 0) {
             // Only others looking at it hold it, each for a moment: the
             // holder waits for them.
             locked = ::flock(fd, LOCK_EX) == 0;
@@ -237,7 +248,8 @@ bool anyFileLeft(const Record& record)
 
 bool endsWith(const std::string& text, const std::string& end)
 {
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
 } // namespace
@@ -307,12 +319,7 @@ const TemporaryRecords::Placed* TemporaryRecords::placed(const std::string& send
 
 void TemporaryRecords::add(std::string& text, const std::string& temporary, const Entry& entry)
 {
-    text += "t ";
-    text += std::to_string(entry.size);
-    text += ' ';
-    text += std::to_string(entry.time);
-    text += ' ';
-    addIdentity(text, entry.made);
+    addFacts(text, 't', entry.size, entry.time, entry.made);
     text += ' ';
     text += temporary;
     text += '\n';
@@ -321,12 +328,7 @@ void TemporaryRecords::add(std::string& text, const std::string& temporary, cons
 void TemporaryRecords::addPlaced(std::string& text, const std::string& senderName,
                                  const Placed& placed)
 {
-    text += "p ";
-    text += std::to_string(placed.size);
-    text += ' ';
-    text += std::to_string(placed.time);
-    text += ' ';
-    addIdentity(text, placed.made);
+    addFacts(text, 'p', placed.size, placed.time, placed.made);
     text += '\n';
     addText(text, senderName);
     addText(text, placed.name);

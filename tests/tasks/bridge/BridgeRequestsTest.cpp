@@ -532,7 +532,8 @@ const RequestCase Cases[] = {
      [](BridgeRequestsTest& t) {
          const QStringList told = t.recorder.callsOf("noresume");
          ASSERT_EQ(told.size(), 1) << t.recorder.calls().join('\n').toStdString();
-         EXPECT_TRUE(told.first().startsWith("noresume the notes on unfinished files cannot be kept in "))
+         EXPECT_TRUE(
+             told.first().startsWith("noresume the notes on unfinished files cannot be kept in "))
              << told.first().toStdString();
          EXPECT_EQ(t.recorder.callsOf("finish"), QStringList{"finish 257"});
          EXPECT_EQ(ParceloraTest::readFile(t.inbox() + "/got.bin"), "got bytes");

@@ -92,7 +92,6 @@ public:
     // The folder the files go to.
     std::wstring folder() const;
 
-
 protected:
     // Over a primary record that the caller owns.
     DownloadTask(TransferInfo* primary, const std::wstring& key,

@@ -2,8 +2,8 @@
 
 #include "velkaro/transfer/FileIdentity.h"
 
-#include <ctime>
 #include <cstdint>
+#include <ctime>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -97,6 +97,9 @@ private:
     class Descriptor;
     int parentOf(const std::string& name, std::string& leaf, Descriptor& owned) const;
     bool makeFolders(const std::string& name) const;
+    // What files holds for name, looked up under the lock.
+    std::optional<FileIdentity> find(const std::unordered_map<std::string, FileIdentity>& files,
+                                     const std::string& name) const;
 
     int m_fd = -1;
     std::string m_canonical;
