@@ -1,6 +1,8 @@
 #include "FlowFixture.h"
 #include "FlowProbes.h"
+#include "WidgetTestSupport.h"
 
+#include "CachePath.h"
 #include "GlobalConfig.h"
 
 #include "ParamUpload.h"
@@ -15,6 +17,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QSignalSpy>
+
+#include <filesystem>
 
 // A send and a receive through Sender and Receiver against the service
 // double, from the start of the task to exactly one history entry.
@@ -122,6 +126,31 @@ TEST_F(FlowsTest, ReceiveByKeyEndsInOneHistoryEntry)
     EXPECT_EQ(filesOf(rows[0]).at(0).state(), 5);
     // No temporary file is left behind.
     EXPECT_EQ(QDir(QString::fromStdString(inbox())).entryList(QDir::Files), QStringList{"got.bin"});
+}
+
+// Where what arrives of files cut off cannot be kept for later, the window
+// says so once, in the driver's words, and the receive goes on.
+TEST_F(FlowsTest, AReceiveThatCannotBeResumedLaterSaysSoOnce)
+{
+    WidgetTest::ScopedMessages messages;
+    const std::string partial = CachePath::instance()->getPath().toStdString() + "/partial";
+    std::filesystem::remove_all(partial);
+    TransferTest::makeFile(partial, "not a folder");
+    const QString key = peerSend("got.bin", "got these bytes");
+    Receiver* receiver = ReceiveInvoker::instance()->newReceiver(key, "");
+    Receiver::connectUi(receiver, &ui);
+    receiver->start();
+    ASSERT_TRUE(waitForEnd(ui));
+    settle(receiver->task());
+
+    EXPECT_EQ(ui.calls, (QStringList{"begin", "end"}));
+    ASSERT_TRUE(waitFor([&] { return !messages.recorder().messages.isEmpty(); }));
+    QCoreApplication::sendPostedEvents();
+    ASSERT_EQ(messages.recorder().messages.size(), 1);
+    EXPECT_TRUE(messages.recorder().messages[0].text.startsWith(
+        "A file cut off in this receive will start over next time: the notes on unfinished "
+        "files cannot be kept in "))
+        << messages.recorder().messages[0].text.toStdString();
 }
 
 TEST_F(FlowsTest, ALinkReceivedWholeOnceIsReceivedAgainIntoAnEmptyFolder)
@@ -254,22 +283,110 @@ TEST_F(FlowsTest, AReceiveThatEndsEarlyIsAnErrorOrAnEntryOfWhatWasKnown)
     // name; known peer, resume list; type, reported peer, reported files, error, finish;
     // error text, or the entry's peer, result, files and picture.
     const ReceiveEnding endings[] = {
-        {"network error, sender known", "peer-pc", false, TransTaskType::RecvDirect, "peer-pc",
-         true, 515, 259, "Network Error", "", 0, {}, false},
-        {"no sender known", "", false, TransTaskType::RecvDirect, "", false, 533, 259,
-         "Unknown Device", "", 0, {}, false},
-        {"canceled before anybody sent", "", false, TransTaskType::RecvDirect, "", false, 0, 258,
-         "Unknown Device", "", 0, {}, false},
-        {"upload never completed", "", false, TransTaskType::RecvUpload, "peer-pc", false, 533,
-         259, "Upload Incomplete, Ask Other Party to Reupload", "", 0, {}, false},
-        {"notification's sender", "peer-pc", false, TransTaskType::RecvDirect, "", false, 534, 259,
-         "", "peer-pc", 1, {}, false},
-        {"the transfer's sender wins", "peer-pc", false, TransTaskType::RecvDirect, "other-pc",
-         false, 534, 259, "", "other-pc", 1, {}, false},
-        {"resume without a new list", "peer-pc", true, TransTaskType::RecvUpload, "", false, 533,
-         259, "", "peer-pc", 1, {"old.bin"}, true},
-        {"resume whose transfer began", "peer-pc", true, TransTaskType::RecvHybrid, "", true, 0,
-         258, "", "peer-pc", 2, {"new.bin"}, false},
+        {"network error, sender known",
+         "peer-pc",
+         false,
+         TransTaskType::RecvDirect,
+         "peer-pc",
+         true,
+         515,
+         259,
+         "Network Error",
+         "",
+         0,
+         {},
+         false},
+        {"no sender known",
+         "",
+         false,
+         TransTaskType::RecvDirect,
+         "",
+         false,
+         533,
+         259,
+         "Unknown Device",
+         "",
+         0,
+         {},
+         false},
+        {"canceled before anybody sent",
+         "",
+         false,
+         TransTaskType::RecvDirect,
+         "",
+         false,
+         0,
+         258,
+         "Unknown Device",
+         "",
+         0,
+         {},
+         false},
+        {"upload never completed",
+         "",
+         false,
+         TransTaskType::RecvUpload,
+         "peer-pc",
+         false,
+         533,
+         259,
+         "Upload Incomplete, Ask Other Party to Reupload",
+         "",
+         0,
+         {},
+         false},
+        {"notification's sender",
+         "peer-pc",
+         false,
+         TransTaskType::RecvDirect,
+         "",
+         false,
+         534,
+         259,
+         "",
+         "peer-pc",
+         1,
+         {},
+         false},
+        {"the transfer's sender wins",
+         "peer-pc",
+         false,
+         TransTaskType::RecvDirect,
+         "other-pc",
+         false,
+         534,
+         259,
+         "",
+         "other-pc",
+         1,
+         {},
+         false},
+        {"resume without a new list",
+         "peer-pc",
+         true,
+         TransTaskType::RecvUpload,
+         "",
+         false,
+         533,
+         259,
+         "",
+         "peer-pc",
+         1,
+         {"old.bin"},
+         true},
+        {"resume whose transfer began",
+         "peer-pc",
+         true,
+         TransTaskType::RecvHybrid,
+         "",
+         true,
+         0,
+         258,
+         "",
+         "peer-pc",
+         2,
+         {"new.bin"},
+         false},
     };
     for (const ReceiveEnding& c : endings) {
         SCOPED_TRACE(c.name);
