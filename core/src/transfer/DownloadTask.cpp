@@ -946,26 +946,17 @@ bool DownloadTask::transferFile(Transfer& transport, const std::string& url, Fil
     // The file resumes where what is really here ends, whatever the server
     // says: never past it (that would leave a gap), and what lies beyond the
     // server's count is cut off, since the server does not vouch for it.
-    bool here = ours || (m_receiveFolder.facts(name, facts));
-    if (here && !ours && !ended) {
+    if (!ours && !ended && m_receiveFolder.facts(name, facts)) {
         // Bytes this run did not write are this download's only when its
         // record says so; someone else's stay, and this file takes another
         // name when its first byte comes.
         std::lock_guard<std::mutex> lock(filesMutex());
-        const HeldBytes held = judgeHeldBytes(file, name);
-        ours = held == HeldBytes::Own;
-        here = held != HeldBytes::Dropped;
+        ours = judgeHeldBytes(file, name) == HeldBytes::Own;
     }
-    std::uint64_t held = 0;
-    bool placed = false;
-    if (!here) {
-        // Without its temporary file a file that ended is in place already:
-        // nothing of it is fetched again.
-        placed = ended;
-        held = placed ? file.size : 0;
-    } else if (ours) {
-        held = facts.size;
-    }
+    // Without its own temporary file a file that ended is in place already:
+    // nothing of it is fetched again.
+    const bool placed = ended && !ours;
+    const std::uint64_t held = placed ? file.size : ours ? facts.size : 0;
     const std::uint64_t start = placed ? file.size : std::min(offset, held);
     if (!placed && ours && start == 0 && !ended) {
         // Nothing of it is kept: the writer makes the file anew at its first
@@ -977,7 +968,7 @@ bool DownloadTask::transferFile(Transfer& transport, const std::string& url, Fil
         if (held > start && !m_receiveFolder.cutBack(name, start))
             return false;
     }
-    if (!placed && file.size == 0 && !(here && ours)) {
+    if (!placed && file.size == 0 && !ours) {
         // No byte will make it: an empty file is made here.
         std::string claimed = name;
         const int fd = claimTemporary(claimed);
