@@ -48,6 +48,20 @@ protected:
     {
         return ChildProcess::run(driver(), receiveArgs(key), env());
     }
+    // Every listing of the link names one file, of size bytes at url.
+    void listOneFile(const std::string& link, const std::string& name, const std::string& url,
+                     int size)
+    {
+        Json::Value item(Json::objectValue);
+        item["name"] = name;
+        item["original"] = url;
+        item["size"] = size;
+        Json::Value listing(Json::objectValue);
+        listing["body"]["contents"].append(item);
+        Json::Value listings(Json::arrayValue);
+        listings.append(listing);
+        service->script("/download/" + link, listings, "", true);
+    }
 };
 
 TEST_F(LinkSharingDriverTest, ReceiveFallsBackToTheLinkSharingDownload)
@@ -294,15 +308,7 @@ TEST_F(LinkSharingDriverTest, AFileFetchedAgainIsSaidToStartOver)
     answers.append(cut);
     answers.append(whole);
     service->script("/again.bin", answers);
-    Json::Value item(Json::objectValue);
-    item["name"] = "again.bin";
-    item["original"] = service->baseUrl() + "/again.bin";
-    item["size"] = 1000;
-    Json::Value listing(Json::objectValue);
-    listing["body"]["contents"].append(item);
-    Json::Value listings(Json::arrayValue);
-    listings.append(listing);
-    service->script("/download/AGAIN234", listings, "", true);
+    listOneFile("AGAIN234", "again.bin", service->baseUrl() + "/again.bin", 1000);
 
     const ChildProcess::Result result = receive("AGAIN234");
     ASSERT_EQ(result.exitCode, 0) << result.err;
@@ -328,15 +334,7 @@ TEST_F(LinkSharingDriverTest, AKilledDownloadsLeftoverIsTakenOverByTheNext)
                                afterKill.wait();
                                return false;
                            }}});
-    Json::Value item(Json::objectValue);
-    item["name"] = "movie.bin";
-    item["original"] = peer.url("/movie");
-    item["size"] = 2000;
-    Json::Value listing(Json::objectValue);
-    listing["body"]["contents"].append(item);
-    Json::Value listings(Json::arrayValue);
-    listings.append(listing);
-    service->script("/download/KILLED23", listings, "", true);
+    listOneFile("KILLED23", "movie.bin", peer.url("/movie"), 2000);
 
     {
         ChildProcess first(driver(), receiveArgs("KILLED23"), env());
