@@ -375,6 +375,10 @@ If you terminate this account, all of the information listed below will be delet
     <context>
         <name>Receiver</name>
         <message>
+            <source>A file cut off in this receive will start over next time: %1</source>
+            <translation>この受信で中断されたファイルは、次回は最初から受信し直します: %1</translation>
+        </message>
+        <message>
             <source>Invalid Key</source>
             <translation>無効なキーです</translation>
         </message>

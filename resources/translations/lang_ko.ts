@@ -375,6 +375,10 @@ If you terminate this account, all of the information listed below will be delet
     <context>
         <name>Receiver</name>
         <message>
+            <source>A file cut off in this receive will start over next time: %1</source>
+            <translation>이번 수신에서 중단된 파일은 다음에 처음부터 다시 받습니다: %1</translation>
+        </message>
+        <message>
             <source>Invalid Key</source>
             <translation>잘못된 키입니다</translation>
         </message>

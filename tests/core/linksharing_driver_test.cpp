@@ -10,7 +10,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
+#include <future>
 
 using namespace LinkSharingTest;
 using ParceloraTest::ChildProcess;
@@ -45,6 +47,20 @@ protected:
     ChildProcess::Result receive(const std::string& key)
     {
         return ChildProcess::run(driver(), receiveArgs(key), env());
+    }
+    // Every listing of the link names one file, of size bytes at url.
+    void listOneFile(const std::string& link, const std::string& name, const std::string& url,
+                     int size)
+    {
+        Json::Value item(Json::objectValue);
+        item["name"] = name;
+        item["original"] = url;
+        item["size"] = size;
+        Json::Value listing(Json::objectValue);
+        listing["body"]["contents"].append(item);
+        Json::Value listings(Json::arrayValue);
+        listings.append(listing);
+        service->script("/download/" + link, listings, "", true);
     }
 };
 
@@ -292,15 +308,7 @@ TEST_F(LinkSharingDriverTest, AFileFetchedAgainIsSaidToStartOver)
     answers.append(cut);
     answers.append(whole);
     service->script("/again.bin", answers);
-    Json::Value item(Json::objectValue);
-    item["name"] = "again.bin";
-    item["original"] = service->baseUrl() + "/again.bin";
-    item["size"] = 1000;
-    Json::Value listing(Json::objectValue);
-    listing["body"]["contents"].append(item);
-    Json::Value listings(Json::arrayValue);
-    listings.append(listing);
-    service->script("/download/AGAIN234", listings, "", true);
+    listOneFile("AGAIN234", "again.bin", service->baseUrl() + "/again.bin", 1000);
 
     const ChildProcess::Result result = receive("AGAIN234");
     ASSERT_EQ(result.exitCode, 0) << result.err;
@@ -308,6 +316,39 @@ TEST_F(LinkSharingDriverTest, AFileFetchedAgainIsSaidToStartOver)
     EXPECT_THAT(result.err, Not(HasSubstr("resuming")));
     EXPECT_TRUE(treeContents(inbox) == (std::map<std::string, std::string>{{"again.bin", bytes}}));
     EXPECT_FALSE(requests("/again.bin")[1]["headers"].isMember("range"));
+}
+
+// What a link download killed on the way left is its own: the next download
+// of the link into the folder starts the file over at its name, and leaves
+// nothing behind.
+TEST_F(LinkSharingDriverTest, AKilledDownloadsLeftoverIsTakenOverByTheNext)
+{
+    const std::string bytes = patternBytes(2000, 41);
+    makeLink({{"x.bin", "x"}}, "KILLED23");
+    ScriptedFileServer peer;
+    std::promise<void> killed;
+    std::shared_future<void> afterKill = killed.get_future().share();
+    // Half the file, then nothing until the driver is gone.
+    peer.serve("/movie", {{ScriptedFileServer::reply(200, bytes.substr(0, 1000), 2000), {}},
+                          {bytes.substr(1000), [afterKill] {
+                               afterKill.wait();
+                               return false;
+                           }}});
+    listOneFile("KILLED23", "movie.bin", peer.url("/movie"), 2000);
+
+    {
+        ChildProcess first(driver(), receiveArgs("KILLED23"), env());
+        ASSERT_TRUE(waitForFileSize(inbox + "/movie.bin.parcelora", 1000)) << first.stderrText();
+        first.signal(SIGKILL);
+        first.waitForExit();
+    }
+    killed.set_value();
+    peer.serve("/movie", {{ScriptedFileServer::reply(200, bytes), {}}});
+
+    const ChildProcess::Result result = receive("KILLED23");
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_TRUE(treeContents(inbox) == (std::map<std::string, std::string>{{"movie.bin", bytes}}))
+        << TransferTest::describe(treeContents(inbox));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "velkaro/runtime/Codecs.h"
 #include "velkaro/runtime/Delays.h"
 #include "velkaro/runtime/TextCodec.h"
+#include "velkaro/transfer/ReceiveFolder.h"
 #include "velkaro/transfer/TemporaryRecords.h"
 #include "velkaro/transport/HttpServer.h"
 
@@ -209,8 +210,13 @@ bool noteTemporary(const std::string& stateDir, const std::string& key, const st
     if (records.take(Velkaro::fromUtf8(key), fs::canonical(folder).string()) !=
         Velkaro::TemporaryRecords::Taken::Held)
         return false;
+    // The record vouches for the very file there.
+    Velkaro::ReceiveFolder inbox;
+    Velkaro::ReceiveFolder::Facts facts;
+    if (!inbox.open(folder) || !inbox.facts(temporary, facts))
+        return false;
     std::string text;
-    Velkaro::TemporaryRecords::add(text, temporary, {size, time});
+    Velkaro::TemporaryRecords::add(text, temporary, {size, time, facts.identity});
     return records.store(text);
 }
 

@@ -5,13 +5,22 @@
 // and the receiver fetches from there, so every byte asked for is on record.
 #include "transfer_Fixture.h"
 
+#include "WaitUntil.h"
+
 #include "velkaro/runtime/Codecs.h"
 #include "velkaro/runtime/TextCodec.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <optional>
 
 using namespace TransferTest;
 using Velkaro::TransferTask;
@@ -84,14 +93,15 @@ protected:
         return receiving.finish();
     }
 
-    // Uploads movie.bin by a new key and receives it into inbox until the
-    // first Gate bytes arrived, then cancels the receive; the upload then
-    // completes. Returns the key.
-    std::wstring interruptedReceive(const std::string& inbox, const std::string& bytes)
+    // Uploads the streams before, then movie.bin, by a new key and receives
+    // them into inbox until the first Gate bytes of movie.bin arrived, then
+    // cancels the receive; the upload then completes. Returns the key.
+    std::wstring interruptedReceive(const std::string& inbox, const std::string& bytes,
+                                    std::vector<UploadTask::Stream> before = {})
     {
         GatedSource source(bytes, Gate);
-        UploadTask task({}, {stream(L"movie.bin", bytes.size(), SenderTime, source.reader())},
-                        TransferTask::MODE_UPLOAD, std::wstring());
+        before.push_back(stream(L"movie.bin", bytes.size(), SenderTime, source.reader()));
+        UploadTask task({}, std::move(before), TransferTask::MODE_UPLOAD, std::wstring());
         task.setCredential(&senderCredential);
         task.setOption(sendOption.get());
         TaskProbe sending(task);
@@ -128,6 +138,50 @@ protected:
     DeviceCredential otherSender;
 };
 
+// Holds the record of key's receive into folder the way another receive
+// holds it while it looks at the record (and may remove it), for as long as
+// nobody waits to take it.
+class RecordLooker
+{
+public:
+    RecordLooker(const std::string& stateDir, const std::wstring& key, const std::string& folder)
+    {
+        const std::string record =
+            stateDir + "/partial/" +
+            Velkaro::md5Hex(Velkaro::toUtf8(key) + '\n' + fs::canonical(folder).string());
+        m_fd = ::open(record.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat facts;
+        if (m_fd < 0 || ::fstat(m_fd, &facts) != 0 || ::flock(m_fd, LOCK_SH | LOCK_NB) != 0)
+            ADD_FAILURE() << "the record cannot be looked at: " << record;
+        else
+            m_inode = facts.st_ino;
+    }
+    ~RecordLooker()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    RecordLooker(const RecordLooker&) = delete;
+    RecordLooker& operator=(const RecordLooker&) = delete;
+
+    // Whether a lock of the record is being waited for.
+    bool waitedFor() const
+    {
+        std::ifstream locks("/proc/locks");
+        const std::string inode = ":" + std::to_string(m_inode) + " ";
+        std::string line;
+        while (std::getline(locks, line)) {
+            if (line.find("->") != std::string::npos && line.find(inode) != std::string::npos)
+                return true;
+        }
+        return false;
+    }
+
+private:
+    int m_fd = -1;
+    ino_t m_inode = 0;
+};
+
 } // namespace
 
 TEST_F(TransferFolderTest, AFileResumesOnlyFromBytesOfTheSameFile)
@@ -144,6 +198,8 @@ TEST_F(TransferFolderTest, AFileResumesOnlyFromBytesOfTheSameFile)
         std::function<std::map<std::string, std::string>(const std::string& inbox)> tree;
         // The Range of each file request of the receive ("" for none).
         std::vector<std::string> asked;
+        // Another receive looks at the key's record as the receive starts.
+        bool lookedAt = false;
     };
     const Row rows[] = {
         {"a leftover temporary file of another key",
@@ -172,6 +228,33 @@ TEST_F(TransferFolderTest, AFileResumesOnlyFromBytesOfTheSameFile)
              return std::map<std::string, std::string>{{"movie.bin", a}};
          },
          {"bytes=" + std::to_string(Gate) + "-"}},
+        {"the leftover replaced since by another receive's bytes",
+         [&](const std::string& inbox) {
+             const std::wstring key = interruptedReceive(inbox, a);
+             // The user removed it, and a receive of another key into the
+             // folder (with a data folder of its own) made its file there.
+             makeFile(inbox + "/theirs", b.substr(0, Gate), SenderTime);
+             fs::rename(inbox + "/theirs", inbox + "/movie.bin.parcelora");
+             return key;
+         },
+         [&](const std::string&) {
+             return std::map<std::string, std::string>{{"movie.bin.parcelora", b.substr(0, Gate)},
+                                                       {"movie(1).bin", a}};
+         },
+         {""}},
+        {"the same key again after a file was put in place under a numbered name",
+         [&](const std::string& inbox) {
+             makeFile(inbox + "/pic.jpg", "the user's own picture", SenderTime - 3600);
+             return interruptedReceive(inbox, a,
+                                       {stream(L"pic.jpg", "the key's picture", SenderTime)});
+         },
+         [&](const std::string&) {
+             return std::map<std::string, std::string>{{"pic.jpg", "the user's own picture"},
+                                                       {"pic(1).jpg", "the key's picture"},
+                                                       {"movie.bin", a}};
+         },
+         // The picture from its end: nothing.
+         {"bytes=17-", "bytes=" + std::to_string(Gate) + "-"}},
         {"a user's file of the same size with other bytes and time",
          [&](const std::string& inbox) {
              makeFile(inbox + "/doc.txt", "hello", SenderTime - 3600);
@@ -207,6 +290,13 @@ TEST_F(TransferFolderTest, AFileResumesOnlyFromBytesOfTheSameFile)
                  {hashed, "first"}, {std::string(246, 'L') + "(1).bin", "second"}};
          },
          {"", ""}},
+        {"the same key again while another receive looks at its record",
+         [&](const std::string& inbox) { return interruptedReceive(inbox, a); },
+         [&](const std::string&) {
+             return std::map<std::string, std::string>{{"movie.bin", a}};
+         },
+         {"bytes=" + std::to_string(Gate) + "-"},
+         true},
     };
     int round = 0;
     for (const Row& row : rows) {
@@ -215,7 +305,18 @@ TEST_F(TransferFolderTest, AFileResumesOnlyFromBytesOfTheSameFile)
         const std::wstring key = row.prepare(inbox);
         const std::size_t before = service->requests().size();
 
-        EXPECT_EQ(receive(key, inbox), TransferTask::FINISHED_SUCCESS);
+        if (row.lookedAt) {
+            // The look ends once the receive waits for it (or has ended).
+            std::optional<RecordLooker> looker(std::in_place, stateDir, key, inbox);
+            auto receiver = makeReceiver(key, inbox);
+            TaskProbe receiving(*receiver);
+            receiving.start();
+            EXPECT_TRUE(ParceloraTest::waitUntil([&] { return looker->waitedFor(); }));
+            looker.reset();
+            EXPECT_EQ(receiving.finish(), TransferTask::FINISHED_SUCCESS);
+        } else {
+            EXPECT_EQ(receive(key, inbox), TransferTask::FINISHED_SUCCESS);
+        }
         const auto tree = treeContents(inbox);
         const auto expected = row.tree(inbox);
         EXPECT_TRUE(tree == expected) << "found:\n"

@@ -668,3 +668,148 @@ TEST_F(TransferReceiveTest, NamesStayBeneathTheFolderAndNothingOfAnotherIsTouche
                                       << describe(expected);
     }
 }
+
+// Only the files a receive made are written, cut back, moved or removed,
+// whatever else comes to stand at their names or in their folders meanwhile,
+// and what it cannot keep for later it says, in the driver too.
+TEST_F(TransferReceiveTest, AReceiveTouchesOnlyTheFilesItMade)
+{
+    const std::uint64_t size = 3 * 1024 * 1024;
+    const std::string content = patternBytes(size, 51);
+    const std::string theirs = patternBytes(5000, 52);
+    const std::string outside = work + "/outside";
+    ParceloraTest::ScriptedFileServer peer;
+    struct Row
+    {
+        const char* name;
+        // The file as listed.
+        std::string listed;
+        std::uint64_t size;
+        // The peer's answer to every request for the file.
+        std::function<ParceloraTest::ScriptedFileServer::Answer(const std::string& inbox)> answer;
+        // Run in the driver program, with a data folder too full for notes.
+        bool driver;
+        // What lies outside the download folder afterwards.
+        std::map<std::string, std::string> outside;
+        // What the driver must say.
+        std::string said;
+    };
+    // Once, when the peer answers: what another receive or someone who may
+    // write into the folder does meanwhile.
+    const auto once = [](std::function<void()> act) {
+        auto done = std::make_shared<bool>(false);
+        return [act, done] {
+            if (!*done)
+                act();
+            *done = true;
+            return true;
+        };
+    };
+    const std::string refused = ParceloraTest::ScriptedFileServer::reply(
+        206, theirs, -1, "Content-Range: bytes 0-4999/5000\r\n");
+    const Row rows[] = {
+        {"a refused answer while another receive's temporary file stands at the name",
+         "same.bin",
+         theirs.size(),
+         [&](const std::string& inbox) {
+             return ParceloraTest::ScriptedFileServer::Answer{
+                 {refused,
+                  once([inbox, &theirs] { makeFile(inbox + "/same.bin.parcelora", theirs); })}};
+         },
+         false,
+         {{"kept.bin", "not the receive's"}},
+         {}},
+        {"a refused answer while a link stands at the temporary name",
+         "same.bin",
+         theirs.size(),
+         [&](const std::string& inbox) {
+             return ParceloraTest::ScriptedFileServer::Answer{
+                 {refused, once([inbox, outside] {
+                      fs::create_symlink(outside + "/kept.bin", inbox + "/same.bin.parcelora");
+                  })}};
+         },
+         false,
+         {{"kept.bin", "not the receive's"}},
+         {}},
+        {"a folder swapped for a link while the file arrives",
+         "pkg/f0.bin",
+         size,
+         [&](const std::string& inbox) {
+             return ParceloraTest::ScriptedFileServer::Answer{
+                 {ParceloraTest::ScriptedFileServer::reply(200, content.substr(0, size / 2),
+                                                           Json::Int64(size)),
+                  {}},
+                 {content.substr(size / 2), once([inbox, outside, size] {
+                      EXPECT_TRUE(waitForFileSize(inbox + "/pkg/f0.bin.parcelora", 1));
+                      fs::rename(inbox + "/pkg", inbox + "/pkg.moved");
+                      makeFile(outside + "/f0.bin.parcelora", std::string(size, 'o'));
+                      fs::create_symlink(outside, inbox + "/pkg");
+                  })}};
+         },
+         false,
+         {{"kept.bin", "not the receive's"}, {"f0.bin.parcelora", std::string(size, 'o')}},
+         {}},
+        {"a data folder too full for the notes",
+         "big.bin",
+         size,
+         [&](const std::string&) {
+             return ParceloraTest::ScriptedFileServer::Answer{
+                 {ParceloraTest::ScriptedFileServer::reply(200, content.substr(0, size / 2),
+                                                           Json::Int64(size)),
+                  {}}};
+         },
+         true,
+         {{"kept.bin", "not the receive's"}},
+         "a file cut off in this receive will start over next time: the notes on unfinished "
+         "files cannot be written in "},
+    };
+    int round = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string inbox = work + "/made" + std::to_string(++round);
+        fs::create_directories(inbox);
+        fs::remove_all(outside);
+        makeFile(outside + "/kept.bin", "not the receive's");
+        const std::string path = "/made" + std::to_string(round);
+        peer.serve(path, row.answer(inbox));
+        Json::Value files(Json::arrayValue);
+        files.append(fileEntry(row.listed, Json::UInt64(row.size), 0, peer.url(path)));
+        const std::string key = std::to_string(550000 + round);
+        playServer(key, files, files, false);
+
+        if (row.driver) {
+            // The notes go below the data folder, on a file system with no
+            // room left, of a mount of the driver's own.
+            const std::string data = work + "/driver" + std::to_string(round);
+            fs::create_directories(data + "/partial");
+            const std::string fill =
+                "mount -t tmpfs -o size=64k parcelora \"$1\" || exit 99; mkdir \"$1/full\"; "
+                "head -c 1048576 /dev/zero >\"$1/full/zeros\" 2>/dev/null; shift; exec \"$@\"";
+            std::vector<std::string> args = {"--mount",         "sh",           "-c", fill, "sh",
+                                             data + "/partial", driverProgram()};
+            for (const std::string& arg :
+                 driverArgs(service->apiUrl(), data, {"receive", key, "--dir", inbox}))
+                args.push_back(arg);
+            const auto result = ParceloraTest::ChildProcess::run(
+                "unshare", args,
+                {{"PARCELORA_TIME_DIVISOR", "10"},
+                 {"PARCELORA_HTTP_PORTS",
+                  std::to_string(ParceloraTest::TestEnvironment::freeLoopbackPort())}});
+            if (result.exitCode == 99)
+                GTEST_SKIP() << "no file system of its own can be mounted here: " << result.err;
+            EXPECT_EQ(result.exitCode, 1) << result.err;
+            EXPECT_THAT(result.err, ::testing::HasSubstr(row.said));
+        } else {
+            EXPECT_NE(receive(key, inbox), TransferTask::FINISHED_SUCCESS);
+        }
+        const auto found = treeContents(outside);
+        EXPECT_TRUE(found == row.outside) << "outside the folder:\n" << describe(found);
+        if (!row.driver && row.listed == "same.bin") {
+            // The other receive's file stays whole.
+            std::error_code error;
+            if (!fs::is_symlink(inbox + "/same.bin.parcelora", error)) {
+                EXPECT_TRUE(ParceloraTest::readFile(inbox + "/same.bin.parcelora") == theirs);
+            }
+        }
+    }
+}

@@ -8,6 +8,7 @@
 
 #include "velkaro/runtime/Delays.h"
 #include "velkaro/runtime/TextCodec.h"
+#include "velkaro/transfer/ReceiveNames.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -619,11 +620,11 @@ TEST(TransferNames, SafeRelativeNameNeutralisesEveryEscape)
         {L"\u65e5\u672c/\u00fc.txt", L"\u65e5\u672c/\u00fc.txt"},
     };
     for (const auto& [name, expected] : cases)
-        EXPECT_EQ(DownloadTask::safeRelativeName(name), expected) << Velkaro::toUtf8(name);
+        EXPECT_EQ(Velkaro::ReceiveNames::safeRelativeName(name), expected) << Velkaro::toUtf8(name);
 
     // A part longer than the file system takes keeps its extension.
     const std::wstring longName(300, L'\u00e9');
-    const std::wstring fitted = DownloadTask::safeRelativeName(longName + L".txt");
+    const std::wstring fitted = Velkaro::ReceiveNames::safeRelativeName(longName + L".txt");
     EXPECT_LE(Velkaro::toUtf8(fitted).size(), 255u);
     EXPECT_EQ(fitted.substr(fitted.size() - 4), L".txt");
 }

@@ -18,12 +18,20 @@ void RepeaterDownload::connectReceiver()
             SLOT(recvSigKeyInfo(const QString&, const QDateTime&)));
     connect(this, SIGNAL(sendSigTaskType(const TransTaskType&)), receiver(),
             SLOT(recvSigTaskType(const TransTaskType&)));
+    connect(this, SIGNAL(sendSigNoResume(const QString&)), receiver(),
+            SLOT(recvSigNoResume(const QString&)));
 }
 
 void RepeaterDownload::relayKeyInfo(const QString& key, int expires)
 {
     sendHeld();
     emit sendSigKeyInfo(key, CoreText::fromSeconds(expires));
+}
+
+void RepeaterDownload::relayNoResume(const QString& why)
+{
+    sendHeld();
+    emit sendSigNoResume(why);
 }
 
 void RepeaterDownload::relayTaskType(const int& mode)

@@ -6,7 +6,8 @@
 #include <QDateTime>
 
 // The repeater of a receive, by key or through a link: the transfer's
-// signals, the kind of transfer, and the key with its expiry.
+// signals, the kind of transfer, the key with its expiry, and why files cut
+// off will start over.
 class RepeaterDownload : public RepeaterTransfer
 {
     Q_OBJECT
@@ -20,8 +21,11 @@ public:
     // Core mode 1, 2, 3 become receive direct, by upload, hybrid; any other
     // mode relays nothing.
     void relayTaskType(const int& mode);
+    // What arrives of files cut off cannot be resumed later, as why says.
+    void relayNoResume(const QString& why);
 
 signals:
     void sendSigTaskType(const TransTaskType& type);
     void sendSigKeyInfo(const QString& key, const QDateTime& expireTime);
+    void sendSigNoResume(const QString& why);
 };

@@ -5,8 +5,8 @@
 #include <QString>
 
 // What the two receiving kinds (by key, through a link) share: they relay
-// the kind of transfer and the key with its expiry, and offer the terms
-// address of a link-sharing key.
+// the kind of transfer, the key with its expiry and why files cut off will
+// start over, and offer the terms address of a link-sharing key.
 class TaskReceive : public TaskTransfer
 {
     Q_OBJECT

@@ -1,11 +1,14 @@
 #include "Receiver.h"
 
+#include "CustomPopUpWidget.h"
 #include "ParamDownload.h"
 #include "ParamLinkSharingDownload.h"
 #include "TaskManager.h"
 #include "TaskReceive.h"
 #include "TransItemHost.h"
 #include "TransferItem.h"
+
+#include <QTimer>
 
 namespace {
 // The key is a share key of the partner cloud.
@@ -46,6 +49,20 @@ void Receiver::recvSigKeyInfo(const QString& key, const QDateTime& expireTime)
 {
     m_record.setKey(key);
     m_record.setExpireTime(expireTime);
+}
+
+void Receiver::recvSigNoResume(const QString& why)
+{
+    if (m_noResumeTold)
+        return;
+    m_noResumeTold = true;
+    const QString text =
+        tr("A file cut off in this receive will start over next time: %1").arg(why);
+    // Told over the window without holding up the transfer's signals.
+    QTimer::singleShot(0, this, [text] {
+        CustomPopUpWidget message(text, CustomPopUpWidget::Notice);
+        message.exec();
+    });
 }
 
 void Receiver::recvSigFileStateList(const TransFileStateList& files)

@@ -38,6 +38,8 @@ public slots:
     void recvSigFinish(const int& code);
     void recvSigFileStateList(const TransFileStateList& files);
     void recvSigKeyInfo(const QString& key, const QDateTime& expireTime);
+    // Told once per receive, as a notice over the window.
+    void recvSigNoResume(const QString& why);
 
 private:
     void startLinkSharing();
@@ -51,4 +53,5 @@ private:
     QByteArray m_thumbnail;
     QString m_peerDevId;
     bool m_linkSharingRefused = false;
+    bool m_noResumeTold = false;
 };

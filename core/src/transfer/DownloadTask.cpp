@@ -6,12 +6,12 @@
 #include "velkaro/runtime/Log.h"
 #include "velkaro/runtime/TextCodec.h"
 #include "velkaro/transfer/FolderListing.h"
+#include "velkaro/transfer/ReceiveNames.h"
 #include "velkaro/transport/WideFile.h"
 
 #include <boost/algorithm/string/replace.hpp>
 #include <boost/format.hpp>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -19,7 +19,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cwchar>
+#include <cstring>
 #include <filesystem>
 #include <regex>
 #include <thread>
@@ -30,126 +30,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The longest file name the file system takes, in bytes.
-constexpr std::size_t MaxNameBytes = 255;
-
 std::string native(const std::wstring& path)
 {
     return WideFile::nativePath(path);
-}
-
-bool isRegularFile(const std::wstring& path, std::uint64_t* size = nullptr, int* time = nullptr)
-{
-    struct stat facts;
-    const std::string text = native(path);
-    if (text.empty() || ::stat(text.c_str(), &facts) != 0 || !S_ISREG(facts.st_mode))
-        return false;
-    if (size)
-        *size = static_cast<std::uint64_t>(facts.st_size);
-    if (time)
-        *time = static_cast<int>(facts.st_mtime);
-    return true;
-}
-
-bool existsAtAll(const std::wstring& path)
-{
-    struct stat facts;
-    const std::string text = native(path);
-    return !text.empty() && ::lstat(text.c_str(), &facts) == 0;
-}
-
-std::size_t byteLength(const std::wstring& text)
-{
-    return toUtf8(text).size();
-}
-
-// Splits "a/b/c.txt" into "a/" and "c.txt".
-void splitName(const std::wstring& name, std::wstring& folderPart, std::wstring& leaf)
-{
-    const std::size_t slash = name.rfind(L'/');
-    folderPart = slash == std::wstring::npos ? L"" : name.substr(0, slash + 1);
-    leaf = slash == std::wstring::npos ? name : name.substr(slash + 1);
-}
-
-void splitLeaf(const std::wstring& leaf, std::wstring& stem, std::wstring& extension)
-{
-    const std::size_t dot = leaf.rfind(L'.');
-    // A leading dot (".empty") starts no extension.
-    if (dot == std::wstring::npos || dot == 0) {
-        stem = leaf;
-        extension.clear();
-    } else {
-        stem = leaf.substr(0, dot);
-        extension = leaf.substr(dot);
-    }
-}
-
-// Shortens one part of a name to the file system's limit, keeping a short
-// extension.
-std::wstring fitPart(std::wstring part)
-{
-    // No character takes more than four bytes.
-    if (part.size() <= MaxNameBytes / 4 || byteLength(part) <= MaxNameBytes)
-        return part;
-    std::wstring stem;
-    std::wstring extension;
-    splitLeaf(part, stem, extension);
-    if (byteLength(extension) > MaxNameBytes / 2) {
-        stem = part;
-        extension.clear();
-    }
-    while (!stem.empty() && byteLength(stem) + byteLength(extension) > MaxNameBytes)
-        stem.pop_back();
-    return stem + extension;
-}
-
-// "stem(n).ext", shortened to the file system's limit: the stem gives way
-// first, then the extension, so that a numbered name always fits, whatever
-// the two hold.
-std::wstring numberedName(std::wstring stem, int n, std::wstring extension)
-{
-    while (true) {
-        std::wstring numbered = (boost::wformat(L"%1%(%2%)%3%") % stem % n % extension).str();
-        if (byteLength(numbered) <= MaxNameBytes)
-            return numbered;
-        if (!stem.empty())
-            stem.pop_back();
-        else
-            extension.pop_back();
-    }
-}
-
-// How the temporary file of a file named name (below the folder, UTF-8) is
-// named: the name and the suffix while that fits the file system, else a
-// hash.
-TransferTask::FileState::Temporary temporaryKind(const std::string& text)
-{
-    // Only the leaf of the path counts: the folder part has its own limit.
-    const std::size_t slash = text.rfind('/');
-    const std::size_t leafBytes =
-        slash == std::string::npos ? text.size() : text.size() - slash - 1;
-    return leafBytes + std::wcslen(DownloadTask::TemporarySuffix) < 256
-               ? TransferTask::FileState::Temporary::Suffixed
-               : TransferTask::FileState::Temporary::Hashed;
-}
-
-std::wstring temporaryPathFor(const std::wstring& path, TransferTask::FileState::Temporary kind)
-{
-    switch (kind) {
-    case TransferTask::FileState::Temporary::Suffixed:
-        return path + DownloadTask::TemporarySuffix;
-    case TransferTask::FileState::Temporary::Hashed: {
-        // A name too long to take the suffix: the hash of the path stands
-        // in for it, in the same folder.
-        std::wstring leaf;
-        std::wstring folderPart;
-        splitName(path, folderPart, leaf);
-        return folderPart + fromUtf8(md5HexW(path)) + DownloadTask::TemporarySuffix;
-    }
-    case TransferTask::FileState::Temporary::None:
-        break;
-    }
-    return {};
 }
 
 } // namespace
@@ -240,75 +123,6 @@ std::string DownloadTask::stateUrl() const
     return server + "recv";
 }
 
-std::wstring DownloadTask::safeRelativeName(const std::wstring& name)
-{
-    std::wstring result;
-    std::size_t start = 0;
-    while (start <= name.size()) {
-        std::size_t end = name.find(L'/', start);
-        if (end == std::wstring::npos)
-            end = name.size();
-        std::wstring part = name.substr(start, end - start);
-        start = end + 1;
-        for (wchar_t& c : part) {
-            // A backslash separates folders elsewhere; a control character
-            // (NUL above all) would cut or garble the name.
-            if (c == L'\\' || (c < 0x20 && c != L'\t') || c == 0x7f)
-                c = L'_';
-        }
-        if (part.empty() || part == L"." || part == L"..")
-            continue;
-        if (!result.empty())
-            result += L'/';
-        result += fitPart(part);
-    }
-    return result.empty() ? std::wstring(L"unnamed") : result;
-}
-
-std::wstring
-DownloadTask::uniqueFileName(const std::wstring& name,
-                             const std::function<bool(const std::wstring&)>& taken) const
-{
-    std::wstring copy = name;
-    for (wchar_t& c : copy) {
-        switch (c) {
-        case L'\\':
-        case L':':
-        case L'*':
-        case L'?':
-        case L'"':
-        case L'<':
-        case L'>':
-        case L'|':
-            c = L'_';
-            break;
-        case L'\t':
-            c = L' ';
-            break;
-        default:
-            break;
-        }
-    }
-    if (!taken(copy))
-        return copy;
-
-    std::wstring folderPart;
-    std::wstring leaf;
-    splitName(copy, folderPart, leaf);
-    std::wstring stem;
-    std::wstring extension;
-    splitLeaf(leaf, stem, extension);
-    for (int n = 1; n <= 99; ++n) {
-        // The file system's limit is per name: the folder part has its own.
-        const std::wstring candidate = folderPart + numberedName(stem, n, extension);
-        if (!taken(candidate))
-            return candidate;
-    }
-    // Every numbered name is taken: none is used, lest the file replace
-    // what is there.
-    return {};
-}
-
 bool DownloadTask::ensureDownloadFolder() const
 {
     const std::wstring path = folder();
@@ -349,7 +163,7 @@ bool DownloadTask::isReserved(const std::wstring& name) const
     // temporary file would be another entry's name. A temporary name is the
     // name and the suffix, so only names are kept (and the few temporary
     // names that are not of that form).
-    static const std::string suffix = toUtf8(TemporarySuffix);
+    static const std::string suffix = toUtf8(ReceiveNames::TemporarySuffix);
     std::string text = toUtf8(name);
     if (m_reserved.contains(text))
         return true;
@@ -382,7 +196,7 @@ std::string DownloadTask::relativeName(const FilePath& path) const
 
 std::string DownloadTask::temporaryName(const FileState& file) const
 {
-    static const std::string suffix = toUtf8(TemporarySuffix);
+    static const std::string suffix = toUtf8(ReceiveNames::TemporarySuffix);
     if (file.temporary == FileState::Temporary::Suffixed) {
         if (const std::string* below = file.path.below())
             return *below + suffix;
@@ -395,24 +209,27 @@ bool DownloadTask::isTaken(const std::wstring& name, bool existingCounts,
 {
     if (isReserved(name))
         return true;
-    const auto exists = [listing](const std::wstring& path) {
-        return listing ? listing->exists(native(path)) : existsAtAll(path);
+    const auto exists = [this, listing](const std::wstring& path) {
+        return listing ? listing->exists(native(path)) : m_receiveFolder.exists(relativeName(path));
     };
     const std::wstring path = FilePath::join(folder(), name);
     if (existingCounts && exists(path))
         return true;
-    const FileState::Temporary kind = temporaryKind(toUtf8(name));
-    const std::wstring temp = temporaryPathFor(path, kind);
+    const FileState::Temporary kind = ReceiveNames::temporaryKind(toUtf8(name));
+    const std::wstring temp = ReceiveNames::temporaryPath(path, kind);
     const std::string tempName = relativeName(temp);
     // A name shortened to a hash may be another entry's name, or the
     // temporary name of one.
     if (kind == FileState::Temporary::Hashed && isReserved(fromUtf8(tempName)))
         return true;
-    if (!exists(temp))
+    if (!exists(temp) || m_receiveFolder.made(tempName))
         return false;
     // Bytes of another download stay where they are, for that download to
-    // go on from; so does anything that no record of this one explains.
-    return !m_records.find(tempName) && !owns(tempName);
+    // go on from; so does anything that is not the very file that the
+    // record of this one names.
+    const TemporaryRecords::Entry* entry = m_records.find(tempName);
+    ReceiveFolder::Facts facts;
+    return !entry || !m_receiveFolder.facts(tempName, facts) || facts.identity != entry->made;
 }
 
 std::optional<std::wstring> DownloadTask::resolveFolders(const std::wstring& folderPart)
@@ -443,10 +260,10 @@ std::optional<std::wstring> DownloadTask::resolveFolders(const std::wstring& fol
     if (!usable(candidate)) {
         std::wstring stem;
         std::wstring extension;
-        splitLeaf(part, stem, extension);
+        ReceiveNames::splitLeaf(part, stem, extension);
         int n = 1;
         for (; n <= 99; ++n) {
-            candidate = *parent + numberedName(stem, n, extension);
+            candidate = *parent + ReceiveNames::numberedName(stem, n, extension);
             if (usable(candidate))
                 break;
         }
@@ -469,7 +286,7 @@ bool DownloadTask::assignPaths(FileState& file, std::wstring name, bool keepName
         // Overwriting replaces a file that is there, never another entry's
         // file or another download's bytes.
         if (renameOnConflict || taken(name))
-            name = uniqueFileName(name, taken);
+            name = ReceiveNames::uniqueFileName(name, taken);
         if (name.empty())
             return false;
     }
@@ -478,7 +295,7 @@ bool DownloadTask::assignPaths(FileState& file, std::wstring name, bool keepName
     // Only the path is local: the transfer server knows the file by the
     // name it gave.
     file.path.assign(sharedFolder(), name);
-    file.temporary = temporaryKind(text);
+    file.temporary = ReceiveNames::temporaryKind(text);
     if (file.temporary == FileState::Temporary::Hashed)
         m_reserved.insert(temporaryName(file));
     return true;
@@ -507,22 +324,76 @@ std::wstring DownloadTask::temporaryPath(const FileState& file) const
 {
     if (file.temporary == FileState::Temporary::None)
         return {};
-    return temporaryPathFor(file.path, file.temporary);
+    return ReceiveNames::temporaryPath(file.path, file.temporary);
 }
 
-bool DownloadTask::owns(const std::string& temporary) const
+std::wstring DownloadTask::baseName(const FileState& file) const
 {
-    std::lock_guard<std::mutex> lock(m_ownedMutex);
-    return m_owned.contains(temporary);
+    std::wstring folderPart;
+    std::wstring leaf;
+    std::wstring senderFolder;
+    std::wstring senderLeaf;
+    ReceiveNames::splitName(fromUtf8(relativeName(file.path)), folderPart, leaf);
+    ReceiveNames::splitName(ReceiveNames::safeRelativeName(file.name), senderFolder, senderLeaf);
+    return folderPart + senderLeaf;
 }
 
-void DownloadTask::own(const std::string& temporary, bool owned)
+bool DownloadTask::heldFacts(const FileState& file, std::uint64_t& size, int& time) const
 {
-    std::lock_guard<std::mutex> lock(m_ownedMutex);
-    if (owned)
-        m_owned.insert(temporary);
-    else
-        m_owned.erase(temporary);
+    ReceiveFolder::Facts facts;
+    bool known;
+    if (file.temporary != FileState::Temporary::None && !file.isComplete()) {
+        // Bytes toward the file count only in a file this download made, or
+        // that its record names (an answer without the sender's times comes
+        // before they are judged: see transferFile).
+        const std::string name = temporaryName(file);
+        const TemporaryRecords::Entry* entry = m_records.find(name);
+        known = m_receiveFolder.ownFacts(name, facts) ||
+                (entry && entry->made.known() && m_receiveFolder.facts(name, facts) &&
+                 facts.identity == entry->made);
+    } else {
+        // A whole file where it belongs (or the user's, taken as received).
+        known = !file.path.empty() && m_receiveFolder.facts(relativeName(file.path), facts);
+    }
+    if (known) {
+        size = facts.size;
+        time = facts.time;
+    }
+    return true;
+}
+
+void DownloadTask::cutBack(FileState& file, std::uint64_t kept)
+{
+    if (file.temporary == FileState::Temporary::None)
+        return;
+    const std::string name = temporaryName(file);
+    if (m_receiveFolder.made(name) && !m_receiveFolder.cutBack(name, kept))
+        logFormat(boost::format("cannot cut back %1%: %2%\n") % name % std::strerror(errno));
+}
+
+void DownloadTask::noResume(const std::string& why)
+{
+    std::lock_guard<std::mutex> lock(m_noResumeMutex);
+    if (!m_noResume.empty() || !keepsUnfinishedFiles())
+        return;
+    m_noResume = why;
+    logText(("a file cut off will start over: " + why + "\n").c_str());
+}
+
+void DownloadTask::tellNoResume()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_noResumeMutex);
+        if (m_noResume.empty() || m_noResumeTold)
+            return;
+        m_noResumeTold = true;
+    }
+    postEvent(PREPARING, PREPARING_NO_RESUME, &m_noResume);
+}
+
+std::string DownloadTask::recordWriteFailure() const
+{
+    return "the notes on unfinished files cannot be written in " + m_records.location();
 }
 
 void DownloadTask::takeRecord()
@@ -533,8 +404,8 @@ void DownloadTask::takeRecord()
             return;
         m_recordTaken = true;
     }
-    if (!keepsUnfinishedFiles())
-        return;
+    // Also a download that keeps nothing for later takes it: what a run of
+    // it killed on the way left there is found by the next one.
     switch (m_records.take(key, m_receiveFolder.canonicalPath())) {
     case TemporaryRecords::Taken::Held: {
         std::lock_guard<std::mutex> lock(filesMutex());
@@ -544,14 +415,46 @@ void DownloadTask::takeRecord()
     case TemporaryRecords::Taken::Off:
         return;
     case TemporaryRecords::Taken::Busy:
-        m_noResume = "another receive of this key into this folder is running";
+        noResume("another receive of this key into this folder is running");
         break;
     case TemporaryRecords::Taken::Unavailable:
-        m_noResume = "the notes on unfinished files cannot be kept in " + m_records.location();
+        noResume("the notes on unfinished files cannot be kept in " + m_records.location());
         break;
     }
-    logText(("a file cut off will start over: " + m_noResume + "\n").c_str());
-    postEvent(PREPARING, PREPARING_NO_RESUME, &m_noResume);
+    tellNoResume();
+}
+
+std::string DownloadTask::recordText(bool madeOnly, bool withPlaced) const
+{
+    std::string text;
+    for (const FileState* file : fileStates) {
+        if (file->skip || file->path.empty())
+            continue;
+        const std::string name = relativeName(file->path);
+        if (const std::optional<FileIdentity> placed = m_receiveFolder.placed(name)) {
+            if (withPlaced)
+                TemporaryRecords::addPlaced(text, toUtf8(file->name),
+                                            {name, file->size, file->time, *placed});
+            continue;
+        }
+        if (file->temporary == FileState::Temporary::None)
+            continue;
+        const std::string temp = temporaryName(*file);
+        const std::optional<FileIdentity> made = m_receiveFolder.made(temp);
+        // Named before it is made, so that a note of its making finds it.
+        if (made || (!madeOnly && !file->ended))
+            TemporaryRecords::add(text, temp,
+                                  {file->size, file->time, made.value_or(FileIdentity())});
+    }
+    // Bytes of an earlier run that this list does not name are still this
+    // download's, while they are there.
+    ReceiveFolder::Facts facts;
+    for (const auto& [name, entry] : m_records.entries()) {
+        if (!m_reserved.contains(name) && entry.made.known() &&
+            m_receiveFolder.facts(name, facts) && facts.identity == entry.made)
+            TemporaryRecords::add(text, name, entry);
+    }
+    return text;
 }
 
 void DownloadTask::storeRecord()
@@ -559,60 +462,39 @@ void DownloadTask::storeRecord()
     if (!m_records.isHeld())
         return;
     m_recordStale = false;
-    std::string text;
-    for (const FileState* file : fileStates) {
-        if (file->skip || file->ended || file->temporary == FileState::Temporary::None)
-            continue;
-        TemporaryRecords::add(text, temporaryName(*file), {file->size, file->time});
-    }
-    // Bytes of an earlier run that this list does not name are still this
-    // download's, while they are there.
-    struct stat facts;
-    for (const auto& [name, entry] : m_records.entries()) {
-        if (!m_reserved.contains(name) && m_receiveFolder.facts(name, facts))
-            TemporaryRecords::add(text, name, entry);
-    }
-    if (!m_records.store(text)) {
-        m_records.release(false);
-        m_noResume = "the notes on unfinished files cannot be written in " + m_records.location();
-        logText(("a file cut off will start over: " + m_noResume + "\n").c_str());
-        m_recordStale = true;
-    }
+    if (!m_records.store(recordText(false, true)))
+        noResume(recordWriteFailure());
 }
 
-void DownloadTask::finishRecord()
+void DownloadTask::finishRecord(bool complete)
 {
     std::string text;
     {
+        // Once all is in place nothing of it is to be gone on from.
         std::lock_guard<std::mutex> lock(filesMutex());
-        struct stat facts;
+        text = recordText(true, !complete);
+    }
+    if (keepsUnfinishedFiles() && m_records.isHeld() && !text.empty()) {
+        if (m_records.store(text)) {
+            m_records.release(false);
+            return;
+        }
+        noResume(recordWriteFailure());
+        tellNoResume();
+    }
+    m_records.release(true);
+    {
+        // A whole file that could not be placed stays as it is.
+        std::lock_guard<std::mutex> lock(filesMutex());
         for (const FileState* file : fileStates) {
-            if (file->skip || file->temporary == FileState::Temporary::None)
-                continue;
-            const std::string name = temporaryName(*file);
-            if (!owns(name) || !m_receiveFolder.facts(name, facts))
-                continue;
-            if (m_records.isHeld()) {
-                TemporaryRecords::add(text, name, {file->size, file->time});
-            } else if (file->ended) {
-                // A whole file that could not be placed stays as it is.
-                own(name, false);
-            }
-        }
-        for (const auto& [name, entry] : m_records.entries()) {
-            if (!m_reserved.contains(name) && m_receiveFolder.facts(name, facts))
-                TemporaryRecords::add(text, name, entry);
+            if (file->ended && !file->skip && file->temporary != FileState::Temporary::None)
+                m_receiveFolder.release(temporaryName(*file));
         }
     }
-    if (m_records.isHeld() && (text.empty() || m_records.store(text))) {
-        m_records.release(text.empty());
-        return;
-    }
-    m_records.release(false);
     // Bytes that no record explains could never be gone on from, whichever
     // entry (also one that left the list) they were made for.
-    std::lock_guard<std::mutex> lock(m_ownedMutex);
-    m_owned.forEach([this](std::string_view name) { m_receiveFolder.remove(std::string(name)); });
+    for (const std::string& name : m_receiveFolder.ownNames())
+        m_receiveFolder.removeOwn(name);
 }
 
 DownloadTask::HeldBytes DownloadTask::judgeHeldBytes(const FileState& file, const std::string& name)
@@ -620,18 +502,36 @@ DownloadTask::HeldBytes DownloadTask::judgeHeldBytes(const FileState& file, cons
     const TemporaryRecords::Entry* entry = m_records.find(name);
     if (!entry)
         return HeldBytes::Foreign;
-    if (*entry == TemporaryRecords::Entry{file.size, file.time}) {
-        own(name, true);
-        return HeldBytes::Own;
+    if (!m_receiveFolder.adopt(name, entry->made)) {
+        // Another file took the name since: whoever made it owns it.
+        m_records.forget(name);
+        m_recordStale = true;
+        return HeldBytes::Foreign;
     }
+    if (entry->sameSource(file.size, file.time))
+        return HeldBytes::Own;
     // The same key sent again after the sender's file changed (its size or
     // time): the bytes held are of the old file and would be spliced with
     // the new one's.
     logFormat(boost::format("%1%: another version of the file, started over\n") % name);
-    m_receiveFolder.remove(name);
+    m_receiveFolder.removeOwn(name);
     m_records.forget(name);
     m_recordStale = true;
     return HeldBytes::Dropped;
+}
+
+bool DownloadTask::adoptPlaced(FileState& file)
+{
+    const TemporaryRecords::Placed* placed = m_records.placed(toUtf8(file.name));
+    if (!placed || placed->size != file.size || placed->time != file.time ||
+        isReserved(fromUtf8(placed->name)) ||
+        !m_receiveFolder.adoptPlaced(placed->name, placed->made, file.size))
+        return false;
+    assignPaths(file, fromUtf8(placed->name), true, nullptr);
+    // Reported with its own size and time: nothing of it is fetched again.
+    file.temporary = FileState::Temporary::None;
+    m_adopted.insert(&file);
+    return true;
 }
 
 void DownloadTask::prepareFiles()
@@ -648,10 +548,14 @@ void DownloadTask::prepareFiles()
         // The name as the sender gave it decides whether the file is wanted;
         // assignPaths replaces it.
         const bool unwanted = excluded(file->name);
-        std::wstring name = safeRelativeName(file->name);
+        if (!unwanted && keepsUnfinishedFiles() && adoptPlaced(*file)) {
+            m_recordStale = true;
+            continue;
+        }
+        std::wstring name = ReceiveNames::safeRelativeName(file->name);
         std::wstring folderPart;
         std::wstring leaf;
-        splitName(name, folderPart, leaf);
+        ReceiveNames::splitName(name, folderPart, leaf);
         const std::optional<std::wstring> folders = resolveFolders(folderPart);
         if (!folders) {
             leaveUnnamed(*file);
@@ -661,14 +565,13 @@ void DownloadTask::prepareFiles()
             name = *folders + leaf;
         const std::wstring path = FilePath::join(base, name);
         const bool present = listing.exists(native(path));
-        std::uint64_t existingSize = 0;
-        int existingTime = 0;
+        ReceiveFolder::Facts existing;
         // A file counts as received only with the sender's size and time:
         // the size alone says nothing of the bytes (and a time of 0 is no
         // time at all). It stays where it is, and is never written.
         const bool identical = skipIdentical && present && file->time != 0 &&
-                               isRegularFile(path, &existingSize, &existingTime) &&
-                               existingSize == file->size && existingTime == file->time &&
+                               m_receiveFolder.facts(toUtf8(name), existing) &&
+                               existing.size == file->size && existing.time == file->time &&
                                !isReserved(name);
         // A name nobody has, free of characters that other systems refuse,
         // stays as it is; the conflict rule would find the same.
@@ -694,7 +597,8 @@ void DownloadTask::prepareFiles()
         // bytes of another version of the file are dropped before they are
         // reported as held. (A list without times, from before the sender's
         // own, is judged when the bytes move.)
-        if (file->time != 0 && listing.exists(native(temporaryPath(*file))) && !owns(temp))
+        if (file->time != 0 && listing.exists(native(temporaryPath(*file))) &&
+            !m_receiveFolder.made(temp))
             judgeHeldBytes(*file, temp);
     }
     if (m_recordStale)
@@ -754,6 +658,11 @@ int DownloadTask::request()
         std::lock_guard<std::mutex> lock(filesMutex());
         m_recordTaken = false;
     }
+    {
+        std::lock_guard<std::mutex> lock(m_noResumeMutex);
+        m_noResume.clear();
+        m_noResumeTold = false;
+    }
     int status = TransferTask::request();
     bool unnamed;
     {
@@ -771,7 +680,7 @@ int DownloadTask::request()
         }
         status = 0;
     }
-    finishRecord();
+    finishRecord(status == 200);
     if (status == 0 && !isCanceled()) {
         struct statvfs facts;
         const std::string path = native(folder());
@@ -853,6 +762,7 @@ std::string DownloadTask::exchangeState(TransferInfo& info, const char* state)
         releaseRefusedFiles(info);
         placeWaitingFiles();
     }
+    tellNoResume();
     return answer;
 }
 
@@ -893,8 +803,8 @@ bool DownloadTask::openReceived(std::string& path, WideFile::Mode mode, WideFile
         fd = claimTemporary(name);
         path = m_prefix + name;
     } else {
-        // Bytes this download goes on from.
-        fd = m_receiveFolder.openFile(name, O_WRONLY);
+        // Bytes this download goes on from, while they are the file it made.
+        fd = m_receiveFolder.openOwn(name);
     }
     if (fd < 0)
         return false;
@@ -905,11 +815,15 @@ bool DownloadTask::openReceived(std::string& path, WideFile::Mode mode, WideFile
 int DownloadTask::claimTemporary(std::string& name)
 {
     for (;;) {
-        int fd = m_receiveFolder.openFile(name, O_WRONLY | O_CREAT | O_EXCL);
-        if (fd < 0 && errno == ENOENT && m_receiveFolder.makeFolders(name))
-            fd = m_receiveFolder.openFile(name, O_WRONLY | O_CREAT | O_EXCL);
+        FileIdentity made;
+        const int fd = m_receiveFolder.create(name, &made);
         if (fd >= 0) {
-            own(name, true);
+            // Noted at once: a run killed now leaves bytes the next one
+            // knows as its own.
+            if (!m_records.noteMade(name, made)) {
+                noResume(recordWriteFailure());
+                tellNoResume();
+            }
             return fd;
         }
         // Another download made the file first, or a folder of the name is
@@ -948,7 +862,7 @@ std::string DownloadTask::renameClaimed(const std::string& name, bool folderTake
         // such folder takes a numbered name, for every file below it.
         std::wstring folderPart;
         std::wstring leaf;
-        splitName(current, folderPart, leaf);
+        ReceiveNames::splitName(current, folderPart, leaf);
         std::size_t end = 0;
         while (end < folderPart.size()) {
             const std::size_t slash = folderPart.find(L'/', end);
@@ -967,7 +881,7 @@ std::string DownloadTask::renameClaimed(const std::string& name, bool folderTake
                 next = *replaced + current.substr(taken.size());
         }
     } else {
-        next = uniqueFileName(current, [this](const std::wstring& candidate) {
+        next = ReceiveNames::uniqueFileName(baseName(file), [this](const std::wstring& candidate) {
             return isTaken(candidate, true, nullptr);
         });
     }
@@ -978,7 +892,7 @@ std::string DownloadTask::renameClaimed(const std::string& name, bool folderTake
     const std::string text = toUtf8(next);
     m_reserved.insert(text);
     file.path.assign(sharedFolder(), next);
-    file.temporary = temporaryKind(text);
+    file.temporary = ReceiveNames::temporaryKind(text);
     const std::string temp = temporaryName(file);
     if (file.temporary == FileState::Temporary::Hashed)
         m_reserved.insert(temp);
@@ -1014,61 +928,47 @@ bool DownloadTask::transferFile(Transfer& transport, const std::string& url, Fil
     if (temp.empty())
         return transport.receiveToFile(url, file.size, std::wstring(), offset);
 
-    bool ours = owns(name);
+    ReceiveFolder::Facts facts;
+    bool ours = m_receiveFolder.ownFacts(name, facts);
     if (offset == 0 && !ended && file.size > 0) {
         // Nothing to resume: the writer makes the temporary file at its first
         // byte, which claims the name. What this download left there in an
-        // earlier round goes first.
-        if (ours) {
-            m_receiveFolder.remove(name);
-            own(name, false);
+        // earlier round (or run) goes first.
+        if (!ours && m_records.find(name)) {
+            std::lock_guard<std::mutex> lock(filesMutex());
+            ours = judgeHeldBytes(file, name) == HeldBytes::Own;
         }
+        if (ours)
+            m_receiveFolder.removeOwn(name);
         file.doneBytes = 0;
         return transport.receiveToFile(url, file.size, temp, 0);
     }
     // The file resumes where what is really here ends, whatever the server
     // says: never past it (that would leave a gap), and what lies beyond the
     // server's count is cut off, since the server does not vouch for it.
-    struct stat facts;
-    bool here = m_receiveFolder.facts(name, facts) && S_ISREG(facts.st_mode);
-    if (here && !ours && !ended) {
+    if (!ours && !ended && m_receiveFolder.facts(name, facts)) {
         // Bytes this run did not write are this download's only when its
         // record says so; someone else's stay, and this file takes another
         // name when its first byte comes.
         std::lock_guard<std::mutex> lock(filesMutex());
-        const HeldBytes held = judgeHeldBytes(file, name);
-        ours = held == HeldBytes::Own;
-        here = held != HeldBytes::Dropped;
+        ours = judgeHeldBytes(file, name) == HeldBytes::Own;
     }
-    std::uint64_t held = 0;
-    bool placed = false;
-    if (!here) {
-        // Without its temporary file a file that ended is in place already:
-        // nothing of it is fetched again.
-        placed = ended;
-        held = placed ? file.size : 0;
-    } else if (ours || ended) {
-        held = static_cast<std::uint64_t>(facts.st_size);
-    }
+    // Without its own temporary file a file that ended is in place already:
+    // nothing of it is fetched again.
+    const bool placed = ended && !ours;
+    const std::uint64_t held = placed ? file.size : ours ? facts.size : 0;
     const std::uint64_t start = placed ? file.size : std::min(offset, held);
-    if (!placed && here && ours && start == 0 && !ended) {
+    if (!placed && ours && start == 0 && !ended) {
         // Nothing of it is kept: the writer makes the file anew at its first
         // byte (which claims the name again).
-        m_receiveFolder.remove(name);
-        own(name, false);
+        m_receiveFolder.removeOwn(name);
     } else if (start != offset || held > start) {
         logFormatW(boost::wformat(L"%1%: resumes at %2% (server: %3%, here: %4%)\n") % temp %
                    start % offset % held);
-        if (held > start) {
-            const int fd = m_receiveFolder.openFile(name, O_WRONLY);
-            const bool cut = fd >= 0 && ::ftruncate(fd, static_cast<off_t>(start)) == 0;
-            if (fd >= 0)
-                ::close(fd);
-            if (!cut)
-                return false;
-        }
+        if (held > start && !m_receiveFolder.cutBack(name, start))
+            return false;
     }
-    if (!placed && file.size == 0 && !(here && ours)) {
+    if (!placed && file.size == 0 && !ours) {
         // No byte will make it: an empty file is made here.
         std::string claimed = name;
         const int fd = claimTemporary(claimed);
@@ -1093,12 +993,12 @@ bool DownloadTask::placeFile(FileState& file)
         temp = temporaryName(file);
         name = relativeName(file.path);
     }
-    struct stat facts;
-    if (!m_receiveFolder.facts(temp, facts) || !S_ISREG(facts.st_mode)) {
+    ReceiveFolder::Facts facts;
+    if (!m_receiveFolder.ownFacts(temp, facts)) {
         notPlaced(file, ENOENT);
         return false;
     }
-    const auto held = static_cast<std::uint64_t>(facts.st_size);
+    const std::uint64_t held = facts.size;
     if (held != file.size) {
         // Whatever the transport reported, the file is not whole: it stays a
         // temporary file and the task cannot end in success.
@@ -1111,27 +1011,28 @@ bool DownloadTask::placeFile(FileState& file)
         // Overwriting replaces what is there on purpose; otherwise a file
         // that appeared at the name meanwhile stays, and this one takes the
         // next free name.
-        const int error = renameOnConflict ? m_receiveFolder.moveToFreeName(temp, name)
-                                           : (::renameat(AT_FDCWD, (m_prefix + temp).c_str(),
-                                                         AT_FDCWD, (m_prefix + name).c_str()) == 0
-                                                  ? 0
-                                                  : errno);
+        const int error = m_receiveFolder.place(temp, name, !renameOnConflict);
         if (error == 0) {
             std::lock_guard<std::mutex> lock(filesMutex());
             if (relativeName(file.path) != name)
                 file.path.assign(sharedFolder(), fromUtf8(name));
-            own(temp, false);
             file.failure = FileState::Failure::None;
             file.placeError = 0;
             return true;
         }
         if (error == EEXIST) {
             std::lock_guard<std::mutex> lock(filesMutex());
-            const std::wstring next = uniqueFileName(fromUtf8(name), [this](const std::wstring& c) {
-                return isTaken(c, true, nullptr);
-            });
-            if (next.empty())
+            const std::wstring next =
+                ReceiveNames::uniqueFileName(baseName(file), [this](const std::wstring& c) {
+                    return isTaken(c, true, nullptr);
+                });
+            if (next.empty()) {
+                // Every numbered name was taken meanwhile: the file stays
+                // whole where it is, and is not called done.
+                logFormat(boost::format("%1%: every numbered name is taken, not placed\n") % name);
+                notPlaced(file, EEXIST);
                 return false;
+            }
             logFormat(boost::format("%1%: the name was taken meanwhile\n") % name);
             name = toUtf8(next);
             m_reserved.insert(name);

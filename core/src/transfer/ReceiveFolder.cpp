@@ -2,21 +2,20 @@
 
 #include <fcntl.h>
 #include <linux/openat2.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
 namespace Velkaro {
 
-namespace {
-
 // A descriptor closed with the object.
-class Descriptor
+class ReceiveFolder::Descriptor
 {
 public:
     explicit Descriptor(int fd = -1) : m_fd(fd) {}
@@ -39,19 +38,19 @@ private:
     int m_fd;
 };
 
+namespace {
+
 // Kernels before 5.6, and sandboxes that refuse the call, resolve names part
 // by part instead.
 std::atomic<bool> g_noOpenat2{false};
 
-// Opens the folder part of name, below dir, part by part without following
-// a link; the last part is left in leaf. -1 with errno on failure; dir
-// itself (not to be closed) when the name has no folder part.
-int openFolderPart(int dir, const std::string& name, std::size_t end, std::string& leaf,
-                   Descriptor& owned)
+// Opens name below dir, part by part, without following a link in any part.
+int openPartByPart(int dir, const std::string& name, int flags, mode_t mode)
 {
-    std::size_t start = 0;
     int current = dir;
-    for (std::size_t slash = name.find('/'); slash != std::string::npos && slash < end;
+    int owned = -1;
+    std::size_t start = 0;
+    for (std::size_t slash = name.find('/'); slash != std::string::npos;
          slash = name.find('/', start)) {
         const std::string part = name.substr(start, slash - start);
         start = slash + 1;
@@ -60,13 +59,100 @@ int openFolderPart(int dir, const std::string& name, std::size_t end, std::strin
         // A link opened as a folder without following it is no folder.
         const int next =
             ::openat(current, part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (next < 0)
+        const int error = errno;
+        if (owned >= 0)
+            ::close(owned);
+        if (next < 0) {
+            errno = error;
             return -1;
-        owned.reset(next);
-        current = next;
+        }
+        owned = current = next;
     }
-    leaf = name.substr(start, end - start);
-    return current;
+    int fd;
+    do {
+        fd = ::openat(current, name.c_str() + start, flags, mode);
+    } while (fd < 0 && errno == EINTR);
+    const int error = errno;
+    if (owned >= 0)
+        ::close(owned);
+    errno = error;
+    return fd;
+}
+
+// Opens name below dir without following a link in any part (O_CLOEXEC and
+// O_NOFOLLOW added; created files get ordinary permissions).
+int openBeneath(int dir, const std::string& name, int flags)
+{
+    flags |= O_CLOEXEC | O_NOFOLLOW;
+    const mode_t mode = (flags & O_CREAT) ? 0666 : 0;
+    if (!g_noOpenat2.load(std::memory_order_relaxed)) {
+        struct open_how how = {};
+        how.flags = static_cast<unsigned long long>(flags);
+        how.mode = mode;
+        how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+        int fd;
+        do {
+            fd = static_cast<int>(::syscall(SYS_openat2, dir, name.c_str(), &how, sizeof how));
+        } while (fd < 0 && errno == EINTR);
+        if (fd >= 0 || (errno != ENOSYS && errno != EPERM))
+            return fd;
+        g_noOpenat2.store(true, std::memory_order_relaxed);
+    }
+    return openPartByPart(dir, name, flags, mode);
+}
+
+// Facts of the regular file leaf in dir (or of dir's own file with an empty
+// leaf), not following a link.
+bool regularFacts(int dir, const std::string& leaf, ReceiveFolder::Facts& facts)
+{
+    struct statx st;
+    const int flags = leaf.empty() ? AT_EMPTY_PATH : AT_SYMLINK_NOFOLLOW;
+    if (::statx(dir, leaf.c_str(), flags | AT_STATX_SYNC_AS_STAT,
+                STATX_TYPE | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_BTIME, &st) != 0)
+        return false;
+    if (!S_ISREG(st.stx_mode)) {
+        errno = EISDIR;
+        return false;
+    }
+    facts.size = st.stx_size;
+    facts.time = static_cast<int>(st.stx_mtime.tv_sec);
+    facts.identity.device = makedev(st.stx_dev_major, st.stx_dev_minor);
+    facts.identity.inode = st.stx_ino;
+    facts.identity.birthNs =
+        (st.stx_mask & STATX_BTIME)
+            ? static_cast<std::int64_t>(st.stx_btime.tv_sec) * 1000000000 + st.stx_btime.tv_nsec
+            : 0;
+    return true;
+}
+
+// Moves from to to in one folder or two without ever replacing what is at
+// to: 0, or the system's error.
+int moveNoReplace(int fromDir, const char* from, int toDir, const char* to)
+{
+    if (::renameat2(fromDir, from, toDir, to, RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return errno;
+    // A file system that cannot refuse to replace in one step: a second name
+    // made by a link is refused when taken, then the first goes.
+    if (::linkat(fromDir, from, toDir, to, 0) == 0) {
+        ::unlinkat(fromDir, from, 0);
+        return 0;
+    }
+    if (errno == EEXIST)
+        return EEXIST;
+    // Nor links: an empty file claims the name first, and only it is
+    // replaced.
+    const int placeholder =
+        ::openat(toDir, to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (placeholder < 0)
+        return errno;
+    ::close(placeholder);
+    if (::renameat(fromDir, from, toDir, to) == 0)
+        return 0;
+    const int error = errno;
+    ::unlinkat(toDir, to, 0);
+    return error;
 }
 
 } // namespace
@@ -95,32 +181,204 @@ bool ReceiveFolder::open(const std::string& path)
     return true;
 }
 
-int ReceiveFolder::openFile(const std::string& name, int flags) const
+int ReceiveFolder::parentOf(const std::string& name, std::string& leaf, Descriptor& owned) const
 {
-    flags |= O_CLOEXEC | O_NOFOLLOW;
-    if (!g_noOpenat2.load(std::memory_order_relaxed)) {
-        struct open_how how = {};
-        how.flags = static_cast<unsigned long long>(flags);
-        how.mode = (flags & O_CREAT) ? 0666 : 0;
-        how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
-        int fd;
-        do {
-            fd = static_cast<int>(::syscall(SYS_openat2, m_fd, name.c_str(), &how, sizeof how));
-        } while (fd < 0 && errno == EINTR);
-        if (fd >= 0 || (errno != ENOSYS && errno != EPERM))
-            return fd;
-        g_noOpenat2.store(true, std::memory_order_relaxed);
+    const std::size_t slash = name.rfind('/');
+    if (slash == std::string::npos) {
+        leaf = name;
+        return m_fd;
     }
+    leaf = name.substr(slash + 1);
+    owned.reset(openBeneath(m_fd, name.substr(0, slash), O_PATH | O_DIRECTORY));
+    return owned.get();
+}
+
+bool ReceiveFolder::facts(const std::string& name, Facts& found) const
+{
     Descriptor owned;
     std::string leaf;
-    const int dir = openFolderPart(m_fd, name, name.size(), leaf, owned);
-    if (dir < 0)
+    const int dir = parentOf(name, leaf, owned);
+    return dir >= 0 && regularFacts(dir, leaf, found);
+}
+
+std::optional<FileIdentity>
+ReceiveFolder::find(const std::unordered_map<std::string, FileIdentity>& files,
+                    const std::string& name) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto found = files.find(name);
+    if (found == files.end())
+        return std::nullopt;
+    return found->second;
+}
+
+std::optional<FileIdentity> ReceiveFolder::made(const std::string& name) const
+{
+    return find(m_own, name);
+}
+
+int ReceiveFolder::create(const std::string& name, FileIdentity* identity)
+{
+    const int flags = O_WRONLY | O_CREAT | O_EXCL;
+    int fd = openBeneath(m_fd, name, flags);
+    if (fd < 0 && errno == ENOENT && makeFolders(name))
+        fd = openBeneath(m_fd, name, flags);
+    if (fd < 0)
         return -1;
-    int fd;
-    do {
-        fd = ::openat(dir, leaf.c_str(), flags, 0666);
-    } while (fd < 0 && errno == EINTR);
+    Facts found;
+    if (!regularFacts(fd, std::string(), found)) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    if (identity)
+        *identity = found.identity;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_own[name] = found.identity;
     return fd;
+}
+
+int ReceiveFolder::openOwn(const std::string& name) const
+{
+    const std::optional<FileIdentity> identity = made(name);
+    if (!identity) {
+        errno = ENOENT;
+        return -1;
+    }
+    const int fd = openBeneath(m_fd, name, O_WRONLY);
+    Facts found;
+    if (fd >= 0 && regularFacts(fd, std::string(), found) && found.identity == *identity)
+        return fd;
+    if (fd >= 0)
+        ::close(fd);
+    // Whatever stands at the name now, it is not what this download made.
+    release(name);
+    errno = ESTALE;
+    return -1;
+}
+
+bool ReceiveFolder::ownFacts(const std::string& name, Facts& held) const
+{
+    const std::optional<FileIdentity> identity = made(name);
+    if (!identity)
+        return false;
+    if (facts(name, held) && held.identity == *identity)
+        return true;
+    release(name);
+    return false;
+}
+
+bool ReceiveFolder::cutBack(const std::string& name, std::uint64_t length)
+{
+    const int fd = openOwn(name);
+    if (fd < 0)
+        return false;
+    Facts found;
+    const bool cut = regularFacts(fd, std::string(), found) &&
+                     (found.size <= length || ::ftruncate(fd, static_cast<off_t>(length)) == 0);
+    ::close(fd);
+    return cut;
+}
+
+void ReceiveFolder::removeOwn(const std::string& name)
+{
+    Facts found;
+    if (!ownFacts(name, found))
+        return;
+    Descriptor owned;
+    std::string leaf;
+    const int dir = parentOf(name, leaf, owned);
+    if (dir >= 0)
+        ::unlinkat(dir, leaf.c_str(), 0);
+    release(name);
+}
+
+void ReceiveFolder::release(const std::string& name) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_own.erase(name);
+}
+
+std::vector<std::string> ReceiveFolder::ownNames() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::vector<std::string> names;
+    names.reserve(m_own.size());
+    for (const auto& own : m_own)
+        names.push_back(own.first);
+    return names;
+}
+
+bool ReceiveFolder::adopt(const std::string& name, const FileIdentity& identity)
+{
+    Facts found;
+    if (!identity.known() || !facts(name, found) || found.identity != identity)
+        return false;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_own[name] = identity;
+    return true;
+}
+
+int ReceiveFolder::place(const std::string& from, const std::string& to, bool replace)
+{
+    const std::optional<FileIdentity> identity = made(from);
+    if (!identity)
+        return ENOENT;
+    Descriptor fromOwned;
+    Descriptor toOwned;
+    std::string fromLeaf;
+    std::string toLeaf;
+    const int fromDir = parentOf(from, fromLeaf, fromOwned);
+    if (fromDir < 0)
+        return errno;
+    Facts found;
+    if (!regularFacts(fromDir, fromLeaf, found) || found.identity != *identity) {
+        release(from);
+        return ENOENT;
+    }
+    const int toDir = parentOf(to, toLeaf, toOwned);
+    if (toDir < 0)
+        return errno;
+    int error = 0;
+    if (replace)
+        error = ::renameat(fromDir, fromLeaf.c_str(), toDir, toLeaf.c_str()) == 0 ? 0 : errno;
+    else
+        error = moveNoReplace(fromDir, fromLeaf.c_str(), toDir, toLeaf.c_str());
+    if (error != 0)
+        return error;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_own.erase(from);
+    m_placed[to] = *identity;
+    return 0;
+}
+
+std::optional<FileIdentity> ReceiveFolder::placed(const std::string& name) const
+{
+    return find(m_placed, name);
+}
+
+bool ReceiveFolder::adoptPlaced(const std::string& name, const FileIdentity& identity,
+                                std::uint64_t size)
+{
+    Facts found;
+    if (!identity.known() || !facts(name, found) || found.identity != identity ||
+        found.size != size)
+        return false;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_placed[name] = identity;
+    return true;
+}
+
+bool ReceiveFolder::exists(const std::string& name) const
+{
+    Descriptor owned;
+    std::string leaf;
+    const int dir = parentOf(name, leaf, owned);
+    if (dir < 0)
+        return errno != ENOENT;
+    struct stat st;
+    return ::fstatat(dir, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 bool ReceiveFolder::makeFolders(const std::string& name) const
@@ -152,58 +410,30 @@ bool ReceiveFolder::makeFolders(const std::string& name) const
 
 bool ReceiveFolder::isFolderPath(const std::string& name, std::size_t prefix) const
 {
-    Descriptor owned;
-    std::string leaf;
-    struct stat st;
     // The parts before the last one are walked without following a link;
     // the last is looked at itself.
     const std::size_t end = prefix > 0 && name[prefix - 1] == '/' ? prefix - 1 : prefix;
-    const int dir = openFolderPart(m_fd, name, end, leaf, owned);
+    const std::string folder = name.substr(0, end);
+    if (folder.empty())
+        return true;
+    Descriptor owned;
+    std::string leaf;
+    const int dir = parentOf(folder, leaf, owned);
     if (dir < 0)
         return errno == ENOENT;
-    if (leaf.empty())
-        return true;
+    struct stat st;
     if (::fstatat(dir, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return errno == ENOENT;
     return S_ISDIR(st.st_mode);
 }
 
-bool ReceiveFolder::facts(const std::string& name, struct stat& facts) const
-{
-    // The folders of a received name were made or checked when its file was
-    // made; its last part is looked at itself.
-    return ::fstatat(m_fd, name.c_str(), &facts, AT_SYMLINK_NOFOLLOW) == 0;
-}
-
-int ReceiveFolder::moveToFreeName(const std::string& from, const std::string& to) const
-{
-    if (::renameat2(m_fd, from.c_str(), m_fd, to.c_str(), RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
-        return errno;
-    // A file system that cannot refuse to replace in one step: a second name
-    // made by a link is refused when taken, then the first goes.
-    if (::linkat(m_fd, from.c_str(), m_fd, to.c_str(), 0) == 0) {
-        ::unlinkat(m_fd, from.c_str(), 0);
-        return 0;
-    }
-    if (errno == EEXIST)
-        return EEXIST;
-    // Nor links: the name is looked at just before.
-    struct stat st;
-    if (::fstatat(m_fd, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
-        return EEXIST;
-    return ::renameat(m_fd, from.c_str(), m_fd, to.c_str()) == 0 ? 0 : errno;
-}
-
-bool ReceiveFolder::remove(const std::string& name) const
-{
-    return ::unlinkat(m_fd, name.c_str(), 0) == 0;
-}
-
 void ReceiveFolder::setTimes(const std::string& name, const struct timespec times[2]) const
 {
-    ::utimensat(m_fd, name.c_str(), times, AT_SYMLINK_NOFOLLOW);
+    Descriptor owned;
+    std::string leaf;
+    const int dir = parentOf(name, leaf, owned);
+    if (dir >= 0)
+        ::utimensat(dir, leaf.c_str(), times, AT_SYMLINK_NOFOLLOW);
 }
 
 } // namespace Velkaro

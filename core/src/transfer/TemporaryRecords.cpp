@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
+#include <type_traits>
 
 namespace Velkaro {
 
@@ -20,7 +21,9 @@ namespace {
 
 // Below the program's data folder.
 constexpr const char* RecordFolder = "partial";
-constexpr const char* Heading = "parcelora-partial 1\n";
+constexpr const char* Heading = "parcelora-partial 2\n";
+// Beside a record while it is written, then renamed over it.
+constexpr const char* NewSuffix = ".new";
 
 struct DirectoryClose
 {
@@ -32,6 +35,7 @@ struct Record
     std::string key;
     std::string folder;
     std::unordered_map<std::string, TemporaryRecords::Entry> entries;
+    std::unordered_map<std::string, TemporaryRecords::Placed> placed;
 };
 
 // A text of known length: its length in bytes, a space, the text, a newline.
@@ -56,7 +60,50 @@ bool readText(const std::string& in, std::size_t& at, std::string& text)
     return true;
 }
 
-// A record that was cut short, or is no record at all, names nobody.
+void addIdentity(std::string& out, const FileIdentity& identity)
+{
+    out += std::to_string(identity.device);
+    out += ' ';
+    out += std::to_string(identity.inode);
+    out += ' ';
+    out += std::to_string(identity.birthNs);
+}
+
+// The start of a line of kind: the sender's size and time, the file made.
+void addFacts(std::string& out, char kind, std::uint64_t size, int time, const FileIdentity& made)
+{
+    out += kind;
+    out += ' ';
+    out += std::to_string(size);
+    out += ' ';
+    out += std::to_string(time);
+    out += ' ';
+    addIdentity(out, made);
+}
+
+// Reads a number and the space after it from text at next.
+template <typename Number> bool readNumber(const char*& next, Number& value)
+{
+    char* end = nullptr;
+    errno = 0;
+    if (std::is_signed<Number>::value)
+        value = static_cast<Number>(std::strtoll(next, &end, 10));
+    else
+        value = static_cast<Number>(std::strtoull(next, &end, 10));
+    if (end == next || *end != ' ' || errno != 0)
+        return false;
+    next = end + 1;
+    return true;
+}
+
+bool readIdentity(const char*& next, FileIdentity& identity)
+{
+    return readNumber(next, identity.device) && readNumber(next, identity.inode) &&
+           readNumber(next, identity.birthNs);
+}
+
+// A record that is no record at all names nobody. A note cut short by a
+// crash (its line unfinished) is the last thing in it, and is left out.
 bool parse(const std::string& in, Record& record)
 {
     const std::size_t heading = std::char_traits<char>::length(Heading);
@@ -65,27 +112,48 @@ bool parse(const std::string& in, Record& record)
     std::size_t at = heading;
     if (!readText(in, at, record.key) || !readText(in, at, record.folder))
         return false;
-    std::size_t count = 0;
-    while (at < in.size()) {
+    for (;;) {
         const std::size_t end = in.find('\n', at);
         if (end == std::string::npos)
-            return false;
-        const std::string line = in.substr(at, end - at);
+            return true;
+        // Numbers end in a space; a line ends in its name (none for "p").
+        const std::string line = in.substr(at, end - at) + (in[at] == 'p' ? " " : "");
         at = end + 1;
-        if (line.compare(0, 4, "end ") == 0)
-            return at == in.size() && line.substr(4) == std::to_string(count);
-        char* next = nullptr;
-        TemporaryRecords::Entry entry;
-        entry.size = std::strtoull(line.c_str(), &next, 10);
-        if (*next != ' ')
+        if (line.size() < 2 || line[1] != ' ')
             return false;
-        entry.time = static_cast<int>(std::strtol(next + 1, &next, 10));
-        if (*next != ' ' || next[1] == '\0')
+        const char* next = line.c_str() + 2;
+        switch (line[0]) {
+        case 't': {
+            TemporaryRecords::Entry entry;
+            if (!readNumber(next, entry.size) || !readNumber(next, entry.time) ||
+                !readIdentity(next, entry.made) || *next == '\0')
+                return false;
+            record.entries[next] = entry;
+            break;
+        }
+        case 'm': {
+            FileIdentity made;
+            if (!readIdentity(next, made) || *next == '\0')
+                return false;
+            const auto found = record.entries.find(next);
+            if (found != record.entries.end())
+                found->second.made = made;
+            break;
+        }
+        case 'p': {
+            TemporaryRecords::Placed placed;
+            std::string sender;
+            if (!readNumber(next, placed.size) || !readNumber(next, placed.time) ||
+                !readIdentity(next, placed.made) || *next != '\0' || !readText(in, at, sender) ||
+                !readText(in, at, placed.name))
+                return false;
+            record.placed[sender] = std::move(placed);
+            break;
+        }
+        default:
             return false;
-        record.entries[std::string(next + 1)] = entry;
-        ++count;
+        }
     }
-    return false;
 }
 
 bool readAll(int fd, std::string& text)
@@ -106,41 +174,82 @@ bool readAll(int fd, std::string& text)
     }
 }
 
-// Opens and locks the record at path for this process alone; -1 when it
-// cannot be had (busy set when another holds it).
-int lockRecord(const std::string& path, bool create, bool& busy)
+bool writeAll(int fd, const std::string& text, std::uint64_t offset)
+{
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n =
+            ::pwrite(fd, text.data() + done, text.size() - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool isHeldAt(int fd, const std::string& path)
+{
+    struct stat held;
+    struct stat named;
+    return ::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 &&
+           held.st_ino == named.st_ino && held.st_dev == named.st_dev;
+}
+
+// Opens and locks the record at path: exclusively for the download that
+// holds it, shared for a look at someone else's record. -1 when it cannot be
+// had (busy set when a download holds it).
+int lockRecord(const std::string& path, bool holder, bool& busy)
 {
     busy = false;
-    // A record removed by its holder between the open and the lock is not
-    // the record any more: it is opened again.
+    // A record removed or replaced between the open and the lock is not the
+    // record any more: it is opened again.
     for (int attempt = 0; attempt < 3; ++attempt) {
         const int fd =
-            ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | (create ? O_CREAT : 0), 0600);
+            ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | (holder ? O_CREAT : 0), 0600);
         if (fd < 0)
             return -1;
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        bool locked = ::flock(fd, (holder ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0;
+        if (!locked && errno == EWOULDBLOCK && holder && ::flock(fd, LOCK_SH | LOCK_NB) == 0) {
+            // Only others looking at it hold it, each for a moment: the
+            // holder waits for them.
+            locked = ::flock(fd, LOCK_EX) == 0;
+        } else if (!locked) {
             busy = errno == EWOULDBLOCK;
+        }
+        if (!locked) {
             ::close(fd);
             return -1;
         }
-        struct stat held;
-        struct stat named;
-        if (::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 &&
-            held.st_ino == named.st_ino && held.st_dev == named.st_dev)
+        if (isHeldAt(fd, path))
             return fd;
         ::close(fd);
     }
     return -1;
 }
 
-bool anyTemporaryLeft(const Record& record)
+bool anyFileLeft(const Record& record)
 {
     struct stat facts;
-    for (const auto& [name, entry] : record.entries) {
-        if (::lstat((record.folder + "/" + name).c_str(), &facts) == 0)
+    const auto there = [&](const std::string& name) {
+        return ::lstat((record.folder + "/" + name).c_str(), &facts) == 0;
+    };
+    for (const auto& entry : record.entries) {
+        if (there(entry.first))
+            return true;
+    }
+    for (const auto& placed : record.placed) {
+        if (there(placed.second.name))
             return true;
     }
     return false;
+}
+
+bool endsWith(const std::string& text, const std::string& end)
+{
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
 } // namespace
@@ -159,26 +268,41 @@ TemporaryRecords::Taken TemporaryRecords::take(const std::wstring& key, const st
 {
     release(false);
     m_entries.clear();
+    m_placed.clear();
     if (m_folder.empty())
         return Taken::Off;
     // The keys in the records are the user's business alone.
     if (::mkdir(m_folder.c_str(), 0700) != 0 && errno != EEXIST)
         return Taken::Unavailable;
     const std::string keyText = toUtf8(key);
-    m_path = m_folder + "/" + md5Hex(keyText + '\n' + folder);
+    const std::string path = m_folder + "/" + md5Hex(keyText + '\n' + folder);
     bool busy = false;
-    m_fd = lockRecord(m_path, true, busy);
-    if (m_fd < 0)
+    const int fd = lockRecord(path, true, busy);
+    if (fd < 0)
         return busy ? Taken::Busy : Taken::Unavailable;
-    m_key = key;
-    m_downloadFolder = folder;
     std::string text;
     Record record;
-    if (readAll(m_fd, text) && parse(text, record) && record.key == keyText &&
-        record.folder == folder)
+    if (readAll(fd, text) && parse(text, record) && record.key == keyText &&
+        record.folder == folder) {
         m_entries = std::move(record.entries);
+        m_placed = std::move(record.placed);
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_fd = fd;
+        m_end = text.size();
+        m_path = path;
+        m_key = key;
+        m_downloadFolder = folder;
+    }
     prune(m_path);
     return Taken::Held;
+}
+
+bool TemporaryRecords::isHeld() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_fd >= 0;
 }
 
 const TemporaryRecords::Entry* TemporaryRecords::find(const std::string& temporary) const
@@ -187,51 +311,91 @@ const TemporaryRecords::Entry* TemporaryRecords::find(const std::string& tempora
     return found == m_entries.end() ? nullptr : &found->second;
 }
 
+const TemporaryRecords::Placed* TemporaryRecords::placed(const std::string& senderName) const
+{
+    const auto found = m_placed.find(senderName);
+    return found == m_placed.end() ? nullptr : &found->second;
+}
+
 void TemporaryRecords::add(std::string& text, const std::string& temporary, const Entry& entry)
 {
-    text += std::to_string(entry.size);
-    text += ' ';
-    text += std::to_string(entry.time);
+    addFacts(text, 't', entry.size, entry.time, entry.made);
     text += ' ';
     text += temporary;
     text += '\n';
 }
 
+void TemporaryRecords::addPlaced(std::string& text, const std::string& senderName,
+                                 const Placed& placed)
+{
+    addFacts(text, 'p', placed.size, placed.time, placed.made);
+    text += '\n';
+    addText(text, senderName);
+    addText(text, placed.name);
+}
+
 bool TemporaryRecords::store(const std::string& text)
 {
+    std::lock_guard<std::mutex> lock(m_mutex);
     if (m_fd < 0)
         return false;
-    std::size_t count = 0;
-    for (const char c : text)
-        count += c == '\n';
     std::string whole = Heading;
     addText(whole, toUtf8(m_key));
     addText(whole, m_downloadFolder);
     whole += text;
-    whole += "end " + std::to_string(count) + "\n";
-    // Emptied first: a record cut short by a crash lacks its end and names
-    // nobody, so no mix of two versions is ever read.
-    if (::ftruncate(m_fd, 0) != 0)
-        return false;
-    std::size_t done = 0;
-    while (done < whole.size()) {
-        const ssize_t n =
-            ::pwrite(m_fd, whole.data() + done, whole.size() - done, static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<std::size_t>(n);
+    // Written beside the record and renamed over it: a crash leaves the old
+    // record or the new one, never a mix. The new one is locked before it
+    // takes the name, so that the record stays held throughout.
+    const std::string fresh = m_path + NewSuffix;
+    const int fd = ::open(fresh.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && writeAll(fd, whole, 0) &&
+        ::rename(fresh.c_str(), m_path.c_str()) == 0) {
+        ::close(m_fd);
+        m_fd = fd;
+        m_end = whole.size();
+        return true;
     }
-    return true;
+    if (fd >= 0) {
+        ::close(fd);
+        ::unlink(fresh.c_str());
+    }
+    // A record that no longer says what the download holds would mislead
+    // a later run.
+    releaseLocked(true);
+    return false;
+}
+
+bool TemporaryRecords::noteMade(const std::string& temporary, const FileIdentity& made)
+{
+    std::string line = "m ";
+    addIdentity(line, made);
+    line += ' ';
+    line += temporary;
+    line += '\n';
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_fd < 0)
+        return true;
+    if (writeAll(m_fd, line, m_end)) {
+        m_end += line.size();
+        return true;
+    }
+    releaseLocked(true);
+    return false;
 }
 
 void TemporaryRecords::release(bool remove)
 {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    releaseLocked(remove);
+}
+
+void TemporaryRecords::releaseLocked(bool remove)
+{
     if (m_fd < 0)
         return;
-    // Removed while still held, so that nobody takes a record on its way out.
-    if (remove)
+    // Removed while still held, so that nobody takes a record on its way
+    // out; one that never said anything goes as well.
+    if (remove || m_end == 0)
         ::unlink(m_path.c_str());
     ::close(m_fd);
     m_fd = -1;
@@ -244,7 +408,8 @@ void TemporaryRecords::prune(const std::string& own) const
         return;
     while (const dirent* entry = ::readdir(listing.get())) {
         const std::string name = entry->d_name;
-        if (name == "." || name == "..")
+        // A record being written is its holder's alone.
+        if (name == "." || name == ".." || endsWith(name, NewSuffix))
             continue;
         const std::string path = m_folder + "/" + name;
         if (path == own)
@@ -255,7 +420,7 @@ void TemporaryRecords::prune(const std::string& own) const
             continue;
         std::string text;
         Record record;
-        if (readAll(fd, text) && (!parse(text, record) || !anyTemporaryLeft(record)))
+        if (readAll(fd, text) && (!parse(text, record) || !anyFileLeft(record)))
             ::unlink(path.c_str());
         ::close(fd);
     }

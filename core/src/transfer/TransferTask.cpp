@@ -3,7 +3,6 @@
 #include "velkaro/rest/NetworkInfo.h"
 #include "velkaro/runtime/Log.h"
 #include "velkaro/runtime/TextCodec.h"
-#include "velkaro/transfer/FolderListing.h"
 #include "velkaro/transfer/SourceFacts.h"
 #include "velkaro/transport/HttpServer.h"
 #include "velkaro/transport/MultiTransfer.h"
@@ -11,29 +10,12 @@
 
 #include <boost/algorithm/string/case_conv.hpp>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstring>
 
 namespace Velkaro {
 
 namespace {
-
-// Size and modification time of a regular file (native path); false when
-// there is none.
-bool regularFileFacts(const std::string& native, std::uint64_t& size, int& time)
-{
-    const SourceFacts facts = SourceFacts::of(native);
-    if (!facts.known)
-        return false;
-    size = facts.size;
-    time = facts.seconds();
-    return true;
-}
 
 bool is(const std::string& answer, const char* state)
 {
@@ -249,9 +231,6 @@ std::string TransferTask::exchangeState(TransferInfo& info, const char* state)
     };
     std::vector<Facts> facts;
     {
-        // Most temporary files are not there yet: their folders are read
-        // once instead of every name looked at.
-        FolderListing temporaries;
         std::unique_lock<std::mutex> lock(m_filesMutex);
         waitForFileEnds(lock);
         facts.reserve(fileStates.size());
@@ -260,11 +239,8 @@ std::string TransferTask::exchangeState(TransferInfo& info, const char* state)
             if (file->reader) {
                 entry.size = file->size;
                 entry.time = file->time;
-            } else if (file->temporary != FileState::Temporary::None && !file->isComplete()) {
+            } else if (heldFacts(*file, entry.size, entry.time)) {
                 // What a receiver holds already: where the file resumes.
-                const std::string temporary = WideFile::nativePath(temporaryPath(*file));
-                if (temporaries.exists(temporary))
-                    regularFileFacts(temporary, entry.size, entry.time);
             } else if (!file->path.empty()) {
                 const SourceFacts source = SourceFacts::of(WideFile::nativePath(file->path));
                 entry.size = source.size;
@@ -507,10 +483,12 @@ void TransferTask::onFileStart(FileState&) {}
 
 void TransferTask::onFileEnd(FileState&) {}
 
-std::wstring TransferTask::temporaryPath(const FileState&) const
+bool TransferTask::heldFacts(const FileState&, std::uint64_t&, int&) const
 {
-    return {};
+    return false;
 }
+
+void TransferTask::cutBack(FileState&, std::uint64_t) {}
 
 void TransferTask::onTransferEvent(TransferInfo* info, const std::string& url, std::uint64_t offset,
                                    std::uint64_t size, Transfer::EventType type)
@@ -596,14 +574,8 @@ void TransferTask::refuse(FileState& file, std::uint64_t kept)
 {
     file.failure.store(FileState::Failure::Refused);
     file.doneBytes.store(std::min(file.doneBytes.load(), kept));
-    // Nothing of a refused answer stays to be resumed from: the bytes held
-    // end where it began.
-    const std::string temporary = WideFile::nativePath(temporaryPath(file));
-    std::uint64_t held = 0;
-    int time = 0;
-    if (regularFileFacts(temporary, held, time) && held > kept &&
-        ::truncate(temporary.c_str(), static_cast<off_t>(kept)) != 0)
-        logFormat(boost::format("cannot cut back %1%: %2%\n") % temporary % std::strerror(errno));
+    // Nothing of a refused answer stays to be resumed from.
+    cutBack(file, kept);
 }
 
 std::uint64_t TransferTask::roundToLeadingDigit(std::uint64_t value)

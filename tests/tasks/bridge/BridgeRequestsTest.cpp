@@ -1,4 +1,5 @@
 #include "BridgeFixture.h"
+#include "CachePath.h"
 #include "DeviceCredentialHolder.h"
 #include "GlobalConfig.h"
 #include "RepeaterTransfer.h"
@@ -24,6 +25,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 
@@ -513,6 +515,27 @@ const RequestCase Cases[] = {
          EXPECT_EQ(t.recorder.callsOf("peer"), QStringList{"peer peer-pc"});
          EXPECT_EQ(t.recorder.callsOf("finish"), QStringList{"finish 257"});
          t.expectFileStatesOfTheList();
+         EXPECT_EQ(ParceloraTest::readFile(t.inbox() + "/got.bin"), "got bytes");
+     }},
+    // Where the notes on unfinished files cannot be kept, the receiver hears
+    // why once, and the files still arrive.
+    {"DownloadThatCannotKeepNotesSaysSoOnce",
+     [](BridgeRequestsTest& t) {
+         t.useKnownDevice();
+         t.registerPeer(t.peer, "peer-pc");
+         const std::string partial = CachePath::instance()->getPath().toStdString() + "/partial";
+         std::filesystem::remove_all(partial);
+         TransferTest::makeFile(partial, "not a folder");
+         return std::make_unique<ParamDownload>(t.peerSend("got.bin", "got bytes"), "", "");
+     },
+     std::nullopt, "/api/v1/key/search", nullptr, nullptr,
+     [](BridgeRequestsTest& t) {
+         const QStringList told = t.recorder.callsOf("noresume");
+         ASSERT_EQ(told.size(), 1) << t.recorder.calls().join('\n').toStdString();
+         EXPECT_TRUE(
+             told.first().startsWith("noresume the notes on unfinished files cannot be kept in "))
+             << told.first().toStdString();
+         EXPECT_EQ(t.recorder.callsOf("finish"), QStringList{"finish 257"});
          EXPECT_EQ(ParceloraTest::readFile(t.inbox() + "/got.bin"), "got bytes");
      }},
     {"LinkSharingDownload",

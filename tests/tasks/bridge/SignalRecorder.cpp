@@ -79,6 +79,11 @@ void SignalRecorder::recvSigTaskType(const TransTaskType& type)
     record(QStringLiteral("tasktype %1").arg(type.value()));
 }
 
+void SignalRecorder::recvSigNoResume(const QString& why)
+{
+    record(QStringLiteral("noresume ") + why);
+}
+
 void SignalRecorder::recvSigDevInfoList(const DevInfoMyList& devices)
 {
     myDevices = devices;

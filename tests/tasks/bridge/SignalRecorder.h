@@ -58,6 +58,7 @@ public slots:
     void recvSigKeyInfo(const QString& key, const QString& link, const QDateTime& expireTime);
     void recvSigKeyInfo(const QString& key, const QDateTime& expireTime);
     void recvSigTaskType(const TransTaskType& type);
+    void recvSigNoResume(const QString& why);
     void recvSigDevInfoList(const DevInfoMyList& devices);
     void recvSigDevInfoList(const DevInfoQueryList& devices);
     void recvSigDevInfoList(const DevInfoNearbyList& devices);

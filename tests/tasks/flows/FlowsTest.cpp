@@ -1,6 +1,8 @@
 #include "FlowFixture.h"
 #include "FlowProbes.h"
+#include "WidgetTestSupport.h"
 
+#include "CachePath.h"
 #include "GlobalConfig.h"
 
 #include "ParamUpload.h"
@@ -15,6 +17,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QSignalSpy>
+
+#include <filesystem>
 
 // A send and a receive through Sender and Receiver against the service
 // double, from the start of the task to exactly one history entry.
@@ -122,6 +126,31 @@ TEST_F(FlowsTest, ReceiveByKeyEndsInOneHistoryEntry)
     EXPECT_EQ(filesOf(rows[0]).at(0).state(), 5);
     // No temporary file is left behind.
     EXPECT_EQ(QDir(QString::fromStdString(inbox())).entryList(QDir::Files), QStringList{"got.bin"});
+}
+
+// Where what arrives of files cut off cannot be kept for later, the window
+// says so once, in the driver's words, and the receive goes on.
+TEST_F(FlowsTest, AReceiveThatCannotBeResumedLaterSaysSoOnce)
+{
+    WidgetTest::ScopedMessages messages;
+    const std::string partial = CachePath::instance()->getPath().toStdString() + "/partial";
+    std::filesystem::remove_all(partial);
+    TransferTest::makeFile(partial, "not a folder");
+    const QString key = peerSend("got.bin", "got these bytes");
+    Receiver* receiver = ReceiveInvoker::instance()->newReceiver(key, "");
+    Receiver::connectUi(receiver, &ui);
+    receiver->start();
+    ASSERT_TRUE(waitForEnd(ui));
+    settle(receiver->task());
+
+    EXPECT_EQ(ui.calls, (QStringList{"begin", "end"}));
+    ASSERT_TRUE(waitFor([&] { return !messages.recorder().messages.isEmpty(); }));
+    QCoreApplication::sendPostedEvents();
+    ASSERT_EQ(messages.recorder().messages.size(), 1);
+    EXPECT_TRUE(messages.recorder().messages[0].text.startsWith(
+        "A file cut off in this receive will start over next time: the notes on unfinished "
+        "files cannot be kept in "))
+        << messages.recorder().messages[0].text.toStdString();
 }
 
 TEST_F(FlowsTest, ALinkReceivedWholeOnceIsReceivedAgainIntoAnEmptyFolder)

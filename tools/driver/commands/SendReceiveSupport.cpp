@@ -69,6 +69,9 @@ std::string failureWords(const FileState& file)
         return "the other side's answer was refused: it is not the file's " +
                sizeInWords(file.size);
     case FileState::Failure::NotPlaced: {
+        if (file.placeError.load() == EEXIST)
+            return "cannot be moved into place: the name and every numbered name (1 to 99) are "
+                   "taken in the folder";
         std::string cause = std::strerror(file.placeError.load());
         if (!cause.empty())
             cause[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(cause[0])));

@@ -25,18 +25,20 @@ class FolderListing;
 // temporary file's length in a later run of the same file (same key, same
 // sender's size and time; see TemporaryRecords). An existing file with the
 // sender's size and modification time is taken as received, where it is;
-// name conflicts get numbered names.
+// name conflicts get numbered names. A later run counts the files an earlier
+// one put in place as received, under the names they took.
 //
 // Other downloads may write into the same folder at the same time, in this
 // process or another. A name is claimed when its file is made: a temporary
 // file is only ever created anew (never opened and emptied), one that is
 // there already is another download's and the file takes the next numbered
-// name; a file is placed only where nothing is. Only the holder of a key's
-// record goes on from the bytes it names.
+// name; a file is placed only where nothing is. Only the files this download
+// made (or, holding the key's record, an earlier run of it made) are ever
+// written, cut back, moved or removed.
 //
-// Names come from the transfer server and the peer: they are only ever used
-// below the download folder, whatever they contain, and never through a
-// symbolic link in it (see ReceiveFolder).
+// Names come from the transfer server and the peer: every file operation
+// goes through ReceiveFolder, below the download folder whatever the names
+// contain, and never through a symbolic link in it.
 class DownloadTask : public TransferTask
 {
 public:
@@ -57,8 +59,6 @@ public:
     {
         VALUE_TERMS_URL = 4096,
     };
-
-    static constexpr const wchar_t* TemporarySuffix = L".parcelora";
 
     class Option : public TransferTask::Option
     {
@@ -92,12 +92,6 @@ public:
     // The folder the files go to.
     std::wstring folder() const;
 
-    // A name from the transfer server made fit for use below a folder: "/"
-    // separated parts with empty, "." and ".." parts left out, backslashes
-    // and control characters replaced by "_", each part at most 255 bytes
-    // long. Never absolute, never empty.
-    static std::wstring safeRelativeName(const std::wstring& name);
-
 protected:
     // Over a primary record that the caller owns.
     DownloadTask(TransferInfo* primary, const std::wstring& key,
@@ -112,16 +106,12 @@ protected:
     bool transferFile(Transfer& transport, const std::string& url, FileState& file,
                       std::uint64_t offset) override;
     void onFileEnd(FileState& file) override;
-    std::wstring temporaryPath(const FileState& file) const override;
+    bool heldFacts(const FileState& file, std::uint64_t& size, int& time) const override;
+    void cutBack(FileState& file, std::uint64_t kept) override;
 
     bool ensureDownloadFolder() const;
     void prepareFiles();
     bool excluded(const std::wstring& name) const;
-    // A free name: characters that other systems refuse replaced, then
-    // numbered "stem(N).ext" while taken says the name is in use; empty when
-    // all 99 numbered names are taken.
-    std::wstring uniqueFileName(const std::wstring& name,
-                                const std::function<bool(const std::wstring&)>& taken) const;
     // Whether what arrives of a file cut off is kept for a later download to
     // go on from; when not, it goes at the end of the task.
     virtual bool keepsUnfinishedFiles() const { return true; }
@@ -159,6 +149,12 @@ private:
     // With the files' lock held: the file gets no name (every numbered one
     // is taken): nothing of it is written, and the task ends in an error.
     void leaveUnnamed(FileState& file);
+    // Where the bytes of file collect before it is complete; empty when they
+    // go nowhere.
+    std::wstring temporaryPath(const FileState& file) const;
+    // With the files' lock held: the name file had before any number, in
+    // the folder it has now.
+    std::wstring baseName(const FileState& file) const;
     // A path below the folder as a name relative to it, in UTF-8.
     std::string relativeName(const std::wstring& path) const;
     std::string relativeName(const FilePath& path) const;
@@ -168,12 +164,21 @@ private:
     // Takes the key's record for the folder once the download has files;
     // says so once when what arrives could not be resumed later.
     void takeRecord();
-    // With the files' lock held: writes the record of every temporary file
-    // of this download (and those of an earlier run still there).
+    // With the files' lock held: what the record says: every temporary file
+    // of this download (only those made when madeOnly), those of an earlier
+    // run still there, and (withPlaced) the files put in place.
+    std::string recordText(bool madeOnly, bool withPlaced) const;
+    // With the files' lock held: writes the record.
     void storeRecord();
-    // At the end: the record keeps what is left to go on from, or goes;
-    // without one, what arrived of files cut off goes.
-    void finishRecord();
+    // At the end: the record keeps what is left to go on from (nothing once
+    // complete), or goes; without one, what arrived of files cut off goes.
+    void finishRecord(bool complete);
+    // What arrives of files cut off now cannot be resumed later, as why
+    // says; only the first cause counts. tellNoResume posts it, once (never
+    // with the files' lock held).
+    void noResume(const std::string& why);
+    void tellNoResume();
+    std::string recordWriteFailure() const;
     enum class HeldBytes
     {
         // This download's: it goes on from them.
@@ -184,11 +189,12 @@ private:
         Foreign,
     };
     // Bytes at the temporary file name of file that this run did not write:
-    // this download's when its record names them with the sender's size and
-    // time, dropped when it names them for another version.
+    // this download's when its record names the very file there with the
+    // sender's size and time, dropped when it names it for another version.
     HeldBytes judgeHeldBytes(const FileState& file, const std::string& name);
-    bool owns(const std::string& temporary) const;
-    void own(const std::string& temporary, bool owned);
+    // With the files' lock held: the file as an earlier run of the download
+    // put it in place, when it is still there as it was.
+    bool adoptPlaced(FileState& file);
 
     // The transports' open of a received file (see Transfer::FileOpener):
     // beneath the folder, and a file made anew claims its name; one there
@@ -235,17 +241,16 @@ private:
     bool m_recordTaken = false;
     // The record lacks names given out since it was written.
     bool m_recordStale = false;
-    // Why what arrives cannot be resumed later (see PREPARING_NO_RESUME).
+    // Why what arrives cannot be resumed later (see PREPARING_NO_RESUME);
+    // guarded by its mutex until told, never changed afterwards.
+    std::mutex m_noResumeMutex;
     std::string m_noResume;
+    bool m_noResumeTold = false;
     // Names (relative, UTF-8) given out in this task, so that two entries of
     // one answer never share a file; folders end in "/". See isReserved.
     NameSet m_reserved;
     // The sender's folder parts and the folders used for them.
     std::unordered_map<std::wstring, std::wstring> m_folderNames;
-    // Temporary files (relative names) this download made or goes on from:
-    // the only ones it writes, empties or removes.
-    mutable std::mutex m_ownedMutex;
-    NameSet m_owned;
     // Temporary names and their files, made when a claim first fails.
     std::unordered_map<std::string, FileState*> m_byTemporary;
     // Files that existed with the sender's size and time: taken as received

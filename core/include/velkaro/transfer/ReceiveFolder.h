@@ -1,54 +1,114 @@
 #pragma once
 
-#include <sys/stat.h>
+#include "velkaro/transfer/FileIdentity.h"
 
+#include <cstdint>
+#include <ctime>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace Velkaro {
 
-// The download folder as received names are used below it. Whatever a name
-// makes or opens is resolved beneath the folder without following a
-// symbolic link met on the way, so that no name given by a sender reaches
-// outside it; the folder itself may be a link. Names are relative, "/"
-// separated, in the system's form.
+// The download folder as one download uses it: every file operation of the
+// download goes through here. A name is resolved beneath the folder without
+// following a symbolic link in any of its parts, so that no name given by a
+// sender, and no folder swapped for a link meanwhile, reaches outside it; the
+// folder itself may be a link. Names are relative, "/" separated, in the
+// system's form.
+//
+// The folder knows which files the download made (or took over from its
+// record): by their identity, not by name, since a name may lead to another
+// download's file by now. Only those are written to again, cut back, moved
+// into place or removed.
 class ReceiveFolder
 {
 public:
+    // What a regular file holds.
+    struct Facts
+    {
+        std::uint64_t size = 0;
+        int time = 0;
+        FileIdentity identity;
+    };
+
     ReceiveFolder() = default;
     ~ReceiveFolder();
     ReceiveFolder(const ReceiveFolder&) = delete;
     ReceiveFolder& operator=(const ReceiveFolder&) = delete;
 
-    // Opens the folder at path (links followed); false when it is no folder.
+    // Opens the folder at path (links followed); false when it is no
+    // folder.
     bool open(const std::string& path);
-    bool isOpen() const { return m_fd >= 0; }
     // The folder's path with every link resolved.
     const std::string& canonicalPath() const { return m_canonical; }
 
-    // A descriptor of the file name opened with flags (O_CLOEXEC and
-    // O_NOFOLLOW added; created files get ordinary permissions), or -1 with
-    // errno: ELOOP or ENOTDIR when a link or a file stands where a folder of
-    // the name should be, ENOENT when a folder of it is missing.
-    int openFile(const std::string& name, int flags) const;
-    // Makes the missing folders of name (not its last part); false when one
-    // of them is there as something other than a folder of its own.
-    bool makeFolders(const std::string& name) const;
+    // Makes the file name anew, and the missing folders of its name, as this
+    // download's: a descriptor for writing, or -1 with errno (EEXIST: a file
+    // is there; ELOOP or ENOTDIR: a link or a file stands where a folder of
+    // the name should be).
+    int create(const std::string& name, FileIdentity* identity = nullptr);
+    // Opens for writing the file this download made at name; -1 when it has
+    // none there (ESTALE: another file stands there now).
+    int openOwn(const std::string& name) const;
+    // Whether the file this download made is at name, and what it holds.
+    bool ownFacts(const std::string& name, Facts& facts) const;
+    // The file this download made at name (not looked at on disk).
+    std::optional<FileIdentity> made(const std::string& name) const;
+    // Cuts what the file this download made at name holds beyond length;
+    // false when it cannot (nothing of another file is ever cut).
+    bool cutBack(const std::string& name, std::uint64_t length);
+    // Removes the file this download made at name, if it is still there.
+    void removeOwn(const std::string& name);
+    // The file this download made at name stays where it is, no longer
+    // written, cut or removed by it.
+    void release(const std::string& name) const;
+    // The names of the files this download made that are still its own.
+    std::vector<std::string> ownNames() const;
+    // Takes the file at name as this download's when it is the file
+    // identified (one an earlier run of the download made).
+    bool adopt(const std::string& name, const FileIdentity& identity);
+
+    // Moves the file this download made at from to the name to: never over
+    // what is there unless replace. 0, or the system's error (EEXIST:
+    // something is at to; ENOENT: the download has no file at from).
+    int place(const std::string& from, const std::string& to, bool replace);
+    // The file this download placed at name, while it is what was placed.
+    std::optional<FileIdentity> placed(const std::string& name) const;
+    // Counts the file at name as placed by this download when it is the
+    // file identified and still holds size bytes.
+    bool adoptPlaced(const std::string& name, const FileIdentity& identity, std::uint64_t size);
+
+    // Facts of the regular file at name; false when there is none.
+    bool facts(const std::string& name, Facts& facts) const;
+    // Whether anything is at name, or a link or file blocks a folder of it.
+    bool exists(const std::string& name) const;
     // Whether the first parts of name, up to the folder part of length
     // prefix (a position just after a "/"), are all folders and no links.
     bool isFolderPath(const std::string& name, std::size_t prefix) const;
-    // Facts of name itself (a link there is not followed); false when
-    // nothing is there.
-    bool facts(const std::string& name, struct stat& facts) const;
-    // Moves from to to without ever replacing what is at to: 0, or the
-    // system's error (EEXIST: something is at to).
-    int moveToFreeName(const std::string& from, const std::string& to) const;
-    bool remove(const std::string& name) const;
-    // Sets the times of name itself (a link there is not followed).
+    // Sets the times of the file at name.
     void setTimes(const std::string& name, const struct timespec times[2]) const;
 
 private:
+    // The folder holding name's last part (left in leaf), opened beneath the
+    // folder; -1 with errno. owned keeps a descriptor it opened.
+    class Descriptor;
+    int parentOf(const std::string& name, std::string& leaf, Descriptor& owned) const;
+    bool makeFolders(const std::string& name) const;
+    // What files holds for name, looked up under the lock.
+    std::optional<FileIdentity> find(const std::unordered_map<std::string, FileIdentity>& files,
+                                     const std::string& name) const;
+
     int m_fd = -1;
     std::string m_canonical;
+    mutable std::mutex m_mutex;
+    // Files this download made and still writes, by name.
+    // (A file found replaced is forgotten by a mere look.)
+    mutable std::unordered_map<std::string, FileIdentity> m_own;
+    // Files it moved into place, by their final name.
+    std::unordered_map<std::string, FileIdentity> m_placed;
 };
 
 } // namespace Velkaro

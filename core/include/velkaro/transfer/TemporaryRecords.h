@@ -1,24 +1,30 @@
 #pragma once
 
+#include "velkaro/transfer/FileIdentity.h"
+
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 
 namespace Velkaro {
 
-// Whose bytes the temporary files of a download hold. One record per key and
-// download folder, in the program's own data folder: for each temporary file
-// of that download (by its name below the folder), the sender's size and
-// modification time of the file whose bytes it holds. Only a download of the
-// same key into the same folder may go on from them, and only while the
-// sender's file is the same; a temporary file that no record names belongs
-// to someone else.
+// What a download left in the download folder for a later run of it to go
+// on from. One record per key and download folder, in the program's own data
+// folder: for each temporary file of that download (by its name below the
+// folder) the sender's size and modification time of the file whose bytes it
+// holds and which file the download made there (see FileIdentity); and for
+// each file the download put in place, its name there. Only a download of the
+// same key into the same folder may go on from them, only while the sender's
+// file is the same, and only from the very file that was made: whatever else
+// stands at such a name belongs to someone else.
 //
 // A download takes the record when it starts and holds it (an advisory lock)
 // until it ends, so that two downloads of one key into one folder never write
-// the same temporary file; the record is written when the download's names
-// are known and when they change, and removed once nothing is left to go on
-// from. Its cost does not grow with each file that arrives.
+// the same temporary file. The record is replaced whole (written beside it,
+// then renamed over it) when the download's names are known and when they
+// change; a file made meanwhile is noted by a line added at its end. It is
+// removed once nothing is left to go on from.
 class TemporaryRecords
 {
 public:
@@ -26,11 +32,22 @@ public:
     {
         std::uint64_t size = 0;
         int time = 0;
+        // The file the download made; unknown until it was made.
+        FileIdentity made;
 
-        bool operator==(const Entry& other) const
+        bool sameSource(std::uint64_t otherSize, int otherTime) const
         {
-            return size == other.size && time == other.time;
+            return size == otherSize && time == otherTime;
         }
+    };
+
+    // A file of the download put in place, by the name the sender gave it.
+    struct Placed
+    {
+        std::string name;
+        std::uint64_t size = 0;
+        int time = 0;
+        FileIdentity made;
     };
 
     enum class Taken
@@ -56,34 +73,48 @@ public:
     const std::string& location() const { return m_folder; }
 
     // Takes the record of key's download into folder (a canonical path) and
-    // reads what it holds. Records of other downloads whose temporary files
-    // are all gone, or that cannot be read, are removed on the way.
+    // reads what it holds. Records of other downloads whose files are all
+    // gone, or that cannot be read, are removed on the way; looking at them
+    // never makes a download lose its own.
     Taken take(const std::wstring& key, const std::string& folder);
-    bool isHeld() const { return m_fd >= 0; }
+    bool isHeld() const;
 
     // The entry of the temporary file name as the record held it when taken.
     const Entry* find(const std::string& temporary) const;
     void forget(const std::string& temporary) { m_entries.erase(temporary); }
     // The entries of the record as taken (those not forgotten).
     const std::unordered_map<std::string, Entry>& entries() const { return m_entries; }
+    // Where the record said the sender's file name was put in place.
+    const Placed* placed(const std::string& senderName) const;
 
     // Notes an entry in the text that store writes.
     static void add(std::string& text, const std::string& temporary, const Entry& entry);
-    // Replaces what the held record says with text made by add; false when
-    // it could not be written.
+    static void addPlaced(std::string& text, const std::string& senderName, const Placed& placed);
+    // Replaces what the held record says with text made by add and
+    // addPlaced; false (the record then goes) when it could not be written.
     bool store(const std::string& text);
+    // Notes in the held record (if any) that the download made the
+    // temporary file named; false (the record then goes) when it could not
+    // be written.
+    bool noteMade(const std::string& temporary, const FileIdentity& made);
     // Lets the record go, removing it first when nothing is left in it.
     void release(bool remove);
 
 private:
     void prune(const std::string& own) const;
+    void releaseLocked(bool remove);
 
     std::string m_folder;
     std::string m_path;
     std::wstring m_key;
     std::string m_downloadFolder;
+    // Guards the record file: files are made on the transports' threads.
+    mutable std::mutex m_mutex;
     int m_fd = -1;
+    // Where the next note goes.
+    std::uint64_t m_end = 0;
     std::unordered_map<std::string, Entry> m_entries;
+    std::unordered_map<std::string, Placed> m_placed;
 };
 
 } // namespace Velkaro

@@ -166,9 +166,13 @@ protected:
     // after the file was marked ended and before its end event is posted.
     virtual void onFileStart(FileState& file);
     virtual void onFileEnd(FileState& file);
-    // Where the bytes of file collect before it is complete; empty when they
-    // go straight to its path (or nowhere).
-    virtual std::wstring temporaryPath(const FileState& file) const;
+    // With the file list locked: a receiving task's size and time of what it
+    // holds of file (what the exchange reports), true when it answers for the
+    // file; a sending task's files are looked at where they are.
+    virtual bool heldFacts(const FileState& file, std::uint64_t& size, int& time) const;
+    // With the file list locked: the file's answer was refused; what it holds
+    // beyond kept bytes goes.
+    virtual void cutBack(FileState& file, std::uint64_t kept);
 
     void onTransferEvent(TransferInfo* info, const std::string& url, std::uint64_t offset,
                          std::uint64_t size, Transfer::EventType type);
