@@ -275,7 +275,11 @@ MHD_Result ServerRequest::get(Context& context, MHD_Connection* connection)
         auto body = std::make_unique<Body>();
         body->entry = m_entry;
         body->first = m_first;
-        response.reset(MHD_create_response_from_callback(m_end - m_first, ReadBlock, &readBody,
+        // The library allocates the whole block with each answer: a small
+        // file's answer gets a block of its own size.
+        const size_t block = static_cast<size_t>(
+            std::max<std::uint64_t>(1, std::min<std::uint64_t>(ReadBlock, m_end - m_first)));
+        response.reset(MHD_create_response_from_callback(m_end - m_first, block, &readBody,
                                                          body.get(), &freeBody));
         if (!response)
             return MHD_NO;
