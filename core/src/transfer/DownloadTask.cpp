@@ -1007,11 +1007,20 @@ bool DownloadTask::placeFile(FileState& file)
         file.doneBytes = held;
         return false;
     }
+    struct timespec times[2];
+    if (keepFileTime && file.time > 0) {
+        times[0].tv_sec = file.time;
+        times[0].tv_nsec = 0;
+    } else {
+        times[0].tv_sec = 0;
+        times[0].tv_nsec = UTIME_NOW;
+    }
+    times[1] = times[0];
     for (int attempt = 0; attempt < 3; ++attempt) {
         // Overwriting replaces what is there on purpose; otherwise a file
         // that appeared at the name meanwhile stays, and this one takes the
         // next free name.
-        const int error = m_receiveFolder.place(temp, name, !renameOnConflict);
+        const int error = m_receiveFolder.place(temp, name, !renameOnConflict, times);
         if (error == 0) {
             std::lock_guard<std::mutex> lock(filesMutex());
             if (relativeName(file.path) != name)
@@ -1074,24 +1083,7 @@ bool DownloadTask::putInPlace(FileState& file)
         else
             m_unplaced.insert(&file);
     }
-    if (!placed)
-        return false;
-    struct timespec times[2];
-    if (keepFileTime && file.time > 0) {
-        times[0].tv_sec = file.time;
-        times[0].tv_nsec = 0;
-    } else {
-        times[0].tv_sec = 0;
-        times[0].tv_nsec = UTIME_NOW;
-    }
-    times[1] = times[0];
-    std::string name;
-    {
-        std::lock_guard<std::mutex> lock(filesMutex());
-        name = relativeName(file.path);
-    }
-    m_receiveFolder.setTimes(name, times);
-    return true;
+    return placed;
 }
 
 } // namespace Velkaro

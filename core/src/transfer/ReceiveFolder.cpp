@@ -320,7 +320,8 @@ bool ReceiveFolder::adopt(const std::string& name, const FileIdentity& identity)
     return true;
 }
 
-int ReceiveFolder::place(const std::string& from, const std::string& to, bool replace)
+int ReceiveFolder::place(const std::string& from, const std::string& to, bool replace,
+                         const struct timespec* times)
 {
     const std::optional<FileIdentity> identity = made(from);
     if (!identity)
@@ -337,7 +338,17 @@ int ReceiveFolder::place(const std::string& from, const std::string& to, bool re
         release(from);
         return ENOENT;
     }
-    const int toDir = parentOf(to, toLeaf, toOwned);
+    // A file is mostly placed in the folder it arrived in: that folder is
+    // opened once, for every step.
+    const std::size_t fromSlash = from.rfind('/');
+    const bool sameFolder =
+        fromSlash == to.rfind('/') &&
+        (fromSlash == std::string::npos || from.compare(0, fromSlash, to, 0, fromSlash) == 0);
+    int toDir = fromDir;
+    if (sameFolder)
+        toLeaf = to.substr(fromSlash == std::string::npos ? 0 : fromSlash + 1);
+    else
+        toDir = parentOf(to, toLeaf, toOwned);
     if (toDir < 0)
         return errno;
     int error = 0;
@@ -347,6 +358,8 @@ int ReceiveFolder::place(const std::string& from, const std::string& to, bool re
         error = moveNoReplace(fromDir, fromLeaf.c_str(), toDir, toLeaf.c_str());
     if (error != 0)
         return error;
+    if (times)
+        ::utimensat(toDir, toLeaf.c_str(), times, AT_SYMLINK_NOFOLLOW);
     std::lock_guard<std::mutex> lock(m_mutex);
     m_own.erase(from);
     m_placed[to] = *identity;
@@ -425,15 +438,6 @@ bool ReceiveFolder::isFolderPath(const std::string& name, std::size_t prefix) co
     if (::fstatat(dir, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return errno == ENOENT;
     return S_ISDIR(st.st_mode);
-}
-
-void ReceiveFolder::setTimes(const std::string& name, const struct timespec times[2]) const
-{
-    Descriptor owned;
-    std::string leaf;
-    const int dir = parentOf(name, leaf, owned);
-    if (dir >= 0)
-        ::utimensat(dir, leaf.c_str(), times, AT_SYMLINK_NOFOLLOW);
 }
 
 } // namespace Velkaro

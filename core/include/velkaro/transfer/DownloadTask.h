@@ -216,13 +216,13 @@ private:
     // file, taken as received).
     bool allFilesPlaced() const;
     // Moves a whole temporary file to its name (or the next free one when
-    // something appeared there); false when the file is not whole or cannot
-    // be moved.
+    // something appeared there) and sets its time; false when the file is not
+    // whole or cannot be moved.
     bool placeFile(FileState& file);
     // Notes why a whole file cannot be moved to its name.
     static void notPlaced(FileState& file, int error);
-    // placeFile, and what goes with a file in place: its record goes, its
-    // time is set. False while the file is not in place.
+    // placeFile, and what goes with a file in place: its record goes. False
+    // while the file is not in place.
     bool putInPlace(FileState& file);
     // At the start of a round: whole files that could not be moved to their
     // names are tried again.

@@ -72,9 +72,11 @@ public:
     bool adopt(const std::string& name, const FileIdentity& identity);
 
     // Moves the file this download made at from to the name to: never over
-    // what is there unless replace. 0, or the system's error (EEXIST:
-    // something is at to; ENOENT: the download has no file at from).
-    int place(const std::string& from, const std::string& to, bool replace);
+    // what is there unless replace; then gives it times, when there are any.
+    // 0, or the system's error (EEXIST: something is at to; ENOENT: the
+    // download has no file at from).
+    int place(const std::string& from, const std::string& to, bool replace,
+              const struct timespec* times = nullptr);
     // The file this download placed at name, while it is what was placed.
     std::optional<FileIdentity> placed(const std::string& name) const;
     // Counts the file at name as placed by this download when it is the
@@ -88,8 +90,6 @@ public:
     // Whether the first parts of name, up to the folder part of length
     // prefix (a position just after a "/"), are all folders and no links.
     bool isFolderPath(const std::string& name, std::size_t prefix) const;
-    // Sets the times of the file at name.
-    void setTimes(const std::string& name, const struct timespec times[2]) const;
 
 private:
     // The folder holding name's last part (left in leaf), opened beneath the
