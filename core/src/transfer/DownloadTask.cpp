@@ -353,7 +353,9 @@ bool DownloadTask::heldFacts(const FileState& file, std::uint64_t& size, int& ti
                  facts.identity == entry->made);
     } else {
         // A whole file where it belongs (or the user's, taken as received).
-        known = !file.path.empty() && m_receiveFolder.facts(relativeName(file.path), facts);
+        const std::string name = file.path.empty() ? std::string() : relativeName(file.path);
+        known = !name.empty() &&
+                (m_receiveFolder.placedFacts(name, facts) || m_receiveFolder.facts(name, facts));
     }
     if (known) {
         size = facts.size;
@@ -993,20 +995,6 @@ bool DownloadTask::placeFile(FileState& file)
         temp = temporaryName(file);
         name = relativeName(file.path);
     }
-    ReceiveFolder::Facts facts;
-    if (!m_receiveFolder.ownFacts(temp, facts)) {
-        notPlaced(file, ENOENT);
-        return false;
-    }
-    const std::uint64_t held = facts.size;
-    if (held != file.size) {
-        // Whatever the transport reported, the file is not whole: it stays a
-        // temporary file and the task cannot end in success.
-        logFormat(boost::format("%1%: holds %2% of %3% bytes, not placed\n") % temp % held %
-                  file.size);
-        file.doneBytes = held;
-        return false;
-    }
     struct timespec times[2];
     if (keepFileTime && file.time > 0) {
         times[0].tv_sec = file.time;
@@ -1020,7 +1008,17 @@ bool DownloadTask::placeFile(FileState& file)
         // Overwriting replaces what is there on purpose; otherwise a file
         // that appeared at the name meanwhile stays, and this one takes the
         // next free name.
-        const int error = m_receiveFolder.place(temp, name, !renameOnConflict, times);
+        std::uint64_t held = 0;
+        const int error =
+            m_receiveFolder.place(temp, name, file.size, held, !renameOnConflict, times);
+        if (error == ReceiveFolder::NotWhole) {
+            // Whatever the transport reported, the file is not whole: it
+            // stays a temporary file and the task cannot end in success.
+            logFormat(boost::format("%1%: holds %2% of %3% bytes, not placed\n") % temp % held %
+                      file.size);
+            file.doneBytes = held;
+            return false;
+        }
         if (error == 0) {
             std::lock_guard<std::mutex> lock(filesMutex());
             if (relativeName(file.path) != name)

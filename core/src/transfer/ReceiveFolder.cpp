@@ -263,10 +263,23 @@ bool ReceiveFolder::ownFacts(const std::string& name, Facts& held) const
     const std::optional<FileIdentity> identity = made(name);
     if (!identity)
         return false;
-    if (facts(name, held) && held.identity == *identity)
+    if (isAt(name, *identity, held))
         return true;
     release(name);
     return false;
+}
+
+bool ReceiveFolder::placedFacts(const std::string& name, Facts& held) const
+{
+    const std::optional<FileIdentity> identity = placed(name);
+    return identity && isAt(name, *identity, held);
+}
+
+bool ReceiveFolder::isAt(const std::string& name, const FileIdentity& identity, Facts& found) const
+{
+    // A mere look, in one step: a link in the folder part is followed, but
+    // only the very file made counts, wherever the link leads.
+    return regularFacts(m_fd, name, found) && found.identity == identity;
 }
 
 bool ReceiveFolder::cutBack(const std::string& name, std::uint64_t length)
@@ -320,8 +333,8 @@ bool ReceiveFolder::adopt(const std::string& name, const FileIdentity& identity)
     return true;
 }
 
-int ReceiveFolder::place(const std::string& from, const std::string& to, bool replace,
-                         const struct timespec* times)
+int ReceiveFolder::place(const std::string& from, const std::string& to, std::uint64_t size,
+                         std::uint64_t& held, bool replace, const struct timespec* times)
 {
     const std::optional<FileIdentity> identity = made(from);
     if (!identity)
@@ -338,6 +351,9 @@ int ReceiveFolder::place(const std::string& from, const std::string& to, bool re
         release(from);
         return ENOENT;
     }
+    held = found.size;
+    if (held != size)
+        return NotWhole;
     // A file is mostly placed in the folder it arrived in: that folder is
     // opened once, for every step.
     const std::size_t fromSlash = from.rfind('/');

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 
 namespace Velkaro {
 
@@ -21,6 +23,11 @@ namespace {
 // whole files go this way too, so it is large enough that the copy through
 // it costs little next to sending the bytes straight from the file.
 constexpr size_t ReadBlock = 1024 * 1024;
+// An answer up to this length that must be read through the reader is read
+// whole before it is queued: the library then sends its header and body in
+// one write, where a reader's answer costs a write (and the peer a wake-up)
+// for each.
+constexpr std::uint64_t WholeAnswer = 64 * 1024;
 
 struct ResponseRelease
 {
@@ -103,6 +110,22 @@ ssize_t readBody(void* cls, uint64_t position, char* buffer, size_t max)
     }
     entry.progressed(offset + static_cast<std::uint64_t>(n));
     return n;
+}
+
+// Reads length bytes of entry at first into buffer; false when they cannot
+// all be read (the file is shorter, or changed as its end was read).
+bool readWhole(ServerEntry& entry, char* buffer, std::uint64_t first, size_t length)
+{
+    for (size_t done = 0; done < length;) {
+        const int n =
+            entry.read(buffer + done, first + done,
+                       static_cast<std::uint32_t>(std::min<size_t>(length - done, INT_MAX)));
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+        entry.progressed(first + done);
+    }
+    return true;
 }
 
 void freeBody(void* cls)
@@ -271,6 +294,21 @@ MHD_Result ServerRequest::get(Context& context, MHD_Connection* connection)
             return MHD_NO;
         }
         m_sending = context.watch.watch(m_entry, socketOf(connection), m_first, m_end);
+    } else if (!canceled && entry.sendsFromFile() && m_end - m_first <= WholeAnswer &&
+               m_end > m_first) {
+        const size_t length = static_cast<size_t>(m_end - m_first);
+        std::unique_ptr<char, decltype(&std::free)> bytes(static_cast<char*>(std::malloc(length)),
+                                                          &std::free);
+        if (!bytes || !readWhole(entry, bytes.get(), m_first, length)) {
+            // Cut off rather than answered: the peer never holds the range
+            // whole.
+            entry.fail();
+            return MHD_NO;
+        }
+        response.reset(MHD_create_response_from_buffer(length, bytes.get(), MHD_RESPMEM_MUST_FREE));
+        if (!response)
+            return MHD_NO;
+        bytes.release();
     } else {
         auto body = std::make_unique<Body>();
         body->entry = m_entry;
