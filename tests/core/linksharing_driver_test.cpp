@@ -12,7 +12,6 @@
 
 #include <csignal>
 #include <filesystem>
-#include <future>
 
 using namespace LinkSharingTest;
 using ParceloraTest::ChildProcess;
@@ -48,9 +47,8 @@ protected:
     {
         return ChildProcess::run(driver(), receiveArgs(key), env());
     }
-    // Every listing of the link names one file, of size bytes at url.
-    void listOneFile(const std::string& link, const std::string& name, const std::string& url,
-                     int size)
+    // A listing of the link that names one file, of size bytes at url.
+    static Json::Value oneFileListing(const std::string& name, const std::string& url, int size)
     {
         Json::Value item(Json::objectValue);
         item["name"] = name;
@@ -58,8 +56,14 @@ protected:
         item["size"] = size;
         Json::Value listing(Json::objectValue);
         listing["body"]["contents"].append(item);
+        return listing;
+    }
+    // Every listing of the link names one file, of size bytes at url.
+    void listOneFile(const std::string& link, const std::string& name, const std::string& url,
+                     int size)
+    {
         Json::Value listings(Json::arrayValue);
-        listings.append(listing);
+        listings.append(oneFileListing(name, url, size));
         service->script("/download/" + link, listings, "", true);
     }
 };
@@ -326,23 +330,28 @@ TEST_F(LinkSharingDriverTest, AKilledDownloadsLeftoverIsTakenOverByTheNext)
     const std::string bytes = patternBytes(2000, 41);
     makeLink({{"x.bin", "x"}}, "KILLED23");
     ScriptedFileServer peer;
-    std::promise<void> killed;
-    std::shared_future<void> afterKill = killed.get_future().share();
-    // Half the file, then nothing until the driver is gone.
-    peer.serve("/movie", {{ScriptedFileServer::reply(200, bytes.substr(0, 1000), 2000), {}},
-                          {bytes.substr(1000), [afterKill] {
-                               afterKill.wait();
-                               return false;
-                           }}});
-    listOneFile("KILLED23", "movie.bin", peer.url("/movie"), 2000);
+    // Half the file, then the answer ends. A download gathers what arrives
+    // into large blocks, so these bytes reach the file only when the try
+    // ends: once the next round asks for the listing they are surely there,
+    // and that listing waits until the driver is gone.
+    peer.serve("/movie", {{ScriptedFileServer::reply(200, bytes.substr(0, 1000), 2000), {}}});
+    const std::string url = peer.url("/movie");
+    Json::Value held = oneFileListing("movie.bin", url, 2000);
+    held["hold"] = true;
+    Json::Value listings(Json::arrayValue);
+    listings.append(oneFileListing("movie.bin", url, 2000));
+    listings.append(held);
+    service->script("/download/KILLED23", listings, "", true);
 
     {
         ChildProcess first(driver(), receiveArgs("KILLED23"), env());
-        ASSERT_TRUE(waitForFileSize(inbox + "/movie.bin.parcelora", 1000)) << first.stderrText();
+        ASSERT_TRUE(service->waitForRequests("/download/KILLED23", 2)) << first.stderrText();
+        ASSERT_EQ(std::filesystem::file_size(inbox + "/movie.bin.parcelora"), 1000u)
+            << first.stderrText();
         first.signal(SIGKILL);
         first.waitForExit();
     }
-    killed.set_value();
+    listOneFile("KILLED23", "movie.bin", url, 2000);
     peer.serve("/movie", {{ScriptedFileServer::reply(200, bytes), {}}});
 
     const ChildProcess::Result result = receive("KILLED23");

@@ -6,6 +6,7 @@
 #include "HistoryDatabase.h"
 #include "NotificationDao.h"
 #include "PeerDevDao.h"
+#include "TestEnvironment.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -38,8 +39,10 @@ const QStringList kAllTables = {"FILE",         "MAIN",  "NOTIFICATION", "PEERDE
 
 TEST_F(HistoryDbTest, CreatesTheSchemaFromNothingInTheDataFolder)
 {
-    // The default location: the data folder, which does not exist yet.
+    // The default location: the data folder, which does not exist yet (an
+    // earlier case of the process may have made it).
     HistoryDatabase::deleteInstance();
+    ParceloraTest::TestEnvironment::resetUserFolders();
     const QString expectedFolder = CachePath::instance()->getPath() + QStringLiteral("/history");
     ASSERT_FALSE(QFileInfo::exists(expectedFolder));
 

@@ -259,6 +259,10 @@ TEST_F(TinyproxyTest, CancelEndsTheProgramInOrder)
     QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(2); });
     guard.start(120000);
     EXPECT_EQ(QCoreApplication::exec(), 0);
+    // The dialog was the last window: closing it posted a quit of its own,
+    // which the loop that ended first leaves queued. Handled by a later
+    // case's event loop, it would end every loop that case starts.
+    QCoreApplication::removePostedEvents(qApp, QEvent::Quit);
     EXPECT_TRUE(SingleAppInstance::isQuitting());
     EXPECT_EQ(dialogsWhenAnswered, 1);
     EXPECT_EQ(endedCalls(update, device), QStringList());

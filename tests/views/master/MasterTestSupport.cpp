@@ -14,6 +14,7 @@
 #include "PeerDevDao.h"
 #include "ShareView.h"
 #include "SlaveStateProvider.h"
+#include "TestEnvironment.h"
 #include "UserInfoWidget.h"
 #include "WheelEventSender.h"
 
@@ -24,6 +25,9 @@ namespace MasterTest {
 
 void openDatabase()
 {
+    // The database and settings an earlier case of the process left are not
+    // this case's: devices and notifications of the same ids would add up.
+    ParceloraTest::TestEnvironment::resetUserFolders();
     GlobalConfig::instance()->init();
     HistoryDatabase::instance()->init();
 }
