@@ -6,11 +6,14 @@
 #include "transfer_Fixture.h"
 
 #include "ChildProcess.h"
+#include "WaitUntil.h"
 
 #include "velkaro/runtime/TextCodec.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <sys/types.h>
 
 #include <algorithm>
 #include <csignal>
@@ -75,6 +78,9 @@ protected:
         std::vector<std::string> during;
         // Where the file ends up; empty where it cannot be placed.
         std::string placed;
+        // Taken while the file is moved into place: once a link in its stead
+        // was refused, before the move goes on.
+        std::vector<std::string> moving = {};
     };
 
     // Sends same.bin by the row's route from a sender held in the middle of
@@ -97,14 +103,37 @@ protected:
             }
         };
         take(row.before);
-        ChildProcess receiver(
-            driver(), driverArgs(data, {"receive", Velkaro::toUtf8(sending.key()), "--dir", inbox}),
-            driverEnv());
+        std::string program = driver();
+        std::vector<std::string> args =
+            driverArgs(data, {"receive", Velkaro::toUtf8(sending.key()), "--dir", inbox});
+        const std::string trace = data + ".trace";
+        if (!row.moving.empty()) {
+            // Stopped by its tracer right after its first link.
+            args.insert(args.begin(), {"-f", "-qq", "-o", trace, "-e", "trace=linkat", "-e",
+                                       "inject=linkat:signal=SIGSTOP:when=1", program});
+            program = "strace";
+        }
+        ChildProcess receiver(program, args, driverEnv());
         const std::string temporary =
             (row.before.empty() ? "same.bin" : "same(1).bin") + std::string(".parcelora");
         ASSERT_TRUE(waitForFileSize(inbox + "/" + temporary, Held)) << receiver.stderrText();
         take(row.during);
         held.open();
+        if (!row.moving.empty()) {
+            const std::string stop = " --- stopped by SIGSTOP ---";
+            std::string traced;
+            ASSERT_TRUE(ParceloraTest::waitUntil([&] {
+                traced = ParceloraTest::readFile(trace);
+                return traced.find(stop) != std::string::npos;
+            })) << receiver.stderrText();
+            // The line names the stopped process.
+            const std::size_t end = traced.find(stop);
+            const std::size_t start = traced.rfind('\n', end);
+            const pid_t stopped = static_cast<pid_t>(
+                std::stol(traced.substr(start == std::string::npos ? 0 : start + 1)));
+            take(row.moving);
+            ::kill(stopped, SIGCONT);
+        }
         const std::optional<int> exitCode = receiver.waitForExit();
 
         // Where it cannot go, the whole file waits in its temporary file.
@@ -149,7 +178,7 @@ public:
     ~FatFolder()
     {
         if (m_problem.empty())
-            ChildProcess::run("fusermount", {"-u", "-z", m_path});
+            ChildProcess::run("umount", {"--lazy", m_path});
     }
     FatFolder(const FatFolder&) = delete;
     FatFolder& operator=(const FatFolder&) = delete;
@@ -436,6 +465,29 @@ TEST_F(TransferDriverTest, OnAFileSystemWithoutLinksAFileAtTheNameIsNeverReplace
          {"same.bin"},
          {"same(1).bin"},
          "same(2).bin"},
+    };
+    int round = 0;
+    for (const Taken& row : rows) {
+        SCOPED_TRACE(row.what);
+        ++round;
+        receiveWhileNamesAreTaken(row, fat.path() + "/inbox" + std::to_string(round),
+                                  work + "/data" + std::to_string(round));
+    }
+}
+
+// Where a rename cannot refuse to replace, a file that comes to stand at the
+// name in the very middle of the move into place is never replaced: the name
+// is claimed before the file is moved over it.
+TEST_F(TransferDriverTest, OnAFileSystemWithoutLinksANameTakenMidMoveIsNeverReplaced)
+{
+    if (ChildProcess::run("strace", {"-o", "/dev/null", "true"}).exitCode != 0)
+        GTEST_SKIP() << "strace cannot trace a program here";
+    const FatFolder fat(work);
+    if (!fat.problem().empty())
+        GTEST_SKIP() << fat.problem();
+    const Taken rows[] = {
+        {"the name", TransferTask::MODE_DIRECT, {}, {}, "same(1).bin", {"same.bin"}},
+        {"the name in capitals", TransferTask::MODE_UPLOAD, {}, {}, "same(1).bin", {"SAME.BIN"}},
     };
     int round = 0;
     for (const Taken& row : rows) {
