@@ -83,6 +83,18 @@ protected:
         std::vector<std::string> moving = {};
     };
 
+    // Each row into a folder of its own below folder.
+    void receiveWhileNamesAreTaken(const std::vector<Taken>& rows, const std::string& folder)
+    {
+        int round = 0;
+        for (const Taken& row : rows) {
+            SCOPED_TRACE(row.what);
+            ++round;
+            receiveWhileNamesAreTaken(row, folder + "/inbox" + std::to_string(round),
+                                      work + "/data" + std::to_string(round));
+        }
+    }
+
     // Sends same.bin by the row's route from a sender held in the middle of
     // it, receives it with the driver into inbox, takes the row's names there
     // and checks that the file and every other file are where they belong.
@@ -421,7 +433,7 @@ TEST_F(TransferDriverTest, ANameTakenWhileTheFileArrivesGivesTheNextFreeNumber)
     std::vector<std::string> every = {"same.bin"};
     for (int n = 1; n <= 99; ++n)
         every.push_back("same(" + std::to_string(n) + ").bin");
-    const Taken rows[] = {
+    const std::vector<Taken> rows = {
         {"direct, its numbered name",
          TransferTask::MODE_DIRECT,
          {"same.bin"},
@@ -439,13 +451,7 @@ TEST_F(TransferDriverTest, ANameTakenWhileTheFileArrivesGivesTheNextFreeNumber)
          {every.begin() + 1, every.end()},
          ""},
     };
-    int round = 0;
-    for (const Taken& row : rows) {
-        SCOPED_TRACE(row.what);
-        ++round;
-        receiveWhileNamesAreTaken(row, work + "/inbox" + std::to_string(round),
-                                  work + "/data" + std::to_string(round));
-    }
+    receiveWhileNamesAreTaken(rows, work);
 }
 
 // Where a rename cannot refuse to replace and no second name can be made by
@@ -456,7 +462,7 @@ TEST_F(TransferDriverTest, OnAFileSystemWithoutLinksAFileAtTheNameIsNeverReplace
     const FatFolder fat(work);
     if (!fat.problem().empty())
         GTEST_SKIP() << fat.problem();
-    const Taken rows[] = {
+    const std::vector<Taken> rows = {
         {"nothing taken", TransferTask::MODE_DIRECT, {}, {}, "same.bin"},
         {"the name", TransferTask::MODE_UPLOAD, {}, {"same.bin"}, "same(1).bin"},
         {"the name in capitals", TransferTask::MODE_DIRECT, {}, {"SAME.BIN"}, "same(1).bin"},
@@ -466,13 +472,7 @@ TEST_F(TransferDriverTest, OnAFileSystemWithoutLinksAFileAtTheNameIsNeverReplace
          {"same(1).bin"},
          "same(2).bin"},
     };
-    int round = 0;
-    for (const Taken& row : rows) {
-        SCOPED_TRACE(row.what);
-        ++round;
-        receiveWhileNamesAreTaken(row, fat.path() + "/inbox" + std::to_string(round),
-                                  work + "/data" + std::to_string(round));
-    }
+    receiveWhileNamesAreTaken(rows, fat.path());
 }
 
 // Where a rename cannot refuse to replace, a file that comes to stand at the
@@ -485,15 +485,9 @@ TEST_F(TransferDriverTest, OnAFileSystemWithoutLinksANameTakenMidMoveIsNeverRepl
     const FatFolder fat(work);
     if (!fat.problem().empty())
         GTEST_SKIP() << fat.problem();
-    const Taken rows[] = {
+    const std::vector<Taken> rows = {
         {"the name", TransferTask::MODE_DIRECT, {}, {}, "same(1).bin", {"same.bin"}},
         {"the name in capitals", TransferTask::MODE_UPLOAD, {}, {}, "same(1).bin", {"SAME.BIN"}},
     };
-    int round = 0;
-    for (const Taken& row : rows) {
-        SCOPED_TRACE(row.what);
-        ++round;
-        receiveWhileNamesAreTaken(row, fat.path() + "/inbox" + std::to_string(round),
-                                  work + "/data" + std::to_string(round));
-    }
+    receiveWhileNamesAreTaken(rows, fat.path());
 }
