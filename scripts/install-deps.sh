@@ -28,6 +28,10 @@ packages=(
     desktop-file-utils
     # hosts of their own for the direct-route tests (network namespaces)
     iproute2
+    # a FAT file system of the tests' own: an image mounted through FUSE
+    dosfstools fusefat
+    # holding a program at a chosen system call
+    strace
     # the sample pictures of scripts/screenshots.sh
     python3
 )

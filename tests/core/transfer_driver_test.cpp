@@ -1,20 +1,28 @@
 // Sending and receiving across processes with the command-line driver: the
 // whole job by key, two receives into one folder at once, a receiver killed
-// in the middle of a file that resumes from its temporary file, and a
-// receiver whose disk fills up.
+// in the middle of a file that resumes from its temporary file, a receiver
+// whose disk fills up, and names taken in the folder while a file arrives,
+// on an ordinary file system and on FAT.
 #include "transfer_Fixture.h"
 
 #include "ChildProcess.h"
+#include "WaitUntil.h"
 
 #include "velkaro/runtime/TextCodec.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/types.h>
+
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <set>
+#include <string>
+#include <vector>
 
 using namespace TransferTest;
 using ParceloraTest::ChildProcess;
@@ -46,18 +54,154 @@ protected:
 
     static std::string driver() { return driverProgram(); }
 
-    std::unique_ptr<UploadTask> makeHeldSender(GatedSource& held, const std::wstring& name)
+    std::unique_ptr<UploadTask> makeHeldSender(GatedSource& held, const std::wstring& name,
+                                               int mode = TransferTask::MODE_DIRECT)
     {
         std::vector<UploadTask::Stream> streams(1);
         streams[0].name = name;
         streams[0].size = held.bytes().size();
         streams[0].reader = held.reader();
-        auto task = std::make_unique<UploadTask>(std::vector<std::wstring>(), streams,
-                                                 TransferTask::MODE_DIRECT, std::wstring());
+        auto task = std::make_unique<UploadTask>(std::vector<std::wstring>(), streams, mode,
+                                                 std::wstring());
         task->setCredential(&senderCredential);
         task->setOption(sendOption.get());
         return task;
     }
+
+    // Names that others take in the receive folder: before the receive
+    // starts, and while its file is held in the middle.
+    struct Taken
+    {
+        const char* what;
+        int mode;
+        std::vector<std::string> before;
+        std::vector<std::string> during;
+        // Where the file ends up; empty where it cannot be placed.
+        std::string placed;
+        // Taken while the file is moved into place: once a link in its stead
+        // was refused, before the move goes on.
+        std::vector<std::string> moving = {};
+    };
+
+    // Each row into a folder of its own below folder.
+    void receiveWhileNamesAreTaken(const std::vector<Taken>& rows, const std::string& folder)
+    {
+        int round = 0;
+        for (const Taken& row : rows) {
+            SCOPED_TRACE(row.what);
+            ++round;
+            receiveWhileNamesAreTaken(row, folder + "/inbox" + std::to_string(round),
+                                      work + "/data" + std::to_string(round));
+        }
+    }
+
+    // Sends same.bin by the row's route from a sender held in the middle of
+    // it, receives it with the driver into inbox, takes the row's names there
+    // and checks that the file and every other file are where they belong.
+    void receiveWhileNamesAreTaken(const Taken& row, const std::string& inbox,
+                                   const std::string& data)
+    {
+        constexpr std::uint64_t Held = 1 << 20;
+        GatedSource held(patternBytes(2 << 20, 13), Held);
+        auto sender = makeHeldSender(held, L"same.bin", row.mode);
+        TaskProbe sending(*sender);
+        sending.start();
+        ASSERT_TRUE(sending.waitFor(TransferTask::PREPARING_UPDATED_KEY));
+        std::map<std::string, std::string> expected;
+        const auto take = [&](const std::vector<std::string>& names) {
+            for (const std::string& name : names) {
+                expected[name] = "theirs: " + name;
+                makeFile(inbox + "/" + name, expected[name]);
+            }
+        };
+        take(row.before);
+        std::string program = driver();
+        std::vector<std::string> args =
+            driverArgs(data, {"receive", Velkaro::toUtf8(sending.key()), "--dir", inbox});
+        const std::string trace = data + ".trace";
+        if (!row.moving.empty()) {
+            // Stopped by its tracer right after its first link.
+            args.insert(args.begin(), {"-f", "-qq", "-o", trace, "-e", "trace=linkat", "-e",
+                                       "inject=linkat:signal=SIGSTOP:when=1", program});
+            program = "strace";
+        }
+        ChildProcess receiver(program, args, driverEnv());
+        const std::string temporary =
+            (row.before.empty() ? "same.bin" : "same(1).bin") + std::string(".parcelora");
+        ASSERT_TRUE(waitForFileSize(inbox + "/" + temporary, Held)) << receiver.stderrText();
+        take(row.during);
+        held.open();
+        if (!row.moving.empty()) {
+            const std::string stop = " --- stopped by SIGSTOP ---";
+            std::string traced;
+            ASSERT_TRUE(ParceloraTest::waitUntil([&] {
+                traced = ParceloraTest::readFile(trace);
+                return traced.find(stop) != std::string::npos;
+            })) << receiver.stderrText();
+            // The line names the stopped process.
+            const std::size_t end = traced.find(stop);
+            const std::size_t start = traced.rfind('\n', end);
+            const pid_t stopped = static_cast<pid_t>(
+                std::stol(traced.substr(start == std::string::npos ? 0 : start + 1)));
+            take(row.moving);
+            ::kill(stopped, SIGCONT);
+        }
+        const std::optional<int> exitCode = receiver.waitForExit();
+
+        // Where it cannot go, the whole file waits in its temporary file.
+        expected[row.placed.empty() ? temporary : row.placed] = held.bytes();
+        const auto tree = treeContents(inbox);
+        EXPECT_TRUE(tree == expected) << "found:\n"
+                                      << describe(tree) << "expected:\n"
+                                      << describe(expected);
+        const std::string said = receiver.stderrText();
+        if (row.placed.empty()) {
+            EXPECT_EQ(exitCode, 1) << said;
+            EXPECT_THAT(said, HasSubstr("failed: same.bin: cannot be moved into place: the name "
+                                        "and every numbered name (1 to 99) are taken in the "
+                                        "folder"));
+            EXPECT_THAT(said, Not(HasSubstr("same.bin: done")));
+        } else {
+            EXPECT_EQ(exitCode, 0) << said;
+            EXPECT_THAT(receiver.stdoutText(), HasSubstr("received 1 file ("));
+        }
+    }
+};
+
+// A folder on a FAT file system of its own (an image file mounted through
+// FUSE), where a rename can neither refuse to replace nor be done by a second
+// name made by a link. Unmounted when the object goes.
+class FatFolder
+{
+public:
+    explicit FatFolder(const std::string& work) : m_path(work + "/fat")
+    {
+        const std::string image = work + "/fat.img";
+        fs::create_directories(m_path);
+        const auto made = ChildProcess::run("mkfs.vfat", {"-C", image, "65536"});
+        if (made.exitCode != 0) {
+            m_problem = "no FAT image can be made here (mkfs.vfat, from dosfstools): " + made.err;
+            return;
+        }
+        const auto mounted = ChildProcess::run("fusefat", {"-o", "rw+", image, m_path});
+        if (mounted.exitCode != 0)
+            m_problem = "no FAT image can be mounted here (fusefat, and FUSE): " + mounted.err;
+    }
+    ~FatFolder()
+    {
+        if (m_problem.empty())
+            ChildProcess::run("umount", {"--lazy", m_path});
+    }
+    FatFolder(const FatFolder&) = delete;
+    FatFolder& operator=(const FatFolder&) = delete;
+
+    const std::string& path() const { return m_path; }
+    // Why there is no such folder here; empty where there is.
+    const std::string& problem() const { return m_problem; }
+
+private:
+    std::string m_path;
+    std::string m_problem;
 };
 
 } // namespace
@@ -278,4 +422,72 @@ TEST_F(TransferDriverTest, FullDiskIsReported)
     // Which file and what went wrong, without --verbose.
     EXPECT_THAT(received.err, HasSubstr("failed: large.bin: the disk is full (stopped at "));
     EXPECT_EQ(sending.finish(), TransferTask::FINISHED_ERROR);
+}
+
+// A name taken while the file arrives stays with whoever took it: the file
+// takes the next free number of its own name, whichever numbered name it was
+// to have, and where none is free it waits whole in its temporary file and
+// the driver says why, never that it is done.
+TEST_F(TransferDriverTest, ANameTakenWhileTheFileArrivesGivesTheNextFreeNumber)
+{
+    std::vector<std::string> every = {"same.bin"};
+    for (int n = 1; n <= 99; ++n)
+        every.push_back("same(" + std::to_string(n) + ").bin");
+    const std::vector<Taken> rows = {
+        {"direct, its numbered name",
+         TransferTask::MODE_DIRECT,
+         {"same.bin"},
+         {"same(1).bin"},
+         "same(2).bin"},
+        {"upload, the name and its first number",
+         TransferTask::MODE_UPLOAD,
+         {},
+         {"same.bin", "same(1).bin"},
+         "same(2).bin"},
+        {"direct, the name and every number", TransferTask::MODE_DIRECT, {}, every, ""},
+        {"upload, every number",
+         TransferTask::MODE_UPLOAD,
+         {"same.bin"},
+         {every.begin() + 1, every.end()},
+         ""},
+    };
+    receiveWhileNamesAreTaken(rows, work);
+}
+
+// Where a rename cannot refuse to replace and no second name can be made by
+// a link, the file is still placed whole, and a file that comes to stand at
+// its name meanwhile, in any case of its letters, is never replaced.
+TEST_F(TransferDriverTest, OnAFileSystemWithoutLinksAFileAtTheNameIsNeverReplaced)
+{
+    const FatFolder fat(work);
+    if (!fat.problem().empty())
+        GTEST_SKIP() << fat.problem();
+    const std::vector<Taken> rows = {
+        {"nothing taken", TransferTask::MODE_DIRECT, {}, {}, "same.bin"},
+        {"the name", TransferTask::MODE_UPLOAD, {}, {"same.bin"}, "same(1).bin"},
+        {"the name in capitals", TransferTask::MODE_DIRECT, {}, {"SAME.BIN"}, "same(1).bin"},
+        {"its numbered name",
+         TransferTask::MODE_DIRECT,
+         {"same.bin"},
+         {"same(1).bin"},
+         "same(2).bin"},
+    };
+    receiveWhileNamesAreTaken(rows, fat.path());
+}
+
+// Where a rename cannot refuse to replace, a file that comes to stand at the
+// name in the very middle of the move into place is never replaced: the name
+// is claimed before the file is moved over it.
+TEST_F(TransferDriverTest, OnAFileSystemWithoutLinksANameTakenMidMoveIsNeverReplaced)
+{
+    if (ChildProcess::run("strace", {"-o", "/dev/null", "true"}).exitCode != 0)
+        GTEST_SKIP() << "strace cannot trace a program here";
+    const FatFolder fat(work);
+    if (!fat.problem().empty())
+        GTEST_SKIP() << fat.problem();
+    const std::vector<Taken> rows = {
+        {"the name", TransferTask::MODE_DIRECT, {}, {}, "same(1).bin", {"same.bin"}},
+        {"the name in capitals", TransferTask::MODE_UPLOAD, {}, {}, "same(1).bin", {"SAME.BIN"}},
+    };
+    receiveWhileNamesAreTaken(rows, fat.path());
 }
