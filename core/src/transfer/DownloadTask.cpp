@@ -354,8 +354,8 @@ bool DownloadTask::heldFacts(const FileState& file, std::uint64_t& size, int& ti
     } else {
         // A whole file where it belongs (or the user's, taken as received).
         const std::string name = file.path.empty() ? std::string() : relativeName(file.path);
-        known = !name.empty() &&
-                (m_receiveFolder.placedFacts(name, facts) || m_receiveFolder.facts(name, facts));
+        known = !name.empty() && (m_receiveFolder.isAt(name, file.placed, facts) ||
+                                  m_receiveFolder.facts(name, facts));
     }
     if (known) {
         size = facts.size;
@@ -433,10 +433,10 @@ std::string DownloadTask::recordText(bool madeOnly, bool withPlaced) const
         if (file->skip || file->path.empty())
             continue;
         const std::string name = relativeName(file->path);
-        if (const std::optional<FileIdentity> placed = m_receiveFolder.placed(name)) {
+        if (file->placed.known()) {
             if (withPlaced)
                 TemporaryRecords::addPlaced(text, toUtf8(file->name),
-                                            {name, file->size, file->time, *placed});
+                                            {name, file->size, file->time, file->placed});
             continue;
         }
         if (file->temporary == FileState::Temporary::None)
@@ -525,11 +525,13 @@ DownloadTask::HeldBytes DownloadTask::judgeHeldBytes(const FileState& file, cons
 bool DownloadTask::adoptPlaced(FileState& file)
 {
     const TemporaryRecords::Placed* placed = m_records.placed(toUtf8(file.name));
+    ReceiveFolder::Facts facts;
     if (!placed || placed->size != file.size || placed->time != file.time ||
         isReserved(fromUtf8(placed->name)) ||
-        !m_receiveFolder.adoptPlaced(placed->name, placed->made, file.size))
+        !m_receiveFolder.isAt(placed->name, placed->made, facts) || facts.size != file.size)
         return false;
     assignPaths(file, fromUtf8(placed->name), true, nullptr);
+    file.placed = placed->made;
     // Reported with its own size and time: nothing of it is fetched again.
     file.temporary = FileState::Temporary::None;
     m_adopted.insert(&file);
@@ -626,6 +628,7 @@ void DownloadTask::releaseRefusedFiles(TransferInfo& info)
         logFormatW(boost::wformat(L"not taken as received, fetched anew: %1%\n") %
                    file->path.str());
         m_adopted.erase(file);
+        file->placed = FileIdentity();
         const std::string name = relativeName(file->path);
         m_reserved.erase(name);
         if (!assignPaths(*file, fromUtf8(name), false, nullptr))
@@ -1008,21 +1011,22 @@ bool DownloadTask::placeFile(FileState& file)
         // Overwriting replaces what is there on purpose; otherwise a file
         // that appeared at the name meanwhile stays, and this one takes the
         // next free name.
-        std::uint64_t held = 0;
+        ReceiveFolder::Facts held;
         const int error =
             m_receiveFolder.place(temp, name, file.size, held, !renameOnConflict, times);
         if (error == ReceiveFolder::NotWhole) {
             // Whatever the transport reported, the file is not whole: it
             // stays a temporary file and the task cannot end in success.
-            logFormat(boost::format("%1%: holds %2% of %3% bytes, not placed\n") % temp % held %
-                      file.size);
-            file.doneBytes = held;
+            logFormat(boost::format("%1%: holds %2% of %3% bytes, not placed\n") % temp %
+                      held.size % file.size);
+            file.doneBytes = held.size;
             return false;
         }
         if (error == 0) {
             std::lock_guard<std::mutex> lock(filesMutex());
             if (relativeName(file.path) != name)
                 file.path.assign(sharedFolder(), fromUtf8(name));
+            file.placed = held.identity;
             file.failure = FileState::Failure::None;
             file.placeError = 0;
             return true;

@@ -201,20 +201,13 @@ bool ReceiveFolder::facts(const std::string& name, Facts& found) const
     return dir >= 0 && regularFacts(dir, leaf, found);
 }
 
-std::optional<FileIdentity>
-ReceiveFolder::find(const std::unordered_map<std::string, FileIdentity>& files,
-                    const std::string& name) const
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    const auto found = files.find(name);
-    if (found == files.end())
-        return std::nullopt;
-    return found->second;
-}
-
 std::optional<FileIdentity> ReceiveFolder::made(const std::string& name) const
 {
-    return find(m_own, name);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto found = m_own.find(name);
+    if (found == m_own.end())
+        return std::nullopt;
+    return found->second;
 }
 
 int ReceiveFolder::create(const std::string& name, FileIdentity* identity)
@@ -269,17 +262,11 @@ bool ReceiveFolder::ownFacts(const std::string& name, Facts& held) const
     return false;
 }
 
-bool ReceiveFolder::placedFacts(const std::string& name, Facts& held) const
-{
-    const std::optional<FileIdentity> identity = placed(name);
-    return identity && isAt(name, *identity, held);
-}
-
 bool ReceiveFolder::isAt(const std::string& name, const FileIdentity& identity, Facts& found) const
 {
     // A mere look, in one step: a link in the folder part is followed, but
     // only the very file made counts, wherever the link leads.
-    return regularFacts(m_fd, name, found) && found.identity == identity;
+    return identity.known() && regularFacts(m_fd, name, found) && found.identity == identity;
 }
 
 bool ReceiveFolder::cutBack(const std::string& name, std::uint64_t length)
@@ -334,7 +321,7 @@ bool ReceiveFolder::adopt(const std::string& name, const FileIdentity& identity)
 }
 
 int ReceiveFolder::place(const std::string& from, const std::string& to, std::uint64_t size,
-                         std::uint64_t& held, bool replace, const struct timespec* times)
+                         Facts& held, bool replace, const struct timespec* times)
 {
     const std::optional<FileIdentity> identity = made(from);
     if (!identity)
@@ -346,13 +333,11 @@ int ReceiveFolder::place(const std::string& from, const std::string& to, std::ui
     const int fromDir = parentOf(from, fromLeaf, fromOwned);
     if (fromDir < 0)
         return errno;
-    Facts found;
-    if (!regularFacts(fromDir, fromLeaf, found) || found.identity != *identity) {
+    if (!regularFacts(fromDir, fromLeaf, held) || held.identity != *identity) {
         release(from);
         return ENOENT;
     }
-    held = found.size;
-    if (held != size)
+    if (held.size != size)
         return NotWhole;
     // A file is mostly placed in the folder it arrived in: that folder is
     // opened once, for every step.
@@ -376,27 +361,8 @@ int ReceiveFolder::place(const std::string& from, const std::string& to, std::ui
         return error;
     if (times)
         ::utimensat(toDir, toLeaf.c_str(), times, AT_SYMLINK_NOFOLLOW);
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_own.erase(from);
-    m_placed[to] = *identity;
+    release(from);
     return 0;
-}
-
-std::optional<FileIdentity> ReceiveFolder::placed(const std::string& name) const
-{
-    return find(m_placed, name);
-}
-
-bool ReceiveFolder::adoptPlaced(const std::string& name, const FileIdentity& identity,
-                                std::uint64_t size)
-{
-    Facts found;
-    if (!identity.known() || !facts(name, found) || found.identity != identity ||
-        found.size != size)
-        return false;
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_placed[name] = identity;
-    return true;
 }
 
 bool ReceiveFolder::exists(const std::string& name) const

@@ -73,19 +73,15 @@ public:
 
     // Moves the file this download made at from to the name to, when it
     // holds size bytes: never over what is there unless replace; then gives
-    // it times, when there are any. 0, NotWhole (what it holds is left in
-    // held), or the system's error (EEXIST: something is at to; ENOENT: the
-    // download has no file at from).
+    // it times, when there are any. 0, NotWhole, or the system's error
+    // (EEXIST: something is at to; ENOENT: the download has no file at
+    // from). held: what the file held as it was looked at before the move.
     static constexpr int NotWhole = -1;
-    int place(const std::string& from, const std::string& to, std::uint64_t size,
-              std::uint64_t& held, bool replace, const struct timespec* times = nullptr);
-    // The file this download placed at name, while it is what was placed.
-    std::optional<FileIdentity> placed(const std::string& name) const;
-    // Whether the file this download placed is at name, and what it holds.
-    bool placedFacts(const std::string& name, Facts& facts) const;
-    // Counts the file at name as placed by this download when it is the
-    // file identified and still holds size bytes.
-    bool adoptPlaced(const std::string& name, const FileIdentity& identity, std::uint64_t size);
+    int place(const std::string& from, const std::string& to, std::uint64_t size, Facts& held,
+              bool replace, const struct timespec* times = nullptr);
+    // Whether the file identified (one this download made) is at name, and
+    // what it holds.
+    bool isAt(const std::string& name, const FileIdentity& identity, Facts& facts) const;
 
     // Facts of the regular file at name; false when there is none.
     bool facts(const std::string& name, Facts& facts) const;
@@ -101,11 +97,6 @@ private:
     class Descriptor;
     int parentOf(const std::string& name, std::string& leaf, Descriptor& owned) const;
     bool makeFolders(const std::string& name) const;
-    // Whether the file identified is at name, and what it holds.
-    bool isAt(const std::string& name, const FileIdentity& identity, Facts& found) const;
-    // What files holds for name, looked up under the lock.
-    std::optional<FileIdentity> find(const std::unordered_map<std::string, FileIdentity>& files,
-                                     const std::string& name) const;
 
     int m_fd = -1;
     std::string m_canonical;
@@ -113,8 +104,6 @@ private:
     // Files this download made and still writes, by name.
     // (A file found replaced is forgotten by a mere look.)
     mutable std::unordered_map<std::string, FileIdentity> m_own;
-    // Files it moved into place, by their final name.
-    std::unordered_map<std::string, FileIdentity> m_placed;
 };
 
 } // namespace Velkaro

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "velkaro/rest/AuthBaseTask.h"
+#include "velkaro/transfer/FileIdentity.h"
 #include "velkaro/transfer/FilePath.h"
 #include "velkaro/transfer/SourceFacts.h"
 #include "velkaro/transfer/TransferInfo.h"
@@ -95,6 +96,9 @@ public:
             Hashed,
         };
         Temporary temporary = Temporary::None;
+        // Receiving: the file moved into place (or an earlier run's, taken
+        // over); unknown until then.
+        FileIdentity placed;
         bool started = false;
         bool ended = false;
         // Sending: the source as the exchanges announced it until the peer
