@@ -5,7 +5,9 @@
 // nothing that matches neither version stands under the file's name. The
 // middle of the file is made certain, never left to timing: the service
 // double holds a relayed upload after its first part, and on the direct
-// routes the receiver's writer holds after its first part.
+// routes the receiver's writer holds after its first part. The same gate
+// makes certain that a whole file whose folder takes it only seconds after
+// its last byte is received on both direct routes.
 #include "transfer_Fixture.h"
 
 #include "ChildProcess.h"
