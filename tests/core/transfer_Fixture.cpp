@@ -10,6 +10,8 @@
 #include "velkaro/transport/HttpServer.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -200,6 +202,28 @@ bool waitForFileSize(const std::string& path, std::uint64_t n)
         std::error_code error;
         return fs::file_size(path, error) >= n && !error;
     });
+}
+
+bool setImmutable(const std::string& folder, bool on)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (ok) {
+        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return ok;
+}
+
+bool immutableFlagWorks(const std::string& parent)
+{
+    const std::string probe = parent + "/flag-probe";
+    fs::create_directories(probe);
+    return setImmutable(probe, true) && setImmutable(probe, false);
 }
 
 bool noteTemporary(const std::string& stateDir, const std::string& key, const std::string& folder,

@@ -188,6 +188,27 @@ std::vector<std::string> driverArgs(const std::string& apiUrl, const std::string
 // Waits (on the file itself) until the file holds at least n bytes.
 bool waitForFileSize(const std::string& path, std::uint64_t n);
 
+// Sets or clears a folder's immutable flag, which keeps even root from
+// adding, removing or renaming its entries, while files open in it can still
+// be written; false where the file system has no such flag.
+bool setImmutable(const std::string& folder, bool on);
+// Whether folders below parent keep the flag (a folder is made to try it).
+bool immutableFlagWorks(const std::string& parent);
+
+// Clears the flag of a folder when it goes, so that the test's files can be
+// removed whatever happened.
+class MutableAtEnd
+{
+public:
+    explicit MutableAtEnd(std::string folder) : m_folder(std::move(folder)) {}
+    ~MutableAtEnd() { setImmutable(m_folder, false); }
+    MutableAtEnd(const MutableAtEnd&) = delete;
+    MutableAtEnd& operator=(const MutableAtEnd&) = delete;
+
+private:
+    std::string m_folder;
+};
+
 // Notes in the receiving program's data folder, as a download of key cut off
 // leaves it, that the temporary file temporary (below folder) holds bytes of
 // the sender's file of that size and time.

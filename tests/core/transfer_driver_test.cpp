@@ -1,8 +1,8 @@
 // Sending and receiving across processes with the command-line driver: the
 // whole job by key, two receives into one folder at once, a receiver killed
 // in the middle of a file that resumes from its temporary file, a receiver
-// whose disk fills up, and names taken in the folder while a file arrives,
-// on an ordinary file system and on FAT.
+// whose disk fills up or whose folder makes no file, and names taken in the
+// folder while a file arrives, on an ordinary file system and on FAT.
 #include "transfer_Fixture.h"
 
 #include "ChildProcess.h"
@@ -490,4 +490,33 @@ TEST_F(TransferDriverTest, OnAFileSystemWithoutLinksANameTakenMidMoveIsNeverRepl
         {"the name in capitals", TransferTask::MODE_UPLOAD, {}, {}, "same(1).bin", {"SAME.BIN"}},
     };
     receiveWhileNamesAreTaken(rows, fat.path());
+}
+
+// A folder that refuses to make a file (a FAT drive refuses some characters
+// in names; here a folder below the receive folder takes no new entry at
+// all): the receiver names the file and the system's reason.
+TEST_F(TransferDriverTest, AFileTheFolderCannotCreateIsNamedWithTheSystemsReason)
+{
+    if (!immutableFlagWorks(work))
+        GTEST_SKIP() << "the file system keeps no immutable flag";
+    makeFile(work + "/out/docs/payload.bin", patternBytes(64 * 1024, 12));
+    auto sender = makeSender({Velkaro::fromUtf8(work + "/out/docs")});
+    TaskProbe sending(*sender);
+    sending.start();
+    ASSERT_TRUE(sending.waitFor(TransferTask::PREPARING_UPDATED_KEY));
+
+    const std::string inbox = work + "/inbox";
+    fs::create_directories(inbox + "/docs");
+    const MutableAtEnd mutableAtEnd(inbox + "/docs");
+    ASSERT_TRUE(setImmutable(inbox + "/docs", true));
+    auto received =
+        ChildProcess::run(driver(),
+                          driverArgs(work + "/receiver-data",
+                                     {"receive", Velkaro::toUtf8(sending.key()), "--dir", inbox}),
+                          driverEnv());
+    EXPECT_EQ(received.exitCode, 1);
+    EXPECT_THAT(received.err, HasSubstr("failed: docs/payload.bin: cannot be created in the "
+                                        "folder: operation not permitted\n"));
+    EXPECT_THAT(received.err, Not(HasSubstr("stopped at")));
+    EXPECT_EQ(sending.finish(), TransferTask::FINISHED_ERROR);
 }

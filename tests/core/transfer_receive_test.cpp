@@ -16,8 +16,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -69,38 +67,6 @@ std::map<std::string, std::string> finalFiles(const std::string& root)
     }
     return files;
 }
-
-// Sets or clears a folder's immutable flag, which keeps even root from
-// adding, removing or renaming its entries, while files open in it can still
-// be written; false where the file system has no such flag.
-bool setImmutable(const std::string& folder, bool on)
-{
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    int flags = 0;
-    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (ok) {
-        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
-        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    ::close(fd);
-    return ok;
-}
-
-// Clears the flag of a folder when it goes, so that the test's files can be
-// removed whatever happened.
-class MutableAtEnd
-{
-public:
-    explicit MutableAtEnd(std::string folder) : m_folder(std::move(folder)) {}
-    ~MutableAtEnd() { setImmutable(m_folder, false); }
-    MutableAtEnd(const MutableAtEnd&) = delete;
-    MutableAtEnd& operator=(const MutableAtEnd&) = delete;
-
-private:
-    std::string m_folder;
-};
 
 class TransferReceiveTest : public TransferFixture
 {
@@ -363,13 +329,8 @@ TEST_F(TransferReceiveTest, ASizeThatIsNoWholeNumberFailsTheTaskAndCreatesNothin
 // calls the file done.
 TEST_F(TransferReceiveTest, AWholeFileThatCannotBeMovedIsPlacedLaterNotFetchedAgain)
 {
-    {
-        const std::string probe = work + "/flag-probe";
-        fs::create_directories(probe);
-        const bool supported = setImmutable(probe, true) && setImmutable(probe, false);
-        if (!supported)
-            GTEST_SKIP() << "the file system keeps no immutable flag";
-    }
+    if (!immutableFlagWorks(work))
+        GTEST_SKIP() << "the file system keeps no immutable flag";
     const std::uint64_t size = 3 * 1024 * 1024;
     const std::string content = patternBytes(size, 41);
     const std::uint64_t early = 2 * 1024 * 1024;

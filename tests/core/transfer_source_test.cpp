@@ -5,10 +5,13 @@
 // nothing that matches neither version stands under the file's name. The
 // middle of the file is made certain, never left to timing: the service
 // double holds a relayed upload after its first part, and on the direct
-// routes the receiver's writer holds after its first part.
+// routes the receiver's writer holds after its first part. The same gate
+// makes certain that a whole file whose folder takes it only seconds after
+// its last byte is received on both direct routes.
 #include "transfer_Fixture.h"
 
 #include "ChildProcess.h"
+#include "WaitUntil.h"
 
 #include "velkaro/runtime/TextCodec.h"
 
@@ -22,7 +25,9 @@
 #include <cctype>
 #include <condition_variable>
 #include <filesystem>
+#include <map>
 #include <mutex>
+#include <sstream>
 #include <tuple>
 
 using namespace TransferTest;
@@ -154,6 +159,10 @@ public:
     {
         if (path.empty())
             return m_real.receiveToFile(url, size, path, offset);
+        // The download gave this transport its way of opening files: the
+        // real one opens them that way too, so the files are the download's.
+        if (!m_real.hasFileOpener())
+            m_real.setFileOpener(shared()->opener);
         Velkaro::Writer file = Velkaro::FileCallback(url, path, size, m_real.shared()).writer();
         WriteGate& gate = m_gate;
         return m_real.receive(
@@ -175,11 +184,19 @@ private:
     WriteGate& m_gate;
 };
 
+// A download whose files' writes pass a gate: the one named for the file, or
+// the one for every other file (named "").
 class GatedDownload : public DownloadTask
 {
 public:
+    using Gates = std::map<std::wstring, WriteGate*>;
+
+    GatedDownload(const std::wstring& key, const std::wstring& folder, Gates gates)
+        : DownloadTask(key, folder), m_gates(std::move(gates))
+    {
+    }
     GatedDownload(const std::wstring& key, const std::wstring& folder, WriteGate& gate)
-        : DownloadTask(key, folder), m_gate(gate)
+        : GatedDownload(key, folder, Gates{{L"", &gate}})
     {
     }
     ~GatedDownload() override { stopAndJoin(); }
@@ -188,12 +205,14 @@ protected:
     bool transferFile(Velkaro::Transfer& transport, const std::string& url, FileState& file,
                       std::uint64_t offset) override
     {
-        GatedTransport gated(transport, m_gate);
+        const auto named = m_gates.find(file.name);
+        GatedTransport gated(transport,
+                             *(named != m_gates.end() ? named : m_gates.find(L""))->second);
         return DownloadTask::transferFile(gated, url, file, offset);
     }
 
 private:
-    WriteGate& m_gate;
+    Gates m_gates;
 };
 
 struct Route
@@ -354,6 +373,70 @@ INSTANTIATE_TEST_SUITE_P(
                                          ChangeCase{"grow", Change::Grow})),
     rowName);
 
+// A whole file that its folder takes only seconds after the last byte (the
+// folder would not let it be moved into place meanwhile) is received: both
+// sides succeed, and it is fetched once.
+class LatePlaceTest : public TransferFixture, public ::testing::WithParamInterface<Route>
+{
+};
+
+TEST_P(LatePlaceTest, AWholeFileItsFolderTakesSecondsLaterIsReceived)
+{
+    if (!immutableFlagWorks(work))
+        GTEST_SKIP() << "the file system keeps no immutable flag";
+    const std::string source = work + "/out/payload.bin";
+    const std::string original = patternBytes(4u << 20, 5);
+    makeFile(source, original, SenderTime);
+    Json::Value policy(Json::objectValue);
+    policy["passive_side"] = GetParam().passiveSide;
+    setPolicy(policy);
+
+    auto sender = makeSender({Velkaro::fromUtf8(source)});
+    TaskProbe sending(*sender);
+    sending.start();
+    ASSERT_TRUE(sending.waitFor(TransferTask::PREPARING_UPDATED_KEY));
+    const std::wstring key = sending.key();
+
+    const std::string inbox = work + "/inbox";
+    const MutableAtEnd mutableAtEnd(inbox);
+    WriteGate gate(FirstPart);
+    GatedDownload receiver(key, Velkaro::fromUtf8(inbox), gate);
+    receiver.setCredential(&receiverCredential);
+    receiver.setOption(receiveOption.get());
+    TaskProbe receiving(receiver);
+    receiving.start();
+
+    // The temporary file is there, and the folder takes no new name until
+    // the sides have gone on for more rounds than they used to give up
+    // after.
+    ASSERT_TRUE(gate.waitReached());
+    ASSERT_TRUE(setImmutable(inbox, true));
+    gate.open();
+    ASSERT_TRUE(receiving.waitFor(TransferTask::TRANSFERRING_PAUSE));
+    const std::string id = Velkaro::toUtf8(key);
+    ASSERT_TRUE(service->waitForTransfers([&](const Json::Value& all) {
+        const Json::Value& transfer = all["keys"][id]["channels"]["primary"];
+        return transfer["round"].asInt() >= 10 || transfer["phase"].asString() != "running";
+    }));
+    ASSERT_TRUE(setImmutable(inbox, false));
+
+    EXPECT_EQ(sending.finish(), TransferTask::FINISHED_SUCCESS)
+        << ::testing::PrintToString(sending.codes());
+    EXPECT_EQ(receiving.finish(), TransferTask::FINISHED_SUCCESS)
+        << ::testing::PrintToString(receiving.codes());
+    EXPECT_TRUE(ParceloraTest::readFile(inbox + "/payload.bin") == original);
+    EXPECT_THAT(temporaryFiles(inbox), ::testing::IsEmpty());
+    EXPECT_FALSE(receiving.posted(TransferTask::TRANSFERRING_RESUME));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DirectRoutes, LatePlaceTest,
+    ::testing::Values(Route{"direct, the sender serves", TransferTask::MODE_DIRECT, "sender"},
+                      Route{"direct, the receiver serves", TransferTask::MODE_DIRECT, "receiver"}),
+    [](const ::testing::TestParamInfo<Route>& info) {
+        return std::string(info.param.passiveSide) + "Serves";
+    });
+
 // The same as the person at the terminal sees it: two driver processes.
 TEST_F(TransferFixture, ADriverSendOfARewrittenFileFailsWithItsNameOnBothSides)
 {
@@ -393,4 +476,63 @@ TEST_F(TransferFixture, ADriverSendOfARewrittenFileFailsWithItsNameOnBothSides)
     EXPECT_NE(received.exitCode, 0) << received.err;
     EXPECT_THAT(received.out, Not(HasSubstr("received")));
     EXPECT_FALSE(fs::exists(inbox + "/payload.bin"));
+}
+
+// A direct send whose source an editor saved smaller on the way: the sender
+// says the file changed where it would say how far its bytes went. Another
+// file keeps the round open meanwhile, so the sender's next exchange cannot
+// have found the change before the words are made.
+TEST_F(TransferFixture, ADriverSendOfAFileSavedSmallerSaysItChangedNotWhereItStopped)
+{
+    const std::string source = work + "/out/payload.bin";
+    const std::string original = patternBytes(FileSize, 3);
+    makeFile(source, original, SenderTime);
+    const std::string other = work + "/out/other.bin";
+    makeFile(other, patternBytes(FileSize, 4), SenderTime);
+    const ChildProcess::Env env = {
+        {"PARCELORA_TIME_DIVISOR", "10"},
+        {"PARCELORA_HTTP_PORTS", std::to_string(TestEnvironment::freeLoopbackPort())}};
+    ChildProcess sender(driverProgram(),
+                        driverArgs(service->apiUrl(), work + "/sender-data",
+                                   {"send", "--mode", "direct", source, other}),
+                        env);
+    auto keyLine =
+        sender.waitForLine([](const std::string& line) { return line.rfind("KEY ", 0) == 0; });
+    ASSERT_TRUE(keyLine) << sender.stderrText();
+
+    WriteGate changing(FirstPart);
+    WriteGate held(FirstPart);
+    GatedDownload receiver(Velkaro::fromUtf8(keyLine->substr(4)),
+                           Velkaro::fromUtf8(work + "/inbox"),
+                           {{L"payload.bin", &changing}, {L"other.bin", &held}});
+    receiver.setCredential(&receiverCredential);
+    receiver.setOption(receiveOption.get());
+    TaskProbe receiving(receiver);
+    receiving.start();
+    ASSERT_TRUE(changing.waitReached());
+    ASSERT_TRUE(held.waitReached());
+    changeSource(Change::EditorSave, source, changedVersion(Change::EditorSave, original),
+                 SenderTime + 100);
+    changing.open();
+    // The words on payload.bin once its bytes stopped, other than how far
+    // they went.
+    std::string stopped;
+    const bool told = ParceloraTest::waitUntil([&] {
+        std::istringstream lines(sender.stderrText());
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind("payload.bin: ", 0) == 0 && line.back() != '%') {
+                stopped = line;
+                return true;
+            }
+        }
+        return false;
+    });
+    held.open();
+
+    ASSERT_TRUE(told) << sender.stderrText();
+    EXPECT_EQ(stopped, "payload.bin: changed on the sender's side while it was sent");
+    EXPECT_EQ(receiving.finish(), TransferTask::FINISHED_ERROR);
+    EXPECT_EQ(sender.waitForExit(), 1) << sender.stderrText();
+    EXPECT_THAT(sender.stderrText(), HasSubstr("failed: payload.bin: changed while it was sent"));
+    EXPECT_THAT(sender.stderrText(), Not(HasSubstr("stopped at")));
 }

@@ -834,29 +834,44 @@ int DownloadTask::claimTemporary(std::string& name)
         // Another download made the file first, or a folder of the name is
         // there as a file or a link: the next numbered name.
         const int error = errno;
-        if (error != EEXIST && error != ENOTDIR && error != ELOOP && error != ENOENT)
-            return -1;
         std::lock_guard<std::mutex> lock(filesMutex());
+        if (error != EEXIST && error != ENOTDIR && error != ELOOP && error != ENOENT) {
+            // The folder refuses the name (a FAT drive refuses some
+            // characters) or any new file: the file says why.
+            logFormat(boost::format("%1%: cannot be created: %2%\n") % name % std::strerror(error));
+            const auto found = findClaimed(name);
+            if (found != m_byTemporary.end()) {
+                found->second->placeError = error;
+                found->second->failure = FileState::Failure::NotCreated;
+            }
+            return -1;
+        }
         name = renameClaimed(name, error != EEXIST);
         if (name.empty())
             return -1;
     }
 }
 
+std::unordered_map<std::string, TransferTask::FileState*>::iterator
+DownloadTask::findClaimed(const std::string& name)
+{
+    const auto found = m_byTemporary.find(name);
+    if (found != m_byTemporary.end())
+        return found;
+    // Made once, at the first conflict: most downloads never need it.
+    m_byTemporary.clear();
+    for (FileState* file : fileStates) {
+        if (file->temporary != FileState::Temporary::None)
+            m_byTemporary.emplace(temporaryName(*file), file);
+    }
+    return m_byTemporary.find(name);
+}
+
 std::string DownloadTask::renameClaimed(const std::string& name, bool folderTaken)
 {
-    auto found = m_byTemporary.find(name);
-    if (found == m_byTemporary.end()) {
-        // Made once, at the first conflict: most downloads never need it.
-        m_byTemporary.clear();
-        for (FileState* file : fileStates) {
-            if (file->temporary != FileState::Temporary::None)
-                m_byTemporary.emplace(temporaryName(*file), file);
-        }
-        found = m_byTemporary.find(name);
-        if (found == m_byTemporary.end())
-            return {};
-    }
+    const auto found = findClaimed(name);
+    if (found == m_byTemporary.end())
+        return {};
     FileState& file = *found->second;
     m_byTemporary.erase(found);
     std::wstring current = fromUtf8(relativeName(file.path));
@@ -913,6 +928,9 @@ bool DownloadTask::transferFile(Transfer& transport, const std::string& url, Fil
     // placeWaitingFiles).
     if (file.failure.load() == FileState::Failure::NotPlaced)
         return false;
+    // The folder may make now what it refused before.
+    FileState::Failure notCreated = FileState::Failure::NotCreated;
+    file.failure.compare_exchange_strong(notCreated, FileState::Failure::None);
     if (!transport.hasFileOpener())
         transport.setFileOpener([this](std::string& path, WideFile::Mode mode, WideFile& opened) {
             return openReceived(path, mode, opened);
@@ -1080,12 +1098,35 @@ bool DownloadTask::putInPlace(FileState& file)
     const bool placed = placeFile(file);
     {
         std::lock_guard<std::mutex> lock(filesMutex());
-        if (placed)
+        if (placed) {
             m_unplaced.erase(&file);
-        else
+        } else {
+            if (m_unplaced.empty())
+                m_unplacedSince = std::chrono::steady_clock::now();
             m_unplaced.insert(&file);
+        }
     }
     return placed;
+}
+
+bool DownloadTask::waitsOnReceiver(const TransferInfo& info) const
+{
+    // This side is the receiver: it waits only on a folder that does not
+    // take a whole file yet, for as long as roundsCanComplete allows.
+    std::lock_guard<std::mutex> lock(filesMutex());
+    return !m_unplaced.empty() && TransferTask::waitsOnReceiver(info);
+}
+
+bool DownloadTask::roundsCanComplete() const
+{
+    if (!TransferTask::roundsCanComplete())
+        return false;
+    // A folder that takes no file now may take it a little later (a scanner
+    // holding it, rights being mended): whole files are tried again at the
+    // start of every round for a while, and after that the receive fails.
+    std::lock_guard<std::mutex> lock(filesMutex());
+    return m_unplaced.empty() || std::chrono::steady_clock::now() <
+                                     m_unplacedSince + Delays::scaled(Delays::PlaceRetryWindow);
 }
 
 } // namespace Velkaro

@@ -241,6 +241,15 @@ bool TransferInfo::fileToMove(std::size_t index, FileToMove& file) const
     return true;
 }
 
+bool TransferInfo::allFilesHeld() const
+{
+    std::lock_guard<std::mutex> lock(m_filesMutex);
+    const std::vector<StoredFile>& files = m_remoteFiles.files;
+    return !files.empty() && std::all_of(files.begin(), files.end(), [](const StoredFile& file) {
+        return file.sent >= file.size;
+    });
+}
+
 bool TransferInfo::findFile(const std::string& url, std::size_t& index) const
 {
     std::lock_guard<std::mutex> lock(m_filesMutex);

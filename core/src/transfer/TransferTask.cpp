@@ -346,17 +346,24 @@ bool TransferTask::transfer(TransferInfo& info)
     if (is(answer, TransferInfo::StateComplete))
         return true;
 
-    for (int round = 0; !info.isCanceled(); ++round) {
-        // No round can make a file whole that is not the one announced.
-        const bool ok = !anyFileChanged() && runTransport(info);
+    // Rounds that count against the retries.
+    int spentRounds = 0;
+    while (!info.isCanceled()) {
+        // A round that begins with every byte at the receiver has nothing to
+        // move: a side that serves waits on no request, which is no failure.
+        const bool held = info.allFilesHeld();
+        const bool waiting = waitsOnReceiver(info);
+        const bool ok = roundsCanComplete() && runTransport(info);
         const char* next;
         if (info.isCanceled())
             next = TransferInfo::StateCancel;
-        else if (!ok || !allFilesComplete())
+        else if (!allFilesComplete() || (!ok && !held))
             next = TransferInfo::StateFail;
         else
             next = TransferInfo::StateComplete;
-        const bool retry = round <= 4 && info.isRetryAllowed() && !anyFileChanged();
+        if (!waiting)
+            ++spentRounds;
+        const bool retry = spentRounds <= 5 && info.isRetryAllowed() && roundsCanComplete();
         if (retry && next == TransferInfo::StateFail)
             next = TransferInfo::StateTransfer;
 
@@ -471,6 +478,17 @@ bool TransferTask::allFilesComplete() const
                        [](const FileState* file) { return file->isComplete(); });
 }
 
+bool TransferTask::waitsOnReceiver(const TransferInfo& info) const
+{
+    return info.allFilesHeld();
+}
+
+bool TransferTask::roundsCanComplete() const
+{
+    // No round can make a file whole that is not the one announced.
+    return !anyFileChanged();
+}
+
 bool TransferTask::markChanged(FileState& file)
 {
     if (file.failure.exchange(FileState::Failure::Changed) == FileState::Failure::Changed)
@@ -482,6 +500,8 @@ bool TransferTask::markChanged(FileState& file)
 void TransferTask::onFileStart(FileState&) {}
 
 void TransferTask::onFileEnd(FileState&) {}
+
+void TransferTask::onFileStopped(FileState&) {}
 
 bool TransferTask::heldFacts(const FileState&, std::uint64_t&, int&) const
 {
@@ -563,6 +583,8 @@ void TransferTask::onTransferEvent(TransferInfo* info, const std::string& url, s
     }
     if (skipped)
         return;
+    if (type == Transfer::EventEnd && code == TRANSFERRING_PAUSE)
+        onFileStopped(*file);
     // Progress never queues behind other events; the look at the queue is
     // only a hint.
     if (type == Transfer::EventProgress && !eventQueueEmpty())

@@ -449,6 +449,14 @@ bool UploadTask::transferFile(Transfer& transport, const std::string& url, FileS
                                   [this, &file] { return sourceUnchanged(file); });
 }
 
+void UploadTask::onFileStopped(FileState& file)
+{
+    // A source that shrank ends its bytes early: the stop is told as the
+    // change it is.
+    if (!file.reader)
+        sourceUnchanged(file);
+}
+
 bool UploadTask::sourceUnchanged(FileState& file)
 {
     SourceFacts announced;

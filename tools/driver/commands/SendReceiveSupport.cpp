@@ -60,6 +60,15 @@ bool isCode(const TransferTask& task, int code, const char* name)
     return code != 0 && std::strcmp(task.codeName(code), name) == 0;
 }
 
+// The system's words for an error number, as the end of a sentence.
+std::string systemWords(int error)
+{
+    std::string cause = std::strerror(error);
+    if (!cause.empty())
+        cause[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(cause[0])));
+    return cause;
+}
+
 // Why a file whose bytes may all have come is not whole where it belongs;
 // empty when nothing says so.
 std::string failureWords(const FileState& file)
@@ -68,15 +77,13 @@ std::string failureWords(const FileState& file)
     case FileState::Failure::Refused:
         return "the other side's answer was refused: it is not the file's " +
                sizeInWords(file.size);
-    case FileState::Failure::NotPlaced: {
+    case FileState::Failure::NotPlaced:
         if (file.placeError.load() == EEXIST)
             return "cannot be moved into place: the name and every numbered name (1 to 99) are "
                    "taken in the folder";
-        std::string cause = std::strerror(file.placeError.load());
-        if (!cause.empty())
-            cause[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(cause[0])));
-        return "cannot be moved into place: " + cause;
-    }
+        return "cannot be moved into place: " + systemWords(file.placeError.load());
+    case FileState::Failure::NotCreated:
+        return "cannot be created in the folder: " + systemWords(file.placeError.load());
     case FileState::Failure::Changed:
         return "changed on the sender's side while it was sent";
     case FileState::Failure::None:

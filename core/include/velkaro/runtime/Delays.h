@@ -74,10 +74,12 @@ public:
     // Transfer tasks: how long a hybrid upload keeps waiting for the direct
     // route after the server route succeeded, and how often the race looks
     // at the direct route; the pause before a refused rename of a received
-    // file is tried again.
+    // file is tried again, and how long whole files may wait for their folder
+    // to take them before the receive fails.
     static constexpr ms HybridDirectGrace{3000};
     static constexpr ms HybridRaceRound{1000};
     static constexpr ms RenameRetryPause{500};
+    static constexpr ms PlaceRetryWindow{60000};
 
     // The production value divided by the current divisor (at least 1 ms).
     static ms scaled(ms production);

@@ -5,6 +5,7 @@
 #include "velkaro/transfer/TemporaryRecords.h"
 #include "velkaro/transfer/TransferTask.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -108,6 +109,8 @@ protected:
     void onFileEnd(FileState& file) override;
     bool heldFacts(const FileState& file, std::uint64_t& size, int& time) const override;
     void cutBack(FileState& file, std::uint64_t kept) override;
+    bool roundsCanComplete() const override;
+    bool waitsOnReceiver(const TransferInfo& info) const override;
 
     bool ensureDownloadFolder() const;
     void prepareFiles();
@@ -207,6 +210,9 @@ private:
     // With the files' lock held: the file whose temporary file is name
     // takes the next free name; its new temporary name, or empty.
     std::string renameClaimed(const std::string& name, bool folderTaken);
+    // With the files' lock held: the entry of m_byTemporary for the file
+    // whose temporary file is name, or its end.
+    std::unordered_map<std::string, FileState*>::iterator findClaimed(const std::string& name);
 
     // Existing files taken as received that the transfer server's answer
     // does not count as whole stay as they are; their downloads get files of
@@ -258,8 +264,10 @@ private:
     std::set<FileState*> m_adopted;
     // Files left without a name.
     std::set<FileState*> m_unnamed;
-    // Files that ended but could not be put in place (with the files' lock).
+    // Files that ended but could not be put in place, and since when some
+    // have been waiting (with the files' lock).
     std::unordered_set<FileState*> m_unplaced;
+    std::chrono::steady_clock::time_point m_unplacedSince;
 };
 
 } // namespace Velkaro

@@ -114,6 +114,9 @@ public:
     bool file(std::size_t index, RemoteFile& file) const;
     // False when index is past the list.
     bool fileToMove(std::size_t index, FileToMove& file) const;
+    // Every file of the last answer that carried any is held whole where it
+    // goes (by the receiver, or by the relay when this side uploads to it).
+    bool allFilesHeld() const;
     // The position of the first file with this URL; false when none has it.
     bool findFile(const std::string& url, std::size_t& index) const;
     // The last exchange's answer carried a file list.

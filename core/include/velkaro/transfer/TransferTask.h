@@ -106,15 +106,16 @@ public:
         SourceFacts announced;
         // Why the file is not whole where it belongs although its bytes may
         // all have come: its last answer was refused, it cannot be moved
-        // into place (placeError then holds the system's error number), or
-        // it is not the file that was announced: its source changed on the
-        // sender's side. Read by the application while transport threads
-        // write it.
+        // into place or its temporary file cannot be made (placeError then
+        // holds the system's error number), or it is not the file that was
+        // announced: its source changed on the sender's side. Read by the
+        // application while transport threads write it.
         enum class Failure : unsigned char
         {
             None,
             Refused,
             NotPlaced,
+            NotCreated,
             Changed,
         };
         std::atomic<Failure> failure{Failure::None};
@@ -170,6 +171,9 @@ protected:
     // after the file was marked ended and before its end event is posted.
     virtual void onFileStart(FileState& file);
     virtual void onFileEnd(FileState& file);
+    // Without the file list locked, each time a file's bytes stop before its
+    // last one, before the pause event is posted.
+    virtual void onFileStopped(FileState& file);
     // With the file list locked: a receiving task's size and time of what it
     // holds of file (what the exchange reports), true when it answers for the
     // file; a sending task's files are looked at where they are.
@@ -177,6 +181,12 @@ protected:
     // With the file list locked: the file's answer was refused; what it holds
     // beyond kept bytes goes.
     virtual void cutBack(FileState& file, std::uint64_t kept);
+    // Whether another round may still complete the transfer.
+    virtual bool roundsCanComplete() const;
+    // Whether the round the last answer of info began only waits for the
+    // receiver to finish what it holds whole (the receiver reports every
+    // byte held): such a round is none of the retries.
+    virtual bool waitsOnReceiver(const TransferInfo& info) const;
 
     void onTransferEvent(TransferInfo* info, const std::string& url, std::uint64_t offset,
                          std::uint64_t size, Transfer::EventType type);

@@ -94,14 +94,16 @@ protected:
     std::string stateUrl() const override;
     bool transferFile(Transfer& transport, const std::string& url, FileState& file,
                       std::uint64_t offset) override;
+    void onFileStopped(FileState& file) override;
 
 private:
     void scanPaths();
     void addFolder(const std::wstring& folder);
     void makeNamesUnique();
-    // Asked as the last byte of a file goes, and before each exchange for
-    // the files not whole yet: whether it is still what was announced. A
-    // file that changed is reported once, and fails the send.
+    // Asked as the last byte of a file goes, when it stops short, and before
+    // each exchange for the files not whole yet: whether it is still what
+    // was announced. A file that changed is reported once, and fails the
+    // send.
     bool sourceUnchanged(FileState& file);
 
     std::vector<std::wstring> m_paths;
