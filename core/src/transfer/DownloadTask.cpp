@@ -1109,12 +1109,12 @@ bool DownloadTask::putInPlace(FileState& file)
     return placed;
 }
 
-bool DownloadTask::waitsOnReceiver(const TransferInfo& info) const
+bool DownloadTask::waitsOnReceiver() const
 {
     // This side is the receiver: it waits only on a folder that does not
     // take a whole file yet, for as long as roundsCanComplete allows.
     std::lock_guard<std::mutex> lock(filesMutex());
-    return !m_unplaced.empty() && TransferTask::waitsOnReceiver(info);
+    return !m_unplaced.empty();
 }
 
 bool DownloadTask::roundsCanComplete() const

@@ -352,7 +352,7 @@ bool TransferTask::transfer(TransferInfo& info)
         // A round that begins with every byte at the receiver has nothing to
         // move: a side that serves waits on no request, which is no failure.
         const bool held = info.allFilesHeld();
-        const bool waiting = waitsOnReceiver(info);
+        const bool waiting = held && waitsOnReceiver();
         const bool ok = roundsCanComplete() && runTransport(info);
         const char* next;
         if (info.isCanceled())
@@ -478,9 +478,9 @@ bool TransferTask::allFilesComplete() const
                        [](const FileState* file) { return file->isComplete(); });
 }
 
-bool TransferTask::waitsOnReceiver(const TransferInfo& info) const
+bool TransferTask::waitsOnReceiver() const
 {
-    return info.allFilesHeld();
+    return true;
 }
 
 bool TransferTask::roundsCanComplete() const

@@ -112,14 +112,14 @@ ssize_t readBody(void* cls, uint64_t position, char* buffer, size_t max)
     return n;
 }
 
-// Reads length bytes of entry at first into buffer; false when they cannot
-// all be read (the file is shorter, or changed as its end was read).
+// Reads length bytes (at most WholeAnswer) of entry at first into buffer;
+// false when they cannot all be read (the file is shorter, or changed as
+// its end was read).
 bool readWhole(ServerEntry& entry, char* buffer, std::uint64_t first, size_t length)
 {
     for (size_t done = 0; done < length;) {
         const int n =
-            entry.read(buffer + done, first + done,
-                       static_cast<std::uint32_t>(std::min<size_t>(length - done, INT_MAX)));
+            entry.read(buffer + done, first + done, static_cast<std::uint32_t>(length - done));
         if (n <= 0)
             return false;
         done += static_cast<size_t>(n);

@@ -110,7 +110,7 @@ protected:
     bool heldFacts(const FileState& file, std::uint64_t& size, int& time) const override;
     void cutBack(FileState& file, std::uint64_t kept) override;
     bool roundsCanComplete() const override;
-    bool waitsOnReceiver(const TransferInfo& info) const override;
+    bool waitsOnReceiver() const override;
 
     bool ensureDownloadFolder() const;
     void prepareFiles();

@@ -183,10 +183,10 @@ protected:
     virtual void cutBack(FileState& file, std::uint64_t kept);
     // Whether another round may still complete the transfer.
     virtual bool roundsCanComplete() const;
-    // Whether the round the last answer of info began only waits for the
-    // receiver to finish what it holds whole (the receiver reports every
-    // byte held): such a round is none of the retries.
-    virtual bool waitsOnReceiver(const TransferInfo& info) const;
+    // Asked of a round that begins with every byte at the receiver: whether
+    // it only waits for the receiver to finish what it holds whole, which
+    // makes it none of the retries.
+    virtual bool waitsOnReceiver() const;
 
     void onTransferEvent(TransferInfo* info, const std::string& url, std::uint64_t offset,
                          std::uint64_t size, Transfer::EventType type);
