@@ -170,6 +170,11 @@ bool ReceiveFolder::open(const std::string& path)
         m_fd = -1;
     }
     m_canonical.clear();
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_placingName.clear();
+        m_placingFolder.reset();
+    }
     if (path.empty())
         return false;
     m_fd = ::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -191,6 +196,35 @@ int ReceiveFolder::parentOf(const std::string& name, std::string& leaf, Descript
     leaf = name.substr(slash + 1);
     owned.reset(openBeneath(m_fd, name.substr(0, slash), O_PATH | O_DIRECTORY));
     return owned.get();
+}
+
+int ReceiveFolder::placingFolder(const std::string& name, std::string& leaf,
+                                 std::shared_ptr<const Descriptor>& kept, bool fresh)
+{
+    const std::size_t slash = name.rfind('/');
+    if (slash == std::string::npos) {
+        leaf = name;
+        return m_fd;
+    }
+    leaf = name.substr(slash + 1);
+    const std::size_t length = slash + 1;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!fresh && m_placingFolder && m_placingName.size() == length &&
+            name.compare(0, length, m_placingName) == 0) {
+            kept = m_placingFolder;
+            return kept->get();
+        }
+    }
+    auto opened = std::make_shared<Descriptor>(
+        openBeneath(m_fd, name.substr(0, slash), O_PATH | O_DIRECTORY));
+    if (opened->get() < 0)
+        return -1;
+    kept = opened;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_placingName.assign(name, 0, length);
+    m_placingFolder = std::move(opened);
+    return kept->get();
 }
 
 bool ReceiveFolder::facts(const std::string& name, Facts& found) const
@@ -326,14 +360,24 @@ int ReceiveFolder::place(const std::string& from, const std::string& to, std::ui
     const std::optional<FileIdentity> identity = made(from);
     if (!identity)
         return ENOENT;
-    Descriptor fromOwned;
+    std::shared_ptr<const Descriptor> fromKept;
     Descriptor toOwned;
     std::string fromLeaf;
     std::string toLeaf;
-    const int fromDir = parentOf(from, fromLeaf, fromOwned);
+    const auto isThere = [&](int dir) {
+        return dir >= 0 && regularFacts(dir, fromLeaf, held) && held.identity == *identity;
+    };
+    int fromDir = placingFolder(from, fromLeaf, fromKept, false);
+    bool there = isThere(fromDir);
+    if (!there && fromDir != m_fd) {
+        // The folder kept open may have been removed or moved since: the
+        // file is looked for where its name leads now.
+        fromDir = placingFolder(from, fromLeaf, fromKept, true);
+        there = isThere(fromDir);
+    }
     if (fromDir < 0)
         return errno;
-    if (!regularFacts(fromDir, fromLeaf, held) || held.identity != *identity) {
+    if (!there) {
         release(from);
         return ENOENT;
     }

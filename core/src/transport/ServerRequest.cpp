@@ -10,6 +10,7 @@
 #include <boost/format.hpp>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -112,19 +113,28 @@ ssize_t readBody(void* cls, uint64_t position, char* buffer, size_t max)
     return n;
 }
 
-// Reads length bytes (at most WholeAnswer) of entry at first into buffer;
-// false when they cannot all be read (the file is shorter, or changed as
-// its end was read).
+// Reads length bytes (at most WholeAnswer) of entry's file at first into
+// buffer, straight from the file, and then looks at the file; false when
+// they cannot all be read (the file is shorter) or the file changed.
 bool readWhole(ServerEntry& entry, char* buffer, std::uint64_t first, size_t length)
 {
-    for (size_t done = 0; done < length;) {
-        const int n =
-            entry.read(buffer + done, first + done, static_cast<std::uint32_t>(length - done));
+    const int fd = entry.openFile();
+    if (fd < 0)
+        return false;
+    size_t done = 0;
+    while (done < length) {
+        const ssize_t n =
+            ::pread(fd, buffer + done, length - done, static_cast<off_t>(first + done));
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n <= 0)
-            return false;
+            break;
         done += static_cast<size_t>(n);
-        entry.progressed(first + done);
     }
+    ::close(fd);
+    if (done < length || !entry.sourceUnchanged())
+        return false;
+    entry.progressed(first + length);
     return true;
 }
 

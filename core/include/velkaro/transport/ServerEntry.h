@@ -55,6 +55,9 @@ public:
     // The local file is looked at as its last bytes are read: they go only
     // while it is what was announced.
     bool checksSource() const { return static_cast<bool>(m_what.check); }
+    // Whether the local file is still what was announced (always, when
+    // nothing checks it).
+    bool sourceUnchanged() const { return !m_what.check || m_what.check(); }
 
     std::unique_lock<std::mutex> lock() { return std::unique_lock<std::mutex>(m_mutex); }
 
