@@ -288,7 +288,7 @@ TemporaryRecords::Taken TemporaryRecords::take(const std::wstring& key, const st
         m_placed = std::move(record.placed);
     }
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<std::shared_mutex> lock(m_mutex);
         m_fd = fd;
         m_end = text.size();
         m_path = path;
@@ -301,7 +301,7 @@ TemporaryRecords::Taken TemporaryRecords::take(const std::wstring& key, const st
 
 bool TemporaryRecords::isHeld() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::shared_lock<std::shared_mutex> lock(m_mutex);
     return m_fd >= 0;
 }
 
@@ -336,7 +336,7 @@ void TemporaryRecords::addPlaced(std::string& text, const std::string& senderNam
 
 bool TemporaryRecords::store(const std::string& text)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<std::shared_mutex> lock(m_mutex);
     if (m_fd < 0)
         return false;
     std::string whole = Heading;
@@ -372,20 +372,21 @@ bool TemporaryRecords::noteMade(const std::string& temporary, const FileIdentity
     line += ' ';
     line += temporary;
     line += '\n';
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_fd < 0)
-        return true;
-    if (writeAll(m_fd, line, m_end)) {
-        m_end += line.size();
-        return true;
+    {
+        std::shared_lock<std::shared_mutex> lock(m_mutex);
+        if (m_fd < 0)
+            return true;
+        if (writeAll(m_fd, line, m_end.fetch_add(line.size())))
+            return true;
     }
+    std::lock_guard<std::shared_mutex> lock(m_mutex);
     releaseLocked(true);
     return false;
 }
 
 void TemporaryRecords::release(bool remove)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<std::shared_mutex> lock(m_mutex);
     releaseLocked(remove);
 }
 

@@ -132,10 +132,9 @@ bool readWhole(ServerEntry& entry, char* buffer, std::uint64_t first, size_t len
         done += static_cast<size_t>(n);
     }
     ::close(fd);
-    if (done < length || !entry.sourceUnchanged())
-        return false;
-    entry.progressed(first + length);
-    return true;
+    // Nothing has reached the peer yet: the answer's end tells how far it
+    // went.
+    return done == length && entry.sourceUnchanged();
 }
 
 void freeBody(void* cls)

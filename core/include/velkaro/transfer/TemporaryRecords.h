@@ -2,8 +2,10 @@
 
 #include "velkaro/transfer/FileIdentity.h"
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <unordered_map>
 
@@ -109,10 +111,12 @@ private:
     std::wstring m_key;
     std::string m_downloadFolder;
     // Guards the record file: files are made on the transports' threads.
-    mutable std::mutex m_mutex;
+    // Notes of files made at once are written side by side under a shared
+    // hold, each at a place of its own; everything else holds it alone.
+    mutable std::shared_mutex m_mutex;
     int m_fd = -1;
     // Where the next note goes.
-    std::uint64_t m_end = 0;
+    std::atomic<std::uint64_t> m_end{0};
     std::unordered_map<std::string, Entry> m_entries;
     std::unordered_map<std::string, Placed> m_placed;
 };
