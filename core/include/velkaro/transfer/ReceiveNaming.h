@@ -25,8 +25,9 @@ class TemporaryRecords;
 // the next free numbered one. What is on disk is only looked at, never
 // changed.
 //
-// Names are relative to the folder and "/" separated. Every call that gives
-// out or looks up names is made with the files' lock of the download held.
+// Names are relative to the folder and "/" separated. The class takes no lock
+// of its own: every call but the path helpers (relativeName, temporaryName,
+// temporaryPath) is made with the files' lock of the download held.
 class ReceiveNaming
 {
 public:
@@ -72,16 +73,19 @@ public:
     // is named by the conflict rule as a new file is; false when no
     // numbered name is free.
     bool nameAnew(FileState& file);
-    // The next free numbered name of file's sender's name, in the folder it
-    // has now, given out to it; empty when none is free.
+    // The first free one of the name the sender gave file and its numbered
+    // names (in the folder the file has now), given out to it; empty when
+    // none is free.
     std::wstring takeNumberedName(const FileState& file);
 
-    // The file of files whose temporary file is temporary; null when
+    // The file of files whose temporary file is named temporary; null when
     // none is.
     FileState* claimant(const std::string& temporary, const std::vector<FileState*>& files);
-    // file found its temporary file temporary taken (folderTaken: a
-    // folder of its name is a file or a link): it takes the next free name.
-    // Its new temporary name, or empty when none is free.
+    // file found the name of its temporary file, temporary, taken as it
+    // made it: it takes the next free name (see takeNumberedName) or, with
+    // folderTaken (a folder of its name is a file or a link), that folder
+    // takes the next free numbered name. Its new temporary name, or empty
+    // when no name is free.
     std::string renumber(const std::string& temporary, FileState& file, bool folderTaken);
 
 private:
