@@ -6,7 +6,6 @@
 #include "velkaro/runtime/Log.h"
 #include "velkaro/runtime/TextCodec.h"
 #include "velkaro/transfer/FolderListing.h"
-#include "velkaro/transfer/ReceiveNames.h"
 #include "velkaro/transport/WideFile.h"
 
 #include <boost/algorithm/string/replace.hpp>
@@ -156,151 +155,6 @@ bool DownloadTask::excluded(const std::wstring& name) const
     }
 }
 
-bool DownloadTask::isReserved(const std::wstring& name) const
-{
-    // Another entry of this transfer has the name (as its file or as a
-    // folder), or the name is another entry's temporary file, or this one's
-    // temporary file would be another entry's name. A temporary name is the
-    // name and the suffix, so only names are kept (and the few temporary
-    // names that are not of that form).
-    static const std::string suffix = toUtf8(ReceiveNames::TemporarySuffix);
-    std::string text = toUtf8(name);
-    if (m_reserved.contains(text))
-        return true;
-    const std::size_t length = text.size();
-    text += '/';
-    if (m_reserved.contains(text))
-        return true;
-    text.resize(length);
-    text += suffix;
-    if (m_reserved.contains(text))
-        return true;
-    text.resize(length);
-    return text.size() > suffix.size() &&
-           text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0 &&
-           m_reserved.contains(std::string_view(text).substr(0, text.size() - suffix.size()));
-}
-
-std::string DownloadTask::relativeName(const std::wstring& path) const
-{
-    const std::wstring prefix = FilePath::join(folder(), L"");
-    return toUtf8(path.compare(0, prefix.size(), prefix) == 0 ? path.substr(prefix.size()) : path);
-}
-
-std::string DownloadTask::relativeName(const FilePath& path) const
-{
-    // Paths given out here are the folder and the name below it.
-    const std::string* below = path.below();
-    return below ? *below : relativeName(path.str());
-}
-
-std::string DownloadTask::temporaryName(const FileState& file) const
-{
-    static const std::string suffix = toUtf8(ReceiveNames::TemporarySuffix);
-    if (file.temporary == FileState::Temporary::Suffixed) {
-        if (const std::string* below = file.path.below())
-            return *below + suffix;
-    }
-    return relativeName(temporaryPath(file));
-}
-
-bool DownloadTask::isTaken(const std::wstring& name, bool existingCounts,
-                           FolderListing* listing) const
-{
-    if (isReserved(name))
-        return true;
-    const auto exists = [this, listing](const std::wstring& path) {
-        return listing ? listing->exists(native(path)) : m_receiveFolder.exists(relativeName(path));
-    };
-    const std::wstring path = FilePath::join(folder(), name);
-    if (existingCounts && exists(path))
-        return true;
-    const FileState::Temporary kind = ReceiveNames::temporaryKind(toUtf8(name));
-    const std::wstring temp = ReceiveNames::temporaryPath(path, kind);
-    const std::string tempName = relativeName(temp);
-    // A name shortened to a hash may be another entry's name, or the
-    // temporary name of one.
-    if (kind == FileState::Temporary::Hashed && isReserved(fromUtf8(tempName)))
-        return true;
-    if (!exists(temp) || m_receiveFolder.made(tempName))
-        return false;
-    // Bytes of another download stay where they are, for that download to
-    // go on from; so does anything that is not the very file that the
-    // record of this one names.
-    const TemporaryRecords::Entry* entry = m_records.find(tempName);
-    ReceiveFolder::Facts facts;
-    return !entry || !m_receiveFolder.facts(tempName, facts) || facts.identity != entry->made;
-}
-
-std::optional<std::wstring> DownloadTask::resolveFolders(const std::wstring& folderPart)
-{
-    if (folderPart.empty())
-        return folderPart;
-    const auto known = m_folderNames.find(folderPart);
-    if (known != m_folderNames.end())
-        return known->second;
-    const std::size_t slash =
-        folderPart.size() < 2 ? std::wstring::npos : folderPart.rfind(L'/', folderPart.size() - 2);
-    const std::wstring parentPart =
-        slash == std::wstring::npos ? std::wstring() : folderPart.substr(0, slash + 1);
-    const std::optional<std::wstring> parent = resolveFolders(parentPart);
-    if (!parent)
-        return std::nullopt;
-    const std::wstring part =
-        folderPart.substr(parentPart.size(), folderPart.size() - parentPart.size() - 1);
-    // A folder of its own that is there already takes the files as it is;
-    // a file or a link there, or another entry's file of that name, does not.
-    const auto usable = [this](const std::wstring& candidate) {
-        const std::string text = toUtf8(candidate) + "/";
-        if (m_reserved.contains(text))
-            return true;
-        return !isReserved(candidate) && m_receiveFolder.isFolderPath(text, text.size());
-    };
-    std::wstring candidate = *parent + part;
-    if (!usable(candidate)) {
-        std::wstring stem;
-        std::wstring extension;
-        ReceiveNames::splitLeaf(part, stem, extension);
-        int n = 1;
-        for (; n <= 99; ++n) {
-            candidate = *parent + ReceiveNames::numberedName(stem, n, extension);
-            if (usable(candidate))
-                break;
-        }
-        if (n > 99)
-            return std::nullopt;
-    }
-    candidate += L'/';
-    m_reserved.insert(toUtf8(candidate));
-    m_folderNames.emplace(folderPart, candidate);
-    return candidate;
-}
-
-bool DownloadTask::assignPaths(FileState& file, std::wstring name, bool keepName,
-                               FolderListing* listing)
-{
-    if (!keepName) {
-        const auto taken = [&](const std::wstring& candidate) {
-            return isTaken(candidate, renameOnConflict, listing);
-        };
-        // Overwriting replaces a file that is there, never another entry's
-        // file or another download's bytes.
-        if (renameOnConflict || taken(name))
-            name = ReceiveNames::uniqueFileName(name, taken);
-        if (name.empty())
-            return false;
-    }
-    const std::string text = toUtf8(name);
-    m_reserved.insert(text);
-    // Only the path is local: the transfer server knows the file by the
-    // name it gave.
-    file.path.assign(sharedFolder(), name);
-    file.temporary = ReceiveNames::temporaryKind(text);
-    if (file.temporary == FileState::Temporary::Hashed)
-        m_reserved.insert(temporaryName(file));
-    return true;
-}
-
 void DownloadTask::leaveUnnamed(FileState& file)
 {
     logFormatW(boost::wformat(L"%1%: every numbered name is taken, not written\n") % file.name);
@@ -312,32 +166,6 @@ void DownloadTask::leaveUnnamed(FileState& file)
     file.path.clear();
 }
 
-std::shared_ptr<const std::wstring> DownloadTask::sharedFolder()
-{
-    const std::wstring base = folder();
-    if (!m_sharedFolder || *m_sharedFolder != base)
-        m_sharedFolder = std::make_shared<const std::wstring>(base);
-    return m_sharedFolder;
-}
-
-std::wstring DownloadTask::temporaryPath(const FileState& file) const
-{
-    if (file.temporary == FileState::Temporary::None)
-        return {};
-    return ReceiveNames::temporaryPath(file.path, file.temporary);
-}
-
-std::wstring DownloadTask::baseName(const FileState& file) const
-{
-    std::wstring folderPart;
-    std::wstring leaf;
-    std::wstring senderFolder;
-    std::wstring senderLeaf;
-    ReceiveNames::splitName(fromUtf8(relativeName(file.path)), folderPart, leaf);
-    ReceiveNames::splitName(ReceiveNames::safeRelativeName(file.name), senderFolder, senderLeaf);
-    return folderPart + senderLeaf;
-}
-
 bool DownloadTask::heldFacts(const FileState& file, std::uint64_t& size, int& time) const
 {
     ReceiveFolder::Facts facts;
@@ -346,14 +174,15 @@ bool DownloadTask::heldFacts(const FileState& file, std::uint64_t& size, int& ti
         // Bytes toward the file count only in a file this download made, or
         // that its record names (an answer without the sender's times comes
         // before they are judged: see transferFile).
-        const std::string name = temporaryName(file);
+        const std::string name = m_naming.temporaryName(file);
         const TemporaryRecords::Entry* entry = m_records.find(name);
         known = m_receiveFolder.ownFacts(name, facts) ||
                 (entry && entry->made.known() && m_receiveFolder.facts(name, facts) &&
                  facts.identity == entry->made);
     } else {
         // A whole file where it belongs (or the user's, taken as received).
-        const std::string name = file.path.empty() ? std::string() : relativeName(file.path);
+        const std::string name =
+            file.path.empty() ? std::string() : m_naming.relativeName(file.path);
         known = !name.empty() && (m_receiveFolder.isAt(name, file.placed, facts) ||
                                   m_receiveFolder.facts(name, facts));
     }
@@ -368,7 +197,7 @@ void DownloadTask::cutBack(FileState& file, std::uint64_t kept)
 {
     if (file.temporary == FileState::Temporary::None)
         return;
-    const std::string name = temporaryName(file);
+    const std::string name = m_naming.temporaryName(file);
     if (m_receiveFolder.made(name) && !m_receiveFolder.cutBack(name, kept))
         logFormat(boost::format("cannot cut back %1%: %2%\n") % name % std::strerror(errno));
 }
@@ -432,7 +261,7 @@ std::string DownloadTask::recordText(bool madeOnly, bool withPlaced) const
     for (const FileState* file : fileStates) {
         if (file->skip || file->path.empty())
             continue;
-        const std::string name = relativeName(file->path);
+        const std::string name = m_naming.relativeName(file->path);
         if (file->placed.known()) {
             if (withPlaced)
                 TemporaryRecords::addPlaced(text, toUtf8(file->name),
@@ -441,7 +270,7 @@ std::string DownloadTask::recordText(bool madeOnly, bool withPlaced) const
         }
         if (file->temporary == FileState::Temporary::None)
             continue;
-        const std::string temp = temporaryName(*file);
+        const std::string temp = m_naming.temporaryName(*file);
         const std::optional<FileIdentity> made = m_receiveFolder.made(temp);
         // Named before it is made, so that a note of its making finds it.
         if (made || (!madeOnly && !file->ended))
@@ -452,7 +281,7 @@ std::string DownloadTask::recordText(bool madeOnly, bool withPlaced) const
     // download's, while they are there.
     ReceiveFolder::Facts facts;
     for (const auto& [name, entry] : m_records.entries()) {
-        if (!m_reserved.contains(name) && entry.made.known() &&
+        if (!m_naming.isGivenOut(name) && entry.made.known() &&
             m_receiveFolder.facts(name, facts) && facts.identity == entry.made)
             TemporaryRecords::add(text, name, entry);
     }
@@ -490,7 +319,7 @@ void DownloadTask::finishRecord(bool complete)
         std::lock_guard<std::mutex> lock(filesMutex());
         for (const FileState* file : fileStates) {
             if (file->ended && !file->skip && file->temporary != FileState::Temporary::None)
-                m_receiveFolder.release(temporaryName(*file));
+                m_receiveFolder.release(m_naming.temporaryName(*file));
         }
     }
     // Bytes that no record explains could never be gone on from, whichever
@@ -527,10 +356,10 @@ bool DownloadTask::adoptPlaced(FileState& file)
     const TemporaryRecords::Placed* placed = m_records.placed(toUtf8(file.name));
     ReceiveFolder::Facts facts;
     if (!placed || placed->size != file.size || placed->time != file.time ||
-        isReserved(fromUtf8(placed->name)) ||
+        m_naming.isReserved(fromUtf8(placed->name)) ||
         !m_receiveFolder.isAt(placed->name, placed->made, facts) || facts.size != file.size)
         return false;
-    assignPaths(file, fromUtf8(placed->name), true, nullptr);
+    m_naming.assignPaths(file, fromUtf8(placed->name), true, nullptr);
     file.placed = placed->made;
     // Reported with its own size and time: nothing of it is fetched again.
     file.temporary = FileState::Temporary::None;
@@ -556,17 +385,12 @@ void DownloadTask::prepareFiles()
             m_recordStale = true;
             continue;
         }
-        std::wstring name = ReceiveNames::safeRelativeName(file->name);
-        std::wstring folderPart;
-        std::wstring leaf;
-        ReceiveNames::splitName(name, folderPart, leaf);
-        const std::optional<std::wstring> folders = resolveFolders(folderPart);
-        if (!folders) {
+        const std::optional<std::wstring> resolved = m_naming.resolveName(file->name);
+        if (!resolved) {
             leaveUnnamed(*file);
             continue;
         }
-        if (*folders != folderPart)
-            name = *folders + leaf;
+        const std::wstring& name = *resolved;
         const std::wstring path = FilePath::join(base, name);
         const bool present = listing.exists(native(path));
         ReceiveFolder::Facts existing;
@@ -576,12 +400,8 @@ void DownloadTask::prepareFiles()
         const bool identical = skipIdentical && present && file->time != 0 &&
                                m_receiveFolder.facts(toUtf8(name), existing) &&
                                existing.size == file->size && existing.time == file->time &&
-                               !isReserved(name);
-        // A name nobody has, free of characters that other systems refuse,
-        // stays as it is; the conflict rule would find the same.
-        const bool free = !identical && name.find_first_of(L"\\:*?\"<>|\t") == std::wstring::npos &&
-                          !isTaken(name, renameOnConflict, &listing);
-        if (!assignPaths(*file, name, identical || free, &listing)) {
+                               !m_naming.isReserved(name);
+        if (!m_naming.assignPaths(*file, name, identical, &listing)) {
             leaveUnnamed(*file);
             continue;
         }
@@ -596,12 +416,12 @@ void DownloadTask::prepareFiles()
             m_adopted.insert(file);
             continue;
         }
-        const std::string temp = temporaryName(*file);
+        const std::string temp = m_naming.temporaryName(*file);
         // Held bytes of this key: once the answer names the sender's time,
         // bytes of another version of the file are dropped before they are
         // reported as held. (A list without times, from before the sender's
         // own, is judged when the bytes move.)
-        if (file->time != 0 && listing.exists(native(temporaryPath(*file))) &&
+        if (file->time != 0 && listing.exists(native(ReceiveNaming::temporaryPath(*file))) &&
             !m_receiveFolder.made(temp))
             judgeHeldBytes(*file, temp);
     }
@@ -629,9 +449,7 @@ void DownloadTask::releaseRefusedFiles(TransferInfo& info)
                    file->path.str());
         m_adopted.erase(file);
         file->placed = FileIdentity();
-        const std::string name = relativeName(file->path);
-        m_reserved.erase(name);
-        if (!assignPaths(*file, fromUtf8(name), false, nullptr))
+        if (!m_naming.nameAnew(*file))
             leaveUnnamed(*file);
         m_recordStale = true;
     }
@@ -659,6 +477,7 @@ int DownloadTask::request()
         return 0;
     }
     m_prefix = native(FilePath::join(folder(), L""));
+    m_naming.setFolder(folder(), renameOnConflict);
     {
         std::lock_guard<std::mutex> lock(filesMutex());
         m_recordTaken = false;
@@ -835,90 +654,26 @@ int DownloadTask::claimTemporary(std::string& name)
         // there as a file or a link: the next numbered name.
         const int error = errno;
         std::lock_guard<std::mutex> lock(filesMutex());
+        FileState* file = m_naming.claimant(name, fileStates);
         if (error != EEXIST && error != ENOTDIR && error != ELOOP && error != ENOENT) {
             // The folder refuses the name (a FAT drive refuses some
             // characters) or any new file: the file says why.
             logFormat(boost::format("%1%: cannot be created: %2%\n") % name % std::strerror(error));
-            const auto found = findClaimed(name);
-            if (found != m_byTemporary.end()) {
-                found->second->placeError = error;
-                found->second->failure = FileState::Failure::NotCreated;
+            if (file) {
+                file->placeError = error;
+                file->failure = FileState::Failure::NotCreated;
             }
             return -1;
         }
-        name = renameClaimed(name, error != EEXIST);
-        if (name.empty())
+        if (!file)
             return -1;
-    }
-}
-
-std::unordered_map<std::string, TransferTask::FileState*>::iterator
-DownloadTask::findClaimed(const std::string& name)
-{
-    const auto found = m_byTemporary.find(name);
-    if (found != m_byTemporary.end())
-        return found;
-    // Made once, at the first conflict: most downloads never need it.
-    m_byTemporary.clear();
-    for (FileState* file : fileStates) {
-        if (file->temporary != FileState::Temporary::None)
-            m_byTemporary.emplace(temporaryName(*file), file);
-    }
-    return m_byTemporary.find(name);
-}
-
-std::string DownloadTask::renameClaimed(const std::string& name, bool folderTaken)
-{
-    const auto found = findClaimed(name);
-    if (found == m_byTemporary.end())
-        return {};
-    FileState& file = *found->second;
-    m_byTemporary.erase(found);
-    std::wstring current = fromUtf8(relativeName(file.path));
-    logFormatW(boost::wformat(L"%1%: the name was taken meanwhile\n") % current);
-    std::wstring next;
-    if (folderTaken) {
-        // A folder of the name turned out to be a file or a link: the first
-        // such folder takes a numbered name, for every file below it.
-        std::wstring folderPart;
-        std::wstring leaf;
-        ReceiveNames::splitName(current, folderPart, leaf);
-        std::size_t end = 0;
-        while (end < folderPart.size()) {
-            const std::size_t slash = folderPart.find(L'/', end);
-            const std::string prefix = toUtf8(folderPart.substr(0, slash + 1));
-            if (!m_receiveFolder.isFolderPath(prefix, prefix.size()))
-                break;
-            end = slash + 1;
+        name = m_naming.renumber(name, *file, error != EEXIST);
+        if (name.empty()) {
+            leaveUnnamed(*file);
+            return -1;
         }
-        if (end < folderPart.size()) {
-            const std::wstring taken = folderPart.substr(0, folderPart.find(L'/', end) + 1);
-            m_folderNames.erase(taken);
-            // Resolved as a sender's folder of that name would be.
-            m_reserved.erase(toUtf8(taken));
-            const std::optional<std::wstring> replaced = resolveFolders(taken);
-            if (replaced)
-                next = *replaced + current.substr(taken.size());
-        }
-    } else {
-        next = ReceiveNames::uniqueFileName(baseName(file), [this](const std::wstring& candidate) {
-            return isTaken(candidate, true, nullptr);
-        });
+        m_recordStale = true;
     }
-    if (next.empty()) {
-        leaveUnnamed(file);
-        return {};
-    }
-    const std::string text = toUtf8(next);
-    m_reserved.insert(text);
-    file.path.assign(sharedFolder(), next);
-    file.temporary = ReceiveNames::temporaryKind(text);
-    const std::string temp = temporaryName(file);
-    if (file.temporary == FileState::Temporary::Hashed)
-        m_reserved.insert(temp);
-    m_byTemporary.emplace(temp, &file);
-    m_recordStale = true;
-    return temp;
 }
 
 bool DownloadTask::transferFile(Transfer& transport, const std::string& url, FileState& file,
@@ -944,8 +699,8 @@ bool DownloadTask::transferFile(Transfer& transport, const std::string& url, Fil
         // A file that is not to be written is still fetched, so the transfer
         // completes, but its bytes are only counted.
         if (!file.skip && file.temporary != FileState::Temporary::None) {
-            temp = temporaryPath(file);
-            name = temporaryName(file);
+            temp = ReceiveNaming::temporaryPath(file);
+            name = m_naming.temporaryName(file);
         }
     }
     if (temp.empty())
@@ -1013,8 +768,8 @@ bool DownloadTask::placeFile(FileState& file)
     std::string name;
     {
         std::lock_guard<std::mutex> lock(filesMutex());
-        temp = temporaryName(file);
-        name = relativeName(file.path);
+        temp = m_naming.temporaryName(file);
+        name = m_naming.relativeName(file.path);
     }
     struct timespec times[2];
     if (keepFileTime && file.time > 0) {
@@ -1042,8 +797,8 @@ bool DownloadTask::placeFile(FileState& file)
         }
         if (error == 0) {
             std::lock_guard<std::mutex> lock(filesMutex());
-            if (relativeName(file.path) != name)
-                file.path.assign(sharedFolder(), fromUtf8(name));
+            if (m_naming.relativeName(file.path) != name)
+                file.path.assign(m_naming.sharedFolder(), fromUtf8(name));
             file.placed = held.identity;
             file.failure = FileState::Failure::None;
             file.placeError = 0;
@@ -1051,10 +806,7 @@ bool DownloadTask::placeFile(FileState& file)
         }
         if (error == EEXIST) {
             std::lock_guard<std::mutex> lock(filesMutex());
-            const std::wstring next =
-                ReceiveNames::uniqueFileName(baseName(file), [this](const std::wstring& c) {
-                    return isTaken(c, true, nullptr);
-                });
+            const std::wstring next = m_naming.takeNumberedName(file);
             if (next.empty()) {
                 // Every numbered name was taken meanwhile: the file stays
                 // whole where it is, and is not called done.
@@ -1064,7 +816,6 @@ bool DownloadTask::placeFile(FileState& file)
             }
             logFormat(boost::format("%1%: the name was taken meanwhile\n") % name);
             name = toUtf8(next);
-            m_reserved.insert(name);
             --attempt;
             continue;
         }

@@ -1,23 +1,18 @@
 #pragma once
 
-#include "velkaro/transfer/NameSet.h"
 #include "velkaro/transfer/ReceiveFolder.h"
+#include "velkaro/transfer/ReceiveNaming.h"
 #include "velkaro/transfer/TemporaryRecords.h"
 #include "velkaro/transfer/TransferTask.h"
 
 #include <chrono>
 #include <functional>
-#include <memory>
-#include <optional>
 #include <set>
 #include <string>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 namespace Velkaro {
-
-class FolderListing;
 
 // Receives the files of a key into the download folder: looks the key up
 // ("key/search") and runs the transfer as the receiving side. Every file is
@@ -129,40 +124,9 @@ protected:
     std::wstring pattern;
 
 private:
-    // With the files' lock held: whether name (below the folder) is given
-    // out to an entry already, as a path, a temporary path or a folder.
-    bool isReserved(const std::wstring& name) const;
-    // With the files' lock held: whether a file of this download cannot be
-    // named name: the name or its temporary name is another entry's (see
-    // isReserved), a temporary file that is not this download's is there,
-    // or, when existingCounts, something is there already. What is on disk
-    // is looked up in listing when there is one.
-    bool isTaken(const std::wstring& name, bool existingCounts, FolderListing* listing) const;
-    // With the files' lock held: folderPart ("a/b/") as this download's
-    // files use it: a folder there as a file or a link, or that another
-    // entry has as its file, takes a numbered name. None when no numbered
-    // name is free.
-    std::optional<std::wstring> resolveFolders(const std::wstring& folderPart);
-    // With the files' lock held: the path and temporary path of a file named
-    // name, numbered by the conflict rule unless the name is kept (an
-    // identical file, or a name known to be free); false when no numbered
-    // name is free. What is on disk is looked up in listing when there is
-    // one.
-    bool assignPaths(FileState& file, std::wstring name, bool keepName, FolderListing* listing);
     // With the files' lock held: the file gets no name (every numbered one
     // is taken): nothing of it is written, and the task ends in an error.
     void leaveUnnamed(FileState& file);
-    // Where the bytes of file collect before it is complete; empty when they
-    // go nowhere.
-    std::wstring temporaryPath(const FileState& file) const;
-    // With the files' lock held: the name file had before any number, in
-    // the folder it has now.
-    std::wstring baseName(const FileState& file) const;
-    // A path below the folder as a name relative to it, in UTF-8.
-    std::string relativeName(const std::wstring& path) const;
-    std::string relativeName(const FilePath& path) const;
-    // The file's temporary file as a name below the folder (system form).
-    std::string temporaryName(const FileState& file) const;
 
     // Takes the key's record for the folder once the download has files;
     // says so once when what arrives could not be resumed later.
@@ -207,12 +171,6 @@ private:
     // folders; moves the file to the next free name while it is taken.
     // Returns the descriptor (name then holds the name used), or -1.
     int claimTemporary(std::string& name);
-    // With the files' lock held: the file whose temporary file is name
-    // takes the next free name; its new temporary name, or empty.
-    std::string renameClaimed(const std::string& name, bool folderTaken);
-    // With the files' lock held: the entry of m_byTemporary for the file
-    // whose temporary file is name, or its end.
-    std::unordered_map<std::string, FileState*>::iterator findClaimed(const std::string& name);
 
     // Existing files taken as received that the transfer server's answer
     // does not count as whole stay as they are; their downloads get files of
@@ -234,16 +192,12 @@ private:
     // names are tried again.
     void placeWaitingFiles();
 
-    // The folder as the paths of the files share it (see FilePath); made anew
-    // when the folder changes.
-    std::shared_ptr<const std::wstring> sharedFolder();
-
-    std::shared_ptr<const std::wstring> m_sharedFolder;
     ReceiveFolder m_receiveFolder;
     // The folder's path in the system's form, ending in "/": the start of
     // every path the transports are given.
     std::string m_prefix;
     TemporaryRecords m_records;
+    ReceiveNaming m_naming{m_receiveFolder, m_records};
     bool m_recordTaken = false;
     // The record lacks names given out since it was written.
     bool m_recordStale = false;
@@ -252,13 +206,6 @@ private:
     std::mutex m_noResumeMutex;
     std::string m_noResume;
     bool m_noResumeTold = false;
-    // Names (relative, UTF-8) given out in this task, so that two entries of
-    // one answer never share a file; folders end in "/". See isReserved.
-    NameSet m_reserved;
-    // The sender's folder parts and the folders used for them.
-    std::unordered_map<std::wstring, std::wstring> m_folderNames;
-    // Temporary names and their files, made when a claim first fails.
-    std::unordered_map<std::string, FileState*> m_byTemporary;
     // Files that existed with the sender's size and time: taken as received
     // where they are.
     std::set<FileState*> m_adopted;

@@ -87,7 +87,7 @@ public:
         // Set only for an item sent from a reader instead of a file.
         Reader reader;
         // How a download names its temporary file (see
-        // DownloadTask::temporaryPath): none, or one derived from path, so
+        // ReceiveNaming::temporaryPath): none, or one derived from path, so
         // that a long list holds each path once.
         enum class Temporary : unsigned char
         {
