@@ -1,6 +1,7 @@
-// The receive folder places a file only where the download made it, also
-// when the sub-folder it placed the last file into is removed, moved away or
-// swapped for a link before the next file is placed there.
+// The receive folder places a file only where the download made it and its
+// name leads, also when the sub-folder it placed the last file into is
+// removed, moved away or swapped for a link before the next file is placed
+// there.
 #include "TestEnvironment.h"
 
 #include "velkaro/transfer/ReceiveFolder.h"
@@ -57,20 +58,22 @@ TEST(ReceiveFolderTest, AFileIsPlacedOnlyWhereItWasMadeWhateverBecameOfTheLastFo
         // file's; before the second file is made, or after.
         std::function<void(const std::string& inbox, const std::string& outside)> change;
         bool beforeMade;
-        // The download folder afterwards, the second file placed; none:
-        // the second file is whole in the folder it was made in, placed or
-        // not.
+        // Whether the second file is placed, and what the download folder
+        // holds afterwards (no link followed).
+        bool placed;
         std::map<std::string, std::string> inbox;
     };
     const Row rows[] = {
         {"the folder removed, and made anew by the next file",
          [](const std::string& inbox, const std::string&) { fs::remove_all(inbox + "/pkg"); },
          true,
+         true,
          {{"pkg/b.bin", "second"}}},
         {"the folder moved away, and made anew by the next file",
          [](const std::string& inbox, const std::string&) {
              fs::rename(inbox + "/pkg", inbox + "/pkg.old");
          },
+         true,
          true,
          {{"pkg.old/a.bin", "first"}, {"pkg/b.bin", "second"}}},
         {"the folder swapped for a link after the next file was made",
@@ -80,8 +83,10 @@ TEST(ReceiveFolderTest, AFileIsPlacedOnlyWhereItWasMadeWhateverBecameOfTheLastFo
              fs::create_directory_symlink(outside, inbox + "/pkg");
          },
          false,
-         // Never placed through the link.
-         {}},
+         // Never placed through the link, nor beside it: the file stays as
+         // it was made.
+         false,
+         {{"pkg.moved/a.bin", "first"}, {"pkg.moved/b.bin.parcelora", "second"}}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -114,14 +119,7 @@ TEST(ReceiveFolderTest, AFileIsPlacedOnlyWhereItWasMadeWhateverBecameOfTheLastFo
             EXPECT_EQ(readFile(outside + "/b.bin.parcelora"), "not the download's");
         }
         EXPECT_EQ(outsideNow, outsideBefore);
-        if (!row.inbox.empty()) {
-            EXPECT_EQ(placed, 0);
-            EXPECT_EQ(contents(inbox), row.inbox);
-        } else {
-            const auto moved = contents(inbox + "/pkg.moved");
-            const std::string leaf = placed == 0 ? "b.bin" : "b.bin.parcelora";
-            EXPECT_EQ(moved.count(leaf) ? moved.at(leaf) : "", "second") << placed;
-            EXPECT_EQ(moved.size(), 2u);
-        }
+        EXPECT_EQ(placed == 0, row.placed) << placed;
+        EXPECT_EQ(contents(inbox), row.inbox);
     }
 }

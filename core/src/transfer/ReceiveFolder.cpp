@@ -207,23 +207,37 @@ int ReceiveFolder::placingFolder(const std::string& name, std::string& leaf,
         return m_fd;
     }
     leaf = name.substr(slash + 1);
-    const std::size_t length = slash + 1;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (!fresh && m_placingFolder && m_placingName.size() == length &&
-            name.compare(0, length, m_placingName) == 0) {
-            kept = m_placingFolder;
+    const std::string folder = name.substr(0, slash);
+    struct stat st;
+    if (!fresh) {
+        std::shared_ptr<const Descriptor> last;
+        dev_t device = 0;
+        ino_t inode = 0;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_placingFolder && m_placingName == folder) {
+                last = m_placingFolder;
+                device = m_placingDevice;
+                inode = m_placingInode;
+            }
+        }
+        // One look instead of an open: the name still leads to that very
+        // folder, and not by a link.
+        if (last && ::fstatat(m_fd, folder.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISDIR(st.st_mode) && st.st_dev == device && st.st_ino == inode) {
+            kept = std::move(last);
             return kept->get();
         }
     }
-    auto opened = std::make_shared<Descriptor>(
-        openBeneath(m_fd, name.substr(0, slash), O_PATH | O_DIRECTORY));
-    if (opened->get() < 0)
+    auto opened = std::make_shared<Descriptor>(openBeneath(m_fd, folder, O_PATH | O_DIRECTORY));
+    if (opened->get() < 0 || ::fstat(opened->get(), &st) != 0)
         return -1;
     kept = opened;
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_placingName.assign(name, 0, length);
+    m_placingName = folder;
     m_placingFolder = std::move(opened);
+    m_placingDevice = st.st_dev;
+    m_placingInode = st.st_ino;
     return kept->get();
 }
 
@@ -370,8 +384,9 @@ int ReceiveFolder::place(const std::string& from, const std::string& to, std::ui
     int fromDir = placingFolder(from, fromLeaf, fromKept, false);
     bool there = isThere(fromDir);
     if (!there && fromDir != m_fd) {
-        // The folder kept open may have been removed or moved since: the
-        // file is looked for where its name leads now.
+        // The folder kept open may have been removed since, and another
+        // made in its stead that the system gave the same number: the file
+        // is looked for where its name leads now.
         fromDir = placingFolder(from, fromLeaf, fromKept, true);
         there = isThere(fromDir);
     }

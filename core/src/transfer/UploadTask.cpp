@@ -436,23 +436,17 @@ bool UploadTask::transferFile(Transfer& transport, const std::string& url, FileS
     Reader reader;
     std::uint64_t size;
     std::wstring path;
-    SourceFacts announced;
     {
         // The other route of a hybrid race may update the entry meanwhile.
         std::lock_guard<std::mutex> lock(filesMutex());
         reader = file.reader;
         size = file.size;
         path = file.path.str();
-        announced = file.announced;
     }
     if (reader)
         return transport.send(reader, offset, size, url);
-    // The peer holds the list, so what was announced stays as it is: the
-    // check at the last byte needs no lock.
     return transport.sendFromFile(path, offset, url,
-                                  [this, &file, native = WideFile::nativePath(path), announced] {
-                                      return sourceLooksAnnounced(file, native, announced);
-                                  });
+                                  [this, &file] { return sourceUnchanged(file); });
 }
 
 void UploadTask::onFileStopped(FileState& file)
@@ -472,20 +466,14 @@ bool UploadTask::sourceUnchanged(FileState& file)
         announced = file.announced;
         path = file.path.str();
     }
-    return sourceLooksAnnounced(file, WideFile::nativePath(path), announced);
-}
-
-bool UploadTask::sourceLooksAnnounced(FileState& file, const std::string& nativePath,
-                                      const SourceFacts& announced)
-{
-    if (SourceFacts::of(nativePath) == announced)
+    if (SourceFacts::of(WideFile::nativePath(path)) == announced)
         return true;
     {
         std::lock_guard<std::mutex> lock(filesMutex());
         if (!markChanged(file))
             return false;
     }
-    logStringW(fromUtf8(nativePath) + L": changed while it was sent\n");
+    logStringW(path + L": changed while it was sent\n");
     postEvent(ERROR, ERROR_FILE_CHANGED, &file);
     return false;
 }

@@ -105,9 +105,6 @@ private:
     // was announced. A file that changed is reported once, and fails the
     // send.
     bool sourceUnchanged(FileState& file);
-    // sourceUnchanged for the file at nativePath, announced as announced.
-    bool sourceLooksAnnounced(FileState& file, const std::string& nativePath,
-                              const SourceFacts& announced);
 
     std::vector<std::wstring> m_paths;
     std::vector<Stream> m_streams;
