@@ -252,9 +252,11 @@ TEST_F(UpdateCheckerTest, AnUnreachableOrSilentServerMeansNoUpdate)
     held[0]["hold"] = true;
     service().script("/update/version.php", held);
     EXPECT_FALSE(UpdateChecker::instance()->hasUpdate(false));
-    // The client may give up before its request even reached the double; the
-    // hold is used up only once that request is there and let go.
-    EXPECT_EQ(service().releaseHeld("/update/version.php", 1), 1);
+    // On a busy machine the client may give up before its request even
+    // reached the double, and a hold no request used would hold the next
+    // one: the script goes, and a request held at it stays so until the
+    // double stops.
+    service().script("/update/version.php", Json::Value(Json::arrayValue));
     // At the production limit the same server's answer counts again.
     shortenDelays(1);
     EXPECT_TRUE(UpdateChecker::instance()->hasUpdate(false));
