@@ -214,7 +214,8 @@ protected:
         EXPECT_EQ(served.lowest(), part.size());
         EXPECT_EQ(served.served(), bytes.size() - part.size());
         others["big.bin"] = bytes;
-        EXPECT_TRUE(treeContents(inbox) == others);
+        const auto found = treeContents(inbox);
+        EXPECT_TRUE(found == others) << "the folder holds:\n" << describe(found);
         bool reported = false;
         for (const Json::Value& request : service->requests("/transfer/ts1/recv")) {
             Json::Value body;
