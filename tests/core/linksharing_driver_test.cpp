@@ -137,8 +137,8 @@ TEST_F(LinkSharingDriverTest, OtherFailuresDoNotFallBack)
 // A share whose partner lies about its files: every answer that is not the
 // listed file is refused, the round is tried again, and the run fails naming
 // the file and why; files that came whole stay. So does a share that lists its
-// files in another order in a later round. One row goes the key route, over
-// the same transport.
+// files in another order in a later round, or a file whose name the folder
+// cannot take. One row goes the key route, over the same transport.
 TEST_F(LinkSharingDriverTest, AnswersThatAreNotTheListedFileAreRefused)
 {
     ScriptedFileServer peer;
@@ -159,6 +159,9 @@ TEST_F(LinkSharingDriverTest, AnswersThatAreNotTheListedFileAreRefused)
     const std::string million = patternBytes(1000000, 34);
     peer.serve("/half", {{ScriptedFileServer::reply(200, million.substr(0, 500000), 1000000), {}}});
     peer.serve("/million", {{ScriptedFileServer::reply(200, million), {}}});
+    std::string deep;
+    for (int i = 0; i < 2100; ++i)
+        deep += "a/";
 
     const auto entry = [&](const std::string& name, const std::string& path,
                            const Json::Value& size) {
@@ -252,6 +255,13 @@ TEST_F(LinkSharingDriverTest, AnswersThatAreNotTheListedFileAreRefused)
          "(stopped at 488.3 KB of 976.6 KB)",
          listOf({entry("b.bin", "/million", 1000000), entry("a.bin", "/half", 1000000)}),
          2},
+        {"a name longer than the folder takes",
+         listOf({entry(deep + "x.txt", "/honest", 500)}),
+         Json::Value(),
+         {},
+         "x.txt: the name is too long for the folder: the file was not written",
+         Json::Value(),
+         1},
     };
     {
         Json::Value file(Json::objectValue);

@@ -119,6 +119,8 @@ public:
             Changed,
         };
         std::atomic<Failure> failure{Failure::None};
+        // Also why a receive gave the file no name (it is then skipped, with
+        // an empty path).
         std::atomic<int> placeError{0};
 
         bool isComplete() const
