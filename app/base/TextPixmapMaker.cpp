@@ -4,6 +4,8 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+#include <algorithm>
+
 std::unique_ptr<TextPixmapMaker> TextPixmapMaker::s_instance;
 
 TextPixmapMaker* TextPixmapMaker::instance()
@@ -46,15 +48,24 @@ QPixmap TextPixmapMaker::makePixmap(const QString& text, const QFont& font,
 
 QPixmap TextPixmapMaker::render(const QString& text, const QFont& font, const QColor& color) const
 {
-    const QRect bounds = QFontMetrics(font).boundingRect(text);
-    if (bounds.width() <= 0 || bounds.height() <= 0)
+    const QFontMetrics metrics(font);
+    // As wide as the glyphs' advance, not their ink: the ink of a text that
+    // ends in a wide punctuation mark ("。") stops well short of it, and a
+    // centred text wider than its picture loses both its edges. Ink that
+    // reaches beyond the advance (an overhanging first or last glyph) gets
+    // room on both sides, so the text stays centred.
+    const int advance = metrics.horizontalAdvance(text);
+    if (advance <= 0)
         return QPixmap();
-    QPixmap pixmap(bounds.width(), bounds.height());
+    const QRect ink = metrics.boundingRect(text);
+    const int overhang = std::max({0, -ink.left(), ink.left() + ink.width() - advance});
+    const QSize size(advance + 2 * overhang, std::max(ink.height(), metrics.height()));
+    QPixmap pixmap(size);
     pixmap.fill(QColor(0, 0, 0, 0));
     QPainter painter(&pixmap);
     painter.setPen(color);
     painter.setFont(font);
-    painter.drawText(QRect(0, 0, bounds.width(), bounds.height()), Qt::AlignCenter, text);
+    painter.drawText(QRect(QPoint(0, 0), size), Qt::AlignCenter, text);
     painter.end();
     return pixmap;
 }

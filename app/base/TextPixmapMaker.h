@@ -8,7 +8,8 @@
 
 #include <memory>
 
-// Renders a text into a transparent picture of exactly its bounding size.
+// Renders a text, centred, into a transparent picture that holds all of it:
+// as wide as the text's advance and as high as its line.
 class TextPixmapMaker
 {
 public:

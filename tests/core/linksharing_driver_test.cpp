@@ -136,8 +136,9 @@ TEST_F(LinkSharingDriverTest, OtherFailuresDoNotFallBack)
 
 // A share whose partner lies about its files: every answer that is not the
 // listed file is refused, the round is tried again, and the run fails naming
-// the file and why; files that came whole stay. One row goes the key route,
-// over the same transport.
+// the file and why; files that came whole stay. So does a share that lists its
+// files in another order in a later round, or a file whose name the folder
+// cannot take. One row goes the key route, over the same transport.
 TEST_F(LinkSharingDriverTest, AnswersThatAreNotTheListedFileAreRefused)
 {
     ScriptedFileServer peer;
@@ -154,6 +155,13 @@ TEST_F(LinkSharingDriverTest, AnswersThatAreNotTheListedFileAreRefused)
     const std::string heldTemp = inbox + "/more.bin.parcelora";
     peer.serve("/more", {{ScriptedFileServer::reply(200, thousand, 1600), {}},
                          {patternBytes(600, 33), [&] { return waitForFileSize(heldTemp, 1000); }}});
+    // Half of a file, then the answer ends; and a whole one of the same size.
+    const std::string million = patternBytes(1000000, 34);
+    peer.serve("/half", {{ScriptedFileServer::reply(200, million.substr(0, 500000), 1000000), {}}});
+    peer.serve("/million", {{ScriptedFileServer::reply(200, million), {}}});
+    std::string deep;
+    for (int i = 0; i < 2100; ++i)
+        deep += "a/";
 
     const auto entry = [&](const std::string& name, const std::string& path,
                            const Json::Value& size) {
@@ -181,6 +189,11 @@ TEST_F(LinkSharingDriverTest, AnswersThatAreNotTheListedFileAreRefused)
         Json::Value keyFiles;
         std::map<std::string, std::string> arrived;
         std::string words;
+        // The listing's "contents" in the rounds after the first; null: the
+        // same.
+        Json::Value laterContents = Json::Value();
+        // The listings the run asks for, where not those of a refused file.
+        std::size_t listings = 0;
     };
     std::vector<Case> cases = {
         {"a missing size with bytes",
@@ -234,6 +247,21 @@ TEST_F(LinkSharingDriverTest, AnswersThatAreNotTheListedFileAreRefused)
          Json::Value(),
          {{"good.bin", honest}},
          refusedZero},
+        {"files listed in another order after a round that broke off",
+         listOf({entry("a.bin", "/half", 1000000), entry("b.bin", "/million", 1000000)}),
+         Json::Value(),
+         {{"b.bin", million}},
+         "failed: a.bin: the other side sent something this program does not understand "
+         "(stopped at 488.3 KB of 976.6 KB)",
+         listOf({entry("b.bin", "/million", 1000000), entry("a.bin", "/half", 1000000)}),
+         2},
+        {"a name longer than the folder takes",
+         listOf({entry(deep + "x.txt", "/honest", 500)}),
+         Json::Value(),
+         {},
+         "x.txt: the name is too long for the folder: the file was not written",
+         Json::Value(),
+         1},
     };
     {
         Json::Value file(Json::objectValue);
@@ -260,7 +288,12 @@ TEST_F(LinkSharingDriverTest, AnswersThatAreNotTheListedFileAreRefused)
             Json::Value listing(Json::objectValue);
             listing["status"] = 200;
             listing["body"]["contents"] = c.contents;
-            service->script("/download/" + key, listOf({listing}), "", true);
+            Json::Value listings = listOf({listing});
+            if (!c.laterContents.isNull()) {
+                listing["body"]["contents"] = c.laterContents;
+                listings.append(listing);
+            }
+            service->script("/download/" + key, listings, "", true);
         } else {
             Json::Value search(Json::objectValue);
             search["body"]["key"] = key;
@@ -293,7 +326,8 @@ TEST_F(LinkSharingDriverTest, AnswersThatAreNotTheListedFileAreRefused)
         // The first listing that is no list ends the run (after its second
         // attempt); a refused file is tried again in each of six rounds.
         if (!c.contents.isNull()) {
-            EXPECT_EQ(requests("/download/" + key).size(), c.contents.isArray() ? 6u : 2u);
+            const std::size_t refused = c.contents.isArray() ? 6u : 2u;
+            EXPECT_EQ(requests("/download/" + key).size(), c.listings != 0 ? c.listings : refused);
         }
     }
 }

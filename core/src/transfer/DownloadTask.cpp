@@ -155,9 +155,12 @@ bool DownloadTask::excluded(const std::wstring& name) const
     }
 }
 
-void DownloadTask::leaveUnnamed(FileState& file)
+void DownloadTask::leaveUnnamed(FileState& file, int error)
 {
-    logFormatW(boost::wformat(L"%1%: every numbered name is taken, not written\n") % file.name);
+    logFormatW(boost::wformat(L"%1%: %2%, not written\n") % file.name %
+               (error == ENAMETOOLONG ? L"the name is too long for the folder"
+                                      : L"every numbered name is taken"));
+    file.placeError = error;
     m_unnamed.insert(&file);
     m_adopted.erase(&file);
     // Reported whole, so that nothing of it is sent; the task still fails.
@@ -385,9 +388,10 @@ void DownloadTask::prepareFiles()
             m_recordStale = true;
             continue;
         }
-        const std::optional<std::wstring> resolved = m_naming.resolveName(file->name);
+        bool tooLong = false;
+        const std::optional<std::wstring> resolved = m_naming.resolveName(file->name, &tooLong);
         if (!resolved) {
-            leaveUnnamed(*file);
+            leaveUnnamed(*file, tooLong ? ENAMETOOLONG : EEXIST);
             continue;
         }
         const std::wstring& name = *resolved;

@@ -478,7 +478,10 @@ bool ReceiveFolder::isFolderPath(const std::string& name, std::size_t prefix) co
     struct stat st;
     if (::fstatat(dir, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return errno == ENOENT;
-    return S_ISDIR(st.st_mode);
+    if (S_ISDIR(st.st_mode))
+        return true;
+    errno = ENOTDIR;
+    return false;
 }
 
 } // namespace Velkaro

@@ -10,6 +10,8 @@
 
 #include <boost/format.hpp>
 
+#include <cerrno>
+
 namespace Velkaro {
 
 ReceiveNaming::ReceiveNaming(const ReceiveFolder& folder, const TemporaryRecords& records)
@@ -113,13 +115,17 @@ bool ReceiveNaming::isTaken(const std::wstring& name, bool existingCounts,
     return !entry || !m_receiveFolder.facts(tempName, facts) || facts.identity != entry->made;
 }
 
-std::optional<std::wstring> ReceiveNaming::resolveName(const std::wstring& senderName)
+std::optional<std::wstring> ReceiveNaming::resolveName(const std::wstring& senderName,
+                                                       bool* tooLong)
 {
     std::wstring name = ReceiveNames::safeRelativeName(senderName);
     std::wstring folderPart;
     std::wstring leaf;
     ReceiveNames::splitName(name, folderPart, leaf);
-    const std::optional<std::wstring> folders = resolveFolders(folderPart);
+    bool longer = false;
+    const std::optional<std::wstring> folders = resolveFolders(folderPart, longer);
+    if (tooLong)
+        *tooLong = longer;
     if (!folders)
         return std::nullopt;
     if (*folders != folderPart)
@@ -127,8 +133,10 @@ std::optional<std::wstring> ReceiveNaming::resolveName(const std::wstring& sende
     return name;
 }
 
-std::optional<std::wstring> ReceiveNaming::resolveFolders(const std::wstring& folderPart)
+std::optional<std::wstring> ReceiveNaming::resolveFolders(const std::wstring& folderPart,
+                                                          bool& tooLong)
 {
+    tooLong = false;
     if (folderPart.empty())
         return folderPart;
     const auto known = m_folderNames.find(folderPart);
@@ -138,18 +146,23 @@ std::optional<std::wstring> ReceiveNaming::resolveFolders(const std::wstring& fo
         folderPart.size() < 2 ? std::wstring::npos : folderPart.rfind(L'/', folderPart.size() - 2);
     const std::wstring parentPart =
         slash == std::wstring::npos ? std::wstring() : folderPart.substr(0, slash + 1);
-    const std::optional<std::wstring> parent = resolveFolders(parentPart);
+    const std::optional<std::wstring> parent = resolveFolders(parentPart, tooLong);
     if (!parent)
         return std::nullopt;
     const std::wstring part =
         folderPart.substr(parentPart.size(), folderPart.size() - parentPart.size() - 1);
     // A folder of its own that is there already takes the files as it is;
     // a file or a link there, or another entry's file of that name, does not.
-    const auto usable = [this](const std::wstring& candidate) {
+    const auto usable = [this, &tooLong](const std::wstring& candidate) {
         const std::string text = toUtf8(candidate) + "/";
         if (m_reserved.contains(text))
             return true;
-        return !isReserved(candidate) && m_receiveFolder.isFolderPath(text, text.size());
+        if (isReserved(candidate))
+            return false;
+        if (m_receiveFolder.isFolderPath(text, text.size()))
+            return true;
+        tooLong = errno == ENAMETOOLONG;
+        return false;
     };
     std::wstring candidate = *parent + part;
     if (!usable(candidate)) {
@@ -157,12 +170,13 @@ std::optional<std::wstring> ReceiveNaming::resolveFolders(const std::wstring& fo
         std::wstring extension;
         ReceiveNames::splitLeaf(part, stem, extension);
         int n = 1;
-        for (; n <= 99; ++n) {
+        // Past a name too long, a numbered one is longer still.
+        for (; n <= 99 && !tooLong; ++n) {
             candidate = *parent + ReceiveNames::numberedName(stem, n, extension);
             if (usable(candidate))
                 break;
         }
-        if (n > 99)
+        if (n > 99 || tooLong)
             return std::nullopt;
     }
     candidate += L'/';
@@ -278,7 +292,8 @@ std::string ReceiveNaming::renumber(const std::string& temporary, FileState& fil
             m_folderNames.erase(taken);
             // Resolved as a sender's folder of that name would be.
             m_reserved.erase(toUtf8(taken));
-            const std::optional<std::wstring> replaced = resolveFolders(taken);
+            bool tooLong;
+            const std::optional<std::wstring> replaced = resolveFolders(taken, tooLong);
             if (replaced)
                 next = *replaced + current.substr(taken.size());
         }

@@ -289,8 +289,13 @@ std::string TransferTask::exchangeState(TransferInfo& info, const char* state)
         for (std::size_t i = 0; i < count && info.file(i, remote); ++i) {
             FileState* file = fileStates[i];
             if (file->name != remote.name) {
-                if (!file->name.empty())
+                if (!file->name.empty()) {
+                    // Another file at a position that had one: the entry
+                    // stays the file whose bytes it counts, and whatever
+                    // names it names that file.
                     ++m_renamedEntries;
+                    continue;
+                }
                 file->name = std::move(remote.name);
             } else if (fileListPosted.load() && !file->skip &&
                        (file->size != remote.size || file->time != remote.time)) {

@@ -203,7 +203,10 @@ std::string SendReceiveSupport::failureText(const TransferTask& task,
         // Such a file is left out with no name of its own.
         for (const FileState* file : files) {
             if (file->skip && file->path.empty())
-                return TerminalText::plain(Velkaro::toUtf8(file->name)) + ": " + reason;
+                return TerminalText::plain(Velkaro::toUtf8(file->name)) + ": " +
+                       (file->placeError.load() == ENAMETOOLONG
+                            ? "the name is too long for the folder: the file was not written"
+                            : reason);
         }
         return reason;
     }

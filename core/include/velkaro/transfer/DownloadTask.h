@@ -5,6 +5,7 @@
 #include "velkaro/transfer/TemporaryRecords.h"
 #include "velkaro/transfer/TransferTask.h"
 
+#include <cerrno>
 #include <chrono>
 #include <functional>
 #include <set>
@@ -44,7 +45,9 @@ public:
         ERROR_FILE_NO_DOWNLOAD_PATH = (ERROR << 8) | 21,
         ERROR_FILE_NO_DISK_SPACE = (ERROR << 8) | 22,
         ERROR_LINK_SHARING_KEY = (ERROR << 8) | 24,
-        // A file found every numbered name taken; it is not written.
+        // A file found every numbered name taken, or its name longer than
+        // the system takes (its placeError is then ENAMETOOLONG); it is not
+        // written.
         ERROR_FILE_NO_FREE_NAME = (ERROR << 8) | 25,
         // What arrives of files cut off now cannot be resumed later, as
         // the param (a std::string*) says why; posted once.
@@ -124,9 +127,10 @@ protected:
     std::wstring pattern;
 
 private:
-    // With the files' lock held: the file gets no name (every numbered one
-    // is taken): nothing of it is written, and the task ends in an error.
-    void leaveUnnamed(FileState& file);
+    // With the files' lock held: the file gets no name (error: EEXIST, every
+    // numbered one is taken; ENAMETOOLONG, the name is longer than the
+    // system takes): nothing of it is written, and the task ends in an error.
+    void leaveUnnamed(FileState& file, int error = EEXIST);
 
     // Takes the key's record for the folder once the download has files;
     // says so once when what arrives could not be resumed later.

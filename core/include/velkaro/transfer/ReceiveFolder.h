@@ -91,7 +91,9 @@ public:
     // Whether anything is at name, or a link or file blocks a folder of it.
     bool exists(const std::string& name) const;
     // Whether the first parts of name, up to the folder part of length
-    // prefix (a position just after a "/"), are all folders and no links.
+    // prefix (a position just after a "/"), are all folders and no links;
+    // false with errno (ENOTDIR or ELOOP: a file or a link stands in the
+    // way; ENAMETOOLONG: the name is longer than the system takes).
     bool isFolderPath(const std::string& name, std::size_t prefix) const;
 
 private:

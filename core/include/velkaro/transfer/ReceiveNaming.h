@@ -62,8 +62,11 @@ public:
 
     // The name a file that the sender named senderName starts from: made fit
     // for use, in the folders that this download's files use for the
-    // sender's (see the class comment). None when no numbered folder is free.
-    std::optional<std::wstring> resolveName(const std::wstring& senderName);
+    // sender's (see the class comment). None when no numbered folder is free,
+    // or when the name is longer than the system takes (tooLong, if given,
+    // says which).
+    std::optional<std::wstring> resolveName(const std::wstring& senderName,
+                                            bool* tooLong = nullptr);
     // Gives file the name and its temporary name, numbered by the conflict
     // rule unless the name is kept (an identical file, or a file of this
     // download there already); false when no numbered name is free. What is
@@ -95,8 +98,8 @@ private:
     // something is there already.
     bool isTaken(const std::wstring& name, bool existingCounts, FolderListing* listing) const;
     // folderPart ("a/b/") as this download's files use it; none when no
-    // numbered name is free.
-    std::optional<std::wstring> resolveFolders(const std::wstring& folderPart);
+    // numbered name is free, or when tooLong is set (see resolveName).
+    std::optional<std::wstring> resolveFolders(const std::wstring& folderPart, bool& tooLong);
     // The name file had before any number, in the folder it has now.
     std::wstring baseName(const FileState& file) const;
     std::wstring numberedName(const FileState& file) const;

@@ -119,6 +119,8 @@ public:
             Changed,
         };
         std::atomic<Failure> failure{Failure::None};
+        // Also why a receive gave the file no name (it is then skipped, with
+        // an empty path).
         std::atomic<int> placeError{0};
 
         bool isComplete() const
@@ -202,7 +204,8 @@ protected:
     // threads of a hybrid race use them at once. Never held while posting.
     std::mutex& filesMutex() const { return m_filesMutex; }
     // With the files' lock held: how many entries the last answer with files
-    // named otherwise than the answer before it did at the same position.
+    // named otherwise than an earlier answer did at the same position (such
+    // an entry keeps the name and facts it had).
     std::size_t renamedEntries() const { return m_renamedEntries; }
 
     Mode mode = MODE_UNKNOWN;
