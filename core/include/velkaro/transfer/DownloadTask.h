@@ -183,6 +183,12 @@ private:
     // something appeared there) and sets its time; false when the file is not
     // whole or cannot be moved.
     bool placeFile(FileState& file);
+    // Ends a file held whole since an earlier run without asking for its
+    // (empty) rest, where this side asks for the files; false where it
+    // serves them.
+    bool endHeldFile(Transfer& transport, const std::string& url, const FileState& file);
+    // Notes a file put in place in the record at once.
+    void notePlaced(const FileState& file);
     // Notes why a whole file cannot be moved to its name.
     static void notPlaced(FileState& file, int error);
     // placeFile, and what goes with a file in place: its record goes. False
