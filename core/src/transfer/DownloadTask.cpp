@@ -880,9 +880,13 @@ bool DownloadTask::putInPlace(FileState& file)
     // Until it is in place, the file counts as missing (see allFilesPlaced).
     // Files of parallel parts end at the same time: the set is only touched
     // with the files' lock.
+    // Noted before the move, by the identity the move keeps: a run killed
+    // in between knows the file as its own, in place or not. A file that
+    // took another name meanwhile is noted again.
+    const std::string noted = notePlaced(file, std::string());
     const bool placed = placeFile(file);
     if (placed)
-        notePlaced(file);
+        notePlaced(file, noted);
     {
         std::lock_guard<std::mutex> lock(filesMutex());
         if (placed) {
@@ -896,21 +900,32 @@ bool DownloadTask::putInPlace(FileState& file)
     return placed;
 }
 
-void DownloadTask::notePlaced(const FileState& file)
+std::string DownloadTask::notePlaced(const FileState& file, const std::string& noted)
 {
     std::string senderName;
     TemporaryRecords::Placed placed;
     {
         std::lock_guard<std::mutex> lock(filesMutex());
+        placed.name = m_naming.relativeName(file.path);
+        if (placed.name == noted)
+            return noted;
         senderName = toUtf8(file.name);
-        placed = {m_naming.relativeName(file.path), file.size, file.time, file.placed};
+        placed.size = file.size;
+        placed.time = file.time;
+        placed.made =
+            file.placed.known()
+                ? file.placed
+                : m_receiveFolder.made(m_naming.temporaryName(file)).value_or(FileIdentity());
     }
-    // Noted at once: a run killed before the next store takes the file up
-    // where it is, whatever became of its time since.
+    if (!placed.made.known())
+        return noted;
+    // A run killed before the next store takes the file up where it is,
+    // whatever became of its time since.
     if (!m_records.notePlaced(senderName, placed)) {
         noResume(recordWriteFailure());
         tellNoResume();
     }
+    return placed.name;
 }
 
 bool DownloadTask::waitsOnReceiver() const

@@ -187,8 +187,10 @@ private:
     // (empty) rest, where this side asks for the files; false where it
     // serves them.
     bool endHeldFile(Transfer& transport, const std::string& url, const FileState& file);
-    // Notes a file put in place in the record at once.
-    void notePlaced(const FileState& file);
+    // Notes in the record at once that the file is (or is about to be) put
+    // in place at its name, unless that is the name noted already; returns
+    // the name noted.
+    std::string notePlaced(const FileState& file, const std::string& noted);
     // Notes why a whole file cannot be moved to its name.
     static void notPlaced(FileState& file, int error);
     // placeFile, and what goes with a file in place: its record goes. False
