@@ -92,6 +92,35 @@ protected:
         ASSERT_TRUE(receiver.waitForExit());
     }
 
+    // The same, killed right after its first call of syscall, where its
+    // tracer stops it.
+    void receiveUntilKilledAfter(const std::string& data, const std::string& key,
+                                 const std::string& inbox, const std::string& syscall)
+    {
+        const std::string trace = data + ".trace";
+        std::vector<std::string> args = {"-f",    "-qq",
+                                         "-o",    trace,
+                                         "-e",    "trace=" + syscall,
+                                         "-e",    "inject=" + syscall + ":signal=SIGSTOP:when=1",
+                                         driver()};
+        for (const std::string& arg : driverArgs(data, {"receive", key, "--dir", inbox}))
+            args.push_back(arg);
+        ChildProcess receiver("strace", args, driverEnv());
+        const std::string stop = " --- stopped by SIGSTOP ---";
+        std::string traced;
+        ASSERT_TRUE(ParceloraTest::waitUntil([&] {
+            traced = ParceloraTest::readFile(trace);
+            return traced.find(stop) != std::string::npos;
+        })) << receiver.stderrText();
+        // The line names the stopped thread.
+        const std::size_t end = traced.find(stop);
+        const std::size_t start = traced.rfind('\n', end);
+        ::kill(static_cast<pid_t>(
+                   std::stol(traced.substr(start == std::string::npos ? 0 : start + 1))),
+               SIGKILL);
+        ASSERT_TRUE(receiver.waitForExit());
+    }
+
     // Files move on the direct route one after another, passiveSide serving.
     void oneFileAtATime(const char* passiveSide)
     {
@@ -487,8 +516,13 @@ TEST_F(TransferDriverTest, AReceiveKilledAfterAPlacementResumesFetchingOnlyWhatI
         const char* passiveSide;
         // The placed file's time is changed before the next run.
         bool touched;
+        // Killed right after the first file was moved into place, instead of
+        // on the way of the second.
+        bool rightAfterTheMove = false;
     } rows[] = {
         {"direct, the sender serving", TransferTask::MODE_DIRECT, "sender", false},
+        {"direct, the sender serving, killed right after the move", TransferTask::MODE_DIRECT,
+         "sender", false, true},
         {"direct, the sender serving, touched since", TransferTask::MODE_DIRECT, "sender", true},
         {"direct, the receiver serving, touched since", TransferTask::MODE_DIRECT, "receiver",
          true},
@@ -510,9 +544,13 @@ TEST_F(TransferDriverTest, AReceiveKilledAfterAPlacementResumesFetchingOnlyWhatI
         const std::string& key = sending.key;
         const std::string inbox = work + "/placed" + std::to_string(round);
         const std::string data = work + "/placed-data" + std::to_string(round);
-        ASSERT_NO_FATAL_FAILURE(receiveUntilKilled(data, key, inbox, [&] {
-            return waitForFileSize(inbox + "/f02.bin.parcelora", SecondSize / 2);
-        }));
+        if (row.rightAfterTheMove) {
+            ASSERT_NO_FATAL_FAILURE(receiveUntilKilledAfter(data, key, inbox, "renameat2"));
+        } else {
+            ASSERT_NO_FATAL_FAILURE(receiveUntilKilled(data, key, inbox, [&] {
+                return waitForFileSize(inbox + "/f02.bin.parcelora", SecondSize / 2);
+            }));
+        }
         ASSERT_EQ(ParceloraTest::readFile(inbox + "/f01.bin"), first.bytes());
         if (row.touched)
             fs::last_write_time(inbox + "/f01.bin",
@@ -533,7 +571,8 @@ TEST_F(TransferDriverTest, AReceiveKilledAfterAPlacementResumesFetchingOnlyWhatI
         // The second run held the file in place whole, and the other one as
         // far as it had come.
         EXPECT_THAT(reportedHoldings(*service),
-                    Contains(std::vector<std::uint64_t>{FirstSize, SecondSize / 2}));
+                    Contains(std::vector<std::uint64_t>{
+                        FirstSize, row.rightAfterTheMove ? 0 : SecondSize / 2}));
     }
 }
 
