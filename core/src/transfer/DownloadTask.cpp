@@ -877,13 +877,13 @@ void DownloadTask::onFileEnd(FileState& file)
 
 bool DownloadTask::putInPlace(FileState& file)
 {
-    // Until it is in place, the file counts as missing (see allFilesPlaced).
-    // Files of parallel parts end at the same time: the set is only touched
-    // with the files' lock.
     // Noted before the move, by the identity the move keeps: a run killed
     // in between knows the file as its own, in place or not. A file that
     // took another name meanwhile is noted again.
     const std::string noted = notePlaced(file, std::string());
+    // Until it is in place, the file counts as missing (see allFilesPlaced).
+    // Files of parallel parts end at the same time: the set is only touched
+    // with the files' lock.
     const bool placed = placeFile(file);
     if (placed)
         notePlaced(file, noted);
