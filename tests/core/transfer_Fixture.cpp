@@ -229,19 +229,32 @@ bool immutableFlagWorks(const std::string& parent)
 bool noteTemporary(const std::string& stateDir, const std::string& key, const std::string& folder,
                    const std::string& temporary, std::uint64_t size, int time)
 {
+    return !noteTemporaries(stateDir, key, folder, {{temporary, size, time}}).empty();
+}
+
+std::string noteTemporaries(const std::string& stateDir, const std::string& key,
+                            const std::string& folder, const std::vector<NotedTemporary>& noted)
+{
     Velkaro::TemporaryRecords records;
     records.setFolder(Velkaro::fromUtf8(stateDir));
-    if (records.take(Velkaro::fromUtf8(key), fs::canonical(folder).string()) !=
-        Velkaro::TemporaryRecords::Taken::Held)
-        return false;
-    // The record vouches for the very file there.
+    const std::string canonical = fs::canonical(folder).string();
+    if (records.take(Velkaro::fromUtf8(key), canonical) != Velkaro::TemporaryRecords::Taken::Held)
+        return {};
+    // The record vouches for the very files there.
     Velkaro::ReceiveFolder inbox;
-    Velkaro::ReceiveFolder::Facts facts;
-    if (!inbox.open(folder) || !inbox.facts(temporary, facts))
-        return false;
+    if (!inbox.open(folder))
+        return {};
     std::string text;
-    Velkaro::TemporaryRecords::add(text, temporary, {size, time, facts.identity});
-    return records.store(text);
+    for (const NotedTemporary& note : noted) {
+        Velkaro::ReceiveFolder::Facts facts;
+        if (!inbox.facts(note.temporary, facts))
+            return {};
+        Velkaro::TemporaryRecords::add(text, note.temporary,
+                                       {note.size, note.time, facts.identity});
+    }
+    if (!records.store(text))
+        return {};
+    return records.location() + "/" + Velkaro::md5Hex(key + '\n' + canonical);
 }
 
 } // namespace TransferTest

@@ -149,12 +149,15 @@ public:
         return [this](char* buffer, std::uint64_t offset, std::uint32_t length) -> int {
             {
                 std::unique_lock<std::mutex> lock(m_mutex);
+                if (!m_open && offset >= m_gate)
+                    m_reached = true;
                 m_cond.wait_for(lock, std::chrono::seconds(60),
                                 [&] { return m_open || offset < m_gate; });
             }
             if (offset >= m_bytes.size())
                 return 0;
             std::uint64_t end = std::min<std::uint64_t>(m_bytes.size(), offset + length);
+            std::lock_guard<std::mutex> lock(m_mutex);
             if (!m_open)
                 end = std::min(end, m_gate);
             std::copy(m_bytes.begin() + offset, m_bytes.begin() + end, buffer);
@@ -170,13 +173,20 @@ public:
     }
 
     const std::string& bytes() const { return m_bytes; }
+    // The peer asked for the bytes at the gate while it was closed.
+    bool reached() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_reached;
+    }
 
 private:
     std::string m_bytes;
     std::uint64_t m_gate;
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     std::condition_variable m_cond;
     bool m_open = false;
+    bool m_reached = false;
 };
 
 // The driver program, and its arguments that point it at the double's API
@@ -214,5 +224,14 @@ private:
 // the sender's file of that size and time.
 bool noteTemporary(const std::string& stateDir, const std::string& key, const std::string& folder,
                    const std::string& temporary, std::uint64_t size, int time);
+struct NotedTemporary
+{
+    std::string temporary;
+    std::uint64_t size;
+    int time;
+};
+// The same for several temporary files; the path of the record, or empty.
+std::string noteTemporaries(const std::string& stateDir, const std::string& key,
+                            const std::string& folder, const std::vector<NotedTemporary>& noted);
 
 } // namespace TransferTest

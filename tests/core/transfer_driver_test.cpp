@@ -18,8 +18,10 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -27,6 +29,7 @@
 using namespace TransferTest;
 using ParceloraTest::ChildProcess;
 using ParceloraTest::TestEnvironment;
+using ::testing::Contains;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
@@ -57,10 +60,89 @@ protected:
     std::unique_ptr<UploadTask> makeHeldSender(GatedSource& held, const std::wstring& name,
                                                int mode = TransferTask::MODE_DIRECT)
     {
-        std::vector<UploadTask::Stream> streams(1);
-        streams[0].name = name;
-        streams[0].size = held.bytes().size();
-        streams[0].reader = held.reader();
+        return makeHeldSender({{&held, name}}, mode);
+    }
+
+    // A sending task and its probe, started, and its key.
+    struct Sending
+    {
+        std::unique_ptr<UploadTask> task;
+        std::unique_ptr<TaskProbe> probe;
+        std::string key;
+    };
+    void startSending(Sending& sending,
+                      const std::vector<std::pair<GatedSource*, std::wstring>>& sources, int mode)
+    {
+        sending.task = makeHeldSender(sources, mode, 1500000000);
+        sending.probe = std::make_unique<TaskProbe>(*sending.task);
+        sending.probe->start();
+        ASSERT_TRUE(sending.probe->waitFor(TransferTask::PREPARING_UPDATED_KEY));
+        sending.key = Velkaro::toUtf8(sending.probe->key());
+    }
+
+    // Receives key into inbox with the driver over the data folder data,
+    // and kills it once ready says so.
+    void receiveUntilKilled(const std::string& data, const std::string& key,
+                            const std::string& inbox, const std::function<bool()>& ready)
+    {
+        ChildProcess receiver(driver(), driverArgs(data, {"receive", key, "--dir", inbox}),
+                              driverEnv());
+        ASSERT_TRUE(ready()) << receiver.stderrText();
+        receiver.signal(SIGKILL);
+        ASSERT_TRUE(receiver.waitForExit());
+    }
+
+    // The same, killed right after its first call of syscall, where its
+    // tracer stops it.
+    void receiveUntilKilledAfter(const std::string& data, const std::string& key,
+                                 const std::string& inbox, const std::string& syscall)
+    {
+        const std::string trace = data + ".trace";
+        std::vector<std::string> args = {"-f",    "-qq",
+                                         "-o",    trace,
+                                         "-e",    "trace=" + syscall,
+                                         "-e",    "inject=" + syscall + ":signal=SIGSTOP:when=1",
+                                         driver()};
+        for (const std::string& arg : driverArgs(data, {"receive", key, "--dir", inbox}))
+            args.push_back(arg);
+        ChildProcess receiver("strace", args, driverEnv());
+        const std::string stop = " --- stopped by SIGSTOP ---";
+        std::string traced;
+        ASSERT_TRUE(ParceloraTest::waitUntil([&] {
+            traced = ParceloraTest::readFile(trace);
+            return traced.find(stop) != std::string::npos;
+        })) << receiver.stderrText();
+        // The line names the stopped thread.
+        const std::size_t end = traced.find(stop);
+        const std::size_t start = traced.rfind('\n', end);
+        ::kill(static_cast<pid_t>(
+                   std::stol(traced.substr(start == std::string::npos ? 0 : start + 1))),
+               SIGKILL);
+        ASSERT_TRUE(receiver.waitForExit());
+    }
+
+    // Files move on the direct route one after another, passiveSide serving.
+    void oneFileAtATime(const char* passiveSide)
+    {
+        Json::Value policy(Json::objectValue);
+        policy["route"] = "direct";
+        policy["passive_side"] = passiveSide;
+        policy["parallel"] = false;
+        setPolicy(policy);
+    }
+
+    // Files of the sender's time, one from each source, in this order.
+    std::unique_ptr<UploadTask>
+    makeHeldSender(const std::vector<std::pair<GatedSource*, std::wstring>>& sources, int mode,
+                   int time = 0)
+    {
+        std::vector<UploadTask::Stream> streams(sources.size());
+        for (std::size_t i = 0; i < sources.size(); ++i) {
+            streams[i].name = sources[i].second;
+            streams[i].size = sources[i].first->bytes().size();
+            streams[i].time = time;
+            streams[i].reader = sources[i].first->reader();
+        }
         auto task = std::make_unique<UploadTask>(std::vector<std::wstring>(), streams, mode,
                                                  std::wstring());
         task->setCredential(&senderCredential);
@@ -394,6 +476,208 @@ TEST_F(TransferDriverTest, KilledReceiverResumesFromItsTemporaryFile)
             reportedHeld = true;
     }
     EXPECT_TRUE(reportedHeld);
+}
+
+namespace {
+
+// Record files left below a data folder.
+std::vector<std::string> recordsLeft(const std::string& data)
+{
+    return treeEntries(data + "/partial");
+}
+
+// What the receivers said they held, exchange by exchange, in order.
+std::vector<std::vector<std::uint64_t>> reportedHoldings(ParceloraTest::TestService& service)
+{
+    std::vector<std::vector<std::uint64_t>> reports;
+    for (const Json::Value& request : service.requests("/transfer/ts1/recv")) {
+        Json::Value body;
+        if (!Json::Reader().parse(request["body"].asString(), body) || !body["file"].isArray())
+            continue;
+        std::vector<std::uint64_t> held;
+        for (const Json::Value& file : body["file"])
+            held.push_back(file["size"].asUInt64());
+        reports.push_back(held);
+    }
+    return reports;
+}
+
+} // namespace
+
+// A receiver killed once its first file is in place (and the next one is on
+// its way) is run again: both sides end in success, the file in place stays
+// as it is, also when its time changed since, and only the rest is fetched.
+TEST_F(TransferDriverTest, AReceiveKilledAfterAPlacementResumesFetchingOnlyWhatIsMissing)
+{
+    const struct
+    {
+        const char* what;
+        int mode;
+        const char* passiveSide;
+        // The placed file's time is changed before the next run.
+        bool touched;
+        // Killed right after the first file was moved into place, instead of
+        // on the way of the second.
+        bool rightAfterTheMove = false;
+    } rows[] = {
+        {"direct, the sender serving", TransferTask::MODE_DIRECT, "sender", false},
+        {"direct, the sender serving, killed right after the move", TransferTask::MODE_DIRECT,
+         "sender", false, true},
+        {"direct, the sender serving, touched since", TransferTask::MODE_DIRECT, "sender", true},
+        {"direct, the receiver serving, touched since", TransferTask::MODE_DIRECT, "receiver",
+         true},
+        {"upload, touched since", TransferTask::MODE_UPLOAD, "sender", true},
+    };
+    constexpr std::uint64_t FirstSize = 256 * 1024;
+    constexpr std::uint64_t SecondSize = 1 << 20;
+    int round = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        ++round;
+        oneFileAtATime(row.passiveSide);
+        GatedSource first(patternBytes(FirstSize, 30 + round), FirstSize);
+        first.open();
+        GatedSource second(patternBytes(SecondSize, 40 + round), SecondSize / 2);
+        Sending sending;
+        ASSERT_NO_FATAL_FAILURE(
+            startSending(sending, {{&first, L"f01.bin"}, {&second, L"f02.bin"}}, row.mode));
+        const std::string& key = sending.key;
+        const std::string inbox = work + "/placed" + std::to_string(round);
+        const std::string data = work + "/placed-data" + std::to_string(round);
+        if (row.rightAfterTheMove) {
+            ASSERT_NO_FATAL_FAILURE(receiveUntilKilledAfter(data, key, inbox, "renameat2"));
+        } else {
+            ASSERT_NO_FATAL_FAILURE(receiveUntilKilled(data, key, inbox, [&] {
+                return waitForFileSize(inbox + "/f02.bin.parcelora", SecondSize / 2);
+            }));
+        }
+        ASSERT_EQ(ParceloraTest::readFile(inbox + "/f01.bin"), first.bytes());
+        if (row.touched)
+            fs::last_write_time(inbox + "/f01.bin",
+                                fs::last_write_time(inbox + "/f01.bin") - std::chrono::hours(5));
+        second.open();
+
+        auto again = ChildProcess::run(driver(), driverArgs(data, {"receive", key, "--dir", inbox}),
+                                       driverEnv());
+        EXPECT_EQ(again.exitCode, 0) << again.err;
+        EXPECT_THAT(again.out, HasSubstr("received 2 files"));
+        EXPECT_EQ(sending.probe->finish(), TransferTask::FINISHED_SUCCESS)
+            << ::testing::PrintToString(sending.probe->codes());
+        const std::map<std::string, std::string> expected = {{"f01.bin", first.bytes()},
+                                                             {"f02.bin", second.bytes()}};
+        const auto found = treeContents(inbox);
+        EXPECT_TRUE(found == expected) << "the folder holds:\n" << describe(found);
+        EXPECT_THAT(recordsLeft(data), IsEmpty());
+        // The second run held the file in place whole, and the other one as
+        // far as it had come.
+        EXPECT_THAT(reportedHoldings(*service),
+                    Contains(std::vector<std::uint64_t>{
+                        FirstSize, row.rightAfterTheMove ? 0 : SecondSize / 2}));
+    }
+}
+
+// A temporary file that had to take a numbered name in the middle of a round
+// (another receive made its name first) is gone on from by the next run,
+// though the receive was killed before it noted its names again.
+TEST_F(TransferDriverTest, ATemporaryFileRenamedMidRoundIsResumedAfterAKill)
+{
+    oneFileAtATime("sender");
+    constexpr std::uint64_t Size = 1 << 20;
+    GatedSource small(patternBytes(Size / 4, 51), Size / 8);
+    GatedSource big(patternBytes(Size, 52), Size / 2);
+    Sending sending;
+    ASSERT_NO_FATAL_FAILURE(
+        startSending(sending, {{&small, L"a.bin"}, {&big, L"big.bin"}}, TransferTask::MODE_DIRECT));
+    const std::string inbox = work + "/inbox";
+    const std::string data = work + "/receiver-data";
+    const std::string theirs = "another receive's bytes";
+    ASSERT_NO_FATAL_FAILURE(receiveUntilKilled(data, sending.key, inbox, [&] {
+        if (!waitForFileSize(inbox + "/a.bin.parcelora", Size / 8))
+            return false;
+        makeFile(inbox + "/big.bin.parcelora", theirs);
+        small.open();
+        return waitForFileSize(inbox + "/big(1).bin.parcelora", Size / 2);
+    }));
+    big.open();
+
+    auto again = ChildProcess::run(
+        driver(), driverArgs(data, {"receive", sending.key, "--dir", inbox}), driverEnv());
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_EQ(sending.probe->finish(), TransferTask::FINISHED_SUCCESS);
+    const std::map<std::string, std::string> expected = {
+        {"a.bin", small.bytes()}, {"big(1).bin", big.bytes()}, {"big.bin.parcelora", theirs}};
+    const auto found = treeContents(inbox);
+    EXPECT_TRUE(found == expected) << "the folder holds:\n" << describe(found);
+    EXPECT_THAT(recordsLeft(data), IsEmpty());
+}
+
+// A receive killed at several moments, one of them right after a file was
+// put in place, and run again each time, ends whole on both sides: every
+// file once, nothing left behind, and no file that was whole before a kill
+// fetched again.
+TEST_F(TransferDriverTest, AReceiveKilledAgainAndAgainEndsWhole)
+{
+    oneFileAtATime("sender");
+    constexpr std::size_t Files = 5;
+    constexpr std::uint64_t Size = 768 * 1024;
+    // Where the sender is held while the receiver is killed: at the start of
+    // the second file, and somewhere in two of the later ones.
+    std::mt19937 random(20261214);
+    std::vector<std::optional<std::uint64_t>> gates(Files);
+    gates[1] = 0;
+    std::vector<std::size_t> later = {2, 3, 4};
+    std::shuffle(later.begin(), later.end(), random);
+    for (std::size_t i = 0; i < 2; ++i)
+        gates[later[i]] = std::uniform_int_distribution<std::uint64_t>(1, Size - 1)(random);
+
+    std::vector<std::unique_ptr<GatedSource>> sources;
+    std::vector<std::pair<GatedSource*, std::wstring>> named;
+    std::map<std::string, std::string> expected;
+    for (std::size_t i = 0; i < Files; ++i) {
+        sources.push_back(std::make_unique<GatedSource>(
+            patternBytes(Size, static_cast<unsigned>(70 + i)), gates[i].value_or(Size)));
+        if (!gates[i])
+            sources.back()->open();
+        const std::string name = "part" + std::to_string(i) + ".bin";
+        named.emplace_back(sources.back().get(), Velkaro::fromUtf8(name));
+        expected[name] = sources.back()->bytes();
+    }
+    Sending sending;
+    ASSERT_NO_FATAL_FAILURE(startSending(sending, named, TransferTask::MODE_DIRECT));
+    const std::string& key = sending.key;
+    const std::string inbox = work + "/inbox";
+    const std::string data = work + "/receiver-data";
+    const auto run = [&] {
+        return std::make_unique<ChildProcess>(
+            driver(), driverArgs(data, {"receive", key, "--dir", inbox}), driverEnv());
+    };
+    auto receiver = run();
+    for (std::size_t i = 0; i < Files; ++i) {
+        if (!gates[i])
+            continue;
+        SCOPED_TRACE("killed in part" + std::to_string(i) + ".bin at " + std::to_string(*gates[i]));
+        GatedSource& source = *sources[i];
+        ASSERT_TRUE(ParceloraTest::waitUntil([&] { return source.reached(); }))
+            << receiver->stderrText();
+        receiver->signal(SIGKILL);
+        ASSERT_TRUE(receiver->waitForExit());
+        source.open();
+        receiver = run();
+    }
+    EXPECT_EQ(receiver->waitForExit(), 0) << receiver->stderrText();
+    EXPECT_EQ(sending.probe->finish(), TransferTask::FINISHED_SUCCESS)
+        << ::testing::PrintToString(sending.probe->codes());
+    const auto found = treeContents(inbox);
+    EXPECT_TRUE(found == expected) << "the folder holds:\n" << describe(found);
+    EXPECT_THAT(recordsLeft(data), IsEmpty());
+    // A file once whole at the receiver stays whole in every later report.
+    std::vector<bool> whole(Files, false);
+    for (const std::vector<std::uint64_t>& held : reportedHoldings(*service)) {
+        for (std::size_t i = 0; i < held.size() && i < Files; ++i) {
+            EXPECT_TRUE(!whole[i] || held[i] == Size) << "part" << i;
+            whole[i] = whole[i] || held[i] == Size;
+        }
+    }
 }
 
 TEST_F(TransferDriverTest, FullDiskIsReported)

@@ -253,8 +253,8 @@ TEST_F(TransferFolderTest, AFileResumesOnlyFromBytesOfTheSameFile)
                                                        {"pic(1).jpg", "the key's picture"},
                                                        {"movie.bin", a}};
          },
-         // The picture from its end: nothing.
-         {"bytes=17-", "bytes=" + std::to_string(Gate) + "-"}},
+         // The picture in place is not asked for at all.
+         {"bytes=" + std::to_string(Gate) + "-"}},
         {"a user's file of the same size with other bytes and time",
          [&](const std::string& inbox) {
              makeFile(inbox + "/doc.txt", "hello", SenderTime - 3600);

@@ -8,6 +8,7 @@
 #include "NginxServer.h"
 #include "ScriptedFileServer.h"
 
+#include "velkaro/runtime/Codecs.h"
 #include "velkaro/runtime/Json.h"
 #include "velkaro/runtime/TextCodec.h"
 #include "velkaro/transfer/FolderListing.h"
@@ -173,6 +174,98 @@ TEST_F(TransferReceiveTest, AFileResumesFromWhatTheReceiverReallyHolds)
                 nginx->waitForLog("\"GET /" + name + " HTTP/1.1\" " +
                                   (c.start == 0 ? "200 " + std::to_string(size)
                                                 : "206 " + std::to_string(size - c.start))));
+        }
+    }
+}
+
+// A record that a crash or a fault left damaged costs at most its own
+// resume: a note that never landed (a run of zero bytes where it was to go)
+// costs only that note, and a record that is no record is not gone on from,
+// whoever it belongs to, and never holds up a receive.
+TEST_F(TransferReceiveTest, ADamagedRecordCostsAtMostItsOwnResume)
+{
+    const std::uint64_t size = 200 * 1024 + 7;
+    // A placed file's note whose second length goes back to the start of
+    // the note ("-21" lands on the newline before it).
+    const auto looping = [](const std::string& key, const std::string& folder) {
+        const auto text = [](const std::string& value) {
+            return std::to_string(value.size()) + " " + value + "\n";
+        };
+        return "parcelora-partial 2\n" + text(key) + text(folder) + "p 1 0 0 0 0\n1 s\n-21 x\n";
+    };
+    const auto recordPath = [this](const std::string& key, const std::string& folder) {
+        return stateDir + "/partial/" +
+               Velkaro::md5Hex(key + '\n' + fs::canonical(folder).string());
+    };
+    const struct
+    {
+        const char* name;
+        // Whether the files' first quarters are held and noted.
+        bool held;
+        // Damages the records, given the key's record (when held) and the
+        // inbox; returns a record that must be gone afterwards.
+        std::function<std::string(const std::string& record, const std::string& inbox,
+                                  const std::string& key)>
+            damage;
+    } rows[] = {
+        {"a note that never landed between two notes", true,
+         [](const std::string& record, const std::string&, const std::string&) {
+             std::string text = ParceloraTest::readFile(record);
+             const std::size_t second = text.find("\nt ", text.find("\nt ") + 1);
+             text.insert(second + 1, std::string(48, '\0'));
+             ParceloraTest::writeFile(record, text);
+             return std::string();
+         }},
+        {"a negative length in the key's own record", false,
+         [&](const std::string&, const std::string& inbox, const std::string& key) {
+             fs::create_directories(stateDir + "/partial");
+             ParceloraTest::writeFile(recordPath(key, inbox),
+                                      looping(key, fs::canonical(inbox).string()));
+             return recordPath(key, inbox);
+         }},
+        {"a negative length in another key's record", true,
+         [&](const std::string&, const std::string& inbox, const std::string&) {
+             const std::string other = stateDir + "/partial/other";
+             ParceloraTest::writeFile(other, looping("123456", fs::canonical(inbox).string()));
+             return other;
+         }},
+    };
+    int round = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ++round;
+        const std::string inbox = work + "/damaged" + std::to_string(round);
+        fs::create_directories(inbox);
+        const std::string key = std::to_string(560000 + round);
+        Json::Value files(Json::arrayValue);
+        std::vector<NotedTemporary> noted;
+        std::map<std::string, std::string> expected;
+        for (const char* leaf : {"a", "b"}) {
+            const std::string name = leaf + std::to_string(round) + ".bin";
+            expected[name] = patternBytes(size, static_cast<unsigned>(round * 2 + leaf[0]));
+            ParceloraTest::writeFile(www + "/" + name, expected[name]);
+            files.append(fileEntry(name, Json::UInt64(size), size / 2, nginx->url("/" + name)));
+            if (row.held) {
+                makeFile(inbox + "/" + name + ".parcelora", expected[name].substr(0, size / 4));
+                noted.push_back({name + ".parcelora", size, 0});
+            }
+        }
+        const std::string record = row.held ? noteTemporaries(stateDir, key, inbox, noted) : "";
+        ASSERT_EQ(record.empty(), !row.held);
+        const std::string gone = row.damage(record, inbox, key);
+        playServer(key, files, files, false);
+
+        EXPECT_EQ(receive(key, inbox), TransferTask::FINISHED_SUCCESS);
+        const auto found = treeContents(inbox);
+        EXPECT_TRUE(found == expected) << "the folder holds:\n" << describe(found);
+        for (const auto& [name, bytes] : expected) {
+            // Held bytes the record still vouches for are not fetched again.
+            EXPECT_TRUE(nginx->waitForLog("\"GET /" + name + " HTTP/1.1\" " +
+                                          (row.held ? "206 " + std::to_string(size - size / 4)
+                                                    : "200 " + std::to_string(size))));
+        }
+        if (!gone.empty()) {
+            EXPECT_FALSE(fs::exists(gone));
         }
     }
 }

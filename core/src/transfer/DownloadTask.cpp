@@ -6,6 +6,7 @@
 #include "velkaro/runtime/Log.h"
 #include "velkaro/runtime/TextCodec.h"
 #include "velkaro/transfer/FolderListing.h"
+#include "velkaro/transport/HttpServer.h"
 #include "velkaro/transport/WideFile.h"
 
 #include <boost/algorithm/string/replace.hpp>
@@ -20,6 +21,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <regex>
 #include <thread>
 
@@ -642,13 +644,22 @@ bool DownloadTask::openReceived(std::string& path, WideFile::Mode mode, WideFile
 
 int DownloadTask::claimTemporary(std::string& name)
 {
+    // A name taken here is not in the record until the next store.
+    std::optional<TemporaryRecords::Entry> renamed;
     for (;;) {
         FileIdentity made;
         const int fd = m_receiveFolder.create(name, &made);
         if (fd >= 0) {
             // Noted at once: a run killed now leaves bytes the next one
             // knows as its own.
-            if (!m_records.noteMade(name, made)) {
+            bool noted;
+            if (renamed) {
+                renamed->made = made;
+                noted = m_records.noteEntry(name, *renamed);
+            } else {
+                noted = m_records.noteMade(name, made);
+            }
+            if (!noted) {
                 noResume(recordWriteFailure());
                 tellNoResume();
             }
@@ -677,6 +688,7 @@ int DownloadTask::claimTemporary(std::string& name)
             return -1;
         }
         m_recordStale = true;
+        renamed = TemporaryRecords::Entry{file->size, file->time, FileIdentity()};
     }
 }
 
@@ -697,9 +709,12 @@ bool DownloadTask::transferFile(Transfer& transport, const std::string& url, Fil
     std::wstring temp;
     std::string name;
     bool ended;
+    bool placedBefore;
     {
         std::lock_guard<std::mutex> lock(filesMutex());
         ended = file.ended;
+        placedBefore =
+            !ended && file.temporary == FileState::Temporary::None && file.placed.known();
         // A file that is not to be written is still fetched, so the transfer
         // completes, but its bytes are only counted.
         if (!file.skip && file.temporary != FileState::Temporary::None) {
@@ -707,8 +722,11 @@ bool DownloadTask::transferFile(Transfer& transport, const std::string& url, Fil
             name = m_naming.temporaryName(file);
         }
     }
-    if (temp.empty())
+    if (temp.empty()) {
+        if (placedBefore && offset >= file.size && endHeldFile(transport, url, file))
+            return true;
         return transport.receiveToFile(url, file.size, std::wstring(), offset);
+    }
 
     ReceiveFolder::Facts facts;
     bool ours = m_receiveFolder.ownFacts(name, facts);
@@ -740,6 +758,9 @@ bool DownloadTask::transferFile(Transfer& transport, const std::string& url, Fil
     const bool placed = ended && !ours;
     const std::uint64_t held = placed ? file.size : ours ? facts.size : 0;
     const std::uint64_t start = placed ? file.size : std::min(offset, held);
+    if (!ended && ours && file.size > 0 && held == file.size && start == file.size &&
+        endHeldFile(transport, url, file))
+        return true;
     if (!placed && ours && start == 0 && !ended) {
         // Nothing of it is kept: the writer makes the file anew at its first
         // byte (which claims the name again).
@@ -764,6 +785,19 @@ bool DownloadTask::transferFile(Transfer& transport, const std::string& url, Fil
     // The request from the end of a file in place already writes nowhere:
     // whatever an answer might carry cannot touch it.
     return transport.receiveToFile(url, file.size, placed ? std::wstring() : temp, start);
+}
+
+bool DownloadTask::endHeldFile(Transfer& transport, const std::string& url, const FileState& file)
+{
+    // Where this side serves, the sender's word ends the file as any other.
+    if (dynamic_cast<const HttpServer*>(&transport))
+        return false;
+    // Held whole since an earlier run: the sender counts it sent, and a
+    // sender that saw it end serves nothing of it. Nothing is asked for; the
+    // file ends here, as the empty answer would end it.
+    transport.notify(url, file.size, file.size, Transfer::EventStart);
+    transport.notify(url, file.size, file.size, Transfer::EventEnd);
+    return true;
 }
 
 bool DownloadTask::placeFile(FileState& file)
@@ -847,10 +881,16 @@ void DownloadTask::onFileEnd(FileState& file)
 
 bool DownloadTask::putInPlace(FileState& file)
 {
+    // Noted before the move, by the identity the move keeps: a run killed
+    // in between knows the file as its own, in place or not. A file that
+    // took another name meanwhile is noted again.
+    const std::string noted = notePlaced(file, std::string());
     // Until it is in place, the file counts as missing (see allFilesPlaced).
     // Files of parallel parts end at the same time: the set is only touched
     // with the files' lock.
     const bool placed = placeFile(file);
+    if (placed)
+        notePlaced(file, noted);
     {
         std::lock_guard<std::mutex> lock(filesMutex());
         if (placed) {
@@ -862,6 +902,34 @@ bool DownloadTask::putInPlace(FileState& file)
         }
     }
     return placed;
+}
+
+std::string DownloadTask::notePlaced(const FileState& file, const std::string& noted)
+{
+    std::string senderName;
+    TemporaryRecords::Placed placed;
+    {
+        std::lock_guard<std::mutex> lock(filesMutex());
+        placed.name = m_naming.relativeName(file.path);
+        if (placed.name == noted)
+            return noted;
+        senderName = toUtf8(file.name);
+        placed.size = file.size;
+        placed.time = file.time;
+        placed.made =
+            file.placed.known()
+                ? file.placed
+                : m_receiveFolder.made(m_naming.temporaryName(file)).value_or(FileIdentity());
+    }
+    if (!placed.made.known())
+        return noted;
+    // A run killed before the next store takes the file up where it is,
+    // whatever became of its time since.
+    if (!m_records.notePlaced(senderName, placed)) {
+        noResume(recordWriteFailure());
+        tellNoResume();
+    }
+    return placed.name;
 }
 
 bool DownloadTask::waitsOnReceiver() const

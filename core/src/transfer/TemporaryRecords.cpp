@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
@@ -52,8 +53,14 @@ bool readText(const std::string& in, std::size_t& at, std::string& text)
     const std::size_t space = in.find(' ', at);
     if (space == std::string::npos || space == at || space - at > 9)
         return false;
-    const std::size_t length = std::strtoul(in.c_str() + at, nullptr, 10);
-    if (space + 1 + length + 1 > in.size() || in[space + 1 + length] != '\n')
+    // Digits alone: a sign would make the length wrap and read backwards.
+    std::size_t length = 0;
+    for (std::size_t i = at; i < space; ++i) {
+        if (in[i] < '0' || in[i] > '9')
+            return false;
+        length = length * 10 + static_cast<std::size_t>(in[i] - '0');
+    }
+    if (length >= in.size() - space - 1 || in[space + 1 + length] != '\n')
         return false;
     text = in.substr(space + 1, length);
     at = space + 1 + length + 1;
@@ -104,6 +111,9 @@ bool readIdentity(const char*& next, FileIdentity& identity)
 
 // A record that is no record at all names nobody. A note cut short by a
 // crash (its line unfinished) is the last thing in it, and is left out.
+// Notes made at once take their places before they are written: one that a
+// crash kept from landing is a run of zero bytes between lines, and is left
+// out as well.
 bool parse(const std::string& in, Record& record)
 {
     const std::size_t heading = std::char_traits<char>::length(Heading);
@@ -113,6 +123,7 @@ bool parse(const std::string& in, Record& record)
     if (!readText(in, at, record.key) || !readText(in, at, record.folder))
         return false;
     for (;;) {
+        at = std::min(in.find_first_not_of('\0', at), in.size());
         const std::size_t end = in.find('\n', at);
         if (end == std::string::npos)
             return true;
@@ -246,6 +257,16 @@ bool anyFileLeft(const Record& record)
     return false;
 }
 
+// A rename is kept only once its folder is.
+void syncFolder(const std::string& folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
 bool endsWith(const std::string& text, const std::string& end)
 {
     return text.size() >= end.size() &&
@@ -347,9 +368,12 @@ bool TemporaryRecords::store(const std::string& text)
     // record or the new one, never a mix. The new one is locked before it
     // takes the name, so that the record stays held throughout.
     const std::string fresh = m_path + NewSuffix;
+    // Its bytes reach the disk before its name does, so that a power cut
+    // too leaves one record or the other.
     const int fd = ::open(fresh.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && writeAll(fd, whole, 0) &&
-        ::rename(fresh.c_str(), m_path.c_str()) == 0) {
+        ::fdatasync(fd) == 0 && ::rename(fresh.c_str(), m_path.c_str()) == 0) {
+        syncFolder(m_folder);
         ::close(m_fd);
         m_fd = fd;
         m_end = whole.size();
@@ -372,6 +396,25 @@ bool TemporaryRecords::noteMade(const std::string& temporary, const FileIdentity
     line += ' ';
     line += temporary;
     line += '\n';
+    return note(line);
+}
+
+bool TemporaryRecords::noteEntry(const std::string& temporary, const Entry& entry)
+{
+    std::string line;
+    add(line, temporary, entry);
+    return note(line);
+}
+
+bool TemporaryRecords::notePlaced(const std::string& senderName, const Placed& placed)
+{
+    std::string lines;
+    addPlaced(lines, senderName, placed);
+    return note(lines);
+}
+
+bool TemporaryRecords::note(const std::string& line)
+{
     {
         std::shared_lock<std::shared_mutex> lock(m_mutex);
         if (m_fd < 0)

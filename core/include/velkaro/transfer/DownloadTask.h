@@ -187,6 +187,14 @@ private:
     // something appeared there) and sets its time; false when the file is not
     // whole or cannot be moved.
     bool placeFile(FileState& file);
+    // Ends a file held whole since an earlier run without asking for its
+    // (empty) rest, where this side asks for the files; false where it
+    // serves them.
+    bool endHeldFile(Transfer& transport, const std::string& url, const FileState& file);
+    // Notes in the record at once that the file is (or is about to be) put
+    // in place at its name, unless that is the name noted already; returns
+    // the name noted.
+    std::string notePlaced(const FileState& file, const std::string& noted);
     // Notes why a whole file cannot be moved to its name.
     static void notPlaced(FileState& file, int error);
     // placeFile, and what goes with a file in place: its record goes. False

@@ -25,8 +25,8 @@ namespace Velkaro {
 // until it ends, so that two downloads of one key into one folder never write
 // the same temporary file. The record is replaced whole (written beside it,
 // then renamed over it) when the download's names are known and when they
-// change; a file made meanwhile is noted by a line added at its end. It is
-// removed once nothing is left to go on from.
+// change; a file made or put in place meanwhile is noted by lines added at
+// its end. It is removed once nothing is left to go on from.
 class TemporaryRecords
 {
 public:
@@ -97,12 +97,17 @@ public:
     bool store(const std::string& text);
     // Notes in the held record (if any) that the download made the
     // temporary file named; false (the record then goes) when it could not
-    // be written.
+    // be written. So do the others: noteEntry for a temporary file the
+    // record does not name yet, notePlaced for a file put in place.
     bool noteMade(const std::string& temporary, const FileIdentity& made);
+    bool noteEntry(const std::string& temporary, const Entry& entry);
+    bool notePlaced(const std::string& senderName, const Placed& placed);
     // Lets the record go, removing it first when nothing is left in it.
     void release(bool remove);
 
 private:
+    // Adds text at the end of the held record: one write, never flushed.
+    bool note(const std::string& text);
     void prune(const std::string& own) const;
     void releaseLocked(bool remove);
 
