@@ -1,6 +1,7 @@
 // A file whose source changes while it is sent: saved anew by an editor
-// (emptied, then written smaller), rewritten in place at the same size,
-// truncated, or grown, between its first and its last byte. On every route
+// (emptied, then written smaller), rewritten in place at the same size (also
+// with its old modification time put back), truncated, or grown, between its
+// first and its last byte. On every route
 // the sender fails that file, naming it, neither side ends in success, and
 // nothing that matches neither version stands under the file's name. The
 // middle of the file is made certain, never left to timing: the service
@@ -22,9 +23,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <condition_variable>
 #include <filesystem>
+#include <initializer_list>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -62,6 +65,9 @@ struct ChangeCase
 {
     const char* name;
     Change change;
+    // The old modification time is put back after the change, as backup and
+    // sync tools do.
+    bool timePutBack = false;
 };
 
 // The source's bytes after the change.
@@ -235,16 +241,22 @@ void PrintTo(const ChangeCase& change, std::ostream* out)
     *out << change.name;
 }
 
-std::string rowName(const ::testing::TestParamInfo<Row>& info)
+// A case's name made of the words given, as a test name may hold them.
+std::string caseName(std::initializer_list<const char*> words)
 {
     std::string name;
-    for (const char* c : {std::get<0>(info.param).name, "_", std::get<1>(info.param).name}) {
+    for (const char* c : words) {
         for (; *c; ++c) {
             if (std::isalnum(static_cast<unsigned char>(*c)) || *c == '_')
                 name += *c;
         }
     }
     return name;
+}
+
+std::string rowName(const ::testing::TestParamInfo<Row>& info)
+{
+    return caseName({std::get<0>(info.param).name, "_", std::get<1>(info.param).name});
 }
 
 class SourceChangedTest : public TransferFixture, public ::testing::WithParamInterface<Row>
@@ -317,7 +329,8 @@ TEST_P(SourceChangedTest, TheSenderFailsTheFileAndNothingTornStandsUnderItsName)
         ASSERT_TRUE(waitForRelayed(Velkaro::toUtf8(key), FirstPart));
     else
         ASSERT_TRUE(gate.waitReached());
-    changeSource(change, source, changed, SenderTime + 100);
+    changeSource(change, source, changed,
+                 std::get<1>(GetParam()).timePutBack ? SenderTime : SenderTime + 100);
     if (relayed)
         service->control("POST", "relay/release");
     else
@@ -362,15 +375,16 @@ TEST_P(SourceChangedTest, TheSenderFailsTheFileAndNothingTornStandsUnderItsName)
 
 INSTANTIATE_TEST_SUITE_P(
     Routes, SourceChangedTest,
-    ::testing::Combine(::testing::Values(Route{"upload", TransferTask::MODE_UPLOAD, ""},
-                                         Route{"direct, the sender serves",
-                                               TransferTask::MODE_DIRECT, "sender"},
-                                         Route{"direct, the receiver serves",
-                                               TransferTask::MODE_DIRECT, "receiver"}),
-                       ::testing::Values(ChangeCase{"editor save", Change::EditorSave},
-                                         ChangeCase{"in place", Change::InPlace},
-                                         ChangeCase{"truncate", Change::Truncate},
-                                         ChangeCase{"grow", Change::Grow})),
+    ::testing::Combine(
+        ::testing::Values(Route{"upload", TransferTask::MODE_UPLOAD, ""},
+                          Route{"direct, the sender serves", TransferTask::MODE_DIRECT, "sender"},
+                          Route{"direct, the receiver serves", TransferTask::MODE_DIRECT,
+                                "receiver"}),
+        ::testing::Values(ChangeCase{"editor save", Change::EditorSave},
+                          ChangeCase{"in place", Change::InPlace},
+                          ChangeCase{"in place, its time put back", Change::InPlace, true},
+                          ChangeCase{"truncate", Change::Truncate},
+                          ChangeCase{"grow", Change::Grow})),
     rowName);
 
 // A whole file that its folder takes only seconds after the last byte (the
@@ -435,6 +449,121 @@ INSTANTIATE_TEST_SUITE_P(
                       Route{"direct, the receiver serves", TransferTask::MODE_DIRECT, "receiver"}),
     [](const ::testing::TestParamInfo<Route>& info) {
         return std::string(info.param.passiveSide) + "Serves";
+    });
+
+// A folder of two files: a small one is delivered whole while a large one
+// still moves, and then one of them changes on the sender's side. A file
+// delivered whole stays delivered as it was, whatever becomes of its source;
+// one still moving fails, and both sides end the same way.
+struct LaterChange
+{
+    const char* name;
+    // The file that changes, and whether its bytes do or only its time.
+    const char* file;
+    bool contents;
+    bool delivered;
+};
+
+using LaterRow = std::tuple<Route, LaterChange>;
+
+void PrintTo(const LaterChange& change, std::ostream* out)
+{
+    *out << change.name;
+}
+
+class DeliveredFileTest : public TransferFixture, public ::testing::WithParamInterface<LaterRow>
+{
+protected:
+    // Whether every file of the task is whole and none says why not.
+    static bool allWhole(const TransferTask& task)
+    {
+        const auto files = boost::any_cast<std::vector<TransferTask::FileState*>>(
+            task.getValue(TransferTask::VALUE_FILE_STATES));
+        return !files.empty() && std::all_of(files.begin(), files.end(), [](const auto* file) {
+            return file->isComplete() &&
+                   file->failure.load() == TransferTask::FileState::Failure::None;
+        });
+    }
+};
+
+TEST_P(DeliveredFileTest, AFileDeliveredWholeStaysDeliveredAndOneStillMovingFails)
+{
+    const Route route = std::get<0>(GetParam());
+    const LaterChange change = std::get<1>(GetParam());
+    const std::string small = "small and delivered first";
+    const std::string large = patternBytes(FileSize, 6);
+    makeFile(work + "/out/src/a.txt", small, SenderTime);
+    makeFile(work + "/out/src/big.bin", large, SenderTime);
+    Json::Value policy(Json::objectValue);
+    policy["passive_side"] = route.passiveSide;
+    setPolicy(policy);
+
+    auto sender = makeSender({Velkaro::fromUtf8(work + "/out/src")});
+    TaskProbe sending(*sender);
+    sending.start();
+    ASSERT_TRUE(sending.waitFor(TransferTask::PREPARING_UPDATED_KEY));
+
+    const std::string inbox = work + "/inbox";
+    WriteGate held(FirstPart);
+    WriteGate never(UINT64_MAX);
+    GatedDownload receiver(sending.key(), Velkaro::fromUtf8(inbox),
+                           {{L"src/big.bin", &held}, {L"", &never}});
+    receiver.setCredential(&receiverCredential);
+    receiver.setOption(receiveOption.get());
+    TaskProbe receiving(receiver);
+    receiving.start();
+
+    // a.txt is whole on both sides and in place; big.bin is in its middle.
+    ASSERT_TRUE(held.waitReached());
+    ASSERT_TRUE(receiving.waitFor(TransferTask::TRANSFERRING_END_FILE));
+    ASSERT_TRUE(sending.waitFor(TransferTask::TRANSFERRING_END_FILE));
+    ASSERT_EQ(ParceloraTest::readFile(inbox + "/src/a.txt"), small);
+    const std::string changed = work + "/out/src/" + change.file;
+    if (change.contents) {
+        makeFile(changed, "edited after it was delivered, and longer than before",
+                 SenderTime + 100);
+    } else {
+        struct timespec times[2] = {{SenderTime + 100, 0}, {SenderTime + 100, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, changed.c_str(), times, 0), 0);
+    }
+    held.open();
+
+    const int outcome =
+        change.delivered ? TransferTask::FINISHED_SUCCESS : TransferTask::FINISHED_ERROR;
+    EXPECT_EQ(sending.finish(), outcome) << ::testing::PrintToString(sending.codes());
+    EXPECT_EQ(receiving.finish(), outcome) << ::testing::PrintToString(receiving.codes());
+    // What was delivered stays as it was delivered.
+    EXPECT_EQ(ParceloraTest::readFile(inbox + "/src/a.txt"), small);
+    EXPECT_EQ(modificationTime(inbox + "/src/a.txt"), SenderTime);
+    if (change.delivered) {
+        // Neither side calls a file changed inside the success.
+        EXPECT_TRUE(allWhole(*sender));
+        EXPECT_TRUE(allWhole(receiver));
+        EXPECT_FALSE(sending.posted(UploadTask::ERROR_FILE_CHANGED));
+        EXPECT_TRUE(ParceloraTest::readFile(inbox + "/src/big.bin") == large);
+    } else {
+        const TransferTask::FileState* named = nullptr;
+        for (const auto& entry : sending.entries()) {
+            if (entry.type == TransferTask::ERROR && entry.code == UploadTask::ERROR_FILE_CHANGED)
+                named = static_cast<const TransferTask::FileState*>(entry.param);
+        }
+        ASSERT_NE(named, nullptr) << ::testing::PrintToString(sending.codes());
+        EXPECT_EQ(named->name, L"src/big.bin");
+        EXPECT_FALSE(fs::exists(inbox + "/src/big.bin"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DirectRoutes, DeliveredFileTest,
+    ::testing::Combine(
+        ::testing::Values(Route{"the sender serves", TransferTask::MODE_DIRECT, "sender"},
+                          Route{"the receiver serves", TransferTask::MODE_DIRECT, "receiver"}),
+        ::testing::Values(LaterChange{"delivered file edited", "a.txt", true, true},
+                          LaterChange{"delivered file touched", "a.txt", false, true},
+                          LaterChange{"moving file touched", "big.bin", false, false})),
+    [](const ::testing::TestParamInfo<LaterRow>& info) {
+        return caseName(
+            {std::get<0>(info.param).passiveSide, "Serves_", std::get<1>(info.param).name});
     });
 
 // The same as the person at the terminal sees it: two driver processes.
