@@ -287,42 +287,79 @@ TEST_F(TransferReceiveTest, AServerThatCallsAnIncompleteFileCompleteIsNotBelieve
     EXPECT_THAT(finalFiles(work + "/inbox"), IsEmpty());
 }
 
-TEST_F(TransferReceiveTest, AFileOfferedWithOtherFactsInALaterRoundIsNotTheFileAnnounced)
+TEST_F(TransferReceiveTest, AFileOfferedWithOtherFactsInALaterRoundIsNotTheFileAnnouncedUnlessWhole)
 {
-    // The first round announces 1000 bytes and breaks off after the 9 the
-    // source holds; the next round offers the same name at the size held, as
-    // a sender whose source shrank would.
     constexpr int SenderTime = 1500000000;
-    ParceloraTest::writeFile(www + "/shrunk.bin", "only part");
-    const std::string url = nginx->url("/shrunk.bin");
-    Json::Value announced(Json::arrayValue);
-    announced.append(fileEntry("shrunk.bin", 1000, 0, url, SenderTime));
-    Json::Value shrunk(Json::arrayValue);
-    shrunk.append(fileEntry("shrunk.bin", 9, 0, url, SenderTime + 100));
-    Json::Value whole(Json::arrayValue);
-    whole.append(fileEntry("shrunk.bin", 9, 9, url, SenderTime + 100));
-    playServer("510002", announced, announced, false, whole);
-    // A round more than playServer plays, with the shrunk file.
-    Json::Value exchanges(Json::arrayValue);
-    exchanges.append(scripted("query", announced, false));
-    exchanges.append(scripted("transfer", announced, false));
-    exchanges.append(scripted("transfer", shrunk, false));
-    exchanges.append(scripted("complete", whole, false));
-    service->script("/liar510002/recv", exchanges, "POST", true);
+    const struct
+    {
+        const char* name;
+        // What the source holds, and its size as the first rounds announce
+        // it; the next round offers the same name with the source's size
+        // and another time, holding sent bytes of it.
+        std::string source;
+        std::uint64_t announcedSize;
+        std::uint64_t sent;
+        int finished;
+        TransferTask::FileState::Failure failure;
+        std::map<std::string, std::string> inbox;
+    } cases[] = {
+        // The first round breaks off after the 9 bytes the source holds, as
+        // a sender whose source shrank would show it.
+        {"shrunk.bin",
+         "only part",
+         1000,
+         0,
+         TransferTask::FINISHED_ERROR,
+         TransferTask::FileState::Failure::Changed,
+         {}},
+        // Delivered whole in the first round, and touched at the sender's
+        // since: it stays delivered as it was.
+        {"touched.bin",
+         "delivered whole",
+         15,
+         15,
+         TransferTask::FINISHED_SUCCESS,
+         TransferTask::FileState::Failure::None,
+         {{"touched.bin", "delivered whole"}}},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string key = std::to_string(510002 + round++);
+        const std::string inbox = work + "/inbox-" + c.name;
+        ParceloraTest::writeFile(www + "/" + c.name, c.source);
+        const std::string url = nginx->url(std::string("/") + c.name);
+        const std::uint64_t size = c.source.size();
+        Json::Value announced(Json::arrayValue);
+        announced.append(fileEntry(c.name, Json::UInt64(c.announcedSize), 0, url, SenderTime));
+        Json::Value later(Json::arrayValue);
+        later.append(fileEntry(c.name, Json::UInt64(size), c.sent, url, SenderTime + 100));
+        Json::Value whole(Json::arrayValue);
+        whole.append(fileEntry(c.name, Json::UInt64(size), size, url, SenderTime + 100));
+        playServer(key, announced, announced, false, whole);
+        // A round more than playServer plays, with the later facts.
+        Json::Value exchanges(Json::arrayValue);
+        exchanges.append(scripted("query", announced, false));
+        exchanges.append(scripted("transfer", announced, false));
+        exchanges.append(scripted("transfer", later, false));
+        exchanges.append(scripted("complete", whole, false));
+        service->script("/liar" + key + "/recv", exchanges, "POST", true);
 
-    auto receiver = makeReceiver(L"510002", work + "/inbox");
-    TaskProbe probe(*receiver);
-    probe.start();
-    EXPECT_EQ(probe.finish(), TransferTask::FINISHED_ERROR)
-        << ::testing::PrintToString(probe.codes());
-    EXPECT_FALSE(probe.posted(TransferTask::TRANSFERRING_END_FILE));
-    EXPECT_THAT(finalFiles(work + "/inbox"), IsEmpty());
-    // The file is named as what it is: not the one announced.
-    const auto files = boost::any_cast<std::vector<TransferTask::FileState*>>(
-        receiver->getValue(TransferTask::VALUE_FILE_STATES));
-    ASSERT_EQ(files.size(), 1u);
-    EXPECT_EQ(files[0]->failure.load(), TransferTask::FileState::Failure::Changed);
-    EXPECT_EQ(files[0]->size, 1000u);
+        auto receiver = makeReceiver(Velkaro::fromUtf8(key), inbox);
+        TaskProbe probe(*receiver);
+        probe.start();
+        EXPECT_EQ(probe.finish(), c.finished) << ::testing::PrintToString(probe.codes());
+        EXPECT_EQ(probe.posted(TransferTask::TRANSFERRING_END_FILE), !c.inbox.empty());
+        EXPECT_EQ(finalFiles(inbox), c.inbox);
+        // The file is named as what it is, and keeps the facts it was
+        // announced with.
+        const auto files = boost::any_cast<std::vector<TransferTask::FileState*>>(
+            receiver->getValue(TransferTask::VALUE_FILE_STATES));
+        ASSERT_EQ(files.size(), 1u);
+        EXPECT_EQ(files[0]->failure.load(), c.failure);
+        EXPECT_EQ(files[0]->size, c.announcedSize);
+        EXPECT_EQ(files[0]->time, SenderTime);
+    }
 }
 
 TEST_F(TransferReceiveTest, AUsersFileIsNeverWrittenInPlaceOnTheServersWord)

@@ -1,7 +1,8 @@
 // The receive folder places a file only where the download made it and its
 // name leads, also when the sub-folder it placed the last file into is
-// removed, moved away or swapped for a link before the next file is placed
-// there.
+// removed, moved away or swapped for a link, or moved outside with a parent
+// of its name swapped for a link that leads there, before the next file is
+// placed there.
 #include "TestEnvironment.h"
 
 #include "velkaro/transfer/ReceiveFolder.h"
@@ -10,9 +11,12 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 
 using ParceloraTest::readFile;
@@ -54,29 +58,39 @@ TEST(ReceiveFolderTest, AFileIsPlacedOnlyWhereItWasMadeWhateverBecameOfTheLastFo
     struct Row
     {
         const char* name;
+        // The sub-folder both files arrive in.
+        std::string folder;
         // Done to the folder between the first file's place and the second
         // file's; before the second file is made, or after.
         std::function<void(const std::string& inbox, const std::string& outside)> change;
         bool beforeMade;
-        // Whether the second file is placed, and what the download folder
-        // holds afterwards (no link followed).
-        bool placed;
+        // What the second file's place returns (a link in the way: the
+        // system's word for it), and what the download folder and the
+        // folder outside hold afterwards (no link followed).
+        std::set<int> result;
         std::map<std::string, std::string> inbox;
+        std::map<std::string, std::string> outside;
     };
+    const std::set<int> linked = {ELOOP, ENOTDIR};
     const Row rows[] = {
         {"the folder removed, and made anew by the next file",
+         "pkg",
          [](const std::string& inbox, const std::string&) { fs::remove_all(inbox + "/pkg"); },
          true,
-         true,
-         {{"pkg/b.bin", "second"}}},
+         {0},
+         {{"pkg/b.bin", "second"}},
+         {}},
         {"the folder moved away, and made anew by the next file",
+         "pkg",
          [](const std::string& inbox, const std::string&) {
              fs::rename(inbox + "/pkg", inbox + "/pkg.old");
          },
          true,
-         true,
-         {{"pkg.old/a.bin", "first"}, {"pkg/b.bin", "second"}}},
+         {0},
+         {{"pkg.old/a.bin", "first"}, {"pkg/b.bin", "second"}},
+         {}},
         {"the folder swapped for a link after the next file was made",
+         "pkg",
          [](const std::string& inbox, const std::string& outside) {
              fs::rename(inbox + "/pkg", inbox + "/pkg.moved");
              writeFile(outside + "/b.bin.parcelora", "not the download's");
@@ -85,8 +99,34 @@ TEST(ReceiveFolderTest, AFileIsPlacedOnlyWhereItWasMadeWhateverBecameOfTheLastFo
          false,
          // Never placed through the link, nor beside it: the file stays as
          // it was made.
+         linked,
+         {{"pkg.moved/a.bin", "first"}, {"pkg.moved/b.bin.parcelora", "second"}},
+         {{"b.bin.parcelora", "not the download's"}}},
+        // The folder itself moved outside, and its parent swapped for a link
+        // to where it went: its name leads to that very folder again.
+        {"its parent swapped for a link to where the folder went",
+         "top/pkg",
+         [](const std::string& inbox, const std::string& outside) {
+             fs::rename(inbox + "/top/pkg", outside + "/pkg");
+             fs::remove(inbox + "/top");
+             fs::create_directory_symlink(outside, inbox + "/top");
+         },
          false,
-         {{"pkg.moved/a.bin", "first"}, {"pkg.moved/b.bin.parcelora", "second"}}},
+         linked,
+         {},
+         {{"pkg/a.bin", "first"}, {"pkg/b.bin.parcelora", "second"}}},
+        {"the parent two levels up swapped for a link to where the folder went",
+         "top/mid/pkg",
+         [](const std::string& inbox, const std::string& outside) {
+             fs::create_directories(outside + "/top");
+             fs::rename(inbox + "/top/mid", outside + "/top/mid");
+             fs::remove(inbox + "/top");
+             fs::create_directory_symlink(outside + "/top", inbox + "/top");
+         },
+         false,
+         linked,
+         {},
+         {{"top/mid/pkg/a.bin", "first"}, {"top/mid/pkg/b.bin.parcelora", "second"}}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -96,30 +136,26 @@ TEST(ReceiveFolderTest, AFileIsPlacedOnlyWhereItWasMadeWhateverBecameOfTheLastFo
         fs::create_directories(inbox);
         fs::create_directories(outside);
         writeFile(outside + "/kept.bin", "not the download's");
-        const auto outsideBefore = contents(outside);
+        const std::string first = row.folder + "/a.bin";
+        const std::string second = row.folder + "/b.bin";
 
         ReceiveFolder folder;
         ASSERT_TRUE(folder.open(inbox));
         ReceiveFolder::Facts held;
-        ASSERT_TRUE(make(folder, "pkg/a.bin.parcelora", "first"));
-        ASSERT_EQ(folder.place("pkg/a.bin.parcelora", "pkg/a.bin", 5, held, false), 0);
+        ASSERT_TRUE(make(folder, first + ".parcelora", "first"));
+        ASSERT_EQ(folder.place(first + ".parcelora", first, 5, held, false), 0);
 
         if (row.beforeMade)
             row.change(inbox, outside);
-        ASSERT_TRUE(make(folder, "pkg/b.bin.parcelora", "second"));
+        ASSERT_TRUE(make(folder, second + ".parcelora", "second"));
         if (!row.beforeMade)
             row.change(inbox, outside);
-        const int placed = folder.place("pkg/b.bin.parcelora", "pkg/b.bin", 6, held, false);
+        const int placed = folder.place(second + ".parcelora", second, 6, held, false);
 
         auto outsideNow = contents(outside);
-        if (!row.beforeMade) {
-            // The link's target is the folder's "pkg" now: what the decoy
-            // holds and what else is there, as before.
-            outsideNow.erase("b.bin.parcelora");
-            EXPECT_EQ(readFile(outside + "/b.bin.parcelora"), "not the download's");
-        }
-        EXPECT_EQ(outsideNow, outsideBefore);
-        EXPECT_EQ(placed == 0, row.placed) << placed;
+        EXPECT_EQ(outsideNow.extract("kept.bin").mapped(), "not the download's");
+        EXPECT_EQ(outsideNow, row.outside);
+        EXPECT_EQ(row.result.count(placed), 1u) << placed;
         EXPECT_EQ(contents(inbox), row.inbox);
     }
 }

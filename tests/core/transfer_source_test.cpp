@@ -1,6 +1,7 @@
 // A file whose source changes while it is sent: saved anew by an editor
-// (emptied, then written smaller), rewritten in place at the same size,
-// truncated, or grown, between its first and its last byte. On every route
+// (emptied, then written smaller), rewritten in place at the same size (also
+// with its old modification time put back), truncated, or grown, between its
+// first and its last byte. On every route
 // the sender fails that file, naming it, neither side ends in success, and
 // nothing that matches neither version stands under the file's name. The
 // middle of the file is made certain, never left to timing: the service
@@ -13,20 +14,27 @@
 #include "ChildProcess.h"
 #include "WaitUntil.h"
 
+#include "velkaro/runtime/Delays.h"
 #include "velkaro/runtime/TextCodec.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <condition_variable>
 #include <filesystem>
+#include <initializer_list>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <tuple>
 
@@ -62,6 +70,9 @@ struct ChangeCase
 {
     const char* name;
     Change change;
+    // The old modification time is put back after the change, as backup and
+    // sync tools do.
+    bool timePutBack = false;
 };
 
 // The source's bytes after the change.
@@ -235,16 +246,22 @@ void PrintTo(const ChangeCase& change, std::ostream* out)
     *out << change.name;
 }
 
-std::string rowName(const ::testing::TestParamInfo<Row>& info)
+// A case's name made of the words given, as a test name may hold them.
+std::string caseName(std::initializer_list<const char*> words)
 {
     std::string name;
-    for (const char* c : {std::get<0>(info.param).name, "_", std::get<1>(info.param).name}) {
+    for (const char* c : words) {
         for (; *c; ++c) {
             if (std::isalnum(static_cast<unsigned char>(*c)) || *c == '_')
                 name += *c;
         }
     }
     return name;
+}
+
+std::string rowName(const ::testing::TestParamInfo<Row>& info)
+{
+    return caseName({std::get<0>(info.param).name, "_", std::get<1>(info.param).name});
 }
 
 class SourceChangedTest : public TransferFixture, public ::testing::WithParamInterface<Row>
@@ -317,7 +334,8 @@ TEST_P(SourceChangedTest, TheSenderFailsTheFileAndNothingTornStandsUnderItsName)
         ASSERT_TRUE(waitForRelayed(Velkaro::toUtf8(key), FirstPart));
     else
         ASSERT_TRUE(gate.waitReached());
-    changeSource(change, source, changed, SenderTime + 100);
+    changeSource(change, source, changed,
+                 std::get<1>(GetParam()).timePutBack ? SenderTime : SenderTime + 100);
     if (relayed)
         service->control("POST", "relay/release");
     else
@@ -362,33 +380,115 @@ TEST_P(SourceChangedTest, TheSenderFailsTheFileAndNothingTornStandsUnderItsName)
 
 INSTANTIATE_TEST_SUITE_P(
     Routes, SourceChangedTest,
-    ::testing::Combine(::testing::Values(Route{"upload", TransferTask::MODE_UPLOAD, ""},
-                                         Route{"direct, the sender serves",
-                                               TransferTask::MODE_DIRECT, "sender"},
-                                         Route{"direct, the receiver serves",
-                                               TransferTask::MODE_DIRECT, "receiver"}),
-                       ::testing::Values(ChangeCase{"editor save", Change::EditorSave},
-                                         ChangeCase{"in place", Change::InPlace},
-                                         ChangeCase{"truncate", Change::Truncate},
-                                         ChangeCase{"grow", Change::Grow})),
+    ::testing::Combine(
+        ::testing::Values(Route{"upload", TransferTask::MODE_UPLOAD, ""},
+                          Route{"direct, the sender serves", TransferTask::MODE_DIRECT, "sender"},
+                          Route{"direct, the receiver serves", TransferTask::MODE_DIRECT,
+                                "receiver"}),
+        ::testing::Values(ChangeCase{"editor save", Change::EditorSave},
+                          ChangeCase{"in place", Change::InPlace},
+                          ChangeCase{"in place, its time put back", Change::InPlace, true},
+                          ChangeCase{"truncate", Change::Truncate},
+                          ChangeCase{"grow", Change::Grow})),
     rowName);
 
-// A whole file that its folder takes only seconds after the last byte (the
-// folder would not let it be moved into place meanwhile) is received: both
-// sides succeed, and it is fetched once.
-class LatePlaceTest : public TransferFixture, public ::testing::WithParamInterface<Route>
+// A whole file whose folder does not let it be moved into place after its
+// last byte: taken only seconds later, it is received (both sides succeed,
+// and it is fetched once); never taken, the receive fails naming the cause
+// once the time the folder is given ends. Either way the rounds that only
+// wait on the folder go at the pace of ordinary rounds, not as fast as the
+// transfer server answers.
+enum class Folder
 {
+    TakenLater,
+    NeverTaken,
+    // On a file system turned read-only (after a while of refusing the
+    // move as the others do, until nothing is open for writing in it).
+    TurnedReadOnly,
 };
 
-TEST_P(LatePlaceTest, AWholeFileItsFolderTakesSecondsLaterIsReceived)
+struct FolderCase
+{
+    const char* name;
+    Folder folder;
+};
+
+// A folder on a mount of its own, in a mount namespace of the test thread's
+// own (that every thread it starts afterwards shares), which can be turned
+// read-only once nothing in it is open for writing. What was open before
+// the mount still reaches the folder through the mount it was opened on.
+class OwnMount
+{
+public:
+    explicit OwnMount(std::string folder) : m_folder(std::move(folder))
+    {
+        m_ok = ::unshare(CLONE_NEWNS) == 0 &&
+               ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+               ::mount(m_folder.c_str(), m_folder.c_str(), nullptr, MS_BIND, nullptr) == 0;
+    }
+    ~OwnMount()
+    {
+        if (m_ok)
+            ::umount2(m_folder.c_str(), MNT_DETACH);
+    }
+    OwnMount(const OwnMount&) = delete;
+    OwnMount& operator=(const OwnMount&) = delete;
+
+    bool ok() const { return m_ok; }
+    bool makeReadOnly()
+    {
+        return ::mount(nullptr, m_folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY,
+                       nullptr) == 0;
+    }
+
+private:
+    std::string m_folder;
+    bool m_ok = false;
+};
+
+using FolderRow = std::tuple<Route, FolderCase>;
+
+void PrintTo(const FolderCase& folder, std::ostream* out)
+{
+    *out << folder.name;
+}
+
+class PlaceWindowTest : public TransferFixture, public ::testing::WithParamInterface<FolderRow>
+{
+protected:
+    std::size_t receiverExchanges() { return service->requests("/transfer/ts1/recv").size(); }
+};
+
+TEST_P(PlaceWindowTest, AWholeFileWaitsForItsFolderAtTheRoundPace)
 {
     if (!immutableFlagWorks(work))
         GTEST_SKIP() << "the file system keeps no immutable flag";
+    const Route route = std::get<0>(GetParam());
+    const Folder folder = std::get<1>(GetParam()).folder;
+    const bool takenLater = folder == Folder::TakenLater;
+    const std::string inbox = work + "/inbox";
+    fs::create_directories(inbox);
+    // The folder as it is beneath its own mount, where its flag can still be
+    // changed once the mount is read-only.
+    const int beneath = ::open(inbox.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(beneath, 0);
+    const struct Closing
+    {
+        int fd;
+        ~Closing() { ::close(fd); }
+    } closing{beneath};
+    const std::string beneathPath = "/proc/self/fd/" + std::to_string(beneath);
+    std::optional<OwnMount> mount;
+    if (folder == Folder::TurnedReadOnly) {
+        mount.emplace(inbox);
+        if (!mount->ok())
+            GTEST_SKIP() << "no mount of its own can be made here";
+    }
     const std::string source = work + "/out/payload.bin";
     const std::string original = patternBytes(4u << 20, 5);
     makeFile(source, original, SenderTime);
     Json::Value policy(Json::objectValue);
-    policy["passive_side"] = GetParam().passiveSide;
+    policy["passive_side"] = route.passiveSide;
     setPolicy(policy);
 
     auto sender = makeSender({Velkaro::fromUtf8(source)});
@@ -397,8 +497,7 @@ TEST_P(LatePlaceTest, AWholeFileItsFolderTakesSecondsLaterIsReceived)
     ASSERT_TRUE(sending.waitFor(TransferTask::PREPARING_UPDATED_KEY));
     const std::wstring key = sending.key();
 
-    const std::string inbox = work + "/inbox";
-    const MutableAtEnd mutableAtEnd(inbox);
+    const MutableAtEnd mutableAtEnd(beneathPath);
     WriteGate gate(FirstPart);
     GatedDownload receiver(key, Velkaro::fromUtf8(inbox), gate);
     receiver.setCredential(&receiverCredential);
@@ -406,35 +505,183 @@ TEST_P(LatePlaceTest, AWholeFileItsFolderTakesSecondsLaterIsReceived)
     TaskProbe receiving(receiver);
     receiving.start();
 
-    // The temporary file is there, and the folder takes no new name until
-    // the sides have gone on for more rounds than they used to give up
-    // after.
+    // The temporary file is there, and the folder takes no new name.
     ASSERT_TRUE(gate.waitReached());
     ASSERT_TRUE(setImmutable(inbox, true));
     gate.open();
     ASSERT_TRUE(receiving.waitFor(TransferTask::TRANSFERRING_PAUSE));
+    if (folder == Folder::TurnedReadOnly) {
+        // The round after the last byte closes the temporary file.
+        ASSERT_TRUE(ParceloraTest::waitUntil([&] { return mount->makeReadOnly(); }));
+        ASSERT_TRUE(setImmutable(beneathPath, false));
+    }
+    const std::size_t exchangesBefore = receiverExchanges();
     const std::string id = Velkaro::toUtf8(key);
-    ASSERT_TRUE(service->waitForTransfers([&](const Json::Value& all) {
-        const Json::Value& transfer = all["keys"][id]["channels"]["primary"];
-        return transfer["round"].asInt() >= 10 || transfer["phase"].asString() != "running";
-    }));
-    ASSERT_TRUE(setImmutable(inbox, false));
+    if (takenLater) {
+        // A few rounds that only wait on the folder.
+        ASSERT_TRUE(service->waitForTransfers([&](const Json::Value& all) {
+            const Json::Value& primary = all["keys"][id]["channels"]["primary"];
+            return primary["round"].asInt() >= 4 || primary["phase"].asString() != "running";
+        }));
+        ASSERT_TRUE(setImmutable(inbox, false));
+    }
 
-    EXPECT_EQ(sending.finish(), TransferTask::FINISHED_SUCCESS)
-        << ::testing::PrintToString(sending.codes());
-    EXPECT_EQ(receiving.finish(), TransferTask::FINISHED_SUCCESS)
-        << ::testing::PrintToString(receiving.codes());
-    EXPECT_TRUE(ParceloraTest::readFile(inbox + "/payload.bin") == original);
-    EXPECT_THAT(temporaryFiles(inbox), ::testing::IsEmpty());
-    EXPECT_FALSE(receiving.posted(TransferTask::TRANSFERRING_RESUME));
+    const int outcome = takenLater ? TransferTask::FINISHED_SUCCESS : TransferTask::FINISHED_ERROR;
+    EXPECT_EQ(sending.finish(), outcome) << ::testing::PrintToString(sending.codes());
+    EXPECT_EQ(receiving.finish(), outcome) << ::testing::PrintToString(receiving.codes());
+    // One exchange per round of the length an ordinary round has while its
+    // transport tries a file again, and no more, however fast the transfer
+    // server answers; so the folder's time ends before the server's count of
+    // rounds does.
+    using Velkaro::Delays;
+    const auto roundsInWindow =
+        static_cast<std::size_t>(Delays::PlaceRetryWindow / Delays::TransferRetryWindow);
+    EXPECT_LE(receiverExchanges() - exchangesBefore, roundsInWindow + 3);
+    const auto files = boost::any_cast<std::vector<TransferTask::FileState*>>(
+        receiver.getValue(TransferTask::VALUE_FILE_STATES));
+    ASSERT_EQ(files.size(), 1u);
+    if (takenLater) {
+        EXPECT_TRUE(ParceloraTest::readFile(inbox + "/payload.bin") == original);
+        EXPECT_THAT(temporaryFiles(inbox), ::testing::IsEmpty());
+        EXPECT_FALSE(receiving.posted(TransferTask::TRANSFERRING_RESUME));
+    } else {
+        // The receive ended it, saying why, not the server's round limit.
+        EXPECT_EQ(files[0]->failure.load(), TransferTask::FileState::Failure::NotPlaced);
+        EXPECT_EQ(files[0]->placeError.load(), folder == Folder::TurnedReadOnly ? EROFS : EPERM);
+        const Json::Value transfer = service->transfer(id);
+        EXPECT_EQ(transfer["phase"].asString(), "failed");
+        EXPECT_LT(transfer["round"].asInt(), 20);
+        EXPECT_FALSE(fs::exists(inbox + "/payload.bin"));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    DirectRoutes, LatePlaceTest,
-    ::testing::Values(Route{"direct, the sender serves", TransferTask::MODE_DIRECT, "sender"},
-                      Route{"direct, the receiver serves", TransferTask::MODE_DIRECT, "receiver"}),
-    [](const ::testing::TestParamInfo<Route>& info) {
-        return std::string(info.param.passiveSide) + "Serves";
+    DirectRoutes, PlaceWindowTest,
+    ::testing::Combine(::testing::Values(Route{"direct, the sender serves",
+                                               TransferTask::MODE_DIRECT, "sender"},
+                                         Route{"direct, the receiver serves",
+                                               TransferTask::MODE_DIRECT, "receiver"}),
+                       ::testing::Values(FolderCase{"taken seconds later", Folder::TakenLater},
+                                         FolderCase{"never taken", Folder::NeverTaken},
+                                         FolderCase{"turned read only", Folder::TurnedReadOnly})),
+    [](const ::testing::TestParamInfo<FolderRow>& info) {
+        return caseName(
+            {std::get<0>(info.param).passiveSide, "Serves_", std::get<1>(info.param).name});
+    });
+
+// A folder of two files: a small one is delivered whole while a large one
+// still moves, and then one of them changes on the sender's side. A file
+// delivered whole stays delivered as it was, whatever becomes of its source;
+// one still moving fails, and both sides end the same way.
+struct LaterChange
+{
+    const char* name;
+    // The file that changes, and whether its bytes do or only its time.
+    const char* file;
+    bool contents;
+    bool delivered;
+};
+
+using LaterRow = std::tuple<Route, LaterChange>;
+
+void PrintTo(const LaterChange& change, std::ostream* out)
+{
+    *out << change.name;
+}
+
+class DeliveredFileTest : public TransferFixture, public ::testing::WithParamInterface<LaterRow>
+{
+protected:
+    // Whether every file of the task is whole and none says why not.
+    static bool allWhole(const TransferTask& task)
+    {
+        const auto files = boost::any_cast<std::vector<TransferTask::FileState*>>(
+            task.getValue(TransferTask::VALUE_FILE_STATES));
+        return !files.empty() && std::all_of(files.begin(), files.end(), [](const auto* file) {
+            return file->isComplete() &&
+                   file->failure.load() == TransferTask::FileState::Failure::None;
+        });
+    }
+};
+
+TEST_P(DeliveredFileTest, AFileDeliveredWholeStaysDeliveredAndOneStillMovingFails)
+{
+    const Route route = std::get<0>(GetParam());
+    const LaterChange change = std::get<1>(GetParam());
+    const std::string small = "small and delivered first";
+    const std::string large = patternBytes(FileSize, 6);
+    makeFile(work + "/out/src/a.txt", small, SenderTime);
+    makeFile(work + "/out/src/big.bin", large, SenderTime);
+    Json::Value policy(Json::objectValue);
+    policy["passive_side"] = route.passiveSide;
+    setPolicy(policy);
+
+    auto sender = makeSender({Velkaro::fromUtf8(work + "/out/src")});
+    TaskProbe sending(*sender);
+    sending.start();
+    ASSERT_TRUE(sending.waitFor(TransferTask::PREPARING_UPDATED_KEY));
+
+    const std::string inbox = work + "/inbox";
+    WriteGate held(FirstPart);
+    WriteGate never(UINT64_MAX);
+    GatedDownload receiver(sending.key(), Velkaro::fromUtf8(inbox),
+                           {{L"src/big.bin", &held}, {L"", &never}});
+    receiver.setCredential(&receiverCredential);
+    receiver.setOption(receiveOption.get());
+    TaskProbe receiving(receiver);
+    receiving.start();
+
+    // a.txt is whole on both sides and in place; big.bin is in its middle.
+    ASSERT_TRUE(held.waitReached());
+    ASSERT_TRUE(receiving.waitFor(TransferTask::TRANSFERRING_END_FILE));
+    ASSERT_TRUE(sending.waitFor(TransferTask::TRANSFERRING_END_FILE));
+    ASSERT_EQ(ParceloraTest::readFile(inbox + "/src/a.txt"), small);
+    const std::string changed = work + "/out/src/" + change.file;
+    if (change.contents) {
+        makeFile(changed, "edited after it was delivered, and longer than before",
+                 SenderTime + 100);
+    } else {
+        struct timespec times[2] = {{SenderTime + 100, 0}, {SenderTime + 100, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, changed.c_str(), times, 0), 0);
+    }
+    held.open();
+
+    const int outcome =
+        change.delivered ? TransferTask::FINISHED_SUCCESS : TransferTask::FINISHED_ERROR;
+    EXPECT_EQ(sending.finish(), outcome) << ::testing::PrintToString(sending.codes());
+    EXPECT_EQ(receiving.finish(), outcome) << ::testing::PrintToString(receiving.codes());
+    // What was delivered stays as it was delivered.
+    EXPECT_EQ(ParceloraTest::readFile(inbox + "/src/a.txt"), small);
+    EXPECT_EQ(modificationTime(inbox + "/src/a.txt"), SenderTime);
+    if (change.delivered) {
+        // Neither side calls a file changed inside the success.
+        EXPECT_TRUE(allWhole(*sender));
+        EXPECT_TRUE(allWhole(receiver));
+        EXPECT_FALSE(sending.posted(UploadTask::ERROR_FILE_CHANGED));
+        EXPECT_TRUE(ParceloraTest::readFile(inbox + "/src/big.bin") == large);
+    } else {
+        const TransferTask::FileState* named = nullptr;
+        for (const auto& entry : sending.entries()) {
+            if (entry.type == TransferTask::ERROR && entry.code == UploadTask::ERROR_FILE_CHANGED)
+                named = static_cast<const TransferTask::FileState*>(entry.param);
+        }
+        ASSERT_NE(named, nullptr) << ::testing::PrintToString(sending.codes());
+        EXPECT_EQ(named->name, L"src/big.bin");
+        EXPECT_FALSE(fs::exists(inbox + "/src/big.bin"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DirectRoutes, DeliveredFileTest,
+    ::testing::Combine(
+        ::testing::Values(Route{"the sender serves", TransferTask::MODE_DIRECT, "sender"},
+                          Route{"the receiver serves", TransferTask::MODE_DIRECT, "receiver"}),
+        ::testing::Values(LaterChange{"delivered file edited", "a.txt", true, true},
+                          LaterChange{"delivered file touched", "a.txt", false, true},
+                          LaterChange{"moving file touched", "big.bin", false, false})),
+    [](const ::testing::TestParamInfo<LaterRow>& info) {
+        return caseName(
+            {std::get<0>(info.param).passiveSide, "Serves_", std::get<1>(info.param).name});
     });
 
 // The same as the person at the terminal sees it: two driver processes.

@@ -590,27 +590,46 @@ std::string DownloadTask::exchangeState(TransferInfo& info, const char* state)
     prepareFiles();
     if (answer == TransferInfo::StateTransfer) {
         releaseRefusedFiles(info);
-        placeWaitingFiles();
+        placeWaitingFiles(info.allFilesHeld());
     }
     tellNoResume();
     return answer;
 }
 
-void DownloadTask::placeWaitingFiles()
+void DownloadTask::placeWaitingFiles(bool onlyWaiting)
 {
-    std::vector<FileState*> waiting;
-    {
-        std::lock_guard<std::mutex> lock(filesMutex());
-        for (FileState* file : fileStates) {
-            if (file->ended && m_unplaced.count(file))
-                waiting.push_back(file);
+    // A round that only waits on the folder lasts as long as an ordinary
+    // round whose transport tries a file again: rounds go at the same pace
+    // whatever the folder answers, not as fast as the transfer server
+    // answers, and the time the folder is given runs out before a server's
+    // count of rounds does.
+    const auto roundEnd =
+        std::chrono::steady_clock::now() + Delays::scaled(Delays::TransferRetryWindow);
+    for (;;) {
+        std::vector<FileState*> waiting;
+        {
+            std::lock_guard<std::mutex> lock(filesMutex());
+            for (FileState* file : fileStates) {
+                if (file->ended && m_unplaced.count(file))
+                    waiting.push_back(file);
+            }
         }
-    }
-    // Their bytes are whole: only the move into place is tried again, before
-    // the round fetches anything.
-    for (FileState* file : waiting) {
-        if (putInPlace(*file))
-            postEvent(TRANSFERRING, TRANSFERRING_END_FILE, file);
+        // Their bytes are whole: only the move into place is tried again,
+        // before the round fetches anything. Every failed try pauses.
+        bool left = false;
+        for (FileState* file : waiting) {
+            if (putInPlace(*file))
+                postEvent(TRANSFERRING, TRANSFERRING_END_FILE, file);
+            else
+                left = true;
+        }
+        const auto pause = Delays::scaled(Delays::RenameRetryPause);
+        if (!left || !onlyWaiting || isCanceled() || !roundsCanComplete() ||
+            std::chrono::steady_clock::now() + pause >= roundEnd)
+            return;
+        // Also a file that gave up at once (not whole, no free name) is
+        // tried no faster than that.
+        std::this_thread::sleep_for(pause);
     }
 }
 
@@ -859,8 +878,9 @@ bool DownloadTask::placeFile(FileState& file)
         }
         logFormat(boost::format("rename failed (%1%): %2%\n") % error % name);
         notPlaced(file, error);
-        if (error != EACCES && error != EPERM && error != EBUSY && error != ETXTBSY)
-            break;
+        // Whatever the folder answers, it may answer otherwise a little later
+        // (a scanner holding the file, rights or a mount being mended): the
+        // next try waits its pause.
         std::this_thread::sleep_for(Delays::scaled(Delays::RenameRetryPause));
     }
     return false;

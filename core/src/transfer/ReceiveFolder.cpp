@@ -170,11 +170,6 @@ bool ReceiveFolder::open(const std::string& path)
         m_fd = -1;
     }
     m_canonical.clear();
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_placingName.clear();
-        m_placingFolder.reset();
-    }
     if (path.empty())
         return false;
     m_fd = ::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -196,49 +191,6 @@ int ReceiveFolder::parentOf(const std::string& name, std::string& leaf, Descript
     leaf = name.substr(slash + 1);
     owned.reset(openBeneath(m_fd, name.substr(0, slash), O_PATH | O_DIRECTORY));
     return owned.get();
-}
-
-int ReceiveFolder::placingFolder(const std::string& name, std::string& leaf,
-                                 std::shared_ptr<const Descriptor>& kept, bool fresh)
-{
-    const std::size_t slash = name.rfind('/');
-    if (slash == std::string::npos) {
-        leaf = name;
-        return m_fd;
-    }
-    leaf = name.substr(slash + 1);
-    const std::string folder = name.substr(0, slash);
-    struct stat st;
-    if (!fresh) {
-        std::shared_ptr<const Descriptor> last;
-        dev_t device = 0;
-        ino_t inode = 0;
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            if (m_placingFolder && m_placingName == folder) {
-                last = m_placingFolder;
-                device = m_placingDevice;
-                inode = m_placingInode;
-            }
-        }
-        // One look instead of an open: the name still leads to that very
-        // folder, and not by a link.
-        if (last && ::fstatat(m_fd, folder.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISDIR(st.st_mode) && st.st_dev == device && st.st_ino == inode) {
-            kept = std::move(last);
-            return kept->get();
-        }
-    }
-    auto opened = std::make_shared<Descriptor>(openBeneath(m_fd, folder, O_PATH | O_DIRECTORY));
-    if (opened->get() < 0 || ::fstat(opened->get(), &st) != 0)
-        return -1;
-    kept = opened;
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_placingName = folder;
-    m_placingFolder = std::move(opened);
-    m_placingDevice = st.st_dev;
-    m_placingInode = st.st_ino;
-    return kept->get();
 }
 
 bool ReceiveFolder::facts(const std::string& name, Facts& found) const
@@ -374,25 +326,18 @@ int ReceiveFolder::place(const std::string& from, const std::string& to, std::ui
     const std::optional<FileIdentity> identity = made(from);
     if (!identity)
         return ENOENT;
-    std::shared_ptr<const Descriptor> fromKept;
+    Descriptor fromOwned;
     Descriptor toOwned;
     std::string fromLeaf;
     std::string toLeaf;
-    const auto isThere = [&](int dir) {
-        return dir >= 0 && regularFacts(dir, fromLeaf, held) && held.identity == *identity;
-    };
-    int fromDir = placingFolder(from, fromLeaf, fromKept, false);
-    bool there = isThere(fromDir);
-    if (!there && fromDir != m_fd) {
-        // The folder kept open may have been removed since, and another
-        // made in its stead that the system gave the same number: the file
-        // is looked for where its name leads now.
-        fromDir = placingFolder(from, fromLeaf, fromKept, true);
-        there = isThere(fromDir);
-    }
+    // The folder is looked up anew for every file, beneath the download
+    // folder and through no link: a folder opened for an earlier file may
+    // have been moved outside since, and a parent of its name swapped for a
+    // link that leads there again.
+    const int fromDir = parentOf(from, fromLeaf, fromOwned);
     if (fromDir < 0)
         return errno;
-    if (!there) {
+    if (!regularFacts(fromDir, fromLeaf, held) || held.identity != *identity) {
         release(from);
         return ENOENT;
     }

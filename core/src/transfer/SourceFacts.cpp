@@ -14,6 +14,10 @@ SourceFacts SourceFacts::of(const std::string& nativePath)
     facts.size = static_cast<std::uint64_t>(st.st_size);
     facts.modifiedNs =
         static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    facts.changedNs =
+        static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    facts.device = st.st_dev;
+    facts.inode = st.st_ino;
     return facts;
 }
 

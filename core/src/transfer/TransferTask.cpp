@@ -242,13 +242,15 @@ std::string TransferTask::exchangeState(TransferInfo& info, const char* state)
             } else if (heldFacts(*file, entry.size, entry.time)) {
                 // What a receiver holds already: where the file resumes.
             } else if (!file->path.empty()) {
-                const SourceFacts source = SourceFacts::of(WideFile::nativePath(file->path));
-                entry.size = source.size;
-                entry.time = source.seconds();
                 // What a sender announces until the peer has the list is
-                // what the file must still be when its last byte goes.
+                // what the file must still be when its last byte goes, and
+                // what it reports for the whole transfer: a file changed
+                // later fails where its bytes are sent, and one the peer
+                // holds whole already is delivered as it was.
                 if (!fileListPosted.load())
-                    file->announced = source;
+                    file->announced = SourceFacts::of(WideFile::nativePath(file->path));
+                entry.size = file->announced.size;
+                entry.time = file->announced.seconds();
             }
             if (file->skip)
                 entry.size = file->size;
@@ -301,8 +303,9 @@ std::string TransferTask::exchangeState(TransferInfo& info, const char* state)
                        (file->size != remote.size || file->time != remote.time)) {
                 // Offered with other facts than in the rounds before: these
                 // are not the bytes the file began with. It keeps the facts
-                // it was announced with.
-                if (markChanged(*file))
+                // it was announced with; one delivered whole already stays
+                // delivered, whatever became of it on the other side since.
+                if (!file->ended && markChanged(*file))
                     logFormatW(boost::wformat(L"%1%: changed on the sender's side\n") % file->name);
                 continue;
             }

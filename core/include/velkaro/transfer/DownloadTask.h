@@ -201,8 +201,9 @@ private:
     // while the file is not in place.
     bool putInPlace(FileState& file);
     // At the start of a round: whole files that could not be moved to their
-    // names are tried again.
-    void placeWaitingFiles();
+    // names are tried again. A round with nothing else to move (onlyWaiting)
+    // keeps trying them for as long as a transport retries a file.
+    void placeWaitingFiles(bool onlyWaiting);
 
     ReceiveFolder m_receiveFolder;
     // The folder's path in the system's form, ending in "/": the start of

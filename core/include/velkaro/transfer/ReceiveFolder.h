@@ -2,11 +2,8 @@
 
 #include "velkaro/transfer/FileIdentity.h"
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <ctime>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -101,11 +98,6 @@ private:
     // folder; -1 with errno. owned keeps a descriptor it opened.
     class Descriptor;
     int parentOf(const std::string& name, std::string& leaf, Descriptor& owned) const;
-    // parentOf for a file to be placed: the folder the last file placed
-    // went to is kept open for the next, while its name leads to it, unless
-    // fresh. kept holds the descriptor while it is used.
-    int placingFolder(const std::string& name, std::string& leaf,
-                      std::shared_ptr<const Descriptor>& kept, bool fresh);
     bool makeFolders(const std::string& name) const;
 
     int m_fd = -1;
@@ -114,12 +106,6 @@ private:
     // Files this download made and still writes, by name.
     // (A file found replaced is forgotten by a mere look.)
     mutable std::unordered_map<std::string, FileIdentity> m_own;
-    // A receive mostly places file after file into one sub-folder: the last
-    // one used stays open, by its name and what it is, with the lock.
-    std::string m_placingName;
-    std::shared_ptr<const Descriptor> m_placingFolder;
-    dev_t m_placingDevice = 0;
-    ino_t m_placingInode = 0;
 };
 
 } // namespace Velkaro

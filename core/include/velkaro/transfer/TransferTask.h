@@ -102,7 +102,8 @@ public:
         bool started = false;
         bool ended = false;
         // Sending: the source as the exchanges announced it until the peer
-        // had the list; it must look the same for the whole transfer.
+        // had the list, and as they report it from then on; it must look the
+        // same until its last byte went.
         SourceFacts announced;
         // Why the file is not whole where it belongs although its bytes may
         // all have come: its last answer was refused, it cannot be moved
