@@ -10,8 +10,12 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     // Two updaters would both start the installer; a later one leaves the
-    // update to the first.
+    // update to the first. The lock is held until the installer has ended.
     Platform::InstanceLock lock(QStringLiteral("zuvo_updt"));
+    if (lock.filePath().isEmpty()) {
+        Updater::MainWidget::showNoLockFolder();
+        return 1;
+    }
     if (!lock.tryLock())
         return 0;
     app.setWindowIcon(QIcon(QStringLiteral(":resource/application.ico")));

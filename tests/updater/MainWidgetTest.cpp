@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QSslCertificate>
 #include <QSslConfiguration>
@@ -286,14 +287,39 @@ TEST_F(MainWidgetTest, TheInstallerWaitsForTheProgramToEnd)
 {
     // The program still runs when the download is done: the installer
     // starts only once it has let go of its instance lock, and never beside
-    // a program that keeps running.
-    for (const bool programEnds : {true, false}) {
-        SCOPED_TRACE(programEnds ? "the program ends" : "the program keeps running");
+    // a program that keeps running. The box that says so lets the user close
+    // it and go on.
+    enum class Program
+    {
+        Ends,
+        KeepsRunning,
+        EndsBeforeRetry,
+    };
+    struct Case
+    {
+        const char* what;
+        Program program;
+        bool installs;
+    };
+    const std::vector<Case> cases = {
+        {"the program ends", Program::Ends, true},
+        {"the program keeps running, the user cancels", Program::KeepsRunning, false},
+        {"the user closes the program and retries", Program::EndsBeforeRetry, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         SetUp();
         serveDocument(qs(m_nginx.url("/files/setup.sh")));
         Platform::InstanceLock program(QStringLiteral("parcelora"));
         ASSERT_TRUE(program.tryLock());
         MessageBoxWatcher watcher;
+        watcher.answerWith([&] {
+            EXPECT_TRUE(installerRun().isEmpty());
+            if (c.program != Program::EndsBeforeRetry)
+                return QMessageBox::Cancel;
+            program.unlock();
+            return QMessageBox::Retry;
+        });
         MainWidget widget;
         bool waiting = false;
         // Looks from inside the updater's own waits, where the test's loop
@@ -305,7 +331,7 @@ TEST_F(MainWidgetTest, TheInstallerWaitsForTheProgramToEnd)
                 EXPECT_TRUE(installerRun().isEmpty());
                 waiting = true;
                 // Or the wait's limit, shortened, passes.
-                if (programEnds)
+                if (c.program == Program::Ends)
                     program.unlock();
                 else
                     UpdaterDelays::setDivisor(1000);
@@ -314,14 +340,23 @@ TEST_F(MainWidgetTest, TheInstallerWaitsForTheProgramToEnd)
         watch.start(5);
         widget.show();
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return !installerRun().isEmpty() || watcher.answered() > 0; }, deadlineMs));
+            [&] {
+                return c.installs ? !installerRun().isEmpty()
+                                  : watcher.answered() > 0 && !widget.isVisible();
+            },
+            deadlineMs));
         EXPECT_TRUE(waiting) << "the installer started while the program ran";
-        if (programEnds) {
+        EXPECT_EQ(watcher.answered(), c.program == Program::Ends ? 0 : 1);
+        if (c.program != Program::Ends) {
+            EXPECT_EQ(watcher.title(), "Update Parcelora");
+            EXPECT_EQ(watcher.text(),
+                      "Parcelora is still running. Close it, then choose Retry to install the "
+                      "update.");
+        }
+        if (c.installs) {
             EXPECT_THAT(installerRun(), ElementsAre(installFolder() + "/setup.sh", "/SILENT"));
             continue;
         }
-        EXPECT_EQ(watcher.title(), "Update error");
-        EXPECT_EQ(watcher.text(), "Parcelora is still running. Close it and try again.");
         EXPECT_FALSE(widget.isVisible());
         EXPECT_TRUE(installerRun().isEmpty());
         EXPECT_FALSE(QFile::exists(installFolder() + "/setup.sh")) << "nothing kept";
