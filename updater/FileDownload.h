@@ -27,7 +27,7 @@ public:
     static constexpr qint64 StallMinimumBytes = 1024;
     // No installer comes near this size; a larger body is refused, by its
     // announced length or as it arrives.
-    static constexpr qint64 MaxInstallerBytes = 512LL * 1024 * 1024;
+    static constexpr qint64 MaxInstallerBytes = 256LL * 1024 * 1024;
 
     // True when the server answered 200 with a body that is not empty, not
     // encoded, not above MaxInstallerBytes, and whose end is known to have

@@ -1,6 +1,8 @@
 // The updater's window from start to end: document, download, installer.
 #include "MainWidget.h"
 #include "ChildProcess.h"
+#include "EndlessServer.h"
+#include "FileDownload.h"
 #include "FixedReplyServer.h"
 #include "TestDelays.h"
 #include "TestEnvironment.h"
@@ -23,7 +25,12 @@
 
 #include <gmock/gmock.h>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <fstream>
 #include <functional>
+#include <map>
 
 using namespace Updater;
 using namespace UpdaterTest;
@@ -37,6 +44,60 @@ constexpr int deadlineMs = static_cast<int>(ParceloraTest::TestDelays::Deadline.
 QString qs(const std::string& text)
 {
     return QString::fromStdString(text);
+}
+
+// The opens and closes of watched files in the order the kernel saw them,
+// read after the fact: "<name> open", "<name> close".
+class FileEvents
+{
+public:
+    FileEvents() : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+    ~FileEvents() { ::close(m_fd); }
+    FileEvents(const FileEvents&) = delete;
+    FileEvents& operator=(const FileEvents&) = delete;
+
+    void watch(const QString& path, const QString& name)
+    {
+        const int wd =
+            ::inotify_add_watch(m_fd, QFile::encodeName(path).constData(), IN_OPEN | IN_CLOSE);
+        EXPECT_GE(wd, 0) << path.toStdString();
+        m_names[wd] = name;
+    }
+
+    QStringList read()
+    {
+        alignas(inotify_event) char buffer[4096];
+        for (;;) {
+            const ssize_t got = ::read(m_fd, buffer, sizeof(buffer));
+            if (got <= 0)
+                return m_seen;
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (event->mask & (IN_OPEN | IN_CLOSE))
+                    m_seen << m_names[event->wd] + (event->mask & IN_OPEN
+                                                        ? QStringLiteral(" open")
+                                                        : QStringLiteral(" close"));
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+    }
+
+private:
+    int m_fd;
+    std::map<int, QString> m_names;
+    QStringList m_seen;
+};
+
+// A value of this process's /proc status in KiB ("VmRSS:", "VmHWM:").
+long statusKiB(const std::string& key)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(key, 0) == 0)
+            return std::stol(line.substr(key.size()));
+    }
+    return 0;
 }
 
 class MainWidgetTest : public UpdaterFixture
@@ -216,6 +277,107 @@ TEST_F(MainWidgetTest, FailuresShowTheErrorBox)
     EXPECT_TRUE(silent.waitForHangUps(1)) << "the document was given up";
 }
 
+TEST_F(MainWidgetTest, HostileUpdatesEndInTheErrorBoxWithMemoryBounded)
+{
+    // Far below what the bodies bring, far above what the updater needs
+    // besides.
+    constexpr long GrowthBoundKiB = 64 * 1024;
+    EndlessServer endless;
+    EndlessServer huge("Content-Length: 3221225472\r\n");
+    UpdateServer plain;
+    struct Case
+    {
+        const char* what;
+        std::function<void()> arrange;
+        QString text;
+        bool windowStays;
+    };
+    const std::vector<Case> cases = {
+        {"an endless body",
+         [&] {
+             serveDocument(qs(m_nginx.url(UpdateServer::chunkedPath(endless.port(), "/setup.sh"))));
+         },
+         "Update error", false},
+        {"a body of 3 GB",
+         [&] {
+             serveDocument(qs(m_nginx.url(UpdateServer::chunkedPath(huge.port(), "/setup.sh"))));
+         },
+         "Update error", false},
+        // Anyone on the path of a plain http document could name a program
+        // of their own on a server of their own.
+        {"a plain http document naming another host",
+         [&] {
+             ParceloraTest::writeFile(
+                 plain.www() + "/version.php",
+                 updateDocument(qs(m_nginx.url("/files/setup.sh"))).toStdString());
+             useUpdateUrl(QStringLiteral("http://localhost:%1/version.php").arg(plain.port()));
+         },
+         "The update information came over an unprotected connection and names an installer on "
+         "another server. Nothing was downloaded.",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        c.arrange();
+        MessageBoxWatcher watcher;
+        MainWidget widget;
+        // The peak is counted from here.
+        {
+            std::ofstream reset("/proc/self/clear_refs");
+            reset << "5";
+            reset.close();
+            ASSERT_TRUE(reset) << "the peak resident size cannot be reset";
+        }
+        const long idle = statusKiB("VmHWM:");
+        // Stops the bodies before a process that keeps them grows too far.
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (statusKiB("VmHWM:") - idle > GrowthBoundKiB) {
+                endless.stop();
+                huge.stop();
+            }
+        });
+        watch.start(5);
+        widget.show();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return watcher.answered() > 0 || !installerRun().isEmpty(); }, deadlineMs));
+        EXPECT_LT(statusKiB("VmHWM:") - idle, GrowthBoundKiB) << "KiB above the idle size";
+        EXPECT_EQ(watcher.answered(), 1);
+        EXPECT_EQ(watcher.title(), "Update error");
+        EXPECT_EQ(watcher.text(), c.text);
+        EXPECT_EQ(widget.isVisible(), c.windowStays);
+        EXPECT_TRUE(installerRun().isEmpty());
+        EXPECT_TRUE(QDir(installFolder()).entryList(QDir::Files | QDir::Hidden).isEmpty())
+            << "nothing kept";
+    }
+    EXPECT_GT(endless.bytesSent(), FileDownload::MaxInstallerBytes) << "the body came to the bound";
+    EXPECT_EQ(m_nginx.accessLog().find("/files/setup.sh"), std::string::npos)
+        << "nothing was fetched from the host the plain document named";
+}
+
+TEST_F(MainWidgetTest, ALinkAtTheInstallersNameIsReplacedNotFollowed)
+{
+    // Planted by someone who may write to the install folder: the download
+    // neither writes to the link's target nor runs it.
+    serveDocument(qs(m_nginx.url("/files/setup.sh")));
+    const std::string target =
+        ParceloraTest::TestEnvironment::makeTempDir("planted") + "/elsewhere.sh";
+    const std::string planted = "#!/bin/sh\necho planted\n";
+    ParceloraTest::writeFile(target, planted);
+    const QString installed = installFolder() + "/setup.sh";
+    ASSERT_TRUE(QDir().mkpath(installFolder()));
+    ASSERT_TRUE(QFile::link(qs(target), installed));
+    MainWidget widget;
+    widget.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !installerRun().isEmpty(); }, deadlineMs));
+    EXPECT_THAT(installerRun(), ElementsAre(installed, "/SILENT"));
+    EXPECT_EQ(ParceloraTest::readFile(target), planted);
+    EXPECT_FALSE(QFileInfo(qs(target)).permissions() & QFile::ExeOwner);
+    EXPECT_FALSE(QFileInfo(installed).isSymLink());
+    EXPECT_EQ(ParceloraTest::readFile(installed.toStdString()), installerScript().toStdString());
+}
+
 TEST_F(MainWidgetTest, RunsOnlyAnInstallerReceivedWholeThatStarts)
 {
     const QByteArray large = paddedInstaller(200000);
@@ -312,12 +474,22 @@ TEST_F(MainWidgetTest, TheInstallerWaitsForTheProgramToEnd)
         serveDocument(qs(m_nginx.url("/files/setup.sh")));
         Platform::InstanceLock program(QStringLiteral("parcelora"));
         ASSERT_TRUE(program.tryLock());
+        // From the program's end on: the installer starts before the updater
+        // lets go of the lock it took, so no program started meanwhile runs
+        // beside it.
+        FileEvents events;
+        const QString installer = installFolder() + "/setup.sh";
+        const auto endProgram = [&] {
+            events.watch(program.filePath(), "lock");
+            events.watch(installer, "installer");
+            program.unlock();
+        };
         MessageBoxWatcher watcher;
         watcher.answerWith([&] {
             EXPECT_TRUE(installerRun().isEmpty());
             if (c.program != Program::EndsBeforeRetry)
                 return QMessageBox::Cancel;
-            program.unlock();
+            endProgram();
             return QMessageBox::Retry;
         });
         MainWidget widget;
@@ -332,7 +504,7 @@ TEST_F(MainWidgetTest, TheInstallerWaitsForTheProgramToEnd)
                 waiting = true;
                 // Or the wait's limit, shortened, passes.
                 if (c.program == Program::Ends)
-                    program.unlock();
+                    endProgram();
                 else
                     UpdaterDelays::setDivisor(1000);
             }
@@ -354,7 +526,14 @@ TEST_F(MainWidgetTest, TheInstallerWaitsForTheProgramToEnd)
                       "update.");
         }
         if (c.installs) {
-            EXPECT_THAT(installerRun(), ElementsAre(installFolder() + "/setup.sh", "/SILENT"));
+            EXPECT_THAT(installerRun(), ElementsAre(installer, "/SILENT"));
+            // The test's own close of the lock comes first.
+            const QStringList seen = events.read();
+            const QStringList taken = seen.mid(seen.indexOf("lock open"));
+            const int started = taken.indexOf("installer open");
+            const int released = taken.indexOf("lock close");
+            EXPECT_TRUE(!taken.isEmpty() && started != -1 && started < released)
+                << seen.join(", ").toStdString();
             continue;
         }
         EXPECT_FALSE(widget.isVisible());

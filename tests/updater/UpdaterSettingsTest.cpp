@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 
 #include <sys/stat.h>
 
@@ -177,6 +178,29 @@ TEST_F(UpdaterSettingsTest, OnlyAnHttpsLocationIsTrusted)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.location);
         EXPECT_EQ(InstallerFile::isTrustedLocation(c.location), c.trusted);
+    }
+}
+
+TEST_F(UpdaterSettingsTest, APlainDocumentNamesOnlyAnInstallerOnItsOwnHost)
+{
+    const struct
+    {
+        const char* document;
+        const char* location;
+        bool vouched;
+    } cases[] = {
+        {"https://upd.example/v.php", "https://dl.other.example/setup.exe", true},
+        {"http://upd.example/v.php", "https://upd.example/files/setup.exe", true},
+        {"http://UPD.Example:8080/v.php", "https://upd.example:8443/setup.exe", true},
+        {"http://upd.example/v.php", "https://dl.other.example/setup.exe", false},
+        {"http://upd.example/v.php", "https://upd.example.other.example/setup.exe", false},
+        {"http://upd.example/v.php", "https://upd.example@other.example/setup.exe", false},
+        {"ftp://upd.example/v.php", "https://dl.other.example/setup.exe", false},
+        {"http://upd.example/v.php", "setup.exe", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.document) + " " + c.location);
+        EXPECT_EQ(InstallerFile::isVouchedFor(c.location, QUrl(c.document)), c.vouched);
     }
 }
 

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+namespace UpdaterTest {
+
+// Answers every connection on 127.0.0.1 with a 200 whose body never ends:
+// the head (with the extra headers given), then bytes for as long as the
+// client reads them or until the server is stopped.
+class EndlessServer
+{
+public:
+    explicit EndlessServer(std::string extraHeaders = {});
+    ~EndlessServer();
+
+    EndlessServer(const EndlessServer&) = delete;
+    EndlessServer& operator=(const EndlessServer&) = delete;
+
+    int port() const { return m_port; }
+    long long bytesSent() const { return m_sent; }
+    // Closes the connection where the body stands.
+    void stop() { m_stopping = true; }
+
+private:
+    void serve();
+    void answer(int client);
+
+    std::string m_head;
+    int m_fd = -1;
+    int m_port = 0;
+    std::atomic<bool> m_stopping{false};
+    std::atomic<long long> m_sent{0};
+    std::thread m_thread;
+};
+
+} // namespace UpdaterTest
