@@ -291,18 +291,19 @@ TEST_F(MainWidgetTest, HostileUpdatesEndInTheErrorBoxWithMemoryBounded)
         std::function<void()> arrange;
         QString text;
         bool windowStays;
+        EndlessServer* body = nullptr;
     };
     const std::vector<Case> cases = {
         {"an endless body",
          [&] {
              serveDocument(qs(m_nginx.url(UpdateServer::chunkedPath(endless.port(), "/setup.sh"))));
          },
-         "Update error", false},
+         "Update error", false, &endless},
         {"a body of 3 GB",
          [&] {
              serveDocument(qs(m_nginx.url(UpdateServer::chunkedPath(huge.port(), "/setup.sh"))));
          },
-         "Update error", false},
+         "Update error", false, &huge},
         // Anyone on the path of a plain http document could name a program
         // of their own on a server of their own.
         {"a plain http document naming another host",
@@ -333,10 +334,8 @@ TEST_F(MainWidgetTest, HostileUpdatesEndInTheErrorBoxWithMemoryBounded)
         // Stops the bodies before a process that keeps them grows too far.
         QTimer watch;
         QObject::connect(&watch, &QTimer::timeout, [&] {
-            if (statusKiB("VmHWM:") - idle > GrowthBoundKiB) {
-                endless.stop();
-                huge.stop();
-            }
+            if (c.body && statusKiB("VmHWM:") - idle > GrowthBoundKiB)
+                c.body->stop();
         });
         watch.start(5);
         widget.show();
