@@ -8,6 +8,7 @@
 
 #include <platform/InstanceLock.h>
 
+#include <QAbstractButton>
 #include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -171,6 +172,9 @@ bool MainWidget::askRetry()
                    "update."));
     box.setStandardButtons(QMessageBox::Retry | QMessageBox::Cancel);
     box.setDefaultButton(QMessageBox::Retry);
+    // Named here so that the text's "Retry" reads the same in every language.
+    box.button(QMessageBox::Retry)->setText(tr("Retry"));
+    box.button(QMessageBox::Cancel)->setText(tr("Cancel"));
     return box.exec() == QMessageBox::Retry;
 }
 
