@@ -52,8 +52,10 @@ void EndlessServer::answer(int client)
     const std::vector<char> block(256 * 1024, 'x');
     while (!m_stopping) {
         const ssize_t sent = ::send(client, block.data(), block.size(), MSG_NOSIGNAL);
-        if (sent <= 0)
+        if (sent <= 0) {
+            ++m_hangUps;
             return;
+        }
         m_sent += sent;
     }
 }

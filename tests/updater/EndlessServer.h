@@ -20,6 +20,8 @@ public:
 
     int port() const { return m_port; }
     long long bytesSent() const { return m_sent; }
+    // Clients that went away before the body ended.
+    int hangUps() const { return m_hangUps; }
     // Closes the connection where the body stands.
     void stop() { m_stopping = true; }
 
@@ -32,6 +34,7 @@ private:
     int m_port = 0;
     std::atomic<bool> m_stopping{false};
     std::atomic<long long> m_sent{0};
+    std::atomic<int> m_hangUps{0};
     std::thread m_thread;
 };
 

@@ -4,6 +4,7 @@
 #include "EndlessServer.h"
 #include "FileDownload.h"
 #include "FixedReplyServer.h"
+#include "ScopedEnv.h"
 #include "TestDelays.h"
 #include "TestEnvironment.h"
 #include "UpdateServer.h"
@@ -375,6 +376,65 @@ TEST_F(MainWidgetTest, ALinkAtTheInstallersNameIsReplacedNotFollowed)
     EXPECT_FALSE(QFileInfo(qs(target)).permissions() & QFile::ExeOwner);
     EXPECT_FALSE(QFileInfo(installed).isSymLink());
     EXPECT_EQ(ParceloraTest::readFile(installed.toStdString()), installerScript().toStdString());
+}
+
+TEST_F(MainWidgetTest, ClosingTheWindowEndsTheUpdate)
+{
+    // The user no longer wants the update: the download ends at once, with
+    // no box, and nothing is kept or run.
+    EndlessServer endless;
+    serveDocument(qs(m_nginx.url(UpdateServer::chunkedPath(endless.port(), "/setup.sh"))));
+    MessageBoxWatcher watcher;
+    MainWidget widget;
+    EXPECT_TRUE(widget.windowFlags() & Qt::WindowCloseButtonHint);
+    bool closed = false;
+    // Closes from inside the download's own wait, once the body flows; ends
+    // the body should the download go on regardless.
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!closed && endless.bytesSent() > 0) {
+            closed = true;
+            widget.close();
+        }
+        if (endless.bytesSent() > 64 * 1024 * 1024)
+            endless.stop();
+    });
+    watch.start(5);
+    widget.show();
+    const auto keptFiles = [&] {
+        return QDir(installFolder()).entryList(QDir::Files | QDir::Hidden);
+    };
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return watcher.answered() > 0 || !installerRun().isEmpty() ||
+                   (endless.hangUps() > 0 && keptFiles().isEmpty());
+        },
+        deadlineMs));
+    EXPECT_EQ(watcher.answered(), 0);
+    EXPECT_TRUE(installerRun().isEmpty());
+    EXPECT_EQ(endless.hangUps(), 1);
+}
+
+TEST_F(MainWidgetTest, WithoutAFolderForTheLocksNothingIsInstalled)
+{
+    // No runtime folder, and the fallback's name taken by someone else:
+    // whether the program still runs cannot be known.
+    const std::string temp = ParceloraTest::TestEnvironment::makeTempDir("tmp");
+    ParceloraTest::writeFile(temp + "/parcelora-" + std::to_string(::geteuid()), "");
+    ParceloraTest::ScopedEnv noRuntimeFolder("XDG_RUNTIME_DIR", nullptr);
+    ParceloraTest::ScopedEnv takenFallback("TMPDIR", temp);
+    serveDocument(qs(m_nginx.url("/files/setup.sh")));
+    MessageBoxWatcher watcher;
+    MainWidget widget;
+    widget.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watcher.answered() > 0 || !installerRun().isEmpty(); },
+                                deadlineMs));
+    EXPECT_EQ(watcher.title(), "Update error");
+    EXPECT_EQ(watcher.text(),
+              "Parcelora cannot tell whether it or another update is running: this user has no "
+              "private folder for its locks (XDG_RUNTIME_DIR). Nothing was installed.");
+    EXPECT_TRUE(installerRun().isEmpty());
+    EXPECT_FALSE(QFile::exists(installFolder() + "/setup.sh")) << "nothing kept";
 }
 
 TEST_F(MainWidgetTest, RunsOnlyAnInstallerReceivedWholeThatStarts)
