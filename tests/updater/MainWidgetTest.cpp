@@ -209,7 +209,11 @@ TEST_F(MainWidgetTest, HostileNamesStayInTheInstallFolder)
 
 TEST_F(MainWidgetTest, FailuresShowTheErrorBox)
 {
+    // Far below what the endless bodies bring, far above what the updater
+    // needs besides.
+    constexpr long GrowthBoundKiB = 64 * 1024;
     UpdateServer plain;
+    UpdateServer plainDocument;
     UpdateServer untrusted{UpdateServer::Scheme::Https};
     // An update document that would be followed, were it read whole.
     ParceloraTest::FixedReplyServer large(
@@ -218,6 +222,8 @@ TEST_F(MainWidgetTest, FailuresShowTheErrorBox)
         std::string(2 * 1024 * 1024, ' '));
     ParceloraTest::FixedReplyServer silent("",
                                            ParceloraTest::FixedReplyServer::Hold::UntilReleased);
+    EndlessServer endless;
+    EndlessServer huge("Content-Length: 3221225472\r\n");
     // The document's time limit, shortened.
     const auto fetchDocument = [&](const std::string& url) {
         UpdaterDelays::setDivisor(10);
@@ -227,11 +233,17 @@ TEST_F(MainWidgetTest, FailuresShowTheErrorBox)
         ParceloraTest::writeFile(other.www() + "/files/setup.sh", installerScript().toStdString());
         serveDocument(qs(other.url("/files/setup.sh")));
     };
+    const auto offerBodyOf = [&](const EndlessServer& server) {
+        serveDocument(qs(m_nginx.url(UpdateServer::chunkedPath(server.port(), "/setup.sh"))));
+    };
     struct Case
     {
         const char* what;
         std::function<void()> arrange;
         bool windowStays;
+        QString text = "Update error";
+        // Ended should the updater keep it whole.
+        EndlessServer* body = nullptr;
     };
     const std::vector<Case> cases = {
         {"no document", [&] { useUpdateUrl(qs(m_nginx.url("/missing.php"))); }, true},
@@ -256,67 +268,21 @@ TEST_F(MainWidgetTest, FailuresShowTheErrorBox)
         // hand it over.
         {"installer over plain http", [&] { offerInstallerOf(plain); }, true},
         {"installer from an untrusted server", [&] { offerInstallerOf(untrusted); }, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        SetUp();
-        c.arrange();
-        MessageBoxWatcher watcher;
-        MainWidget widget;
-        widget.show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return watcher.answered() > 0; }, deadlineMs));
-        EXPECT_EQ(watcher.answered(), 1);
-        EXPECT_EQ(watcher.title(), "Update error");
-        EXPECT_EQ(watcher.text(), "Update error");
-        EXPECT_EQ(widget.isVisible(), c.windowStays);
-        EXPECT_NE(widget.windowTitle(), "100 %") << "no installer was received";
-        EXPECT_TRUE(installerRun().isEmpty());
-        QDir install(installFolder());
-        EXPECT_TRUE(install.entryList(QDir::Files).isEmpty()) << "nothing saved";
-    }
-    EXPECT_EQ(plain.accessLog(), "") << "nothing was fetched over plain http";
-    EXPECT_TRUE(silent.waitForHangUps(1)) << "the document was given up";
-}
-
-TEST_F(MainWidgetTest, HostileUpdatesEndInTheErrorBoxWithMemoryBounded)
-{
-    // Far below what the bodies bring, far above what the updater needs
-    // besides.
-    constexpr long GrowthBoundKiB = 64 * 1024;
-    EndlessServer endless;
-    EndlessServer huge("Content-Length: 3221225472\r\n");
-    UpdateServer plain;
-    struct Case
-    {
-        const char* what;
-        std::function<void()> arrange;
-        QString text;
-        bool windowStays;
-        EndlessServer* body = nullptr;
-    };
-    const std::vector<Case> cases = {
-        {"an endless body",
-         [&] {
-             serveDocument(qs(m_nginx.url(UpdateServer::chunkedPath(endless.port(), "/setup.sh"))));
-         },
-         "Update error", false, &endless},
-        {"a body of 3 GB",
-         [&] {
-             serveDocument(qs(m_nginx.url(UpdateServer::chunkedPath(huge.port(), "/setup.sh"))));
-         },
-         "Update error", false, &huge},
         // Anyone on the path of a plain http document could name a program
         // of their own on a server of their own.
         {"a plain http document naming another host",
          [&] {
              ParceloraTest::writeFile(
-                 plain.www() + "/version.php",
+                 plainDocument.www() + "/version.php",
                  updateDocument(qs(m_nginx.url("/files/setup.sh"))).toStdString());
-             useUpdateUrl(QStringLiteral("http://localhost:%1/version.php").arg(plain.port()));
+             useUpdateUrl(
+                 QStringLiteral("http://localhost:%1/version.php").arg(plainDocument.port()));
          },
+         true,
          "The update information came over an unprotected connection and names an installer on "
-         "another server. Nothing was downloaded.",
-         true},
+         "another server. Nothing was downloaded."},
+        {"an endless installer", [&] { offerBodyOf(endless); }, false, "Update error", &endless},
+        {"an installer of 3 GB", [&] { offerBodyOf(huge); }, false, "Update error", &huge},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -332,7 +298,6 @@ TEST_F(MainWidgetTest, HostileUpdatesEndInTheErrorBoxWithMemoryBounded)
             ASSERT_TRUE(reset) << "the peak resident size cannot be reset";
         }
         const long idle = statusKiB("VmHWM:");
-        // Stops the bodies before a process that keeps them grows too far.
         QTimer watch;
         QObject::connect(&watch, &QTimer::timeout, [&] {
             if (c.body && statusKiB("VmHWM:") - idle > GrowthBoundKiB)
@@ -347,10 +312,13 @@ TEST_F(MainWidgetTest, HostileUpdatesEndInTheErrorBoxWithMemoryBounded)
         EXPECT_EQ(watcher.title(), "Update error");
         EXPECT_EQ(watcher.text(), c.text);
         EXPECT_EQ(widget.isVisible(), c.windowStays);
+        EXPECT_NE(widget.windowTitle(), "100 %") << "no installer was received";
         EXPECT_TRUE(installerRun().isEmpty());
-        EXPECT_TRUE(QDir(installFolder()).entryList(QDir::Files | QDir::Hidden).isEmpty())
-            << "nothing kept";
+        QDir install(installFolder());
+        EXPECT_TRUE(install.entryList(QDir::Files | QDir::Hidden).isEmpty()) << "nothing saved";
     }
+    EXPECT_EQ(plain.accessLog(), "") << "nothing was fetched over plain http";
+    EXPECT_TRUE(silent.waitForHangUps(1)) << "the document was given up";
     EXPECT_GT(endless.bytesSent(), FileDownload::MaxInstallerBytes) << "the body came to the bound";
     EXPECT_EQ(m_nginx.accessLog().find("/files/setup.sh"), std::string::npos)
         << "nothing was fetched from the host the plain document named";
