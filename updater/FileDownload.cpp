@@ -34,8 +34,7 @@ bool FileDownload::download()
     m_writeFailed = false;
     m_reply = nullptr;
     m_written = 0;
-    m_received = 0;
-    m_receivedBeforeWindow = 0;
+    m_writtenBeforeWindow = 0;
     m_manager.reset();
     m_request.reset();
     // A new file of our own, never one that is there already: whatever lies
@@ -173,7 +172,6 @@ bool FileDownload::save()
 
 void FileDownload::downloadProgress(qint64 received, qint64 total)
 {
-    m_received = received;
     // Only the installer's own bytes move the bar, never an error page's.
     if (!m_reply || m_reply->error() != QNetworkReply::NoError ||
         m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200)
@@ -189,12 +187,14 @@ void FileDownload::downloadProgress(qint64 received, qint64 total)
 
 void FileDownload::checkStall()
 {
-    if (m_reply && m_received - m_receivedBeforeWindow < StallMinimumBytes) {
+    // Counted as written, as it arrives: Qt's own progress signal comes at
+    // most every so often.
+    if (m_reply && m_written - m_writtenBeforeWindow < StallMinimumBytes) {
         // Ends the wait through the reply's error and finished signals.
         m_reply->abort();
         return;
     }
-    m_receivedBeforeWindow = m_received;
+    m_writtenBeforeWindow = m_written;
 }
 
 void FileDownload::error(QNetworkReply::NetworkError)

@@ -73,8 +73,7 @@ private:
     bool m_done = false;
     bool m_writeFailed = false;
     qint64 m_written = 0;
-    qint64 m_received = 0;
-    qint64 m_receivedBeforeWindow = 0;
+    qint64 m_writtenBeforeWindow = 0;
 };
 
 } // namespace Updater

@@ -9,9 +9,10 @@
 
 namespace UpdaterTest {
 
-EndlessServer::EndlessServer(std::string extraHeaders)
+EndlessServer::EndlessServer(std::string extraHeaders, std::chrono::milliseconds pause)
     : m_head("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n" + extraHeaders +
-             "Connection: close\r\n\r\n")
+             "Connection: close\r\n\r\n"),
+      m_pause(pause)
 {
     m_fd = ParceloraTest::listenOnLoopback(m_port);
     m_thread = std::thread([this] { serve(); });
@@ -57,6 +58,7 @@ void EndlessServer::answer(int client)
             return;
         }
         m_sent += sent;
+        std::this_thread::sleep_for(m_pause);
     }
 }
 

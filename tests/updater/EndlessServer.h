@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 
@@ -8,11 +9,13 @@ namespace UpdaterTest {
 
 // Answers every connection on 127.0.0.1 with a 200 whose body never ends:
 // the head (with the extra headers given), then bytes for as long as the
-// client reads them or until the server is stopped.
+// client reads them or until the server is stopped. A paced server pauses
+// after every 256 KiB.
 class EndlessServer
 {
 public:
-    explicit EndlessServer(std::string extraHeaders = {});
+    explicit EndlessServer(std::string extraHeaders = {},
+                           std::chrono::milliseconds pause = std::chrono::milliseconds(0));
     ~EndlessServer();
 
     EndlessServer(const EndlessServer&) = delete;
@@ -30,6 +33,7 @@ private:
     void answer(int client);
 
     std::string m_head;
+    std::chrono::milliseconds m_pause;
     int m_fd = -1;
     int m_port = 0;
     std::atomic<bool> m_stopping{false};
