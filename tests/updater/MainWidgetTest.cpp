@@ -32,6 +32,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 
 using namespace Updater;
 using namespace UpdaterTest;
@@ -594,6 +595,26 @@ TEST_F(MainWidgetTest, ASecondUpdaterEndsQuietly)
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return plain.accessLog().find("/version.php") != std::string::npos; }, deadlineMs))
         << "an updater on its own goes ahead";
+}
+
+TEST_F(MainWidgetTest, TheUpdaterLivesUntilItsInstallerHasEnded)
+{
+    // The updater's own lock, taken for the life of the process, covers the
+    // install: an updater started while the installer runs leaves the update
+    // to it rather than installing it again.
+    const QByteArray gate = QFile::encodeName(recordPath() + ".gate");
+    const QString ended = recordPath() + ".ended";
+    serve("/files/setup.sh", installerScript() + "while [ ! -e '" + gate +
+                                 "' ]; do sleep 0.05; done\ntouch '" + QFile::encodeName(ended) +
+                                 "'\n");
+    serveDocument(qs(m_nginx.url("/files/setup.sh")));
+    auto widget = std::make_unique<MainWidget>();
+    widget->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !installerRun().isEmpty(); }, deadlineMs));
+    EXPECT_FALSE(widget->isVisible());
+    ParceloraTest::writeFile(gate.toStdString(), "");
+    widget.reset();
+    EXPECT_TRUE(QFile::exists(ended));
 }
 
 TEST_F(MainWidgetTest, ProgressShowsThePercentageOrThatItIsUnknown)
