@@ -9,6 +9,7 @@
 
 class QNetworkAccessManager;
 class QNetworkRequest;
+class QTemporaryFile;
 
 namespace Updater {
 
@@ -24,11 +25,19 @@ public:
     // A download that moves less than this in UpdaterDelays::stallWindow()
     // is given up.
     static constexpr qint64 StallMinimumBytes = 1024;
+    // No installer comes near this size; a larger body is refused, by its
+    // announced length or as it arrives.
+    static constexpr qint64 MaxInstallerBytes = 256LL * 1024 * 1024;
 
     // True when the server answered 200 with a body that is not empty, not
-    // encoded, and whose end is known to have been reached, and the body is
-    // saved to the path, executable.
+    // encoded, not above MaxInstallerBytes, and whose end is known to have
+    // been reached within UpdaterDelays::downloadLimit(), and the body is
+    // saved to the path, executable. The body goes to a new file beside the
+    // path as it arrives and replaces whatever was at the path (a link
+    // included, which is never followed) only once it is whole.
     bool download();
+    // Ends a running download as failed.
+    void cancel();
 
 signals:
     void quit();
@@ -43,20 +52,28 @@ public slots:
 
 private slots:
     void checkStall();
+    void readBody();
 
 private:
-    bool isComplete(QNetworkReply* reply, const QByteArray& body) const;
-    bool save(const QByteArray& body);
+    // Appends what the reply holds to the file; a body that cannot be the
+    // installer, or no longer fits, ends the download.
+    void writeBody(QNetworkReply* reply);
+    bool isComplete(QNetworkReply* reply) const;
+    // Whether what the reply has shown so far may still be the installer.
+    bool mayBeInstaller(QNetworkReply* reply) const;
+    bool save();
 
     QUrl m_url;
     QString m_path;
     std::unique_ptr<QNetworkAccessManager> m_manager;
     std::unique_ptr<QNetworkRequest> m_request;
+    std::unique_ptr<QTemporaryFile> m_file;
     QNetworkReply* m_reply = nullptr;
     bool m_result = false;
     bool m_done = false;
-    qint64 m_received = 0;
-    qint64 m_receivedBeforeWindow = 0;
+    bool m_writeFailed = false;
+    qint64 m_written = 0;
+    qint64 m_writtenBeforeWindow = 0;
 };
 
 } // namespace Updater

@@ -53,6 +53,14 @@ bool InstallerFile::isTrustedLocation(const QString& location)
     return url.isValid() && url.scheme() == QLatin1String("https") && !url.host().isEmpty();
 }
 
+bool InstallerFile::isVouchedFor(const QString& location, const QUrl& document)
+{
+    if (document.scheme() == QLatin1String("https"))
+        return true;
+    const QString host = QUrl(location, QUrl::StrictMode).host();
+    return !host.isEmpty() && host.compare(document.host(), Qt::CaseInsensitive) == 0;
+}
+
 QString InstallerFile::nameFromLocation(const QString& location)
 {
     QString name = location.mid(location.lastIndexOf(QLatin1Char('/')) + 1);

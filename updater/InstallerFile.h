@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QUrl;
+
 namespace Updater {
 
 // Where the downloaded installer comes from and where it goes.
@@ -11,6 +13,12 @@ public:
     // Whether the installer may be fetched from location: only over https,
     // where the server is verified, since the file is run as it arrives.
     static bool isTrustedLocation(const QString& location);
+
+    // Whether the update document fetched from document may name location.
+    // One that came over anything but https could have been changed on its
+    // way, so it may name only an installer on its own host, where whoever
+    // runs the update address could place one anyway.
+    static bool isVouchedFor(const QString& location, const QUrl& document);
 
     // The file name: the part of the location after its last "/". Empty when
     // there is none or when it is not a plain name ("." or "..", a backslash):

@@ -8,6 +8,8 @@
 
 #include <platform/InstanceLock.h>
 
+#include <QAbstractButton>
+#include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -37,15 +39,44 @@ MainWidget::MainWidget(QWidget* parent) : QWidget(parent)
         "QProgressBar {background-color: rgb(209, 209, 209); border: 0px; border-radius: 0px;} "
         "QProgressBar::chunk { background: rgb(51, 153, 255); border-radius: 0px;}");
     layout->addWidget(m_progressBar);
-    setWindowTitle(QStringLiteral("Update Parcelora"));
-    setWindowFlags(Qt::WindowTitleHint);
+    setWindowTitle(tr("Update Parcelora"));
+    // The close button is the way out of a download the user no longer wants.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
     QTimer::singleShot(UpdaterDelays::startDelay(), this, SLOT(start()));
+}
+
+MainWidget::~MainWidget()
+{
+    if (m_installer && m_installer->state() != QProcess::NotRunning)
+        m_installer->waitForFinished(-1);
+}
+
+void MainWidget::showNoLockFolder()
+{
+    showError(tr("Parcelora cannot tell whether it or another update is running: this user "
+                 "has no private folder for its locks (XDG_RUNTIME_DIR). Nothing was "
+                 "installed."));
+}
+
+void MainWidget::closeEvent(QCloseEvent* event)
+{
+    m_closed = true;
+    if (m_request)
+        m_request->cancel();
+    if (m_download)
+        m_download->cancel();
+    QWidget::closeEvent(event);
 }
 
 void MainWidget::start()
 {
     RequestUpdateInfo request;
+    m_request = &request;
     QString body = request.request();
+    m_request = nullptr;
+    if (m_closed)
+        return;
     if (body.isEmpty()) {
         showError();
         return;
@@ -55,14 +86,19 @@ void MainWidget::start()
         showError();
         return;
     }
-    downloadAndRun(location);
+    downloadAndRun(location, RequestUpdateInfo::documentUrl());
 }
 
-void MainWidget::downloadAndRun(const QString& location)
+void MainWidget::downloadAndRun(const QString& location, const QUrl& document)
 {
     QString name = InstallerFile::nameFromLocation(location);
     if (name.isEmpty() || !InstallerFile::isTrustedLocation(location)) {
         showError();
+        return;
+    }
+    if (!InstallerFile::isVouchedFor(location, document)) {
+        showError(tr("The update information came over an unprotected connection and names an "
+                     "installer on another server. Nothing was downloaded."));
         return;
     }
     QString folder = InstallerFile::installFolder();
@@ -75,44 +111,81 @@ void MainWidget::downloadAndRun(const QString& location)
     FileDownload download(QUrl(location), path);
     connect(&download, SIGNAL(sendSigProgress(qint64, qint64)), this,
             SLOT(recvSigProgress(qint64, qint64)));
-    if (!download.download()) {
-        showError();
+    m_download = &download;
+    const bool downloaded = download.download();
+    m_download = nullptr;
+    if (!downloaded || m_closed) {
+        if (downloaded)
+            QFile::remove(path);
+        else if (!m_closed)
+            showError();
         close();
         return;
     }
     // The installer replaces the program's files, and a start it makes must
     // not be handed to an instance that is still running.
-    if (!waitForProgramEnd()) {
+    Platform::InstanceLock program(QString::fromLatin1(ProgramLockName));
+    if (program.filePath().isEmpty()) {
         QFile::remove(path);
-        showError(QStringLiteral("Parcelora is still running. Close it and try again."));
+        showNoLockFolder();
         close();
         return;
     }
-    // The program has closed itself for this update: a silent failure would
-    // leave the user with neither.
-    if (!QProcess::startDetached(path, {QStringLiteral("/SILENT")})) {
+    while (!waitForProgramEnd(program)) {
+        if (m_closed || !askRetry()) {
+            QFile::remove(path);
+            close();
+            return;
+        }
+    }
+    // The program's lock is let go only once the installer runs: a program
+    // started in between would run beside it.
+    if (!startInstaller(path)) {
         QFile::remove(path);
         showError();
     }
     close();
 }
 
-bool MainWidget::waitForProgramEnd()
+bool MainWidget::waitForProgramEnd(Platform::InstanceLock& program)
 {
-    Platform::InstanceLock lock(QString::fromLatin1(ProgramLockName));
-    if (lock.filePath().isEmpty() || lock.tryLock())
+    if (program.tryLock())
         return true;
     m_progressBar->setRange(0, 0);
     QElapsedTimer waited;
     waited.start();
     QEventLoop loop;
-    while (waited.elapsed() < UpdaterDelays::programEndLimit()) {
+    while (!m_closed && waited.elapsed() < UpdaterDelays::programEndLimit()) {
         QTimer::singleShot(UpdaterDelays::programEndPoll(), &loop, SLOT(quit()));
         loop.exec();
-        if (lock.tryLock())
+        if (program.tryLock())
             return true;
     }
     return false;
+}
+
+bool MainWidget::askRetry()
+{
+    QMessageBox box;
+    box.setWindowTitle(tr("Update Parcelora"));
+    box.setText(tr("Parcelora is still running. Close it, then choose Retry to install the "
+                   "update."));
+    box.setStandardButtons(QMessageBox::Retry | QMessageBox::Cancel);
+    box.setDefaultButton(QMessageBox::Retry);
+    // Named here so that the text's "Retry" reads the same in every language.
+    box.button(QMessageBox::Retry)->setText(tr("Retry"));
+    box.button(QMessageBox::Cancel)->setText(tr("Cancel"));
+    return box.exec() == QMessageBox::Retry;
+}
+
+bool MainWidget::startInstaller(const QString& path)
+{
+    m_installer = std::make_unique<QProcess>();
+    // As a program started on its own: its output goes where ours does.
+    m_installer->setProcessChannelMode(QProcess::ForwardedChannels);
+    m_installer->setInputChannelMode(QProcess::ForwardedInputChannel);
+    m_installer->start(path, {QStringLiteral("/SILENT")});
+    return m_installer->waitForStarted(-1);
 }
 
 void MainWidget::recvSigProgress(qint64 received, qint64 total)
@@ -135,8 +208,8 @@ void MainWidget::recvSigProgress(qint64 received, qint64 total)
 void MainWidget::showError(const QString& text)
 {
     QMessageBox box;
-    box.setWindowTitle(QStringLiteral("Update error"));
-    box.setText(text.isEmpty() ? QStringLiteral("Update error") : text);
+    box.setWindowTitle(tr("Update error"));
+    box.setText(text.isEmpty() ? tr("Update error") : text);
     box.exec();
 }
 

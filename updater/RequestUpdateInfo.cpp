@@ -29,8 +29,8 @@ QString RequestUpdateInfo::request()
     m_manager.reset();
     m_manager = std::make_unique<QNetworkAccessManager>();
 
-    QNetworkRequest request(QUrl(GlobalConfig::instance()->updateUrl(), QUrl::TolerantMode));
-    QNetworkReply* reply = m_manager->get(request);
+    QNetworkReply* reply = m_manager->get(QNetworkRequest(documentUrl()));
+    m_reply = reply;
     connect(reply, SIGNAL(error(QNetworkReply::NetworkError)), this,
             SLOT(error(QNetworkReply::NetworkError)));
     // Read as it comes: a full read buffer would stop Qt reading, and with it
@@ -49,7 +49,19 @@ QString RequestUpdateInfo::request()
     limit.start(UpdaterDelays::documentWait());
     if (!m_done)
         loop.exec();
+    m_reply = nullptr;
     return m_body;
+}
+
+void RequestUpdateInfo::cancel()
+{
+    if (m_reply)
+        m_reply->abort();
+}
+
+QUrl RequestUpdateInfo::documentUrl()
+{
+    return QUrl(GlobalConfig::instance()->updateUrl(), QUrl::TolerantMode);
 }
 
 void RequestUpdateInfo::readBody()

@@ -8,6 +8,7 @@
 #include <memory>
 
 class QNetworkAccessManager;
+class QUrl;
 
 namespace Updater {
 
@@ -27,6 +28,11 @@ public:
     // The answer's body up to its first zero byte; empty when nothing arrived
     // within UpdaterDelays::documentWait().
     QString request();
+    // Ends a running request with no body.
+    void cancel();
+
+    // Where the document is fetched from: the configured update URL.
+    static QUrl documentUrl();
 
 signals:
     void quit();
@@ -40,6 +46,7 @@ private slots:
 
 private:
     std::unique_ptr<QNetworkAccessManager> m_manager;
+    QNetworkReply* m_reply = nullptr;
     QByteArray m_received;
     QString m_body;
     bool m_done = false;

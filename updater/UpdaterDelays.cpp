@@ -29,6 +29,11 @@ int UpdaterDelays::stallWindow()
     return scaled(StallWindowMs);
 }
 
+int UpdaterDelays::downloadLimit()
+{
+    return scaled(DownloadLimitMs);
+}
+
 int UpdaterDelays::programEndLimit()
 {
     return scaled(ProgramEndLimitMs);

@@ -16,6 +16,9 @@ public:
     // A download that moves less than FileDownload::StallMinimumBytes in
     // this time has stalled.
     static constexpr int StallWindowMs = 60000;
+    // The longest a whole download may take, however steadily it moves: an
+    // installer on a slow line arrives well within it.
+    static constexpr int DownloadLimitMs = 60 * 60 * 1000;
     // The longest the installer waits for the program to end; past it, the
     // installer is not run.
     static constexpr int ProgramEndLimitMs = 30000;
@@ -25,6 +28,7 @@ public:
     static int startDelay();
     static int documentWait();
     static int stallWindow();
+    static int downloadLimit();
     static int programEndLimit();
     static int programEndPoll();
 

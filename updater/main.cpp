@@ -5,13 +5,25 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QLocale>
+#include <QTranslator>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    Q_INIT_RESOURCE(parcelora_catalogues);
+    // The catalogue of the user's language, where there is one.
+    QTranslator translator;
+    if (translator.load(QLocale(), QStringLiteral("lang"), QStringLiteral("_"),
+                        QStringLiteral(":/resource/lang")))
+        app.installTranslator(&translator);
     // Two updaters would both start the installer; a later one leaves the
-    // update to the first.
+    // update to the first. The lock is held until the installer has ended.
     Platform::InstanceLock lock(QStringLiteral("zuvo_updt"));
+    if (lock.filePath().isEmpty()) {
+        Updater::MainWidget::showNoLockFolder();
+        return 1;
+    }
     if (!lock.tryLock())
         return 0;
     app.setWindowIcon(QIcon(QStringLiteral(":resource/application.ico")));

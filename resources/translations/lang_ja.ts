@@ -1040,6 +1040,37 @@ Cancel The Transfer Before Updating?</source>
         </message>
     </context>
     <context>
+        <name>Updater::MainWidget</name>
+        <message>
+            <source>Update Parcelora</source>
+            <translation>Parcelora のアップデート</translation>
+        </message>
+        <message>
+            <source>Update error</source>
+            <translation>アップデートエラー</translation>
+        </message>
+        <message>
+            <source>Parcelora cannot tell whether it or another update is running: this user has no private folder for its locks (XDG_RUNTIME_DIR). Nothing was installed.</source>
+            <translation>Parcelora や別のアップデートが実行中かどうかを確認できません。このユーザーにはロック用の専用フォルダー (XDG_RUNTIME_DIR) がありません。何もインストールしていません。</translation>
+        </message>
+        <message>
+            <source>The update information came over an unprotected connection and names an installer on another server. Nothing was downloaded.</source>
+            <translation>アップデート情報が保護されていない接続で届き、別のサーバーのインストーラーを指定しています。何もダウンロードしていません。</translation>
+        </message>
+        <message>
+            <source>Parcelora is still running. Close it, then choose Retry to install the update.</source>
+            <translation>Parcelora はまだ実行中です。Parcelora を終了してから [再試行] を選ぶと、アップデートをインストールします。</translation>
+        </message>
+        <message>
+            <source>Retry</source>
+            <translation>再試行</translation>
+        </message>
+        <message>
+            <source>Cancel</source>
+            <translation>キャンセル</translation>
+        </message>
+    </context>
+    <context>
         <name>WaitRecverWidget</name>
         <message>
             <source>Waiting For Receiver</source>

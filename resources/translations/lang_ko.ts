@@ -1040,6 +1040,37 @@ Cancel The Transfer Before Updating?</source>
         </message>
     </context>
     <context>
+        <name>Updater::MainWidget</name>
+        <message>
+            <source>Update Parcelora</source>
+            <translation>Parcelora 업데이트</translation>
+        </message>
+        <message>
+            <source>Update error</source>
+            <translation>업데이트 오류</translation>
+        </message>
+        <message>
+            <source>Parcelora cannot tell whether it or another update is running: this user has no private folder for its locks (XDG_RUNTIME_DIR). Nothing was installed.</source>
+            <translation>Parcelora나 다른 업데이트가 실행 중인지 알 수 없습니다. 이 사용자에게는 잠금 파일을 둘 전용 폴더(XDG_RUNTIME_DIR)가 없습니다. 아무것도 설치하지 않았습니다.</translation>
+        </message>
+        <message>
+            <source>The update information came over an unprotected connection and names an installer on another server. Nothing was downloaded.</source>
+            <translation>업데이트 정보가 보호되지 않은 연결로 전달되었고 다른 서버의 설치 프로그램을 가리키고 있습니다. 아무것도 다운로드하지 않았습니다.</translation>
+        </message>
+        <message>
+            <source>Parcelora is still running. Close it, then choose Retry to install the update.</source>
+            <translation>Parcelora가 아직 실행 중입니다. Parcelora를 종료한 다음 [다시 시도]를 선택하면 업데이트를 설치합니다.</translation>
+        </message>
+        <message>
+            <source>Retry</source>
+            <translation>다시 시도</translation>
+        </message>
+        <message>
+            <source>Cancel</source>
+            <translation>취소</translation>
+        </message>
+    </context>
+    <context>
         <name>WaitRecverWidget</name>
         <message>
             <source>Waiting For Receiver</source>

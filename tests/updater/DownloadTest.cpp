@@ -1,14 +1,19 @@
 // The two requests of the updater against real HTTP servers on loopback.
+#include "EndlessServer.h"
 #include "FileDownload.h"
 #include "FixedReplyServer.h"
 #include "GlobalConfig.h"
 #include "RequestUpdateInfo.h"
+#include "TestDelays.h"
 #include "TestEnvironment.h"
 #include "UpdateServer.h"
+#include "UpdaterDelays.h"
 #include "UpdaterTestSupport.h"
 
 #include <QFile>
 #include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
 
 #include <gmock/gmock.h>
 
@@ -176,6 +181,28 @@ TEST_F(DownloadTest, SavesNothingButACompleteOkAnswer)
     FileDownload download{QUrl(qs(truncated.url("/setup.sh"))), m_target};
     EXPECT_FALSE(download.download());
     EXPECT_EQ(ParceloraTest::readFile(m_target.toStdString()), "kept");
+}
+
+TEST_F(DownloadTest, ADownloadThatNeverEndsIsGivenUpInTime)
+{
+    // A body that keeps well above the stall rule and far from the size
+    // bound until the time limit, shortened, passes. Should the download go
+    // on regardless, the body stops by itself and nobody hung up.
+    UpdaterDelays::setDivisor(500);
+    EndlessServer body({}, std::chrono::milliseconds(40));
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (body.bytesSent() > 150 * 1024 * 1024)
+            body.stop();
+    });
+    watch.start(5);
+    FileDownload download(QUrl(QStringLiteral("http://127.0.0.1:%1/setup.sh").arg(body.port())),
+                          m_target);
+    EXPECT_FALSE(download.download());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return body.hangUps() > 0; },
+                                static_cast<int>(ParceloraTest::TestDelays::Deadline.count())))
+        << "the updater hung up";
+    EXPECT_FALSE(QFile::exists(m_target));
 }
 
 TEST_F(DownloadTest, FailsWhenTheTargetCannotBeWritten)

@@ -1,7 +1,10 @@
 // The updater's window from start to end: document, download, installer.
 #include "MainWidget.h"
 #include "ChildProcess.h"
+#include "EndlessServer.h"
+#include "FileDownload.h"
 #include "FixedReplyServer.h"
+#include "ScopedEnv.h"
 #include "TestDelays.h"
 #include "TestEnvironment.h"
 #include "UpdateServer.h"
@@ -14,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QSslCertificate>
 #include <QSslConfiguration>
@@ -22,7 +26,13 @@
 
 #include <gmock/gmock.h>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <fstream>
 #include <functional>
+#include <map>
+#include <memory>
 
 using namespace Updater;
 using namespace UpdaterTest;
@@ -36,6 +46,60 @@ constexpr int deadlineMs = static_cast<int>(ParceloraTest::TestDelays::Deadline.
 QString qs(const std::string& text)
 {
     return QString::fromStdString(text);
+}
+
+// The opens and closes of watched files in the order the kernel saw them,
+// read after the fact: "<name> open", "<name> close".
+class FileEvents
+{
+public:
+    FileEvents() : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+    ~FileEvents() { ::close(m_fd); }
+    FileEvents(const FileEvents&) = delete;
+    FileEvents& operator=(const FileEvents&) = delete;
+
+    void watch(const QString& path, const QString& name)
+    {
+        const int wd =
+            ::inotify_add_watch(m_fd, QFile::encodeName(path).constData(), IN_OPEN | IN_CLOSE);
+        EXPECT_GE(wd, 0) << path.toStdString();
+        m_names[wd] = name;
+    }
+
+    QStringList read()
+    {
+        alignas(inotify_event) char buffer[4096];
+        for (;;) {
+            const ssize_t got = ::read(m_fd, buffer, sizeof(buffer));
+            if (got <= 0)
+                return m_seen;
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (event->mask & (IN_OPEN | IN_CLOSE))
+                    m_seen << m_names[event->wd] + (event->mask & IN_OPEN
+                                                        ? QStringLiteral(" open")
+                                                        : QStringLiteral(" close"));
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+    }
+
+private:
+    int m_fd;
+    std::map<int, QString> m_names;
+    QStringList m_seen;
+};
+
+// A value of this process's /proc status in KiB ("VmRSS:", "VmHWM:").
+long statusKiB(const std::string& key)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(key, 0) == 0)
+            return std::stol(line.substr(key.size()));
+    }
+    return 0;
 }
 
 class MainWidgetTest : public UpdaterFixture
@@ -146,7 +210,11 @@ TEST_F(MainWidgetTest, HostileNamesStayInTheInstallFolder)
 
 TEST_F(MainWidgetTest, FailuresShowTheErrorBox)
 {
+    // Far below what the endless bodies bring, far above what the updater
+    // needs besides.
+    constexpr long GrowthBoundKiB = 64 * 1024;
     UpdateServer plain;
+    UpdateServer plainDocument;
     UpdateServer untrusted{UpdateServer::Scheme::Https};
     // An update document that would be followed, were it read whole.
     ParceloraTest::FixedReplyServer large(
@@ -155,6 +223,8 @@ TEST_F(MainWidgetTest, FailuresShowTheErrorBox)
         std::string(2 * 1024 * 1024, ' '));
     ParceloraTest::FixedReplyServer silent("",
                                            ParceloraTest::FixedReplyServer::Hold::UntilReleased);
+    EndlessServer endless;
+    EndlessServer huge("Content-Length: 3221225472\r\n");
     // The document's time limit, shortened.
     const auto fetchDocument = [&](const std::string& url) {
         UpdaterDelays::setDivisor(10);
@@ -164,11 +234,17 @@ TEST_F(MainWidgetTest, FailuresShowTheErrorBox)
         ParceloraTest::writeFile(other.www() + "/files/setup.sh", installerScript().toStdString());
         serveDocument(qs(other.url("/files/setup.sh")));
     };
+    const auto offerBodyOf = [&](const EndlessServer& server) {
+        serveDocument(qs(m_nginx.url(UpdateServer::chunkedPath(server.port(), "/setup.sh"))));
+    };
     struct Case
     {
         const char* what;
         std::function<void()> arrange;
         bool windowStays;
+        QString text = "Update error";
+        // Ended should the updater keep it whole.
+        EndlessServer* body = nullptr;
     };
     const std::vector<Case> cases = {
         {"no document", [&] { useUpdateUrl(qs(m_nginx.url("/missing.php"))); }, true},
@@ -193,6 +269,21 @@ TEST_F(MainWidgetTest, FailuresShowTheErrorBox)
         // hand it over.
         {"installer over plain http", [&] { offerInstallerOf(plain); }, true},
         {"installer from an untrusted server", [&] { offerInstallerOf(untrusted); }, false},
+        // Anyone on the path of a plain http document could name a program
+        // of their own on a server of their own.
+        {"a plain http document naming another host",
+         [&] {
+             ParceloraTest::writeFile(
+                 plainDocument.www() + "/version.php",
+                 updateDocument(qs(m_nginx.url("/files/setup.sh"))).toStdString());
+             useUpdateUrl(
+                 QStringLiteral("http://localhost:%1/version.php").arg(plainDocument.port()));
+         },
+         true,
+         "The update information came over an unprotected connection and names an installer on "
+         "another server. Nothing was downloaded."},
+        {"an endless installer", [&] { offerBodyOf(endless); }, false, "Update error", &endless},
+        {"an installer of 3 GB", [&] { offerBodyOf(huge); }, false, "Update error", &huge},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -200,19 +291,119 @@ TEST_F(MainWidgetTest, FailuresShowTheErrorBox)
         c.arrange();
         MessageBoxWatcher watcher;
         MainWidget widget;
+        // The peak is counted from here.
+        {
+            std::ofstream reset("/proc/self/clear_refs");
+            reset << "5";
+            reset.close();
+            ASSERT_TRUE(reset) << "the peak resident size cannot be reset";
+        }
+        const long idle = statusKiB("VmHWM:");
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (c.body && statusKiB("VmHWM:") - idle > GrowthBoundKiB)
+                c.body->stop();
+        });
+        watch.start(5);
         widget.show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return watcher.answered() > 0; }, deadlineMs));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return watcher.answered() > 0 || !installerRun().isEmpty(); }, deadlineMs));
+        EXPECT_LT(statusKiB("VmHWM:") - idle, GrowthBoundKiB) << "KiB above the idle size";
         EXPECT_EQ(watcher.answered(), 1);
         EXPECT_EQ(watcher.title(), "Update error");
-        EXPECT_EQ(watcher.text(), "Update error");
+        EXPECT_EQ(watcher.text(), c.text);
         EXPECT_EQ(widget.isVisible(), c.windowStays);
         EXPECT_NE(widget.windowTitle(), "100 %") << "no installer was received";
         EXPECT_TRUE(installerRun().isEmpty());
         QDir install(installFolder());
-        EXPECT_TRUE(install.entryList(QDir::Files).isEmpty()) << "nothing saved";
+        EXPECT_TRUE(install.entryList(QDir::Files | QDir::Hidden).isEmpty()) << "nothing saved";
     }
     EXPECT_EQ(plain.accessLog(), "") << "nothing was fetched over plain http";
     EXPECT_TRUE(silent.waitForHangUps(1)) << "the document was given up";
+    EXPECT_GT(endless.bytesSent(), FileDownload::MaxInstallerBytes) << "the body came to the bound";
+    EXPECT_EQ(m_nginx.accessLog().find("/files/setup.sh"), std::string::npos)
+        << "nothing was fetched from the host the plain document named";
+}
+
+TEST_F(MainWidgetTest, ALinkAtTheInstallersNameIsReplacedNotFollowed)
+{
+    // Planted by someone who may write to the install folder: the download
+    // neither writes to the link's target nor runs it.
+    serveDocument(qs(m_nginx.url("/files/setup.sh")));
+    const std::string target =
+        ParceloraTest::TestEnvironment::makeTempDir("planted") + "/elsewhere.sh";
+    const std::string planted = "#!/bin/sh\necho planted\n";
+    ParceloraTest::writeFile(target, planted);
+    const QString installed = installFolder() + "/setup.sh";
+    ASSERT_TRUE(QDir().mkpath(installFolder()));
+    ASSERT_TRUE(QFile::link(qs(target), installed));
+    MainWidget widget;
+    widget.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !installerRun().isEmpty(); }, deadlineMs));
+    EXPECT_THAT(installerRun(), ElementsAre(installed, "/SILENT"));
+    EXPECT_EQ(ParceloraTest::readFile(target), planted);
+    EXPECT_FALSE(QFileInfo(qs(target)).permissions() & QFile::ExeOwner);
+    EXPECT_FALSE(QFileInfo(installed).isSymLink());
+    EXPECT_EQ(ParceloraTest::readFile(installed.toStdString()), installerScript().toStdString());
+}
+
+TEST_F(MainWidgetTest, ClosingTheWindowEndsTheUpdate)
+{
+    // The user no longer wants the update: the download ends at once, with
+    // no box, and nothing is kept or run.
+    EndlessServer endless;
+    serveDocument(qs(m_nginx.url(UpdateServer::chunkedPath(endless.port(), "/setup.sh"))));
+    MessageBoxWatcher watcher;
+    MainWidget widget;
+    EXPECT_TRUE(widget.windowFlags() & Qt::WindowCloseButtonHint);
+    bool closed = false;
+    // Closes from inside the download's own wait, once the body flows; ends
+    // the body should the download go on regardless.
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!closed && endless.bytesSent() > 0) {
+            closed = true;
+            widget.close();
+        }
+        if (endless.bytesSent() > 64 * 1024 * 1024)
+            endless.stop();
+    });
+    watch.start(5);
+    widget.show();
+    const auto keptFiles = [&] {
+        return QDir(installFolder()).entryList(QDir::Files | QDir::Hidden);
+    };
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return watcher.answered() > 0 || !installerRun().isEmpty() ||
+                   (endless.hangUps() > 0 && keptFiles().isEmpty());
+        },
+        deadlineMs));
+    EXPECT_EQ(watcher.answered(), 0);
+    EXPECT_TRUE(installerRun().isEmpty());
+    EXPECT_EQ(endless.hangUps(), 1);
+}
+
+TEST_F(MainWidgetTest, WithoutAFolderForTheLocksNothingIsInstalled)
+{
+    // No runtime folder, and the fallback's name taken by someone else:
+    // whether the program still runs cannot be known.
+    const std::string temp = ParceloraTest::TestEnvironment::makeTempDir("tmp");
+    ParceloraTest::writeFile(temp + "/parcelora-" + std::to_string(::geteuid()), "");
+    ParceloraTest::ScopedEnv noRuntimeFolder("XDG_RUNTIME_DIR", nullptr);
+    ParceloraTest::ScopedEnv takenFallback("TMPDIR", temp);
+    serveDocument(qs(m_nginx.url("/files/setup.sh")));
+    MessageBoxWatcher watcher;
+    MainWidget widget;
+    widget.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watcher.answered() > 0 || !installerRun().isEmpty(); },
+                                deadlineMs));
+    EXPECT_EQ(watcher.title(), "Update error");
+    EXPECT_EQ(watcher.text(),
+              "Parcelora cannot tell whether it or another update is running: this user has no "
+              "private folder for its locks (XDG_RUNTIME_DIR). Nothing was installed.");
+    EXPECT_TRUE(installerRun().isEmpty());
+    EXPECT_FALSE(QFile::exists(installFolder() + "/setup.sh")) << "nothing kept";
 }
 
 TEST_F(MainWidgetTest, RunsOnlyAnInstallerReceivedWholeThatStarts)
@@ -286,14 +477,49 @@ TEST_F(MainWidgetTest, TheInstallerWaitsForTheProgramToEnd)
 {
     // The program still runs when the download is done: the installer
     // starts only once it has let go of its instance lock, and never beside
-    // a program that keeps running.
-    for (const bool programEnds : {true, false}) {
-        SCOPED_TRACE(programEnds ? "the program ends" : "the program keeps running");
+    // a program that keeps running. The box that says so lets the user close
+    // it and go on.
+    enum class Program
+    {
+        Ends,
+        KeepsRunning,
+        EndsBeforeRetry,
+    };
+    struct Case
+    {
+        const char* what;
+        Program program;
+        bool installs;
+    };
+    const std::vector<Case> cases = {
+        {"the program ends", Program::Ends, true},
+        {"the program keeps running, the user cancels", Program::KeepsRunning, false},
+        {"the user closes the program and retries", Program::EndsBeforeRetry, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         SetUp();
         serveDocument(qs(m_nginx.url("/files/setup.sh")));
         Platform::InstanceLock program(QStringLiteral("parcelora"));
         ASSERT_TRUE(program.tryLock());
+        // From the program's end on: the installer starts before the updater
+        // lets go of the lock it took, so no program started meanwhile runs
+        // beside it.
+        FileEvents events;
+        const QString installer = installFolder() + "/setup.sh";
+        const auto endProgram = [&] {
+            events.watch(program.filePath(), "lock");
+            events.watch(installer, "installer");
+            program.unlock();
+        };
         MessageBoxWatcher watcher;
+        watcher.answerWith([&] {
+            EXPECT_TRUE(installerRun().isEmpty());
+            if (c.program != Program::EndsBeforeRetry)
+                return QMessageBox::Cancel;
+            endProgram();
+            return QMessageBox::Retry;
+        });
         MainWidget widget;
         bool waiting = false;
         // Looks from inside the updater's own waits, where the test's loop
@@ -305,8 +531,8 @@ TEST_F(MainWidgetTest, TheInstallerWaitsForTheProgramToEnd)
                 EXPECT_TRUE(installerRun().isEmpty());
                 waiting = true;
                 // Or the wait's limit, shortened, passes.
-                if (programEnds)
-                    program.unlock();
+                if (c.program == Program::Ends)
+                    endProgram();
                 else
                     UpdaterDelays::setDivisor(1000);
             }
@@ -314,14 +540,30 @@ TEST_F(MainWidgetTest, TheInstallerWaitsForTheProgramToEnd)
         watch.start(5);
         widget.show();
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return !installerRun().isEmpty() || watcher.answered() > 0; }, deadlineMs));
+            [&] {
+                return c.installs ? !installerRun().isEmpty()
+                                  : watcher.answered() > 0 && !widget.isVisible();
+            },
+            deadlineMs));
         EXPECT_TRUE(waiting) << "the installer started while the program ran";
-        if (programEnds) {
-            EXPECT_THAT(installerRun(), ElementsAre(installFolder() + "/setup.sh", "/SILENT"));
+        EXPECT_EQ(watcher.answered(), c.program == Program::Ends ? 0 : 1);
+        if (c.program != Program::Ends) {
+            EXPECT_EQ(watcher.title(), "Update Parcelora");
+            EXPECT_EQ(watcher.text(),
+                      "Parcelora is still running. Close it, then choose Retry to install the "
+                      "update.");
+        }
+        if (c.installs) {
+            EXPECT_THAT(installerRun(), ElementsAre(installer, "/SILENT"));
+            // The test's own close of the lock comes first.
+            const QStringList seen = events.read();
+            const QStringList taken = seen.mid(seen.indexOf("lock open"));
+            const int started = taken.indexOf("installer open");
+            const int released = taken.indexOf("lock close");
+            EXPECT_TRUE(!taken.isEmpty() && started != -1 && started < released)
+                << seen.join(", ").toStdString();
             continue;
         }
-        EXPECT_EQ(watcher.title(), "Update error");
-        EXPECT_EQ(watcher.text(), "Parcelora is still running. Close it and try again.");
         EXPECT_FALSE(widget.isVisible());
         EXPECT_TRUE(installerRun().isEmpty());
         EXPECT_FALSE(QFile::exists(installFolder() + "/setup.sh")) << "nothing kept";
@@ -353,6 +595,26 @@ TEST_F(MainWidgetTest, ASecondUpdaterEndsQuietly)
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return plain.accessLog().find("/version.php") != std::string::npos; }, deadlineMs))
         << "an updater on its own goes ahead";
+}
+
+TEST_F(MainWidgetTest, TheUpdaterLivesUntilItsInstallerHasEnded)
+{
+    // The updater's own lock, taken for the life of the process, covers the
+    // install: an updater started while the installer runs leaves the update
+    // to it rather than installing it again.
+    const QByteArray gate = QFile::encodeName(recordPath() + ".gate");
+    const QString ended = recordPath() + ".ended";
+    serve("/files/setup.sh", installerScript() + "while [ ! -e '" + gate +
+                                 "' ]; do sleep 0.05; done\ntouch '" + QFile::encodeName(ended) +
+                                 "'\n");
+    serveDocument(qs(m_nginx.url("/files/setup.sh")));
+    auto widget = std::make_unique<MainWidget>();
+    widget->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !installerRun().isEmpty(); }, deadlineMs));
+    EXPECT_FALSE(widget->isVisible());
+    ParceloraTest::writeFile(gate.toStdString(), "");
+    widget.reset();
+    EXPECT_TRUE(QFile::exists(ended));
 }
 
 TEST_F(MainWidgetTest, ProgressShowsThePercentageOrThatItIsUnknown)

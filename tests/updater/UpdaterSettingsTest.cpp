@@ -2,16 +2,26 @@
 // the update document, the installer's file name and folder, its delay.
 #include "GlobalConfig.h"
 #include "InstallerFile.h"
+#include "MainWidget.h"
 #include "TestEnvironment.h"
 #include "UpdateDocument.h"
 #include "UpdaterDelays.h"
 #include "UpdaterTestSupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTranslator>
+#include <QUrl>
 
 #include <sys/stat.h>
+
+// Outside any namespace, where the resource's own functions are.
+static void initCatalogues()
+{
+    Q_INIT_RESOURCE(parcelora_catalogues);
+}
 
 using namespace Updater;
 using namespace UpdaterTest;
@@ -177,6 +187,62 @@ TEST_F(UpdaterSettingsTest, OnlyAnHttpsLocationIsTrusted)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.location);
         EXPECT_EQ(InstallerFile::isTrustedLocation(c.location), c.trusted);
+    }
+}
+
+TEST_F(UpdaterSettingsTest, APlainDocumentNamesOnlyAnInstallerOnItsOwnHost)
+{
+    const struct
+    {
+        const char* document;
+        const char* location;
+        bool vouched;
+    } cases[] = {
+        {"https://upd.example/v.php", "https://dl.other.example/setup.exe", true},
+        {"http://upd.example/v.php", "https://upd.example/files/setup.exe", true},
+        {"http://UPD.Example:8080/v.php", "https://upd.example:8443/setup.exe", true},
+        {"http://upd.example/v.php", "https://dl.other.example/setup.exe", false},
+        {"http://upd.example/v.php", "https://upd.example.other.example/setup.exe", false},
+        {"http://upd.example/v.php", "https://upd.example@other.example/setup.exe", false},
+        {"ftp://upd.example/v.php", "https://dl.other.example/setup.exe", false},
+        {"http://upd.example/v.php", "setup.exe", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.document) + " " + c.location);
+        EXPECT_EQ(InstallerFile::isVouchedFor(c.location, QUrl(c.document)), c.vouched);
+    }
+}
+
+TEST_F(UpdaterSettingsTest, EveryTextTheUpdaterShowsIsTranslated)
+{
+    initCatalogues();
+    const char* const sources[] = {
+        "Update Parcelora",
+        "Update error",
+        "Parcelora cannot tell whether it or another update is running: this user has no "
+        "private folder for its locks (XDG_RUNTIME_DIR). Nothing was installed.",
+        "The update information came over an unprotected connection and names an installer on "
+        "another server. Nothing was downloaded.",
+        "Parcelora is still running. Close it, then choose Retry to install the update.",
+        "Retry",
+        "Cancel",
+    };
+    const struct
+    {
+        const char* catalogue;
+        const char* updateError;
+    } cases[] = {{"lang_ko", "업데이트 오류"}, {"lang_ja", "アップデートエラー"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.catalogue);
+        QTranslator translator;
+        ASSERT_TRUE(translator.load(QStringLiteral(":/resource/lang/%1.qm").arg(c.catalogue)));
+        QCoreApplication::installTranslator(&translator);
+        EXPECT_EQ(MainWidget::tr("Update error"), QString::fromUtf8(c.updateError));
+        for (const char* source : sources) {
+            SCOPED_TRACE(source);
+            EXPECT_NE(MainWidget::tr(source), QString::fromUtf8(source));
+        }
+        QCoreApplication::removeTranslator(&translator);
     }
 }
 

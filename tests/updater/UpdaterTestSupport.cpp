@@ -95,7 +95,7 @@ void MessageBoxWatcher::look()
     m_title = box->windowTitle();
     m_text = box->text();
     ++m_answered;
-    box->done(QMessageBox::Ok);
+    box->done(m_answer ? m_answer() : QMessageBox::Ok);
 }
 
 } // namespace UpdaterTest

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace UpdaterTest {
 
 // Sets the updater up as its main() does, in the test's private folders: the
@@ -42,6 +44,10 @@ class MessageBoxWatcher : public QObject
 public:
     MessageBoxWatcher();
 
+    // Gives the box this answer (a QMessageBox::StandardButton) instead of
+    // Ok, from the moment it shows.
+    void answerWith(std::function<int()> answer) { m_answer = std::move(answer); }
+
     int answered() const { return m_answered; }
     QString title() const { return m_title; }
     QString text() const { return m_text; }
@@ -51,6 +57,7 @@ private slots:
 
 private:
     QTimer m_timer;
+    std::function<int()> m_answer;
     int m_answered = 0;
     QString m_title;
     QString m_text;
