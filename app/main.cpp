@@ -103,6 +103,7 @@ std::optional<int> handOver(SingleAppInstance& app, const QStringList& args)
         }
         if (waited.hasExpired(AppDelays::EndingInstanceWait.count())) {
             LocalIPCClient::deleteInstance();
+            qCritical("parcelora: another instance is still closing");
             showWhyItGoes(QCoreApplication::translate(
                 "main", "Parcelora is still closing.\nTry again in a moment."));
             return -1;
