@@ -1,3 +1,4 @@
+#include "AppDelays.h"
 #include "AuthUpdater.h"
 #include "AutomationHook.h"
 #include "CachePath.h"
@@ -53,10 +54,13 @@
 #include "WritablePathChecker.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QStringList>
+#include <QThread>
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -75,12 +79,37 @@ QString absoluteFileList(const QString& fileList)
     return parts.join(QLatin1Char('|'));
 }
 
-// A later start hands its request to the running instance and goes.
-int handOver(const QStringList& args)
+// Tells the user why the program goes before it has shown anything.
+void showWhyItGoes(const QString& reason)
+{
+    CustomPopUpWidget message(reason, CustomPopUpWidget::Notice);
+    message.exec();
+}
+
+// A later start hands its request to the running instance and goes; its exit
+// code. An instance on its way out takes no more requests: the later start
+// waits a little for it to end and then runs in its place (nothing returned,
+// the lock is this start's now), or says why it goes.
+std::optional<int> handOver(SingleAppInstance& app, const QStringList& args)
 {
     if (args.size() == 2 && args.at(1) == QLatin1String("--schtasks"))
         return -1;
-    LocalIPCClient::instance()->sendShowOn();
+    QElapsedTimer waited;
+    waited.start();
+    while (!LocalIPCClient::instance()->sendShowOn()) {
+        if (app.isFirstInstance()) {
+            LocalIPCClient::deleteInstance();
+            return std::nullopt;
+        }
+        if (waited.hasExpired(AppDelays::EndingInstanceWait.count())) {
+            LocalIPCClient::deleteInstance();
+            qCritical("parcelora: another instance is still closing");
+            showWhyItGoes(QCoreApplication::translate(
+                "main", "Parcelora is still closing.\nTry again in a moment."));
+            return -1;
+        }
+        QThread::msleep(AppDelays::scaledMsecs(AppDelays::EndingInstanceLook));
+    }
     if (args.size() == 5 && args.at(1) == QLatin1String("--device") &&
         args.at(3) == QLatin1String("--files"))
         LocalIPCClient::instance()->sendFile(args.at(2), absoluteFileList(args.at(4)));
@@ -99,18 +128,11 @@ MainWidget* mainWindow()
                          &SingleAppInstance::loadRemainingFonts, Qt::UniqueConnection);
         // Made once per run: a plain function takes no unique connection.
         QObject::connect(window, &MainWidget::closed, app, &SingleAppInstance::quitApplication);
+        // A request handed to a program on its way out would be lost: a
+        // later start finds nobody listening and waits for the end instead.
+        QObject::connect(window, &MainWidget::closing, app, &LocalIPCServer::deleteInstance);
     }
     return window;
-}
-
-// Tells the user why the program goes before it has shown anything.
-void showStartFailure(const QString& reason)
-{
-    CustomPopUpWidget message(
-        QCoreApplication::translate("main", "The History Database Cannot Be Opened") +
-            QLatin1Char('\n') + reason,
-        CustomPopUpWidget::Notice);
-    message.exec();
 }
 
 // Acts on the whole argument list and runs the event loop; -1 without a
@@ -206,8 +228,10 @@ int main(int argc, char** argv)
 {
     SingleAppInstance app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
-    if (!app.isFirstInstance())
-        return handOver(args);
+    if (!app.isFirstInstance()) {
+        if (const std::optional<int> exitCode = handOver(app, args))
+            return *exitCode;
+    }
 
     // From here on the session's end closes the program the orderly way; a
     // request that comes during the start is acted on once the loop runs.
@@ -239,8 +263,9 @@ int main(int argc, char** argv)
         LogStream(2) << QStringLiteral("the history database cannot be opened: ") +
                             HistoryDatabase::instance()->databasePath();
         qCritical("parcelora: the history database cannot be opened");
-        showStartFailure(HistoryDatabase::instance()->databasePath() + QLatin1Char('\n') +
-                         HistoryDatabase::instance()->openError());
+        showWhyItGoes(QCoreApplication::translate("main", "The History Database Cannot Be Opened") +
+                      QLatin1Char('\n') + HistoryDatabase::instance()->databasePath() +
+                      QLatin1Char('\n') + HistoryDatabase::instance()->openError());
     }
     if (started) {
         TaskManager::instance()->init();

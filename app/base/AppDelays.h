@@ -75,6 +75,16 @@ public:
     static constexpr ms SafeCloseLimit{30000};
     // The longest the Input Key dialog waits for the link-sharing terms.
     static constexpr ms TermsFetchWait{15000};
+    // What the program still tells the service on its way out (withdrawing
+    // the device from nearby searches) waits this long at most: the service
+    // may not answer at all. Never divided: it is all a working service has
+    // to answer in, however quick the rest of a test's program is.
+    static constexpr ms ServiceFarewellLimit{3000};
+    // A later start that finds the running instance on its way out waits
+    // this long at most for it to end (never divided: it outlasts the
+    // farewell above), looking this often.
+    static constexpr ms EndingInstanceWait{10000};
+    static constexpr ms EndingInstanceLook{100};
 
     // The production value divided by the current divisor (at least 1 ms).
     static ms scaled(ms production);

@@ -1130,5 +1130,11 @@ Cancel The Transfer Before Updating?</source>
             <source>The History Database Cannot Be Opened</source>
             <translation>履歴データベースを開けません</translation>
         </message>
+        <message>
+            <source>Parcelora is still closing.
+Try again in a moment.</source>
+            <translation>Parcelora はまだ終了処理中です。
+しばらくしてからもう一度お試しください。</translation>
+        </message>
     </context>
 </TS>

@@ -1130,5 +1130,11 @@ Cancel The Transfer Before Updating?</source>
             <source>The History Database Cannot Be Opened</source>
             <translation>기록 데이터베이스를 열 수 없습니다</translation>
         </message>
+        <message>
+            <source>Parcelora is still closing.
+Try again in a moment.</source>
+            <translation>Parcelora가 아직 종료 중입니다.
+잠시 후 다시 시도하세요.</translation>
+        </message>
     </context>
 </TS>

@@ -65,15 +65,25 @@ public:
         TestEnvironment::resetUserFolders();
         data = std::string(std::getenv("XDG_DATA_HOME")) + "/Tolquin/Parcelora";
         inbox = TestEnvironment::makeTempDir("inbox");
-        const std::string base = service.baseUrl();
-        writeConfig({"APIURL=" + service.apiUrl(), "PUSHURL=" + service.pushUrl(),
-                     "UPDATEURL=" + base + "/update/version.php",
-                     "ANALYTICSURL=" + base + "/analytics", "PINGURL=" + base + "/ping/",
-                     "PARTNERURL=" + base, "RECVPATH=" + inbox, "FILELOG=true",
-                     "DESKDISCOVERFLAG=false"});
+        writeConfig(settings(false));
         env = {{"QT_QPA_PLATFORM", "offscreen"},
                {"PARCELORA_TIME_DIVISOR", "20"},
                {"PARCELORA_HTTP_PORTS", std::to_string(TestEnvironment::freeLoopbackPort())}};
+    }
+
+    // The service double's addresses; nearby publishing only when asked for.
+    std::vector<std::string> settings(bool discoverable) const
+    {
+        const std::string base = service.baseUrl();
+        return {"APIURL=" + service.apiUrl(),
+                "PUSHURL=" + service.pushUrl(),
+                "UPDATEURL=" + base + "/update/version.php",
+                "ANALYTICSURL=" + base + "/analytics",
+                "PINGURL=" + base + "/ping/",
+                "PARTNERURL=" + base,
+                "RECVPATH=" + inbox,
+                "FILELOG=true",
+                std::string("DESKDISCOVERFLAG=") + (discoverable ? "true" : "false")};
     }
 
     void writeConfig(const std::vector<std::string>& lines)
@@ -132,6 +142,40 @@ public:
         const auto code = child.waitForExit();
         EXPECT_TRUE(code.has_value()) << "the program did not end";
         return code.value_or(-2);
+    }
+
+    // Every registration of the device is taken and never answered, as by a
+    // captive network or a dead proxy: each task that needs the device waits
+    // behind it. The requests keep their production limits: retried, they
+    // outlast any deadline.
+    void silenceRegistration()
+    {
+        Json::Value held(Json::arrayValue);
+        held.append(Json::Value(Json::objectValue));
+        held[0]["hold"] = true;
+        service.script("/api/v1/device/create", held, "", true);
+        env["PARCELORA_TIME_DIVISOR"] = "1";
+    }
+
+    // Whether the start's update check finds an update to ask about.
+    void offerUpdate(bool offered)
+    {
+        Json::Value update;
+        update["version"] = offered ? "99.0.0" : "3.5.17";
+        update["need_update"] = offered ? "yes" : "no";
+        update["location"] = offered ? "https://127.0.0.1/parcelora-setup.sh" : "";
+        service.control("POST", "update", update);
+    }
+
+    // A folder with a copy of the program and, beside it, a stand-in updater
+    // that runs the shell command; the program's path.
+    static std::string installedWithUpdater(const std::string& command)
+    {
+        const std::string folder = TestEnvironment::makeTempDir("installed");
+        fs::copy_file(program(), folder + "/parcelora");
+        writeFile(folder + "/zuvo_updt", "#!/bin/sh\n" + command + "\n");
+        fs::permissions(folder + "/zuvo_updt", fs::perms::owner_all);
+        return folder + "/parcelora";
     }
 
     // A file of 4 GiB that costs no disk: sparse.
@@ -359,27 +403,13 @@ TEST_F(ProgramTest, AStartToTheTrayOutlivesTheMessagesItsUserAnswers)
 TEST_F(ProgramTest, AnAcceptedUpdateEndsTheProgramWithoutWaitingForRetryingRequests)
 {
     // The program with a stand-in updater beside it that only says it ran.
-    const std::string folder = TestEnvironment::makeTempDir("installed");
-    fs::copy_file(program(), folder + "/parcelora");
-    const std::string updaterRan = folder + "/updater.ran";
-    writeFile(folder + "/zuvo_updt", "#!/bin/sh\ntouch '" + updaterRan + "'\n");
-    fs::permissions(folder + "/zuvo_updt", fs::perms::owner_all);
-    Json::Value update;
-    update["version"] = "99.0.0";
-    update["need_update"] = "yes";
-    update["location"] = "https://127.0.0.1/parcelora-setup.sh";
-    service.control("POST", "update", update);
-    // The device's registration never gets its answer: every task that needs
-    // the device waits behind it.
-    Json::Value held(Json::arrayValue);
-    held.append(Json::Value(Json::objectValue));
-    held[0]["hold"] = true;
-    service.script("/api/v1/device/create", held, "", true);
+    const std::string updaterRan = TestEnvironment::makeTempDir("updater") + "/updater.ran";
+    const std::string installed = installedWithUpdater("touch '" + updaterRan + "'");
+    offerUpdate(true);
+    silenceRegistration();
     env["PARCELORA_AUTOMATION"] = "stdin";
-    // The requests' production limits: retried, they outlast any deadline.
-    env["PARCELORA_TIME_DIVISOR"] = "1";
 
-    ChildProcess child(folder + "/parcelora", {}, env);
+    ChildProcess child(installed, {}, env);
     ASSERT_TRUE(waitUntil([&] { return logHas("automation reads standard input"); }))
         << child.stderrText();
     ASSERT_TRUE(service.waitForRequests("/api/v1/device/create", 1));
@@ -391,6 +421,68 @@ TEST_F(ProgramTest, AnAcceptedUpdateEndsTheProgramWithoutWaitingForRetryingReque
     ASSERT_TRUE(code.has_value()) << "the program waited for its requests\n" << log();
     EXPECT_EQ(*code, 0) << child.stderrText();
     EXPECT_TRUE(logHas("main window closed"));
+}
+
+TEST_F(ProgramTest, ASilentServiceHoldsNoCloseBack)
+{
+    // Like the updater, the stand-in runs the installer only once the program
+    // has let go of its instance lock.
+    const std::string installerRan = TestEnvironment::makeTempDir("updater") + "/installer.ran";
+    const std::string installed =
+        installedWithUpdater("flock '" + std::string(std::getenv("XDG_RUNTIME_DIR")) +
+                             "/parcelora.lock' touch '" + installerRan + "'");
+    // Published nearby as well: every service of the window waits for the
+    // device.
+    writeConfig(settings(true));
+    env["PARCELORA_AUTOMATION"] = "stdin";
+    const struct
+    {
+        const char* name;
+        bool update;
+        const char* action;
+    } cases[] = {
+        {"the window's close", false, "close MainWidget"},
+        {"an accepted update", true, "press CustomPopUpWidget/Yes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(data + "/log");
+        service.reset();
+        silenceRegistration();
+        offerUpdate(c.update);
+
+        ChildProcess child(installed, {}, env);
+        ASSERT_TRUE(waitUntil([&] { return logHas("device list loaded"); })) << child.stderrText();
+        ASSERT_TRUE(service.waitForRequests("/api/v1/device/create", 1));
+        child.writeStdin(std::string(c.action) + "\n");
+        const auto code = child.waitForExit();
+        ASSERT_TRUE(code.has_value()) << "the program waited for the service\n" << log();
+        EXPECT_EQ(*code, 0) << child.stderrText();
+        if (c.update) {
+            EXPECT_TRUE(waitUntil([&] { return fs::exists(installerRan); })) << log();
+        }
+    }
+}
+
+TEST_F(ProgramTest, ALaterStartWhileTheFirstEndsRunsOnceItHasGone)
+{
+    writeConfig(settings(true));
+    silenceRegistration();
+    env["PARCELORA_AUTOMATION"] = "stdin";
+    ChildProcess first(program(), {}, env);
+    ASSERT_TRUE(waitUntil([&] { return logHas("device list loaded"); })) << first.stderrText();
+    first.writeStdin("close MainWidget\n");
+    // On its way out, withdrawing the device from a service that never answers.
+    ASSERT_TRUE(waitUntil([&] { return logHas("main window closed"); })) << log();
+
+    ChildProcess second(program(), {}, env);
+    const auto firstCode = first.waitForExit();
+    ASSERT_TRUE(firstCode.has_value()) << "the first start did not end\n" << log();
+    // The later start ran in its place instead of handing its request over to
+    // a program on its way out.
+    ASSERT_TRUE(waitUntil([&] { return logCount("------------V 3.5.17------------") == 2; }))
+        << second.stderrText();
+    EXPECT_EQ(stop(second), 0) << second.stderrText();
 }
 
 TEST_F(ProgramTest, AQuitAskedWhileAMessageOfTheStartIsOpenEndsTheProgram)

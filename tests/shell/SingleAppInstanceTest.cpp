@@ -223,8 +223,15 @@ TEST(SingleAppInstance, ASecondProcessSeesTheLockUntilTheHolderIsKilled)
     const Report second = runProbe();
     EXPECT_EQ(second.at("first"), "0");
     EXPECT_EQ(second.at("exit"), "1");
-    const auto program = ChildProcess::run(::program(), {});
-    EXPECT_EQ(program.exitCode, 255);
+    {
+        // The holder takes no requests, like a program on its way out: the
+        // program waits a while for it to end, then says why it goes.
+        ChildProcess program(::program(), {});
+        EXPECT_TRUE(ParceloraTest::waitUntil([&] {
+            return program.stderrText().find("another instance is still closing") !=
+                   std::string::npos;
+        })) << program.stderrText();
+    }
 
     // A crash leaves no lock behind.
     holder.signal(SIGKILL);

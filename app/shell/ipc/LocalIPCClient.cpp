@@ -21,25 +21,25 @@ void LocalIPCClient::deleteInstance()
 
 LocalIPCClient::~LocalIPCClient() = default;
 
-void LocalIPCClient::sendShowOn()
+bool LocalIPCClient::sendShowOn()
 {
-    send(LocalIPCProtocol::ShowServerName, QByteArray(1, LocalIPCProtocol::ShowByte));
+    return send(LocalIPCProtocol::ShowServerName, QByteArray(1, LocalIPCProtocol::ShowByte));
 }
 
-void LocalIPCClient::sendFile(const QString& devId, const QString& fileList)
+bool LocalIPCClient::sendFile(const QString& devId, const QString& fileList)
 {
-    send(LocalIPCProtocol::FileServerName, LocalIPCProtocol::fileMessage(devId, fileList));
+    return send(LocalIPCProtocol::FileServerName, LocalIPCProtocol::fileMessage(devId, fileList));
 }
 
-void LocalIPCClient::send(const char* serverName, const QByteArray& message)
+bool LocalIPCClient::send(const char* serverName, const QByteArray& message)
 {
     const QString path = LocalIPCProtocol::serverPath(QString::fromLatin1(serverName));
     if (path.isEmpty())
-        return;
+        return false;
     QLocalSocket socket;
     socket.connectToServer(path, QIODevice::WriteOnly);
     if (!socket.waitForConnected(AppDelays::scaledMsecs(AppDelays::IpcConnectWait)))
-        return;
+        return false;
 
     // The server reads until the connection closes, so closing ends the
     // message: a message cut short here would reach it as a shorter, valid
@@ -52,5 +52,7 @@ void LocalIPCClient::send(const char* serverName, const QByteArray& message)
         if (!socket.waitForBytesWritten(stallLimit))
             break;
     }
+    const bool written = socket.bytesToWrite() == 0;
     socket.abort();
+    return written;
 }

@@ -1,6 +1,7 @@
 #include "NearbyPublisher.h"
 
 #include "AppDelays.h"
+#include "LogStream.h"
 #include "ServiceTasks.h"
 
 #include <velkaro/runtime/BaseTask.h>
@@ -75,8 +76,16 @@ void NearbyPublisher::stopTask()
 
 void NearbyPublisher::close()
 {
+    // The publish task may be retrying the device's registration, which the
+    // close request needs as well: it is stopped first, and publishes no
+    // more.
+    m_timer->stop();
+    stopTask();
     TaskCloseNearby task(ParamCloseNearby(), this);
     task.start();
+    if (!task.waitFor(AppDelays::ServiceFarewellLimit))
+        LogStream(2) << QStringLiteral("the service did not take the nearby close in time");
+    task.cancel();
     task.join();
 }
 

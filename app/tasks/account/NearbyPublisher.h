@@ -20,13 +20,16 @@ public:
     static constexpr int InitialInterval = 36000;
 
     static NearbyPublisher* instance();
-    // Sends the close request (waiting for it), then deletes the publisher.
+    // Sends the close request (waiting a short while for it), then deletes
+    // the publisher.
     static void deleteInstance();
     ~NearbyPublisher() override;
 
     void start();
     void publish();
     void stopTask();
+    // Stops publishing and withdraws the device; the service gets
+    // AppDelays::ServiceFarewellLimit to take the close request.
     void close();
     bool isPublished() const { return m_published; }
     int interval() const { return m_interval; }

@@ -67,6 +67,11 @@ void TaskBase::join()
         m_coreTask->join();
 }
 
+bool TaskBase::waitFor(std::chrono::milliseconds limit)
+{
+    return !m_coreTask || m_coreTask->waitFor(limit);
+}
+
 bool TaskBase::isRunning() const
 {
     return m_coreTask && m_coreTask->isRunning();

@@ -9,6 +9,7 @@
 #include <QObject>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 
 // One service operation asked for by the program: the task keeps its own copy
@@ -39,6 +40,9 @@ public:
     // Forwarded to the core task; without one, nothing (and false).
     void cancel();
     void join();
+    // Waits at most `limit` for the core task to end; true when it has (or
+    // there is none). The task still has to be joined.
+    bool waitFor(std::chrono::milliseconds limit);
     bool isRunning() const;
 
     // The current core task (its results can be read while it lives).

@@ -112,7 +112,8 @@ void AutomationHook::run(const QString& line)
     if (line.startsWith(QLatin1String("receive "))) {
         receive(line.section(QLatin1Char(' '), 1));
     } else if (line.startsWith(QLatin1String("press ")) ||
-               line.startsWith(QLatin1String("type "))) {
+               line.startsWith(QLatin1String("type ")) ||
+               line.startsWith(QLatin1String("close "))) {
         m_queue.append(line);
         m_queueTimer->start();
     }
@@ -161,6 +162,10 @@ void AutomationHook::runQueued()
 
 void AutomationHook::act(const QString& verb, QWidget* widget, const QString& text)
 {
+    if (verb == QLatin1String("close")) {
+        widget->close();
+        return;
+    }
     if (verb == QLatin1String("press")) {
         if (auto* button = qobject_cast<QAbstractButton*>(widget))
             button->click();

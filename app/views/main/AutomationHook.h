@@ -20,6 +20,7 @@ class QWidget;
 //   and presses its button.
 // - "press TARGET" clicks a button, or clicks any other widget with the mouse.
 // - "type TARGET TEXT" replaces the text of a field with TEXT, as typed.
+// - "close TARGET" closes a window as its title bar's close button does.
 //
 // TARGET is "WINDOW" or "WINDOW/WIDGET": WINDOW names a visible top-level
 // window by its object or class name, WIDGET a visible, enabled widget in it

@@ -16,6 +16,7 @@
 #include "RecptKeyListener.h"
 #include "RecvFolderChecker.h"
 #include "SafeAppCloser.h"
+#include "TaskManager.h"
 #include "ToastManager.h"
 #include "TrayCreator.h"
 #include "UpdateChecker.h"
@@ -171,6 +172,11 @@ void MainWidget::stopServices()
     if (m_servicesStopped)
         return;
     m_servicesStopped = true;
+    // Every task of the program is told to stop before the first wait for
+    // one: a task still retrying against a service that does not answer
+    // would hold up the others (the device's registration is taken in turn)
+    // and what the program still says to the service on its way out.
+    TaskManager::cancelAll();
     ToastManager::deleteInstance();
     RecptKeyListener::deleteInstance();
     LogInOutManager::instance()->logOut();
@@ -243,6 +249,7 @@ void MainWidget::closeEvent(QCloseEvent* event)
         }
     }
     QWidget::closeEvent(event);
+    emit closing();
     LogStream(2) << QStringLiteral("main window closed");
     stopServices();
     emit closed();

@@ -46,6 +46,9 @@ public:
 signals:
     // The deferred start begins (see above); what it needs comes first.
     void deferredStartBegins();
+    // The close was accepted: the program is on its way out, and its
+    // window's services are about to stop.
+    void closing();
     // The close was accepted and the window's services have stopped: the
     // program may end.
     void closed();

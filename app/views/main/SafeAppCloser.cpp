@@ -9,7 +9,6 @@
 #include "SendInvoker.h"
 #include "SingleAppInstance.h"
 #include "TaskBase.h"
-#include "TaskManager.h"
 #include "TransferFlow.h"
 
 #include <velkaro/runtime/BaseTask.h>
@@ -144,12 +143,6 @@ void SafeAppCloser::stopHard()
 
 void SafeAppCloser::closeMainWindow()
 {
-    // The window's close joins listeners that may wait for the device's
-    // registration, which another task may be retrying against a service
-    // that does not answer: the program would linger, its instance lock
-    // held, long after the window went. Every task ends in the teardown
-    // anyway.
-    TaskManager::cancelAll();
     // With the closing flag set the window accepts the close. The loop ends
     // here too, since a window that was never shown (a start with --console
     // or --tray) ends nothing by closing.

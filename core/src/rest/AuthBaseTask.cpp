@@ -4,7 +4,6 @@
 #include "velkaro/rest/LocalDeviceInfo.h"
 #include "velkaro/runtime/TextCodec.h"
 
-#include <mutex>
 #include <optional>
 
 namespace Velkaro {
@@ -35,6 +34,25 @@ const char* AuthBaseTask::codeName(int code) const
     default:
         return BaseTask::codeName(code);
     }
+}
+
+void AuthBaseTask::cancel()
+{
+    BaseTask::cancel();
+    // The task may be waiting for another task's authentication.
+    m_credential->wakeAuthWaiters();
+}
+
+AuthBaseTask::AuthTurn::AuthTurn(AuthBaseTask& task)
+    : m_credential(*task.m_credential),
+      m_held(m_credential.takeAuthTurn([&task] { return task.isCanceled(); }))
+{
+}
+
+AuthBaseTask::AuthTurn::~AuthTurn()
+{
+    if (m_held)
+        m_credential.releaseAuthTurn();
 }
 
 void AuthBaseTask::setOption(const BaseTask::Option* option)
@@ -184,7 +202,9 @@ bool AuthBaseTask::execute()
 
     for (int attempt = 0; attempt < 3 && !isCanceled(); ++attempt) {
         {
-            std::lock_guard<std::mutex> lock(m_credential->authMutex());
+            const AuthTurn turn(*this);
+            if (!turn)
+                break;
             if (m_credential->accessToken().empty()) {
                 status = authenticate();
                 answeredByRequest = false;
@@ -211,7 +231,9 @@ bool AuthBaseTask::execute()
             break;
         if (lastAuthentication && Clock::now() - *lastAuthentication < TokenRenewalInterval)
             break;
-        std::lock_guard<std::mutex> lock(m_credential->authMutex());
+        const AuthTurn turn(*this);
+        if (!turn)
+            break;
         // Another task may have renewed it already; its new token stays.
         if (m_credential->accessToken() == token)
             m_credential->clearAccessToken();

@@ -70,3 +70,34 @@ void DeviceCredential::clearAccessToken()
 {
     setAccessToken(std::string());
 }
+
+bool DeviceCredential::takeAuthTurn(const std::function<bool()>& givenUp)
+{
+    std::unique_lock<std::mutex> lock(m_turnMutex);
+    // A free turn is taken even by a task that gave up: what it does under
+    // the turn then ends at once, and its bookkeeping stays consistent.
+    m_turnCond.wait(lock, [&] { return !m_turnTaken || givenUp(); });
+    if (m_turnTaken)
+        return false;
+    m_turnTaken = true;
+    return true;
+}
+
+void DeviceCredential::releaseAuthTurn()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_turnMutex);
+        m_turnTaken = false;
+    }
+    m_turnCond.notify_all();
+}
+
+void DeviceCredential::wakeAuthWaiters()
+{
+    {
+        // Taken so the wake-up cannot fall between a waiter's look at its
+        // condition and its wait.
+        std::lock_guard<std::mutex> lock(m_turnMutex);
+    }
+    m_turnCond.notify_all();
+}

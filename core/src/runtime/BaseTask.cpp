@@ -234,6 +234,12 @@ void BaseTask::run()
         m_running.store(false);
     }
     m_events->cond.notify_all();
+    {
+        // Taken so the wake-up cannot fall between waitFor's look at the
+        // running flag and its wait.
+        std::lock_guard<std::mutex> lock(m_sleepMutex);
+    }
+    m_sleepCond.notify_all();
 }
 
 bool BaseTask::execute()
@@ -277,6 +283,12 @@ void BaseTask::join()
     joinWorker();
     if (m_eventThread.joinable() && !onEventThread())
         m_eventThread.join();
+}
+
+bool BaseTask::waitFor(std::chrono::milliseconds limit)
+{
+    std::unique_lock<std::mutex> lock(m_sleepMutex);
+    return m_sleepCond.wait_for(lock, limit, [this] { return !m_running.load(); });
 }
 
 bool BaseTask::onEventThread() const

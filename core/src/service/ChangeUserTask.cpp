@@ -2,8 +2,6 @@
 
 #include "velkaro/runtime/Json.h"
 
-#include <mutex>
-
 namespace Velkaro {
 
 ChangeUserTask::ChangeUserTask(std::string password, std::wstring userName)
@@ -24,12 +22,13 @@ int ChangeUserTask::request()
     jsonSetWString(request, "user_name", m_userName);
     const int status = requestWithRetry(makeUrl("user/update"), request, response);
     if (status == 200 && !m_password.empty()) {
-        // Under the lock that log-ins and log-outs hold, so a user who was
+        // Under the turn that log-ins and log-outs hold, so a user who was
         // logged out meanwhile is not brought back.
-        std::lock_guard<std::mutex> lock(credential().authMutex());
-        const std::string userId = credential().userId();
-        if (!userId.empty())
-            credential().setUser(userId, m_password);
+        if (const AuthTurn turn{*this}) {
+            const std::string userId = credential().userId();
+            if (!userId.empty())
+                credential().setUser(userId, m_password);
+        }
     }
     return status;
 }

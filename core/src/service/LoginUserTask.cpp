@@ -1,7 +1,5 @@
 #include "velkaro/service/LoginUserTask.h"
 
-#include <mutex>
-
 namespace Velkaro {
 
 LoginUserTask::LoginUserTask(std::string userId, std::string password)
@@ -17,8 +15,7 @@ LoginUserTask::~LoginUserTask()
 bool LoginUserTask::execute()
 {
     int status = 0;
-    {
-        std::lock_guard<std::mutex> lock(credential().authMutex());
+    if (const AuthTurn turn{*this}) {
         // A user logged in before this one owns the token until the new
         // log-in replaces it.
         const bool hadUser = !credential().userId().empty();

@@ -1,7 +1,5 @@
 #include "velkaro/service/LogoutUserTask.h"
 
-#include <mutex>
-
 namespace Velkaro {
 
 LogoutUserTask::~LogoutUserTask()
@@ -12,8 +10,7 @@ LogoutUserTask::~LogoutUserTask()
 bool LogoutUserTask::execute()
 {
     logoutUser();
-    {
-        std::lock_guard<std::mutex> lock(credential().authMutex());
+    if (const AuthTurn turn{*this}) {
         credential().clearUser();
         // Also when the service could not be told: a user token kept here
         // would go on acting for the user who just logged out.

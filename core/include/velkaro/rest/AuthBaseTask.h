@@ -14,8 +14,9 @@ namespace Velkaro {
 // Before the task's own request it makes sure the shared credential holds an
 // access token, registering and authenticating the device (and logging the
 // user in) when needed; a token the server rejects is renewed and the request
-// repeated. Authentication runs under the credential's authMutex(), so tasks
-// sharing a credential never authenticate at the same time.
+// repeated. Authentication runs under the credential's authentication turn,
+// so tasks sharing a credential never authenticate at the same time; a task
+// canceled while it waits for the turn stops waiting.
 class AuthBaseTask : public BaseTask
 {
 public:
@@ -46,12 +47,29 @@ public:
     ~AuthBaseTask() override;
 
     const char* codeName(int code) const override;
+    void cancel() override;
     void setOption(const BaseTask::Option* option) override;
     // The task and its REST client use this record from now on; null goes back
     // to the task's own.
     void setCredential(DeviceCredential* credential) override;
 
 protected:
+    // The credential's authentication turn for a scope; empty (not held) when
+    // the task was canceled while it waited.
+    class AuthTurn
+    {
+    public:
+        explicit AuthTurn(AuthBaseTask& task);
+        ~AuthTurn();
+        AuthTurn(const AuthTurn&) = delete;
+        AuthTurn& operator=(const AuthTurn&) = delete;
+        explicit operator bool() const { return m_held; }
+
+    private:
+        DeviceCredential& m_credential;
+        bool m_held;
+    };
+
     void run() override;
     bool execute() override;
 
@@ -62,7 +80,7 @@ protected:
     int loginUser();
     int logoutUser();
     int updateDevice();
-    // Called with the credential's authMutex() held.
+    // Called with the credential's authentication turn held.
     int authenticate();
 
     DeviceCredential& credential() const { return *m_credential; }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -7,7 +9,7 @@
 // password, the logged-in user's id and password, and the current access
 // token. Readers get copies taken under a short lock of their own, so a REST
 // client can build its request while another task's authentication (which
-// holds authMutex() for its whole run) changes the record.
+// holds the authentication turn for its whole run) changes the record.
 class DeviceCredential
 {
 public:
@@ -40,13 +42,21 @@ public:
     void setAccessToken(const std::string& token);
     void clearAccessToken();
 
-    // Serialises authentication between tasks; held for a whole
-    // authentication, its requests included.
-    std::mutex& authMutex() { return m_authMutex; }
+    // The authentication turn serialises authentication between tasks; it is
+    // held for a whole authentication, its requests included, which a service
+    // that never answers makes minutes long. A task waiting for the turn
+    // gives up as soon as `givenUp` says so: takeAuthTurn then returns false
+    // without the turn. wakeAuthWaiters makes every waiter ask again (a task
+    // was canceled).
+    bool takeAuthTurn(const std::function<bool()>& givenUp);
+    void releaseAuthTurn();
+    void wakeAuthWaiters();
 
 private:
     mutable std::mutex m_fieldsMutex;
-    std::mutex m_authMutex;
+    std::mutex m_turnMutex;
+    std::condition_variable m_turnCond;
+    bool m_turnTaken = false;
     std::string m_deviceId;
     std::string m_devicePassword;
     std::string m_userId;

@@ -7,6 +7,7 @@
 #include <json/json.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -103,6 +104,9 @@ public:
     virtual void start();
     // Also from the listener, which then waits for the worker alone.
     virtual void join();
+    // Waits at most `limit` for the run to end; true when it has (or none
+    // runs). For an owner that gives a task only so long before it cancels.
+    bool waitFor(std::chrono::milliseconds limit);
     virtual void cancel();
     virtual bool isRunning() const;
     // libcurl's result of the task's last request to the service, 0 when it
@@ -188,7 +192,8 @@ private:
     std::string m_apiUrl;
     std::thread m_eventThread;
     std::shared_ptr<EventQueue> m_events;
-    // Wakes sleepSeconds when the task is canceled.
+    // Wakes sleepSeconds when the task is canceled, and waitFor when the run
+    // ends.
     std::mutex m_sleepMutex;
     std::condition_variable m_sleepCond;
 };
