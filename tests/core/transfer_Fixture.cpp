@@ -227,20 +227,23 @@ bool immutableFlagWorks(const std::string& parent)
 }
 
 bool noteTemporary(const std::string& stateDir, const std::string& key, const std::string& folder,
-                   const std::string& temporary, std::uint64_t size, int time)
+                   const std::string& temporary, std::uint64_t size, int time,
+                   std::int64_t expires)
 {
     Velkaro::TemporaryRecords records;
     records.setFolder(Velkaro::fromUtf8(stateDir));
-    if (records.take(Velkaro::fromUtf8(key), fs::canonical(folder).string()) !=
+    if (records.take(Velkaro::fromUtf8(key), fs::canonical(folder).string(), expires) !=
         Velkaro::TemporaryRecords::Taken::Held)
         return false;
-    // The record vouches for the very file there.
+    // The record vouches for the very file there, and for its bytes.
     Velkaro::ReceiveFolder inbox;
     Velkaro::ReceiveFolder::Facts facts;
-    if (!inbox.open(folder) || !inbox.facts(temporary, facts))
+    Velkaro::ContentMark mark;
+    if (!inbox.open(folder) || !inbox.facts(temporary, facts) ||
+        !inbox.mark(temporary, facts.identity, mark))
         return false;
     std::string text;
-    Velkaro::TemporaryRecords::add(text, temporary, {size, time, facts.identity});
+    Velkaro::TemporaryRecords::add(text, temporary, {size, time, facts.identity, mark});
     return records.store(text);
 }
 

@@ -211,8 +211,10 @@ private:
 
 // Notes in the receiving program's data folder, as a download of key cut off
 // leaves it, that the temporary file temporary (below folder) holds bytes of
-// the sender's file of that size and time.
+// the sender's file of that size and time; the key expires then (0: not
+// known).
 bool noteTemporary(const std::string& stateDir, const std::string& key, const std::string& folder,
-                   const std::string& temporary, std::uint64_t size, int time);
+                   const std::string& temporary, std::uint64_t size, int time,
+                   std::int64_t expires = 0);
 
 } // namespace TransferTest

@@ -138,6 +138,13 @@ protected:
     DeviceCredential otherSender;
 };
 
+// Files are known by their identities as the file system gives them once
+// this goes.
+struct IdentitiesAsRead
+{
+    ~IdentitiesAsRead() { Velkaro::ReceiveFolder::setIdentityView({}); }
+};
+
 // Holds the record of key's receive into folder the way another receive
 // holds it while it looks at the record (and may remove it), for as long as
 // nobody waits to take it.
@@ -242,6 +249,73 @@ TEST_F(TransferFolderTest, AFileResumesOnlyFromBytesOfTheSameFile)
                                                        {"movie(1).bin", a}};
          },
          {""}},
+        {"the leftover on a drive mounted again, which numbers its files anew",
+         [&](const std::string& inbox) {
+             const std::wstring key = interruptedReceive(inbox, a);
+             Velkaro::ReceiveFolder::setIdentityView([](Velkaro::FileIdentity& identity) {
+                 ++identity.device;
+                 ++identity.inode;
+             });
+             return key;
+         },
+         [&](const std::string&) {
+             return std::map<std::string, std::string>{{"movie.bin", a}};
+         },
+         {"bytes=" + std::to_string(Gate) + "-"}},
+        {"the leftover's bytes changed since in place, its time kept",
+         [&](const std::string& inbox) {
+             const std::wstring key = interruptedReceive(inbox, a);
+             const std::string temporary = inbox + "/movie.bin.parcelora";
+             struct stat before;
+             EXPECT_EQ(::stat(temporary.c_str(), &before), 0);
+             const int fd = ::open(temporary.c_str(), O_WRONLY | O_CLOEXEC);
+             EXPECT_EQ(::pwrite(fd, "changed", 7, Gate - 7), 7);
+             ::close(fd);
+             const struct timespec times[2] = {before.st_atim, before.st_mtim};
+             EXPECT_EQ(::utimensat(AT_FDCWD, temporary.c_str(), times, 0), 0);
+             return key;
+         },
+         [&](const std::string&) {
+             return std::map<std::string, std::string>{
+                 {"movie.bin.parcelora", a.substr(0, Gate - 7) + "changed"}, {"movie(1).bin", a}};
+         },
+         {""}},
+        {"another receive's leftover at a freed number given again, with no birth times",
+         [&](const std::string& inbox) {
+             Velkaro::ReceiveFolder::setIdentityView(
+                 [](Velkaro::FileIdentity& identity) { identity.birthNs = 0; });
+             const std::wstring key = interruptedReceive(inbox, a);
+             const std::string temporary = inbox + "/movie.bin.parcelora";
+             struct stat ours;
+             EXPECT_EQ(::stat(temporary.c_str(), &ours), 0);
+             makeFile(inbox + "/theirs", b.substr(0, Gate), SenderTime);
+             fs::rename(inbox + "/theirs", temporary);
+             struct stat theirs;
+             EXPECT_EQ(::stat(temporary.c_str(), &theirs), 0);
+             Velkaro::ReceiveFolder::setIdentityView(
+                 [from = theirs.st_ino, to = ours.st_ino](Velkaro::FileIdentity& identity) {
+                     identity.birthNs = 0;
+                     if (identity.inode == from)
+                         identity.inode = to;
+                 });
+             return key;
+         },
+         [&](const std::string&) {
+             return std::map<std::string, std::string>{{"movie.bin.parcelora", b.substr(0, Gate)},
+                                                       {"movie(1).bin", a}};
+         },
+         {""}},
+        {"the leftover of a key expired since",
+         [&](const std::string& inbox) {
+             makeFile(inbox + "/old.bin.parcelora", a.substr(0, Gate));
+             EXPECT_TRUE(noteTemporary(stateDir, "123456", inbox, "old.bin.parcelora", a.size(),
+                                       SenderTime, SenderTime + 600));
+             return upload({stream(L"doc.txt", "world", SenderTime)});
+         },
+         [&](const std::string&) {
+             return std::map<std::string, std::string>{{"doc.txt", "world"}};
+         },
+         {""}},
         {"the same key again after a file was put in place under a numbered name",
          [&](const std::string& inbox) {
              makeFile(inbox + "/pic.jpg", "the user's own picture", SenderTime - 3600);
@@ -301,6 +375,8 @@ TEST_F(TransferFolderTest, AFileResumesOnlyFromBytesOfTheSameFile)
     int round = 0;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
+        // What a row makes the file system show lasts until its receive ends.
+        const IdentitiesAsRead asRead;
         const std::string inbox = work + "/inbox" + std::to_string(++round);
         const std::wstring key = row.prepare(inbox);
         const std::size_t before = service->requests().size();

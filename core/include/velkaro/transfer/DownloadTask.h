@@ -156,8 +156,9 @@ private:
         Foreign,
     };
     // Bytes at the temporary file name of file that this run did not write:
-    // this download's when its record names the very file there with the
-    // sender's size and time, dropped when it names it for another version.
+    // this download's when its record names the very file there (as far as
+    // its bytes agree, see ReceiveFolder::written) with the sender's size and
+    // time, dropped when it names it for another version.
     HeldBytes judgeHeldBytes(const FileState& file, const std::string& name);
     // With the files' lock held: the file as an earlier run of the download
     // put it in place, when it is still there as it was.
