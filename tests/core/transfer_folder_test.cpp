@@ -1,6 +1,8 @@
 // The receiving side against what the download folder holds already: bytes
 // left by a download that was cut off (of this file, of an older version of
-// it, of another key), the user's own files and files received before.
+// it, of another key, of a key expired since; on a drive mounted again, on a
+// file system that keeps no birth times), the user's own files and files
+// received before.
 // Honest parties only: senders upload to the service double's relay store
 // and the receiver fetches from there, so every byte asked for is on record.
 #include "transfer_Fixture.h"
@@ -208,6 +210,17 @@ TEST_F(TransferFolderTest, AFileResumesOnlyFromBytesOfTheSameFile)
         // Another receive looks at the key's record as the receive starts.
         bool lookedAt = false;
     };
+    // The user removed the leftover of a receive, and a receive of another
+    // key into the folder (with a data folder of its own) made its file
+    // there: it stays, and the file takes the next name.
+    const auto replaceLeftover = [&](const std::string& inbox) {
+        makeFile(inbox + "/theirs", b.substr(0, Gate), SenderTime);
+        fs::rename(inbox + "/theirs", inbox + "/movie.bin.parcelora");
+    };
+    const auto leftoverKept = [&](const std::string&) {
+        return std::map<std::string, std::string>{{"movie.bin.parcelora", b.substr(0, Gate)},
+                                                  {"movie(1).bin", a}};
+    };
     const Row rows[] = {
         {"a leftover temporary file of another key",
          [&](const std::string& inbox) {
@@ -238,16 +251,10 @@ TEST_F(TransferFolderTest, AFileResumesOnlyFromBytesOfTheSameFile)
         {"the leftover replaced since by another receive's bytes",
          [&](const std::string& inbox) {
              const std::wstring key = interruptedReceive(inbox, a);
-             // The user removed it, and a receive of another key into the
-             // folder (with a data folder of its own) made its file there.
-             makeFile(inbox + "/theirs", b.substr(0, Gate), SenderTime);
-             fs::rename(inbox + "/theirs", inbox + "/movie.bin.parcelora");
+             replaceLeftover(inbox);
              return key;
          },
-         [&](const std::string&) {
-             return std::map<std::string, std::string>{{"movie.bin.parcelora", b.substr(0, Gate)},
-                                                       {"movie(1).bin", a}};
-         },
+         leftoverKept,
          {""}},
         {"the leftover on a drive mounted again, which numbers its files anew",
          [&](const std::string& inbox) {
@@ -288,8 +295,7 @@ TEST_F(TransferFolderTest, AFileResumesOnlyFromBytesOfTheSameFile)
              const std::string temporary = inbox + "/movie.bin.parcelora";
              struct stat ours;
              EXPECT_EQ(::stat(temporary.c_str(), &ours), 0);
-             makeFile(inbox + "/theirs", b.substr(0, Gate), SenderTime);
-             fs::rename(inbox + "/theirs", temporary);
+             replaceLeftover(inbox);
              struct stat theirs;
              EXPECT_EQ(::stat(temporary.c_str(), &theirs), 0);
              Velkaro::ReceiveFolder::setIdentityView(
@@ -300,10 +306,7 @@ TEST_F(TransferFolderTest, AFileResumesOnlyFromBytesOfTheSameFile)
                  });
              return key;
          },
-         [&](const std::string&) {
-             return std::map<std::string, std::string>{{"movie.bin.parcelora", b.substr(0, Gate)},
-                                                       {"movie(1).bin", a}};
-         },
+         leftoverKept,
          {""}},
         {"the leftover of a key expired since",
          [&](const std::string& inbox) {
