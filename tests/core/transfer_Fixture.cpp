@@ -227,8 +227,7 @@ bool immutableFlagWorks(const std::string& parent)
 }
 
 bool noteTemporary(const std::string& stateDir, const std::string& key, const std::string& folder,
-                   const std::string& temporary, std::uint64_t size, int time,
-                   std::int64_t expires)
+                   const std::string& temporary, std::uint64_t size, int time, std::int64_t expires)
 {
     Velkaro::TemporaryRecords records;
     records.setFolder(Velkaro::fromUtf8(stateDir));

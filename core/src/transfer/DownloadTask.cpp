@@ -740,7 +740,8 @@ bool DownloadTask::transferFile(Transfer& transport, const std::string& url, Fil
         // name when its first byte comes.
         std::lock_guard<std::mutex> lock(filesMutex());
         // Taken over, it may hold less than before: only what is vouched for.
-        ours = judgeHeldBytes(file, name) == HeldBytes::Own && m_receiveFolder.ownFacts(name, facts);
+        ours =
+            judgeHeldBytes(file, name) == HeldBytes::Own && m_receiveFolder.ownFacts(name, facts);
     }
     // Without its own temporary file a file that ended is in place already:
     // nothing of it is fetched again.

@@ -124,7 +124,8 @@ bool regularFacts(int dir, const std::string& leaf, ReceiveFolder::Facts& facts)
     }
     facts.size = st.stx_size;
     facts.time = static_cast<int>(st.stx_mtime.tv_sec);
-    facts.timeNs = static_cast<std::int64_t>(st.stx_mtime.tv_sec) * 1000000000 + st.stx_mtime.tv_nsec;
+    facts.timeNs =
+        static_cast<std::int64_t>(st.stx_mtime.tv_sec) * 1000000000 + st.stx_mtime.tv_nsec;
     facts.identity.device = makedev(st.stx_dev_major, st.stx_dev_minor);
     facts.identity.inode = st.stx_ino;
     facts.identity.birthNs =
@@ -413,7 +414,9 @@ std::optional<std::uint64_t> ReceiveFolder::written(const std::string& name,
     if (file.get() < 0 || !regularFacts(file.get(), std::string(), found))
         return std::nullopt;
     const bool same = made.tellsFilesApart() && found.identity == made;
-    if (!marked.known())
+    // The very file made, cut back since (a round that starts earlier cuts
+    // it): the identity is all there is to go by.
+    if (!marked.known() || (same && found.size < marked.length))
         return same ? std::optional<std::uint64_t>(found.size) : std::nullopt;
     // A file of the marked length was not written since: its time is the
     // marked one. A longer one keeps the marked stretch as it was.
