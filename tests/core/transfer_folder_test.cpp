@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -35,6 +36,15 @@ namespace {
 constexpr int SenderTime = 1500000000;
 constexpr std::uint64_t Gate = 100000;
 constexpr const char* RelayPath = "/transfer/ts1/relay/";
+
+// The record of key's receive into folder, in the receiving program's data
+// folder stateDir.
+std::string recordPath(const std::string& stateDir, const std::wstring& key,
+                       const std::string& folder)
+{
+    return stateDir + "/partial/" +
+           Velkaro::md5Hex(Velkaro::toUtf8(key) + '\n' + fs::canonical(folder).string());
+}
 
 UploadTask::Stream stream(const std::wstring& name, std::uint64_t size, int time,
                           Velkaro::Reader reader)
@@ -96,12 +106,16 @@ protected:
     }
 
     // Uploads the streams before, then movie.bin, by a new key and receives
-    // them into inbox until the first Gate bytes of movie.bin arrived, then
-    // cancels the receive; the upload then completes. Returns the key.
+    // them into inbox until the first gate bytes of movie.bin arrived, then
+    // cancels the receive; the upload then completes. Returns the key. With
+    // killedAt, the receive is cut off while the bytes still arrive, once its
+    // record notes what those of movie.bin show (at *killedAt bytes), and the
+    // record stays as it was then, as a kill leaves it.
     std::wstring interruptedReceive(const std::string& inbox, const std::string& bytes,
-                                    std::vector<UploadTask::Stream> before = {})
+                                    std::vector<UploadTask::Stream> before = {},
+                                    std::uint64_t gate = Gate, std::uint64_t* killedAt = nullptr)
     {
-        GatedSource source(bytes, Gate);
+        GatedSource source(bytes, gate);
         before.push_back(stream(L"movie.bin", bytes.size(), SenderTime, source.reader()));
         UploadTask task({}, std::move(before), TransferTask::MODE_UPLOAD, std::wstring());
         task.setCredential(&senderCredential);
@@ -110,13 +124,29 @@ protected:
         sending.start();
         EXPECT_TRUE(sending.waitFor(TransferTask::PREPARING_UPDATED_KEY));
         const std::wstring key = sending.key();
+        if (killedAt)
+            fs::create_directories(inbox);
         {
             auto receiver = makeReceiver(key, inbox);
             TaskProbe receiving(*receiver);
             receiving.start();
-            EXPECT_TRUE(waitForFileSize(inbox + "/movie.bin.parcelora", Gate));
+            std::string record;
+            if (killedAt) {
+                EXPECT_TRUE(ParceloraTest::waitUntil([&] {
+                    record = ParceloraTest::readFile(recordPath(stateDir, key, inbox));
+                    const std::size_t mark = record.find("\nb ");
+                    *killedAt = mark == std::string::npos
+                                    ? 0
+                                    : std::strtoull(record.c_str() + mark + 3, nullptr, 10);
+                    return *killedAt > 0 && *killedAt < gate;
+                }));
+            } else {
+                EXPECT_TRUE(waitForFileSize(inbox + "/movie.bin.parcelora", gate));
+            }
             receiver->cancel();
             EXPECT_EQ(receiving.finish(), TransferTask::FINISHED_CANCEL);
+            if (killedAt)
+                ParceloraTest::writeFile(recordPath(stateDir, key, inbox), record);
         }
         source.open();
         EXPECT_EQ(sending.finish(), TransferTask::FINISHED_SUCCESS);
@@ -155,9 +185,7 @@ class RecordLooker
 public:
     RecordLooker(const std::string& stateDir, const std::wstring& key, const std::string& folder)
     {
-        const std::string record =
-            stateDir + "/partial/" +
-            Velkaro::md5Hex(Velkaro::toUtf8(key) + '\n' + fs::canonical(folder).string());
+        const std::string record = recordPath(stateDir, key, folder);
         m_fd = ::open(record.c_str(), O_RDONLY | O_CLOEXEC);
         struct stat facts;
         if (m_fd < 0 || ::fstat(m_fd, &facts) != 0 || ::flock(m_fd, LOCK_SH | LOCK_NB) != 0)
@@ -198,6 +226,10 @@ TEST_F(TransferFolderTest, AFileResumesOnlyFromBytesOfTheSameFile)
     const std::string a = patternBytes(400000, 1);
     const std::string b = patternBytes(400000, 2);
     const std::string longName = std::string(246, 'L') + ".bin";
+    // Past the length at which a receive notes what the bytes show so far.
+    constexpr std::uint64_t LargeGate = 20 * 1024 * 1024;
+    const std::string large = patternBytes(LargeGate + 300000, 3);
+    std::uint64_t killedAt = 0;
     struct Row
     {
         const char* name;
@@ -209,6 +241,9 @@ TEST_F(TransferFolderTest, AFileResumesOnlyFromBytesOfTheSameFile)
         std::vector<std::string> asked;
         // Another receive looks at the key's record as the receive starts.
         bool lookedAt = false;
+        // Where the receive resumes, when that is known only once the row
+        // prepared the folder (instead of asked).
+        const std::uint64_t* resumesAt = nullptr;
     };
     // The user removed the leftover of a receive, and a receive of another
     // key into the folder (with a data folder of its own) made its file
@@ -269,6 +304,19 @@ TEST_F(TransferFolderTest, AFileResumesOnlyFromBytesOfTheSameFile)
              return std::map<std::string, std::string>{{"movie.bin", a}};
          },
          {"bytes=" + std::to_string(Gate) + "-"}},
+        {"the leftover of a receive killed, on a drive mounted again",
+         [&](const std::string& inbox) {
+             const std::wstring key = interruptedReceive(inbox, large, {}, LargeGate, &killedAt);
+             Velkaro::ReceiveFolder::setIdentityView(
+                 [](Velkaro::FileIdentity& identity) { ++identity.device; });
+             return key;
+         },
+         [&](const std::string&) {
+             return std::map<std::string, std::string>{{"movie.bin", large}};
+         },
+         {},
+         false,
+         &killedAt},
         {"the leftover's bytes changed since in place, its time kept",
          [&](const std::string& inbox) {
              const std::wstring key = interruptedReceive(inbox, a);
@@ -401,6 +449,12 @@ TEST_F(TransferFolderTest, AFileResumesOnlyFromBytesOfTheSameFile)
         EXPECT_TRUE(tree == expected) << "found:\n"
                                       << describe(tree) << "expected:\n"
                                       << describe(expected);
-        EXPECT_EQ(fileRequests(before), row.asked);
+        if (row.resumesAt) {
+            EXPECT_GT(*row.resumesAt, 0u);
+            EXPECT_EQ(fileRequests(before),
+                      std::vector<std::string>{"bytes=" + std::to_string(*row.resumesAt) + "-"});
+        } else {
+            EXPECT_EQ(fileRequests(before), row.asked);
+        }
     }
 }

@@ -34,6 +34,11 @@ std::string native(const std::wstring& path)
     return WideFile::nativePath(path);
 }
 
+// How many bytes of a file arrive between two notes of what its bytes show:
+// a run killed meanwhile goes on from the last one where the file system
+// does not tell its files apart, at the cost of one small read per stretch.
+constexpr std::uint64_t MarkEvery = 16 * 1024 * 1024;
+
 } // namespace
 
 DownloadTask::DownloadTask(const std::wstring& key, const std::wstring& destinationFolder)
@@ -844,6 +849,25 @@ void DownloadTask::notPlaced(FileState& file, int error)
 {
     file.placeError = error;
     file.failure = FileState::Failure::NotPlaced;
+}
+
+void DownloadTask::onFileProgress(FileState& file, std::uint64_t from, std::uint64_t to)
+{
+    if (from / MarkEvery == to / MarkEvery)
+        return;
+    std::string name;
+    {
+        std::lock_guard<std::mutex> lock(filesMutex());
+        if (file.skip || file.temporary == FileState::Temporary::None)
+            return;
+        name = m_naming.temporaryName(file);
+    }
+    const std::optional<FileIdentity> made = m_receiveFolder.made(name);
+    ContentMark mark;
+    if (made && m_receiveFolder.mark(name, *made, mark) && !m_records.noteMark(name, mark)) {
+        noResume(recordWriteFailure());
+        tellNoResume();
+    }
 }
 
 void DownloadTask::onFileEnd(FileState& file)

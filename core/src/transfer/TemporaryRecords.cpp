@@ -75,6 +75,20 @@ void addIdentity(std::string& out, const FileIdentity& identity)
     out += std::to_string(identity.birthNs);
 }
 
+// A line of what the bytes of the temporary file showed.
+void addMark(std::string& out, const std::string& temporary, const ContentMark& mark)
+{
+    out += "b ";
+    out += std::to_string(mark.length);
+    out += ' ';
+    out += std::to_string(mark.timeNs);
+    out += ' ';
+    out += std::to_string(mark.checksum);
+    out += ' ';
+    out += temporary;
+    out += '\n';
+}
+
 // The start of a line of kind: the sender's size and time, the file made.
 void addFacts(std::string& out, char kind, std::uint64_t size, int time, const FileIdentity& made)
 {
@@ -372,17 +386,8 @@ void TemporaryRecords::add(std::string& text, const std::string& temporary, cons
     text += ' ';
     text += temporary;
     text += '\n';
-    if (!entry.mark.known())
-        return;
-    text += "b ";
-    text += std::to_string(entry.mark.length);
-    text += ' ';
-    text += std::to_string(entry.mark.timeNs);
-    text += ' ';
-    text += std::to_string(entry.mark.checksum);
-    text += ' ';
-    text += temporary;
-    text += '\n';
+    if (entry.mark.known())
+        addMark(text, temporary, entry.mark);
 }
 
 void TemporaryRecords::addPlaced(std::string& text, const std::string& senderName,
@@ -434,6 +439,18 @@ bool TemporaryRecords::noteMade(const std::string& temporary, const FileIdentity
     line += ' ';
     line += temporary;
     line += '\n';
+    return note(line);
+}
+
+bool TemporaryRecords::noteMark(const std::string& temporary, const ContentMark& mark)
+{
+    std::string line;
+    addMark(line, temporary, mark);
+    return note(line);
+}
+
+bool TemporaryRecords::note(const std::string& line)
+{
     {
         std::shared_lock<std::shared_mutex> lock(m_mutex);
         if (m_fd < 0)

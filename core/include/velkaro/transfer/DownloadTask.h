@@ -102,6 +102,7 @@ protected:
     bool transferFile(Transfer& transport, const std::string& url, FileState& file,
                       std::uint64_t offset) override;
     void onFileEnd(FileState& file) override;
+    void onFileProgress(FileState& file, std::uint64_t from, std::uint64_t to) override;
     bool heldFacts(const FileState& file, std::uint64_t& size, int& time) const override;
     void cutBack(FileState& file, std::uint64_t kept) override;
     bool roundsCanComplete() const override;

@@ -28,8 +28,9 @@ namespace Velkaro {
 // until it ends, so that two downloads of one key into one folder never write
 // the same temporary file. The record is replaced whole (written beside it,
 // then renamed over it) when the download's names are known and when they
-// change; a file made meanwhile is noted by a line added at its end. It is
-// removed once nothing is left to go on from.
+// change; a file made meanwhile is noted by a line added at its end, and so
+// is what a file's bytes show every so often as they arrive. It is removed
+// once nothing is left to go on from.
 class TemporaryRecords
 {
 public:
@@ -105,10 +106,16 @@ public:
     // temporary file named; false (the record then goes) when it could not
     // be written.
     bool noteMade(const std::string& temporary, const FileIdentity& made);
+    // Notes in the held record (if any) what the bytes of the temporary
+    // file named show now; false (the record then goes) when it could not be
+    // written.
+    bool noteMark(const std::string& temporary, const ContentMark& mark);
     // Lets the record go, removing it first when nothing is left in it.
     void release(bool remove);
 
 private:
+    // Adds a line at the end of the held record (see noteMade).
+    bool note(const std::string& line);
     void prune(const std::string& own) const;
     void releaseLocked(bool remove);
 
