@@ -227,30 +227,34 @@ bool immutableFlagWorks(const std::string& parent)
 }
 
 bool noteTemporary(const std::string& stateDir, const std::string& key, const std::string& folder,
-                   const std::string& temporary, std::uint64_t size, int time)
+                   const std::string& temporary, std::uint64_t size, int time, std::int64_t expires)
 {
-    return !noteTemporaries(stateDir, key, folder, {{temporary, size, time}}).empty();
+    return !noteTemporaries(stateDir, key, folder, {{temporary, size, time}}, expires).empty();
 }
 
 std::string noteTemporaries(const std::string& stateDir, const std::string& key,
-                            const std::string& folder, const std::vector<NotedTemporary>& noted)
+                            const std::string& folder, const std::vector<NotedTemporary>& noted,
+                            std::int64_t expires)
 {
     Velkaro::TemporaryRecords records;
     records.setFolder(Velkaro::fromUtf8(stateDir));
     const std::string canonical = fs::canonical(folder).string();
-    if (records.take(Velkaro::fromUtf8(key), canonical) != Velkaro::TemporaryRecords::Taken::Held)
+    if (records.take(Velkaro::fromUtf8(key), canonical, expires) !=
+        Velkaro::TemporaryRecords::Taken::Held)
         return {};
-    // The record vouches for the very files there.
+    // The record vouches for the very files there, and for their bytes.
     Velkaro::ReceiveFolder inbox;
     if (!inbox.open(folder))
         return {};
     std::string text;
     for (const NotedTemporary& note : noted) {
         Velkaro::ReceiveFolder::Facts facts;
-        if (!inbox.facts(note.temporary, facts))
+        Velkaro::ContentMark mark;
+        if (!inbox.facts(note.temporary, facts) ||
+            !inbox.mark(note.temporary, facts.identity, mark))
             return {};
         Velkaro::TemporaryRecords::add(text, note.temporary,
-                                       {note.size, note.time, facts.identity});
+                                       {note.size, note.time, facts.identity, mark});
     }
     if (!records.store(text))
         return {};

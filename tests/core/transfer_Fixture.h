@@ -221,9 +221,11 @@ private:
 
 // Notes in the receiving program's data folder, as a download of key cut off
 // leaves it, that the temporary file temporary (below folder) holds bytes of
-// the sender's file of that size and time.
+// the sender's file of that size and time; the key expires then (0: not
+// known).
 bool noteTemporary(const std::string& stateDir, const std::string& key, const std::string& folder,
-                   const std::string& temporary, std::uint64_t size, int time);
+                   const std::string& temporary, std::uint64_t size, int time,
+                   std::int64_t expires = 0);
 struct NotedTemporary
 {
     std::string temporary;
@@ -232,6 +234,7 @@ struct NotedTemporary
 };
 // The same for several temporary files; the path of the record, or empty.
 std::string noteTemporaries(const std::string& stateDir, const std::string& key,
-                            const std::string& folder, const std::vector<NotedTemporary>& noted);
+                            const std::string& folder, const std::vector<NotedTemporary>& noted,
+                            std::int64_t expires = 0);
 
 } // namespace TransferTest

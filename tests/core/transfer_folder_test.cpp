@@ -1,6 +1,8 @@
 // The receiving side against what the download folder holds already: bytes
 // left by a download that was cut off (of this file, of an older version of
-// it, of another key), the user's own files and files received before.
+// it, of another key, of a key expired since; on a drive mounted again, on a
+// file system that keeps no birth times), the user's own files and files
+// received before.
 // Honest parties only: senders upload to the service double's relay store
 // and the receiver fetches from there, so every byte asked for is on record.
 #include "transfer_Fixture.h"
@@ -17,6 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -33,6 +36,15 @@ namespace {
 constexpr int SenderTime = 1500000000;
 constexpr std::uint64_t Gate = 100000;
 constexpr const char* RelayPath = "/transfer/ts1/relay/";
+
+// The record of key's receive into folder, in the receiving program's data
+// folder stateDir.
+std::string recordPath(const std::string& stateDir, const std::wstring& key,
+                       const std::string& folder)
+{
+    return stateDir + "/partial/" +
+           Velkaro::md5Hex(Velkaro::toUtf8(key) + '\n' + fs::canonical(folder).string());
+}
 
 UploadTask::Stream stream(const std::wstring& name, std::uint64_t size, int time,
                           Velkaro::Reader reader)
@@ -94,12 +106,16 @@ protected:
     }
 
     // Uploads the streams before, then movie.bin, by a new key and receives
-    // them into inbox until the first Gate bytes of movie.bin arrived, then
-    // cancels the receive; the upload then completes. Returns the key.
+    // them into inbox until the first gate bytes of movie.bin arrived, then
+    // cancels the receive; the upload then completes. Returns the key. With
+    // killedAt, the receive is cut off while the bytes still arrive, once its
+    // record notes what those of movie.bin show (at *killedAt bytes), and the
+    // record stays as it was then, as a kill leaves it.
     std::wstring interruptedReceive(const std::string& inbox, const std::string& bytes,
-                                    std::vector<UploadTask::Stream> before = {})
+                                    std::vector<UploadTask::Stream> before = {},
+                                    std::uint64_t gate = Gate, std::uint64_t* killedAt = nullptr)
     {
-        GatedSource source(bytes, Gate);
+        GatedSource source(bytes, gate);
         before.push_back(stream(L"movie.bin", bytes.size(), SenderTime, source.reader()));
         UploadTask task({}, std::move(before), TransferTask::MODE_UPLOAD, std::wstring());
         task.setCredential(&senderCredential);
@@ -108,13 +124,29 @@ protected:
         sending.start();
         EXPECT_TRUE(sending.waitFor(TransferTask::PREPARING_UPDATED_KEY));
         const std::wstring key = sending.key();
+        if (killedAt)
+            fs::create_directories(inbox);
         {
             auto receiver = makeReceiver(key, inbox);
             TaskProbe receiving(*receiver);
             receiving.start();
-            EXPECT_TRUE(waitForFileSize(inbox + "/movie.bin.parcelora", Gate));
+            std::string record;
+            if (killedAt) {
+                EXPECT_TRUE(ParceloraTest::waitUntil([&] {
+                    record = ParceloraTest::readFile(recordPath(stateDir, key, inbox));
+                    const std::size_t mark = record.find("\nb ");
+                    *killedAt = mark == std::string::npos
+                                    ? 0
+                                    : std::strtoull(record.c_str() + mark + 3, nullptr, 10);
+                    return *killedAt > 0 && *killedAt < gate;
+                }));
+            } else {
+                EXPECT_TRUE(waitForFileSize(inbox + "/movie.bin.parcelora", gate));
+            }
             receiver->cancel();
             EXPECT_EQ(receiving.finish(), TransferTask::FINISHED_CANCEL);
+            if (killedAt)
+                ParceloraTest::writeFile(recordPath(stateDir, key, inbox), record);
         }
         source.open();
         EXPECT_EQ(sending.finish(), TransferTask::FINISHED_SUCCESS);
@@ -138,6 +170,13 @@ protected:
     DeviceCredential otherSender;
 };
 
+// Files are known by their identities as the file system gives them once
+// this goes.
+struct IdentitiesAsRead
+{
+    ~IdentitiesAsRead() { Velkaro::ReceiveFolder::setIdentityView({}); }
+};
+
 // Holds the record of key's receive into folder the way another receive
 // holds it while it looks at the record (and may remove it), for as long as
 // nobody waits to take it.
@@ -146,9 +185,7 @@ class RecordLooker
 public:
     RecordLooker(const std::string& stateDir, const std::wstring& key, const std::string& folder)
     {
-        const std::string record =
-            stateDir + "/partial/" +
-            Velkaro::md5Hex(Velkaro::toUtf8(key) + '\n' + fs::canonical(folder).string());
+        const std::string record = recordPath(stateDir, key, folder);
         m_fd = ::open(record.c_str(), O_RDONLY | O_CLOEXEC);
         struct stat facts;
         if (m_fd < 0 || ::fstat(m_fd, &facts) != 0 || ::flock(m_fd, LOCK_SH | LOCK_NB) != 0)
@@ -189,6 +226,10 @@ TEST_F(TransferFolderTest, AFileResumesOnlyFromBytesOfTheSameFile)
     const std::string a = patternBytes(400000, 1);
     const std::string b = patternBytes(400000, 2);
     const std::string longName = std::string(246, 'L') + ".bin";
+    // Past the length at which a receive notes what the bytes show so far.
+    constexpr std::uint64_t LargeGate = 20 * 1024 * 1024;
+    const std::string large = patternBytes(LargeGate + 300000, 3);
+    std::uint64_t killedAt = 0;
     struct Row
     {
         const char* name;
@@ -200,6 +241,20 @@ TEST_F(TransferFolderTest, AFileResumesOnlyFromBytesOfTheSameFile)
         std::vector<std::string> asked;
         // Another receive looks at the key's record as the receive starts.
         bool lookedAt = false;
+        // Where the receive resumes, when that is known only once the row
+        // prepared the folder (instead of asked).
+        const std::uint64_t* resumesAt = nullptr;
+    };
+    // The user removed the leftover of a receive, and a receive of another
+    // key into the folder (with a data folder of its own) made its file
+    // there: it stays, and the file takes the next name.
+    const auto replaceLeftover = [&](const std::string& inbox) {
+        makeFile(inbox + "/theirs", b.substr(0, Gate), SenderTime);
+        fs::rename(inbox + "/theirs", inbox + "/movie.bin.parcelora");
+    };
+    const auto leftoverKept = [&](const std::string&) {
+        return std::map<std::string, std::string>{{"movie.bin.parcelora", b.substr(0, Gate)},
+                                                  {"movie(1).bin", a}};
     };
     const Row rows[] = {
         {"a leftover temporary file of another key",
@@ -231,15 +286,85 @@ TEST_F(TransferFolderTest, AFileResumesOnlyFromBytesOfTheSameFile)
         {"the leftover replaced since by another receive's bytes",
          [&](const std::string& inbox) {
              const std::wstring key = interruptedReceive(inbox, a);
-             // The user removed it, and a receive of another key into the
-             // folder (with a data folder of its own) made its file there.
-             makeFile(inbox + "/theirs", b.substr(0, Gate), SenderTime);
-             fs::rename(inbox + "/theirs", inbox + "/movie.bin.parcelora");
+             replaceLeftover(inbox);
+             return key;
+         },
+         leftoverKept,
+         {""}},
+        {"the leftover on a drive mounted again, which numbers its files anew",
+         [&](const std::string& inbox) {
+             const std::wstring key = interruptedReceive(inbox, a);
+             Velkaro::ReceiveFolder::setIdentityView([](Velkaro::FileIdentity& identity) {
+                 ++identity.device;
+                 ++identity.inode;
+             });
              return key;
          },
          [&](const std::string&) {
-             return std::map<std::string, std::string>{{"movie.bin.parcelora", b.substr(0, Gate)},
-                                                       {"movie(1).bin", a}};
+             return std::map<std::string, std::string>{{"movie.bin", a}};
+         },
+         {"bytes=" + std::to_string(Gate) + "-"}},
+        {"the leftover of a receive killed, on a drive mounted again",
+         [&](const std::string& inbox) {
+             const std::wstring key = interruptedReceive(inbox, large, {}, LargeGate, &killedAt);
+             Velkaro::ReceiveFolder::setIdentityView(
+                 [](Velkaro::FileIdentity& identity) { ++identity.device; });
+             return key;
+         },
+         [&](const std::string&) {
+             return std::map<std::string, std::string>{{"movie.bin", large}};
+         },
+         {},
+         false,
+         &killedAt},
+        {"the leftover's bytes changed since in place, its time kept",
+         [&](const std::string& inbox) {
+             const std::wstring key = interruptedReceive(inbox, a);
+             const std::string temporary = inbox + "/movie.bin.parcelora";
+             struct stat before;
+             EXPECT_EQ(::stat(temporary.c_str(), &before), 0);
+             const int fd = ::open(temporary.c_str(), O_WRONLY | O_CLOEXEC);
+             EXPECT_EQ(::pwrite(fd, "changed", 7, Gate - 7), 7);
+             ::close(fd);
+             const struct timespec times[2] = {before.st_atim, before.st_mtim};
+             EXPECT_EQ(::utimensat(AT_FDCWD, temporary.c_str(), times, 0), 0);
+             return key;
+         },
+         [&](const std::string&) {
+             return std::map<std::string, std::string>{
+                 {"movie.bin.parcelora", a.substr(0, Gate - 7) + "changed"}, {"movie(1).bin", a}};
+         },
+         {""}},
+        {"another receive's leftover at a freed number given again, with no birth times",
+         [&](const std::string& inbox) {
+             Velkaro::ReceiveFolder::setIdentityView(
+                 [](Velkaro::FileIdentity& identity) { identity.birthNs = 0; });
+             const std::wstring key = interruptedReceive(inbox, a);
+             const std::string temporary = inbox + "/movie.bin.parcelora";
+             struct stat ours;
+             EXPECT_EQ(::stat(temporary.c_str(), &ours), 0);
+             replaceLeftover(inbox);
+             struct stat theirs;
+             EXPECT_EQ(::stat(temporary.c_str(), &theirs), 0);
+             Velkaro::ReceiveFolder::setIdentityView(
+                 [from = theirs.st_ino, to = ours.st_ino](Velkaro::FileIdentity& identity) {
+                     identity.birthNs = 0;
+                     if (identity.inode == from)
+                         identity.inode = to;
+                 });
+             return key;
+         },
+         leftoverKept,
+         {""}},
+        {"the leftover of a key expired since",
+         [&](const std::string& inbox) {
+             makeFile(inbox + "/old.bin.parcelora", a.substr(0, Gate));
+             EXPECT_TRUE(noteTemporary(stateDir, "123456", inbox, "old.bin.parcelora", a.size(),
+                                       SenderTime, SenderTime + 600));
+             return upload({stream(L"doc.txt", "world", SenderTime)});
+         },
+         [&](const std::string&) {
+             return std::map<std::string, std::string>{{"doc.txt", "world"}};
          },
          {""}},
         {"the same key again after a file was put in place under a numbered name",
@@ -301,6 +426,8 @@ TEST_F(TransferFolderTest, AFileResumesOnlyFromBytesOfTheSameFile)
     int round = 0;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
+        // What a row makes the file system show lasts until its receive ends.
+        const IdentitiesAsRead asRead;
         const std::string inbox = work + "/inbox" + std::to_string(++round);
         const std::wstring key = row.prepare(inbox);
         const std::size_t before = service->requests().size();
@@ -322,6 +449,12 @@ TEST_F(TransferFolderTest, AFileResumesOnlyFromBytesOfTheSameFile)
         EXPECT_TRUE(tree == expected) << "found:\n"
                                       << describe(tree) << "expected:\n"
                                       << describe(expected);
-        EXPECT_EQ(fileRequests(before), row.asked);
+        if (row.resumesAt) {
+            EXPECT_GT(*row.resumesAt, 0u);
+            EXPECT_EQ(fileRequests(before),
+                      std::vector<std::string>{"bytes=" + std::to_string(*row.resumesAt) + "-"});
+        } else {
+            EXPECT_EQ(fileRequests(before), row.asked);
+        }
     }
 }

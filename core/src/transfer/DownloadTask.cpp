@@ -36,6 +36,11 @@ std::string native(const std::wstring& path)
     return WideFile::nativePath(path);
 }
 
+// How many bytes of a file arrive between two notes of what its bytes show:
+// a run killed meanwhile goes on from the last one where the file system
+// does not tell its files apart, at the cost of one small read per stretch.
+constexpr std::uint64_t MarkEvery = 16 * 1024 * 1024;
+
 } // namespace
 
 DownloadTask::DownloadTask(const std::wstring& key, const std::wstring& destinationFolder)
@@ -181,9 +186,13 @@ bool DownloadTask::heldFacts(const FileState& file, std::uint64_t& size, int& ti
         // before they are judged: see transferFile).
         const std::string name = m_naming.temporaryName(file);
         const TemporaryRecords::Entry* entry = m_records.find(name);
-        known = m_receiveFolder.ownFacts(name, facts) ||
-                (entry && entry->made.known() && m_receiveFolder.facts(name, facts) &&
-                 facts.identity == entry->made);
+        known = m_receiveFolder.ownFacts(name, facts);
+        if (!known && entry) {
+            const std::optional<std::uint64_t> written =
+                m_receiveFolder.written(name, entry->made, entry->mark, facts);
+            known = written.has_value();
+            facts.size = written.value_or(0);
+        }
     } else {
         // A whole file where it belongs (or the user's, taken as received).
         const std::string name =
@@ -242,7 +251,7 @@ void DownloadTask::takeRecord()
     }
     // Also a download that keeps nothing for later takes it: what a run of
     // it killed on the way left there is found by the next one.
-    switch (m_records.take(key, m_receiveFolder.canonicalPath())) {
+    switch (m_records.take(key, m_receiveFolder.canonicalPath(), expiresTime)) {
     case TemporaryRecords::Taken::Held: {
         std::lock_guard<std::mutex> lock(filesMutex());
         m_recordStale = true;
@@ -277,17 +286,22 @@ std::string DownloadTask::recordText(bool madeOnly, bool withPlaced) const
             continue;
         const std::string temp = m_naming.temporaryName(*file);
         const std::optional<FileIdentity> made = m_receiveFolder.made(temp);
+        // What its bytes show is noted with it: where its identity says too
+        // little, a later run knows it by them.
+        ContentMark mark;
+        if (made)
+            m_receiveFolder.mark(temp, *made, mark);
         // Named before it is made, so that a note of its making finds it.
         if (made || (!madeOnly && !file->ended))
             TemporaryRecords::add(text, temp,
-                                  {file->size, file->time, made.value_or(FileIdentity())});
+                                  {file->size, file->time, made.value_or(FileIdentity()), mark});
     }
     // Bytes of an earlier run that this list does not name are still this
     // download's, while they are there.
     ReceiveFolder::Facts facts;
     for (const auto& [name, entry] : m_records.entries()) {
-        if (!m_naming.isGivenOut(name) && entry.made.known() &&
-            m_receiveFolder.facts(name, facts) && facts.identity == entry.made)
+        if (!m_naming.isGivenOut(name) &&
+            m_receiveFolder.written(name, entry.made, entry.mark, facts))
             TemporaryRecords::add(text, name, entry);
     }
     return text;
@@ -338,8 +352,9 @@ DownloadTask::HeldBytes DownloadTask::judgeHeldBytes(const FileState& file, cons
     const TemporaryRecords::Entry* entry = m_records.find(name);
     if (!entry)
         return HeldBytes::Foreign;
-    if (!m_receiveFolder.adopt(name, entry->made)) {
-        // Another file took the name since: whoever made it owns it.
+    if (!m_receiveFolder.adopt(name, entry->made, entry->mark)) {
+        // Another file took the name since, or the bytes there are not
+        // those written: whoever made them owns them.
         m_records.forget(name);
         m_recordStale = true;
         return HeldBytes::Foreign;
@@ -707,7 +722,7 @@ int DownloadTask::claimTemporary(std::string& name)
             return -1;
         }
         m_recordStale = true;
-        renamed = TemporaryRecords::Entry{file->size, file->time, FileIdentity()};
+        renamed = TemporaryRecords::Entry{file->size, file->time, FileIdentity(), ContentMark()};
     }
 }
 
@@ -770,7 +785,9 @@ bool DownloadTask::transferFile(Transfer& transport, const std::string& url, Fil
         // record says so; someone else's stay, and this file takes another
         // name when its first byte comes.
         std::lock_guard<std::mutex> lock(filesMutex());
-        ours = judgeHeldBytes(file, name) == HeldBytes::Own;
+        // Taken over, it may hold less than before: only what is vouched for.
+        ours =
+            judgeHeldBytes(file, name) == HeldBytes::Own && m_receiveFolder.ownFacts(name, facts);
     }
     // Without its own temporary file a file that ended is in place already:
     // nothing of it is fetched again.
@@ -890,6 +907,25 @@ void DownloadTask::notPlaced(FileState& file, int error)
 {
     file.placeError = error;
     file.failure = FileState::Failure::NotPlaced;
+}
+
+void DownloadTask::onFileProgress(FileState& file, std::uint64_t from, std::uint64_t to)
+{
+    if (from / MarkEvery == to / MarkEvery)
+        return;
+    std::string name;
+    {
+        std::lock_guard<std::mutex> lock(filesMutex());
+        if (file.skip || file.temporary == FileState::Temporary::None)
+            return;
+        name = m_naming.temporaryName(file);
+    }
+    const std::optional<FileIdentity> made = m_receiveFolder.made(name);
+    ContentMark mark;
+    if (made && m_receiveFolder.mark(name, *made, mark) && !m_records.noteMark(name, mark)) {
+        noResume(recordWriteFailure());
+        tellNoResume();
+    }
 }
 
 void DownloadTask::onFileEnd(FileState& file)

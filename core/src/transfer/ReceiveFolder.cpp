@@ -7,6 +7,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -43,6 +44,13 @@ namespace {
 // Kernels before 5.6, and sandboxes that refuse the call, resolve names part
 // by part instead.
 std::atomic<bool> g_noOpenat2{false};
+
+// See setIdentityView.
+std::function<void(FileIdentity&)> g_identityView;
+
+// The stretch of a file's bytes that a mark sums: the last written before
+// the mark, bounded so that noting a file costs one small read.
+constexpr std::uint64_t MarkStretch = 64 * 1024;
 
 // Opens name below dir, part by part, without following a link in any part.
 int openPartByPart(int dir, const std::string& name, int flags, mode_t mode)
@@ -116,12 +124,38 @@ bool regularFacts(int dir, const std::string& leaf, ReceiveFolder::Facts& facts)
     }
     facts.size = st.stx_size;
     facts.time = static_cast<int>(st.stx_mtime.tv_sec);
+    facts.timeNs =
+        static_cast<std::int64_t>(st.stx_mtime.tv_sec) * 1000000000 + st.stx_mtime.tv_nsec;
     facts.identity.device = makedev(st.stx_dev_major, st.stx_dev_minor);
     facts.identity.inode = st.stx_ino;
     facts.identity.birthNs =
         (st.stx_mask & STATX_BTIME)
             ? static_cast<std::int64_t>(st.stx_btime.tv_sec) * 1000000000 + st.stx_btime.tv_nsec
             : 0;
+    if (g_identityView)
+        g_identityView(facts.identity);
+    return true;
+}
+
+// A checksum (FNV-1a) of the stretch of the file fd that ends at length;
+// false when the file does not hold it.
+bool stretchChecksum(int fd, std::uint64_t length, std::uint64_t& checksum)
+{
+    const std::uint64_t stretch = std::min(length, MarkStretch);
+    const std::unique_ptr<unsigned char[]> buffer(new unsigned char[stretch]);
+    std::uint64_t done = 0;
+    while (done < stretch) {
+        const ssize_t n = ::pread(fd, buffer.get() + done, stretch - done,
+                                  static_cast<off_t>(length - stretch + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<std::uint64_t>(n);
+    }
+    checksum = 14695981039346656037ull;
+    for (std::uint64_t i = 0; i < stretch; ++i)
+        checksum = (checksum ^ buffer[i]) * 1099511628211ull;
     return true;
 }
 
@@ -310,14 +344,63 @@ std::vector<std::string> ReceiveFolder::ownNames() const
     return names;
 }
 
-bool ReceiveFolder::adopt(const std::string& name, const FileIdentity& identity)
+bool ReceiveFolder::mark(const std::string& name, const FileIdentity& identity,
+                         ContentMark& marked) const
+{
+    // Not blocked by whatever special file may stand at the name by now.
+    const Descriptor file(openBeneath(m_fd, name, O_RDONLY | O_NONBLOCK));
+    Facts found;
+    if (file.get() < 0 || !regularFacts(file.get(), std::string(), found) ||
+        found.identity != identity || !stretchChecksum(file.get(), found.size, marked.checksum))
+        return false;
+    marked.length = found.size;
+    marked.timeNs = found.timeNs;
+    return true;
+}
+
+std::optional<std::uint64_t> ReceiveFolder::written(const std::string& name,
+                                                    const FileIdentity& made,
+                                                    const ContentMark& marked, Facts& found) const
+{
+    const Descriptor file(openBeneath(m_fd, name, O_RDONLY | O_NONBLOCK));
+    if (file.get() < 0 || !regularFacts(file.get(), std::string(), found))
+        return std::nullopt;
+    const bool same = made.tellsFilesApart() && found.identity == made;
+    // The very file made, cut back since (a round that starts earlier cuts
+    // it): the identity is all there is to go by.
+    if (!marked.known() || (same && found.size < marked.length))
+        return same ? std::optional<std::uint64_t>(found.size) : std::nullopt;
+    // A file of the marked length was not written since: its time is the
+    // marked one. A longer one keeps the marked stretch as it was.
+    std::uint64_t checksum = 0;
+    if (found.size < marked.length ||
+        (found.size == marked.length && found.timeNs != marked.timeNs) ||
+        !stretchChecksum(file.get(), marked.length, checksum) || checksum != marked.checksum)
+        return std::nullopt;
+    return same ? found.size : marked.length;
+}
+
+bool ReceiveFolder::adopt(const std::string& name, const FileIdentity& made,
+                          const ContentMark& marked)
 {
     Facts found;
-    if (!identity.known() || !facts(name, found) || found.identity != identity)
+    const std::optional<std::uint64_t> length = written(name, made, marked, found);
+    if (!length)
         return false;
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_own[name] = identity;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_own[name] = found.identity;
+    }
+    if (found.size > *length && !cutBack(name, *length)) {
+        release(name);
+        return false;
+    }
     return true;
+}
+
+void ReceiveFolder::setIdentityView(std::function<void(FileIdentity&)> view)
+{
+    g_identityView = std::move(view);
 }
 
 int ReceiveFolder::place(const std::string& from, const std::string& to, std::uint64_t size,

@@ -108,11 +108,11 @@ bool ReceiveNaming::isTaken(const std::wstring& name, bool existingCounts,
     if (!exists(temp) || m_receiveFolder.made(tempName))
         return false;
     // Bytes of another download stay where they are, for that download to
-    // go on from; so does anything that is not the very file that the
-    // record of this one names.
+    // go on from; so does anything that is not what the record of this one
+    // says it wrote.
     const TemporaryRecords::Entry* entry = m_records.find(tempName);
     ReceiveFolder::Facts facts;
-    return !entry || !m_receiveFolder.facts(tempName, facts) || facts.identity != entry->made;
+    return !entry || !m_receiveFolder.written(tempName, entry->made, entry->mark, facts);
 }
 
 std::optional<std::wstring> ReceiveNaming::resolveName(const std::wstring& senderName,

@@ -2,6 +2,7 @@
 
 #include "velkaro/runtime/Codecs.h"
 #include "velkaro/runtime/TextCodec.h"
+#include "velkaro/transfer/ReceiveFolder.h"
 #include "velkaro/transport/WideFile.h"
 
 #include <dirent.h>
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <type_traits>
 
@@ -25,6 +27,9 @@ constexpr const char* RecordFolder = "partial";
 constexpr const char* Heading = "parcelora-partial 2\n";
 // Beside a record while it is written, then renamed over it.
 constexpr const char* NewSuffix = ".new";
+// A key's expiry is the service's time: a clock this far ahead of it does
+// not yet remove what a key still valid left.
+constexpr std::int64_t ClockAllowance = 24 * 3600;
 
 struct DirectoryClose
 {
@@ -35,6 +40,7 @@ struct Record
 {
     std::string key;
     std::string folder;
+    std::int64_t expires = 0;
     std::unordered_map<std::string, TemporaryRecords::Entry> entries;
     std::unordered_map<std::string, TemporaryRecords::Placed> placed;
 };
@@ -74,6 +80,20 @@ void addIdentity(std::string& out, const FileIdentity& identity)
     out += std::to_string(identity.inode);
     out += ' ';
     out += std::to_string(identity.birthNs);
+}
+
+// A line of what the bytes of the temporary file showed.
+void addMark(std::string& out, const std::string& temporary, const ContentMark& mark)
+{
+    out += "b ";
+    out += std::to_string(mark.length);
+    out += ' ';
+    out += std::to_string(mark.timeNs);
+    out += ' ';
+    out += std::to_string(mark.checksum);
+    out += ' ';
+    out += temporary;
+    out += '\n';
 }
 
 // The start of a line of kind: the sender's size and time, the file made.
@@ -127,8 +147,10 @@ bool parse(const std::string& in, Record& record)
         const std::size_t end = in.find('\n', at);
         if (end == std::string::npos)
             return true;
-        // Numbers end in a space; a line ends in its name (none for "p").
-        const std::string line = in.substr(at, end - at) + (in[at] == 'p' ? " " : "");
+        // Numbers end in a space; a line ends in its name (none for "p" and
+        // "e").
+        const std::string line =
+            in.substr(at, end - at) + (in[at] == 'p' || in[at] == 'e' ? " " : "");
         at = end + 1;
         if (line.size() < 2 || line[1] != ' ')
             return false;
@@ -147,10 +169,28 @@ bool parse(const std::string& in, Record& record)
             if (!readIdentity(next, made) || *next == '\0')
                 return false;
             const auto found = record.entries.find(next);
-            if (found != record.entries.end())
+            if (found != record.entries.end()) {
+                // Made anew: what the bytes of the file before showed is
+                // no word on this one.
                 found->second.made = made;
+                found->second.mark = ContentMark();
+            }
             break;
         }
+        case 'b': {
+            ContentMark mark;
+            if (!readNumber(next, mark.length) || !readNumber(next, mark.timeNs) ||
+                !readNumber(next, mark.checksum) || *next == '\0')
+                return false;
+            const auto found = record.entries.find(next);
+            if (found != record.entries.end())
+                found->second.mark = mark;
+            break;
+        }
+        case 'e':
+            if (!readNumber(next, record.expires) || *next != '\0')
+                return false;
+            break;
         case 'p': {
             TemporaryRecords::Placed placed;
             std::string sender;
@@ -267,6 +307,27 @@ void syncFolder(const std::string& folder)
     ::close(fd);
 }
 
+bool expired(const Record& record)
+{
+    return record.expires != 0 && record.expires + ClockAllowance < std::time(nullptr);
+}
+
+// The key can be received no more: its download cannot go on. What it wrote
+// goes, as far as its bytes show it is still what it wrote; the files it put
+// in place stay, and so does whatever else took a name since.
+void removeTemporaries(Record& record)
+{
+    ReceiveFolder folder;
+    if (folder.open(record.folder)) {
+        for (const auto& [name, entry] : record.entries) {
+            if (folder.adopt(name, entry.made, entry.mark))
+                folder.removeOwn(name);
+        }
+    }
+    record.entries.clear();
+    record.placed.clear();
+}
+
 bool endsWith(const std::string& text, const std::string& end)
 {
     return text.size() >= end.size() &&
@@ -285,7 +346,8 @@ void TemporaryRecords::setFolder(const std::wstring& folder)
     m_folder = folder.empty() ? std::string() : WideFile::nativePath(folder) + "/" + RecordFolder;
 }
 
-TemporaryRecords::Taken TemporaryRecords::take(const std::wstring& key, const std::string& folder)
+TemporaryRecords::Taken TemporaryRecords::take(const std::wstring& key, const std::string& folder,
+                                               std::int64_t expires)
 {
     release(false);
     m_entries.clear();
@@ -315,6 +377,7 @@ TemporaryRecords::Taken TemporaryRecords::take(const std::wstring& key, const st
         m_path = path;
         m_key = key;
         m_downloadFolder = folder;
+        m_expires = expires;
     }
     prune(m_path);
     return Taken::Held;
@@ -344,6 +407,8 @@ void TemporaryRecords::add(std::string& text, const std::string& temporary, cons
     text += ' ';
     text += temporary;
     text += '\n';
+    if (entry.mark.known())
+        addMark(text, temporary, entry.mark);
 }
 
 void TemporaryRecords::addPlaced(std::string& text, const std::string& senderName,
@@ -363,6 +428,8 @@ bool TemporaryRecords::store(const std::string& text)
     std::string whole = Heading;
     addText(whole, toUtf8(m_key));
     addText(whole, m_downloadFolder);
+    if (m_expires != 0)
+        whole += "e " + std::to_string(m_expires) + "\n";
     whole += text;
     // Written beside the record and renamed over it: a crash leaves the old
     // record or the new one, never a mix. The new one is locked before it
@@ -411,6 +478,13 @@ bool TemporaryRecords::notePlaced(const std::string& senderName, const Placed& p
     std::string lines;
     addPlaced(lines, senderName, placed);
     return note(lines);
+}
+
+bool TemporaryRecords::noteMark(const std::string& temporary, const ContentMark& mark)
+{
+    std::string line;
+    addMark(line, temporary, mark);
+    return note(line);
 }
 
 bool TemporaryRecords::note(const std::string& line)
@@ -464,8 +538,13 @@ void TemporaryRecords::prune(const std::string& own) const
             continue;
         std::string text;
         Record record;
-        if (readAll(fd, text) && (!parse(text, record) || !anyFileLeft(record)))
-            ::unlink(path.c_str());
+        if (readAll(fd, text)) {
+            const bool read = parse(text, record);
+            if (read && expired(record))
+                removeTemporaries(record);
+            if (!read || !anyFileLeft(record))
+                ::unlink(path.c_str());
+        }
         ::close(fd);
     }
 }

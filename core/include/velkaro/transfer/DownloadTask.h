@@ -105,6 +105,7 @@ protected:
     bool transferFile(Transfer& transport, const std::string& url, FileState& file,
                       std::uint64_t offset) override;
     void onFileEnd(FileState& file) override;
+    void onFileProgress(FileState& file, std::uint64_t from, std::uint64_t to) override;
     bool heldFacts(const FileState& file, std::uint64_t& size, int& time) const override;
     void cutBack(FileState& file, std::uint64_t kept) override;
     bool roundsCanComplete() const override;
@@ -160,8 +161,9 @@ private:
         Foreign,
     };
     // Bytes at the temporary file name of file that this run did not write:
-    // this download's when its record names the very file there with the
-    // sender's size and time, dropped when it names it for another version.
+    // this download's when its record names the very file there (as far as
+    // its bytes agree, see ReceiveFolder::written) with the sender's size and
+    // time, dropped when it names it for another version.
     HeldBytes judgeHeldBytes(const FileState& file, const std::string& name);
     // With the files' lock held: the file as an earlier run of the download
     // put it in place, when it is still there as it was.

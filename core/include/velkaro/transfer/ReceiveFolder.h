@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -22,7 +24,10 @@ namespace Velkaro {
 // The folder knows which files the download made (or took over from its
 // record): by their identity, not by name, since a name may lead to another
 // download's file by now. Only those are written to again, cut back, moved
-// into place or removed.
+// into place or removed. A file an earlier run made is taken over only when
+// its bytes agree with what that run noted of them: the identity alone says
+// too little where a removed file's number comes back, or a file system
+// numbers its files anew at each mount.
 class ReceiveFolder
 {
 public:
@@ -31,6 +36,7 @@ public:
     {
         std::uint64_t size = 0;
         int time = 0;
+        std::int64_t timeNs = 0;
         FileIdentity identity;
     };
 
@@ -67,9 +73,20 @@ public:
     void release(const std::string& name) const;
     // The names of the files this download made that are still its own.
     std::vector<std::string> ownNames() const;
-    // Takes the file at name as this download's when it is the file
-    // identified (one an earlier run of the download made).
-    bool adopt(const std::string& name, const FileIdentity& identity);
+    // What the bytes of the file identified show now; false when it is not
+    // at name.
+    bool mark(const std::string& name, const FileIdentity& identity, ContentMark& mark) const;
+    // How much of the file at name an earlier run of the download wrote, by
+    // what it noted: the file it made and what its bytes showed. All of it
+    // when the file system tells files apart and it is the very file made;
+    // else up to the length marked, when the bytes there agree with the
+    // mark: what came after the mark is nobody's word. None when the file
+    // there is not that one, as far as can be told (or cannot be told).
+    std::optional<std::uint64_t> written(const std::string& name, const FileIdentity& made,
+                                         const ContentMark& mark, Facts& facts) const;
+    // Takes the file at name as this download's when an earlier run of it
+    // wrote it (see written), keeping only the bytes vouched for.
+    bool adopt(const std::string& name, const FileIdentity& made, const ContentMark& mark);
 
     // Moves the file this download made at from to the name to, when it
     // holds size bytes: never over what is there unless replace; then gives
@@ -92,6 +109,11 @@ public:
     // false with errno (ENOTDIR or ELOOP: a file or a link stands in the
     // way; ENAMETOOLONG: the name is longer than the system takes).
     bool isFolderPath(const std::string& name, std::size_t prefix) const;
+
+    // For tests: identities as a file system shows them that numbers its
+    // files anew at each mount, or keeps no birth times. Set while no
+    // download runs; empty: as read.
+    static void setIdentityView(std::function<void(FileIdentity&)> view);
 
 private:
     // The folder holding name's last part (left in leaf), opened beneath the

@@ -15,18 +15,22 @@ namespace Velkaro {
 // on from. One record per key and download folder, in the program's own data
 // folder: for each temporary file of that download (by its name below the
 // folder) the sender's size and modification time of the file whose bytes it
-// holds and which file the download made there (see FileIdentity); and for
+// holds, which file the download made there (see FileIdentity) and what its
+// bytes showed when the record was last written (see ContentMark); and for
 // each file the download put in place, its name there. Only a download of the
 // same key into the same folder may go on from them, only while the sender's
 // file is the same, and only from the very file that was made: whatever else
-// stands at such a name belongs to someone else.
+// stands at such a name belongs to someone else. A key can be received only
+// until it expires: a record of a key expired is removed with the temporary
+// files it made.
 //
 // A download takes the record when it starts and holds it (an advisory lock)
 // until it ends, so that two downloads of one key into one folder never write
 // the same temporary file. The record is replaced whole (written beside it,
 // then renamed over it) when the download's names are known and when they
 // change; a file made or put in place meanwhile is noted by lines added at
-// its end. It is removed once nothing is left to go on from.
+// its end, and so is what a file's bytes show every so often as they
+// arrive. It is removed once nothing is left to go on from.
 class TemporaryRecords
 {
 public:
@@ -36,6 +40,8 @@ public:
         int time = 0;
         // The file the download made; unknown until it was made.
         FileIdentity made;
+        // What its bytes showed; unknown until noted.
+        ContentMark mark;
 
         bool sameSource(std::uint64_t otherSize, int otherTime) const
         {
@@ -75,10 +81,11 @@ public:
     const std::string& location() const { return m_folder; }
 
     // Takes the record of key's download into folder (a canonical path) and
-    // reads what it holds. Records of other downloads whose files are all
-    // gone, or that cannot be read, are removed on the way; looking at them
-    // never makes a download lose its own.
-    Taken take(const std::wstring& key, const std::string& folder);
+    // reads what it holds; the key can be received until expires (seconds
+    // since 1970; 0: unknown). Records of other downloads whose files are all
+    // gone, whose keys expired, or that cannot be read, are removed on the
+    // way; looking at them never makes a download lose its own.
+    Taken take(const std::wstring& key, const std::string& folder, std::int64_t expires = 0);
     bool isHeld() const;
 
     // The entry of the temporary file name as the record held it when taken.
@@ -102,12 +109,17 @@ public:
     bool noteMade(const std::string& temporary, const FileIdentity& made);
     bool noteEntry(const std::string& temporary, const Entry& entry);
     bool notePlaced(const std::string& senderName, const Placed& placed);
+    // Notes in the held record (if any) what the bytes of the temporary
+    // file named show now; false (the record then goes) when it could not be
+    // written.
+    bool noteMark(const std::string& temporary, const ContentMark& mark);
     // Lets the record go, removing it first when nothing is left in it.
     void release(bool remove);
 
 private:
-    // Adds text at the end of the held record: one write, never flushed.
-    bool note(const std::string& text);
+    // Adds lines at the end of the held record: one write, never flushed
+    // (see noteMade).
+    bool note(const std::string& lines);
     void prune(const std::string& own) const;
     void releaseLocked(bool remove);
 
@@ -115,6 +127,7 @@ private:
     std::string m_path;
     std::wstring m_key;
     std::string m_downloadFolder;
+    std::int64_t m_expires = 0;
     // Guards the record file: files are made on the transports' threads.
     // Notes of files made at once are written side by side under a shared
     // hold, each at a place of its own; everything else holds it alone.

@@ -177,6 +177,9 @@ protected:
     // Without the file list locked, each time a file's bytes stop before its
     // last one, before the pause event is posted.
     virtual void onFileStopped(FileState& file);
+    // Without the file list locked, on the thread that writes or reads the
+    // file: its bytes moved on from from to to.
+    virtual void onFileProgress(FileState& file, std::uint64_t from, std::uint64_t to);
     // With the file list locked: a receiving task's size and time of what it
     // holds of file (what the exchange reports), true when it answers for the
     // file; a sending task's files are looked at where they are.
