@@ -38,6 +38,10 @@ const char* AuthBaseTask::codeName(int code) const
 
 void AuthBaseTask::cancel()
 {
+    // A task that does not run waits for nobody, and the credential it was
+    // given may be gone with the run it was lent for.
+    if (!isRunning())
+        return;
     BaseTask::cancel();
     // The task may be waiting for another task's authentication.
     m_credential->wakeAuthWaiters();
