@@ -40,6 +40,22 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Waits until the trace that `strace -f -o trace` writes says a thread was
+// stopped by the signal it injected; that thread's id (its line names it).
+std::optional<pid_t> stoppedByStrace(const std::string& trace)
+{
+    const std::string stop = " --- stopped by SIGSTOP ---";
+    std::string traced;
+    if (!ParceloraTest::waitUntil([&] {
+            traced = ParceloraTest::readFile(trace);
+            return traced.find(stop) != std::string::npos;
+        }))
+        return std::nullopt;
+    const std::size_t end = traced.find(stop);
+    const std::size_t start = traced.rfind('\n', end);
+    return static_cast<pid_t>(std::stol(traced.substr(start == std::string::npos ? 0 : start + 1)));
+}
+
 class TransferDriverTest : public TransferFixture
 {
 protected:
@@ -106,18 +122,9 @@ protected:
         for (const std::string& arg : driverArgs(data, {"receive", key, "--dir", inbox}))
             args.push_back(arg);
         ChildProcess receiver("strace", args, driverEnv());
-        const std::string stop = " --- stopped by SIGSTOP ---";
-        std::string traced;
-        ASSERT_TRUE(ParceloraTest::waitUntil([&] {
-            traced = ParceloraTest::readFile(trace);
-            return traced.find(stop) != std::string::npos;
-        })) << receiver.stderrText();
-        // The line names the stopped thread.
-        const std::size_t end = traced.find(stop);
-        const std::size_t start = traced.rfind('\n', end);
-        ::kill(static_cast<pid_t>(
-                   std::stol(traced.substr(start == std::string::npos ? 0 : start + 1))),
-               SIGKILL);
+        const std::optional<pid_t> stopped = stoppedByStrace(trace);
+        ASSERT_TRUE(stopped) << receiver.stderrText();
+        ::kill(*stopped, SIGKILL);
         ASSERT_TRUE(receiver.waitForExit());
     }
 
@@ -214,19 +221,10 @@ protected:
         take(row.during);
         held.open();
         if (!row.moving.empty()) {
-            const std::string stop = " --- stopped by SIGSTOP ---";
-            std::string traced;
-            ASSERT_TRUE(ParceloraTest::waitUntil([&] {
-                traced = ParceloraTest::readFile(trace);
-                return traced.find(stop) != std::string::npos;
-            })) << receiver.stderrText();
-            // The line names the stopped process.
-            const std::size_t end = traced.find(stop);
-            const std::size_t start = traced.rfind('\n', end);
-            const pid_t stopped = static_cast<pid_t>(
-                std::stol(traced.substr(start == std::string::npos ? 0 : start + 1)));
+            const std::optional<pid_t> stopped = stoppedByStrace(trace);
+            ASSERT_TRUE(stopped) << receiver.stderrText();
             take(row.moving);
-            ::kill(stopped, SIGCONT);
+            ::kill(*stopped, SIGCONT);
         }
         const std::optional<int> exitCode = receiver.waitForExit();
 
