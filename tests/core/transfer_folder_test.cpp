@@ -270,6 +270,15 @@ TEST_F(TransferFolderTest, AFileResumesOnlyFromBytesOfTheSameFile)
     const std::string large = patternBytes(LargeGate + 300000, 3);
     std::uint64_t killedAt = Velkaro::StretchHasher::StretchLength;
     std::uint64_t killedEarly = 0;
+    // A receive of bytes cut off as a kill leaves it (see interruptedReceive),
+    // on a drive mounted again since.
+    const auto killedOnADriveMountedAgain = [&](const std::string& inbox, const std::string& bytes,
+                                                std::uint64_t gate, std::uint64_t* killed) {
+        const std::wstring key = interruptedReceive(inbox, bytes, {}, gate, killed);
+        Velkaro::ReceiveFolder::setIdentityView(
+            [](Velkaro::FileIdentity& identity) { ++identity.device; });
+        return key;
+    };
     // Another version of movie.bin that differs only in a stretch early on;
     // its leftover reaches past where the receive of a was cut off. (That
     // receive put a file in place as well: its record stays meanwhile.)
@@ -372,10 +381,7 @@ TEST_F(TransferFolderTest, AFileResumesOnlyFromBytesOfTheSameFile)
          {"bytes=" + std::to_string(Gate) + "-"}},
         {"the leftover of a receive killed, on a drive mounted again",
          [&](const std::string& inbox) {
-             const std::wstring key = interruptedReceive(inbox, large, {}, LargeGate, &killedAt);
-             Velkaro::ReceiveFolder::setIdentityView(
-                 [](Velkaro::FileIdentity& identity) { ++identity.device; });
-             return key;
+             return killedOnADriveMountedAgain(inbox, large, LargeGate, &killedAt);
          },
          [&](const std::string&) {
              return std::map<std::string, std::string>{{"movie.bin", large}};
@@ -385,10 +391,7 @@ TEST_F(TransferFolderTest, AFileResumesOnlyFromBytesOfTheSameFile)
          &killedAt},
         {"the leftover of a receive killed early, on a drive mounted again",
          [&](const std::string& inbox) {
-             const std::wstring key = interruptedReceive(inbox, a, {}, Gate, &killedEarly);
-             Velkaro::ReceiveFolder::setIdentityView(
-                 [](Velkaro::FileIdentity& identity) { ++identity.device; });
-             return key;
+             return killedOnADriveMountedAgain(inbox, a, Gate, &killedEarly);
          },
          [&](const std::string&) {
              return std::map<std::string, std::string>{{"movie.bin", a}};
