@@ -371,7 +371,7 @@ void ReceiveFolder::holdWhole(OwnFile& own, const std::string& name) const
     own.writable = false;
 }
 
-ReceiveFolder::WriteWatch ReceiveFolder::watch(const std::string& name, StretchDone done) const
+WriteWatch ReceiveFolder::watch(const std::string& name, StretchDone done) const
 {
     std::shared_ptr<OwnFile> own = ownFile(name);
     if (!own)

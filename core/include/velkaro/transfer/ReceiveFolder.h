@@ -2,6 +2,7 @@
 
 #include "velkaro/transfer/FileIdentity.h"
 #include "velkaro/transfer/NotedFile.h"
+#include "velkaro/transport/OpenFile.h"
 
 #include <cstdint>
 #include <ctime>
@@ -28,9 +29,11 @@ namespace Velkaro {
 // into place or removed. While it holds such a file it holds a lock on it
 // (an open file description lock, which the system lets go when the process
 // ends), so that no other download, here or in another process, takes it
-// up, cuts it or removes it; writes go through that very description. As
-// bytes are written it notes what they show (see StretchHasher), so that a
-// later run can know them again (see written).
+// up, cuts it or removes it: a write lock on the description the file is
+// written through, or, once the file is whole and only waits for the folder,
+// a read lock on one that only reads. As bytes are written it notes what
+// they show (see StretchHasher), so that a later run can know them again
+// (see written).
 class ReceiveFolder
 {
 public:
@@ -47,9 +50,6 @@ public:
     // Told of each stretch of a file's bytes completed as they are written,
     // with where it begins.
     using StretchDone = std::function<void(std::uint64_t start, const NotedFile::Stretch&)>;
-    // Told of bytes as they are written into a file: what and where.
-    using WriteWatch =
-        std::function<void(const char* data, std::uint64_t offset, std::size_t length)>;
 
     ReceiveFolder() = default;
     ~ReceiveFolder();
