@@ -30,6 +30,13 @@ constexpr const char* NewSuffix = ".new";
 // A key's expiry is the service's time: a clock this far ahead of it does
 // not yet remove what a key still valid left.
 constexpr std::int64_t ClockAllowance = 24 * 3600;
+// The most an honest record holds. A file's notes (the temporary file, what
+// was made there and what its bytes showed, where the file was put, twice
+// when it took another name) come to under 2.5 KB with names as long as a
+// folder takes (255 bytes); a receive of 100,000 such files notes under
+// 250 MB. A record four times that is none: it is not read at all, since
+// every receive that looks at it would have to hold it whole.
+constexpr std::uint64_t MaxRecordBytes = 1024ull * 1024 * 1024;
 
 struct DirectoryClose
 {
@@ -207,9 +214,18 @@ bool parse(const std::string& in, Record& record)
     }
 }
 
+// Reads the whole record; false when it cannot be read. One larger than any
+// honest record, also one that grows past that while it is read, reads as
+// empty (which is no record).
 bool readAll(int fd, std::string& text)
 {
     text.clear();
+    struct stat facts;
+    if (::fstat(fd, &facts) != 0)
+        return false;
+    if (static_cast<std::uint64_t>(facts.st_size) > MaxRecordBytes)
+        return true;
+    text.reserve(static_cast<std::size_t>(facts.st_size));
     char buffer[65536];
     std::uint64_t offset = 0;
     for (;;) {
@@ -220,8 +236,13 @@ bool readAll(int fd, std::string& text)
             return false;
         if (n == 0)
             return true;
-        text.append(buffer, static_cast<std::size_t>(n));
         offset += static_cast<std::uint64_t>(n);
+        if (offset > MaxRecordBytes) {
+            text.clear();
+            text.shrink_to_fit();
+            return true;
+        }
+        text.append(buffer, static_cast<std::size_t>(n));
     }
 }
 
