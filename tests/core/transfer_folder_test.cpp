@@ -367,6 +367,35 @@ TEST_F(TransferFolderTest, AFileResumesOnlyFromBytesOfTheSameFile)
              return std::map<std::string, std::string>{{"doc.txt", "world"}};
          },
          {""}},
+        {"files the record says were put in place outside the folder",
+         [&](const std::string& inbox) {
+             // Where the user keeps copies of the sender's files.
+             const std::string outside = inbox + "-outside";
+             fs::create_directories(inbox);
+             fs::create_directory_symlink(outside, inbox + "/link");
+             std::vector<UploadTask::Stream> sent;
+             for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+                 makeFile(outside + "/" + name, std::string("bytes of ") + name);
+                 sent.push_back(
+                     stream(Velkaro::fromUtf8(name), std::string("bytes of ") + name, SenderTime));
+             }
+             const std::wstring key = upload(std::move(sent));
+             const std::string outsideName = fs::path(outside).filename().string();
+             EXPECT_FALSE(
+                 notePlacedFiles(
+                     stateDir, Velkaro::toUtf8(key), inbox,
+                     {{"a.txt", "../" + outsideName + "/a.txt", outside + "/a.txt", 14, SenderTime},
+                      {"b.txt", outside + "/b.txt", outside + "/b.txt", 14, SenderTime},
+                      {"c.txt", "link/c.txt", outside + "/c.txt", 14, SenderTime}})
+                     .empty());
+             return key;
+         },
+         [&](const std::string&) {
+             return std::map<std::string, std::string>{{"a.txt", "bytes of a.txt"},
+                                                       {"b.txt", "bytes of b.txt"},
+                                                       {"c.txt", "bytes of c.txt"}};
+         },
+         {"", "", ""}},
         {"the same key again after a file was put in place under a numbered name",
          [&](const std::string& inbox) {
              makeFile(inbox + "/pic.jpg", "the user's own picture", SenderTime - 3600);

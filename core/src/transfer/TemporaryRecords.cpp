@@ -140,7 +140,8 @@ bool readIdentity(const char*& next, FileIdentity& identity)
 // crash (its line unfinished) is the last thing in it, and is left out.
 // Notes made at once take their places before they are written: one that a
 // crash kept from landing is a run of zero bytes between lines, and is left
-// out as well.
+// out as well. So is a note of a file named otherwise than plainly below the
+// folder: no receive names its files so.
 bool parse(const std::string& in, Record& record)
 {
     const std::size_t heading = std::char_traits<char>::length(Heading);
@@ -168,7 +169,8 @@ bool parse(const std::string& in, Record& record)
             if (!readNumber(next, entry.size) || !readNumber(next, entry.time) ||
                 !readIdentity(next, entry.made) || *next == '\0')
                 return false;
-            record.entries[next] = entry;
+            if (ReceiveFolder::isPlainName(next))
+                record.entries[next] = entry;
             break;
         }
         case 'm': {
@@ -205,7 +207,8 @@ bool parse(const std::string& in, Record& record)
                 !readIdentity(next, placed.made) || *next != '\0' || !readText(in, at, sender) ||
                 !readText(in, at, placed.name))
                 return false;
-            record.placed[sender] = std::move(placed);
+            if (ReceiveFolder::isPlainName(placed.name))
+                record.placed[sender] = std::move(placed);
             break;
         }
         default:
