@@ -563,7 +563,7 @@ int DownloadTask::requestKey()
         mode = MODE_UPLOAD;
     else if (wireMode == "hybrid")
         mode = MODE_HYBRID;
-    expiresTime = jsonGetInt(answer, "expires_time", 0);
+    expiresTime = jsonGetInt64(answer, "expires_time", 0);
     peerDeviceId = jsonGetString(answer, "device_id", "");
     postEvent(PREPARING, PREPARING_UPDATED_KEY, &key);
     return 200;

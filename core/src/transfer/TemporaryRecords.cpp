@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
+#include <limits>
 #include <memory>
 #include <type_traits>
 
@@ -333,7 +334,11 @@ void syncFolder(const std::string& folder)
 
 bool expired(const Record& record)
 {
-    return record.expires != 0 && record.expires + ClockAllowance < std::time(nullptr);
+    // Saturated: a key that expires at the end of time never does.
+    constexpr std::int64_t Last = std::numeric_limits<std::int64_t>::max();
+    const std::int64_t removable =
+        record.expires > Last - ClockAllowance ? Last : record.expires + ClockAllowance;
+    return record.expires != 0 && removable < std::time(nullptr);
 }
 
 // The key can be received no more: its download cannot go on. What it wrote
