@@ -379,6 +379,11 @@ bool DownloadTask::adoptPlaced(FileState& file)
         m_naming.isReserved(fromUtf8(placed->name)) ||
         !m_receiveFolder.isAt(placed->name, placed->made, facts) || facts.size != file.size)
         return false;
+    // A run killed between the move and setting the time left the file
+    // with the time it was written at.
+    struct timespec times[2];
+    if (placedTimes(file, times) && facts.time != file.time)
+        m_receiveFolder.setTimes(placed->name, placed->made, times);
     m_naming.assignPaths(file, fromUtf8(placed->name), true, nullptr);
     file.placed = placed->made;
     // Reported with its own size and time: nothing of it is fetched again.
@@ -846,14 +851,7 @@ bool DownloadTask::placeFile(FileState& file)
         name = m_naming.relativeName(file.path);
     }
     struct timespec times[2];
-    if (keepFileTime && file.time > 0) {
-        times[0].tv_sec = file.time;
-        times[0].tv_nsec = 0;
-    } else {
-        times[0].tv_sec = 0;
-        times[0].tv_nsec = UTIME_NOW;
-    }
-    times[1] = times[0];
+    placedTimes(file, times);
     for (int attempt = 0; attempt < 3; ++attempt) {
         // Overwriting replaces what is there on purpose; otherwise a file
         // that appeared at the name meanwhile stays, and this one takes the
@@ -901,6 +899,15 @@ bool DownloadTask::placeFile(FileState& file)
         std::this_thread::sleep_for(Delays::scaled(Delays::RenameRetryPause));
     }
     return false;
+}
+
+bool DownloadTask::placedTimes(const FileState& file, struct timespec times[2]) const
+{
+    const bool senders = keepFileTime && file.time > 0;
+    times[0].tv_sec = senders ? file.time : 0;
+    times[0].tv_nsec = senders ? 0 : UTIME_NOW;
+    times[1] = times[0];
+    return senders;
 }
 
 void DownloadTask::notPlaced(FileState& file, int error)

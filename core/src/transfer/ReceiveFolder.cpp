@@ -304,6 +304,16 @@ bool ReceiveFolder::isAt(const std::string& name, const FileIdentity& identity, 
     return identity.known() && facts(name, found) && found.identity == identity;
 }
 
+bool ReceiveFolder::setTimes(const std::string& name, const FileIdentity& identity,
+                             const struct timespec times[2]) const
+{
+    // Not blocked by whatever special file may stand at the name by now.
+    const Descriptor file(openBeneath(m_fd, name, O_RDONLY | O_NONBLOCK));
+    Facts found;
+    return file.get() >= 0 && regularFacts(file.get(), std::string(), found) &&
+           found.identity == identity && ::futimens(file.get(), times) == 0;
+}
+
 bool ReceiveFolder::cutBack(const std::string& name, std::uint64_t length)
 {
     const int fd = openOwn(name);

@@ -99,6 +99,10 @@ public:
     // Whether the file identified (one this download made) is at name, and
     // what it holds.
     bool isAt(const std::string& name, const FileIdentity& identity, Facts& facts) const;
+    // Gives the file identified (one this download made) at name the times;
+    // false when it is not there.
+    bool setTimes(const std::string& name, const FileIdentity& identity,
+                  const struct timespec times[2]) const;
 
     // Facts of the regular file at name; false when there is none.
     bool facts(const std::string& name, Facts& facts) const;
