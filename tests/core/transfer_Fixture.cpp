@@ -305,16 +305,29 @@ bool noteTemporary(const std::string& stateDir, const std::string& key, const st
     return !noteTemporaries(stateDir, key, folder, {{temporary, size, time}}, expires).empty();
 }
 
-std::string noteTemporaries(const std::string& stateDir, const std::string& key,
-                            const std::string& folder, const std::vector<NotedTemporary>& noted,
-                            std::int64_t expires)
+namespace {
+
+// Stores text (made by TemporaryRecords::add and addPlaced) as the record of
+// key's download into folder; the path of the record, or empty.
+std::string storeRecord(const std::string& stateDir, const std::string& key,
+                        const std::string& folder, const std::string& text, std::int64_t expires)
 {
     Velkaro::TemporaryRecords records;
     records.setFolder(Velkaro::fromUtf8(stateDir));
     const std::string canonical = fs::canonical(folder).string();
     if (records.take(Velkaro::fromUtf8(key), canonical, expires) !=
-        Velkaro::TemporaryRecords::Taken::Held)
+            Velkaro::TemporaryRecords::Taken::Held ||
+        !records.store(text))
         return {};
+    return records.location() + "/" + Velkaro::md5Hex(key + '\n' + canonical);
+}
+
+} // namespace
+
+std::string noteTemporaries(const std::string& stateDir, const std::string& key,
+                            const std::string& folder, const std::vector<NotedTemporary>& noted,
+                            std::int64_t expires)
+{
     // The record vouches for the very files there, and for their bytes.
     Velkaro::ReceiveFolder inbox;
     if (!inbox.open(folder))
@@ -329,9 +342,24 @@ std::string noteTemporaries(const std::string& stateDir, const std::string& key,
         Velkaro::TemporaryRecords::add(text, note.temporary,
                                        {note.size, note.time, facts.identity, mark});
     }
-    if (!records.store(text))
-        return {};
-    return records.location() + "/" + Velkaro::md5Hex(key + '\n' + canonical);
+    return storeRecord(stateDir, key, folder, text, expires);
+}
+
+std::string notePlacedFiles(const std::string& stateDir, const std::string& key,
+                            const std::string& folder, const std::vector<NotedPlaced>& noted)
+{
+    std::string text;
+    for (const NotedPlaced& note : noted) {
+        const fs::path file(note.file);
+        Velkaro::ReceiveFolder there;
+        Velkaro::ReceiveFolder::Facts facts;
+        if (!there.open(file.parent_path().string()) ||
+            !there.facts(file.filename().string(), facts))
+            return {};
+        Velkaro::TemporaryRecords::addPlaced(text, note.senderName,
+                                             {note.name, note.size, note.time, facts.identity});
+    }
+    return storeRecord(stateDir, key, folder, text, 0);
 }
 
 } // namespace TransferTest

@@ -260,5 +260,20 @@ struct NotedTemporary
 std::string noteTemporaries(const std::string& stateDir, const std::string& key,
                             const std::string& folder, const std::vector<NotedTemporary>& noted,
                             std::int64_t expires = 0);
+// A file that a download of key cut off noted as put in place: the sender's
+// name, the name noted for it below the folder, and the sender's size and
+// time; the identity noted is that of file (a path anywhere).
+struct NotedPlaced
+{
+    std::string senderName;
+    std::string name;
+    std::string file;
+    std::uint64_t size;
+    int time;
+};
+// Notes them in the receiving program's data folder; the path of the
+// record, or empty.
+std::string notePlacedFiles(const std::string& stateDir, const std::string& key,
+                            const std::string& folder, const std::vector<NotedPlaced>& noted);
 
 } // namespace TransferTest

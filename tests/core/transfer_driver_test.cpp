@@ -40,6 +40,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The modification time the sender gives its files.
+constexpr int SenderTime = 1500000000;
+
 // Waits until the trace that `strace -f -o trace` writes says a thread was
 // stopped by the signal it injected; that thread's id (its line names it).
 std::optional<pid_t> stoppedByStrace(const std::string& trace)
@@ -89,7 +92,7 @@ protected:
     void startSending(Sending& sending,
                       const std::vector<std::pair<GatedSource*, std::wstring>>& sources, int mode)
     {
-        sending.task = makeHeldSender(sources, mode, 1500000000);
+        sending.task = makeHeldSender(sources, mode, SenderTime);
         sending.probe = std::make_unique<TaskProbe>(*sending.task);
         sending.probe->start();
         ASSERT_TRUE(sending.probe->waitFor(TransferTask::PREPARING_UPDATED_KEY));
@@ -512,7 +515,8 @@ std::vector<std::vector<std::uint64_t>> reportedHoldings(ParceloraTest::TestServ
 
 // A receiver killed once its first file is in place (and the next one is on
 // its way) is run again: both sides end in success, the file in place stays
-// as it is, also when its time changed since, and only the rest is fetched.
+// where it is and has the sender's time, also when the kill came before its
+// time was set or its time changed since, and only the rest is fetched.
 TEST_F(TransferDriverTest, AReceiveKilledAfterAPlacementResumesFetchingOnlyWhatIsMissing)
 {
     const struct
@@ -573,6 +577,7 @@ TEST_F(TransferDriverTest, AReceiveKilledAfterAPlacementResumesFetchingOnlyWhatI
                                                              {"f02.bin", second.bytes()}};
         const auto found = treeContents(inbox);
         EXPECT_TRUE(found == expected) << "the folder holds:\n" << describe(found);
+        EXPECT_EQ(modificationTime(inbox + "/f01.bin"), SenderTime);
         EXPECT_THAT(recordsLeft(data), IsEmpty());
         // The second run held the file in place whole, and the other one as
         // far as it had come.

@@ -379,6 +379,11 @@ bool DownloadTask::adoptPlaced(FileState& file)
         m_naming.isReserved(fromUtf8(placed->name)) ||
         !m_receiveFolder.isAt(placed->name, placed->made, facts) || facts.size != file.size)
         return false;
+    // A run killed between the move and setting the time left the file
+    // with the time it was written at.
+    struct timespec times[2];
+    if (placedTimes(file, times) && facts.time != file.time)
+        m_receiveFolder.setTimes(placed->name, placed->made, times);
     m_naming.assignPaths(file, fromUtf8(placed->name), true, nullptr);
     file.placed = placed->made;
     // Reported with its own size and time: nothing of it is fetched again.
@@ -563,7 +568,7 @@ int DownloadTask::requestKey()
         mode = MODE_UPLOAD;
     else if (wireMode == "hybrid")
         mode = MODE_HYBRID;
-    expiresTime = jsonGetInt(answer, "expires_time", 0);
+    expiresTime = jsonGetInt64(answer, "expires_time", 0);
     peerDeviceId = jsonGetString(answer, "device_id", "");
     postEvent(PREPARING, PREPARING_UPDATED_KEY, &key);
     return 200;
@@ -849,14 +854,7 @@ bool DownloadTask::placeFile(FileState& file)
         name = m_naming.relativeName(file.path);
     }
     struct timespec times[2];
-    if (keepFileTime && file.time > 0) {
-        times[0].tv_sec = file.time;
-        times[0].tv_nsec = 0;
-    } else {
-        times[0].tv_sec = 0;
-        times[0].tv_nsec = UTIME_NOW;
-    }
-    times[1] = times[0];
+    placedTimes(file, times);
     for (;;) {
         // Overwriting replaces what is there on purpose; otherwise a file
         // that appeared at the name meanwhile stays, and this one takes the
@@ -902,6 +900,15 @@ bool DownloadTask::placeFile(FileState& file)
         logFormat(boost::format("%1%: the name was taken meanwhile\n") % name);
         name = toUtf8(next);
     }
+}
+
+bool DownloadTask::placedTimes(const FileState& file, struct timespec times[2]) const
+{
+    const bool senders = keepFileTime && file.time > 0;
+    times[0].tv_sec = senders ? file.time : 0;
+    times[0].tv_nsec = senders ? 0 : UTIME_NOW;
+    times[1] = times[0];
+    return senders;
 }
 
 void DownloadTask::notPlaced(FileState& file, int error)

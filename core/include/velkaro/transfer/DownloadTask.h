@@ -189,6 +189,9 @@ private:
     // something appeared there) and sets its time; false when the file is not
     // whole or cannot be moved.
     bool placeFile(FileState& file);
+    // The times a file put in place gets: the sender's, when kept and
+    // known (true); otherwise the time of placing.
+    bool placedTimes(const FileState& file, struct timespec times[2]) const;
     // Ends a file held whole since an earlier run without asking for its
     // (empty) rest, where this side asks for the files; false where it
     // serves them.

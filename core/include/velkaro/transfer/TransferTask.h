@@ -216,7 +216,8 @@ protected:
     std::wstring key;
     std::string peerDeviceId;
     std::string server;
-    int expiresTime = 0;
+    // When the key expires, in seconds since 1970 (also after 2038).
+    std::int64_t expiresTime = 0;
     bool parallelTransfer = true;
     // In the order of the file list of each record's last answer: a record's
     // file at a position is the entry at that position.
