@@ -335,9 +335,12 @@ void TransferTask::postFileList()
 bool TransferTask::confirmCancel(TransferInfo& info)
 {
     const std::string answer = exchangeState(info, TransferInfo::StateCancel);
-    if (is(answer, TransferInfo::StateCancel))
-        info.cancel();
-    return is(answer, TransferInfo::StateComplete);
+    if (!is(answer, TransferInfo::StateComplete))
+        return false;
+    // The transfer ended whole before the cancel reached the server: the
+    // record takes its cancel back, and the task does the same.
+    info.resetCancel();
+    return true;
 }
 
 bool TransferTask::transfer(TransferInfo& info)
