@@ -409,7 +409,8 @@ std::string TransferInfo::exchangeFrom(const std::string& url, const std::wstrin
     m_wrongProtocol = false;
     Json::Value answer;
     int status;
-    if (std::strcmp(state, StateCancel) == 0) {
+    const bool farewell = std::strcmp(state, StateCancel) == 0;
+    if (farewell) {
         // The one exchange a canceled record still makes; its answer tells
         // whether the server took the cancel. It neither waits for the peer
         // nor takes the cancel back: a second cancel (the program stopping
@@ -457,6 +458,10 @@ std::string TransferInfo::exchangeFrom(const std::string& url, const std::wstrin
         }
         setTransport(makeTransport());
     } else if (result == StateComplete) {
+        // Only the server takes a cancel back: the transfer ended whole
+        // before the cancel reached it.
+        if (farewell)
+            resetCancel();
         if (m_started)
             m_durationMs =
                 static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(

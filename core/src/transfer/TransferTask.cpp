@@ -334,13 +334,7 @@ void TransferTask::postFileList()
 
 bool TransferTask::confirmCancel(TransferInfo& info)
 {
-    const std::string answer = exchangeState(info, TransferInfo::StateCancel);
-    if (!is(answer, TransferInfo::StateComplete))
-        return false;
-    // The transfer ended whole before the cancel reached the server: the
-    // record takes its cancel back, and the task does the same.
-    info.resetCancel();
-    return true;
+    return is(exchangeState(info, TransferInfo::StateCancel), TransferInfo::StateComplete);
 }
 
 bool TransferTask::transfer(TransferInfo& info)

@@ -85,7 +85,8 @@ public:
 
     // Aborts the running exchange and the current transport. The record
     // stays canceled: its "cancel" to the server still goes out, in a short
-    // time, but takes nothing back; a later cancel ends that one too.
+    // time, and a later cancel ends that one too. Only a server that answers
+    // it with "complete" (the transfer ended whole) takes the cancel back.
     void cancel();
     using ServerInfo::isCanceled;
 
