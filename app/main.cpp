@@ -88,11 +88,11 @@ void showWhyItGoes(const QString& reason)
 }
 
 // A later start hands its request to the running instance and goes; its exit
-// code. An instance on its way out takes no more requests: the later start
-// waits a little for it to end and then runs in its place (nothing returned,
-// the lock is this start's now), or says why it goes. A request is handed
-// over whole or run here: a list of files that finds nobody once the window
-// was asked for is sent by this start.
+// code. An instance still starting, or on its way out, takes no requests: the
+// later start waits a little for it to take them, or to end so that this start
+// runs in its place (nothing returned, the lock is this start's now), or says
+// why it goes. A request is handed over whole or run here: a list of files
+// that finds nobody once the window was asked for is sent by this start.
 std::optional<int> handOver(SingleAppInstance& app, const QStringList& args)
 {
     if (args.size() == 2 && args.at(1) == QLatin1String("--schtasks"))
@@ -115,9 +115,15 @@ std::optional<int> handOver(SingleAppInstance& app, const QStringList& args)
         }
         if (waited.hasExpired(AppDelays::EndingInstanceWait.count())) {
             LocalIPCClient::deleteInstance();
-            qCritical("parcelora: another instance is still closing");
-            showWhyItGoes(QCoreApplication::translate(
-                "main", "Parcelora is still closing.\nTry again in a moment."));
+            if (app.isFirstInstanceStarting()) {
+                qCritical("parcelora: another instance is still starting");
+                showWhyItGoes(QCoreApplication::translate(
+                    "main", "Parcelora is still starting.\nTry again in a moment."));
+            } else {
+                qCritical("parcelora: another instance is still closing");
+                showWhyItGoes(QCoreApplication::translate(
+                    "main", "Parcelora is still closing.\nTry again in a moment."));
+            }
             return -1;
         }
         QThread::msleep(AppDelays::scaledMsecs(AppDelays::EndingInstanceLook));
@@ -287,6 +293,7 @@ int main(int argc, char** argv)
     if (started) {
         TaskManager::instance()->init();
         LocalIPCServer::instance()->start();
+        app.noteStarted();
         TrayCreator::instance()->create();
         // The sender exists before any core task reports an event from its
         // threads.

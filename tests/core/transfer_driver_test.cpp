@@ -108,10 +108,13 @@ protected:
         ASSERT_TRUE(receiver.waitForExit());
     }
 
-    // The same, killed right after its first call of syscall, where its
-    // tracer stops it.
+    // The same, killed right after its first call of syscall (on the file
+    // path, when one is given), where its tracer stops it; meanwhile is done
+    // once the receiver runs.
     void receiveUntilKilledAfter(const std::string& data, const std::string& key,
-                                 const std::string& inbox, const std::string& syscall)
+                                 const std::string& inbox, const std::string& syscall,
+                                 const std::string& path = std::string(),
+                                 const std::function<bool()>& meanwhile = nullptr)
     {
         const std::string trace = data + ".trace";
         std::vector<std::string> args = {"-f",    "-qq",
@@ -119,9 +122,14 @@ protected:
                                          "-e",    "trace=" + syscall,
                                          "-e",    "inject=" + syscall + ":signal=SIGSTOP:when=1",
                                          driver()};
+        if (!path.empty())
+            args.insert(args.begin(), {"-P", path});
         for (const std::string& arg : driverArgs(data, {"receive", key, "--dir", inbox}))
             args.push_back(arg);
         ChildProcess receiver("strace", args, driverEnv());
+        if (meanwhile) {
+            ASSERT_TRUE(meanwhile()) << receiver.stderrText();
+        }
         const std::optional<pid_t> stopped = stoppedByStrace(trace);
         ASSERT_TRUE(stopped) << receiver.stderrText();
         ::kill(*stopped, SIGKILL);
@@ -576,7 +584,8 @@ TEST_F(TransferDriverTest, AReceiveKilledAfterAPlacementResumesFetchingOnlyWhatI
 
 // A temporary file that had to take a numbered name in the middle of a round
 // (another receive made its name first) is gone on from by the next run,
-// though the receive was killed before it noted its names again.
+// though the receive was killed right after its first bytes went into it,
+// before it noted its names again.
 TEST_F(TransferDriverTest, ATemporaryFileRenamedMidRoundIsResumedAfterAKill)
 {
     oneFileAtATime("sender");
@@ -589,13 +598,18 @@ TEST_F(TransferDriverTest, ATemporaryFileRenamedMidRoundIsResumedAfterAKill)
     const std::string inbox = work + "/inbox";
     const std::string data = work + "/receiver-data";
     const std::string theirs = "another receive's bytes";
-    ASSERT_NO_FATAL_FAILURE(receiveUntilKilled(data, sending.key, inbox, [&] {
-        if (!waitForFileSize(inbox + "/a.bin.parcelora", Size / 8))
-            return false;
-        makeFile(inbox + "/big.bin.parcelora", theirs);
-        small.open();
-        return waitForFileSize(inbox + "/big(1).bin.parcelora", Size / 2);
-    }));
+    fs::create_directories(inbox);
+    // The tracer knows the file by the path its descriptor leads to.
+    const std::string renamed = fs::canonical(inbox).string() + "/big(1).bin.parcelora";
+    ASSERT_NO_FATAL_FAILURE(
+        receiveUntilKilledAfter(data, sending.key, inbox, "write", renamed, [&] {
+            if (!waitForFileSize(inbox + "/a.bin.parcelora", Size / 8))
+                return false;
+            makeFile(inbox + "/big.bin.parcelora", theirs);
+            small.open();
+            return true;
+        }));
+    ASSERT_TRUE(fs::exists(inbox + "/big(1).bin.parcelora"));
     big.open();
 
     auto again = ChildProcess::run(

@@ -391,6 +391,15 @@ TEST_F(ProgramTest, AStartWithoutItsDatabaseSaysWhyAndEndsThroughTheTeardown)
     ChildProcess child(program(), {}, env);
     ASSERT_TRUE(waitUntil([&] { return logHas("automation reads standard input"); }))
         << child.stderrText();
+    {
+        // Its start not over, the program takes no requests: a later start
+        // waits for it a while, then says it is still starting.
+        ChildProcess second(program(), {}, env);
+        EXPECT_TRUE(waitUntil([&] {
+            return second.stderrText().find("another instance is still starting") !=
+                   std::string::npos;
+        })) << second.stderrText();
+    }
     // The program waits for the user to read the message.
     child.writeStdin("press CustomPopUpWidget/Close\n");
     const auto code = child.waitForExit();

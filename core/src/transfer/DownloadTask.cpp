@@ -23,7 +23,6 @@
 #include <filesystem>
 #include <optional>
 #include <regex>
-#include <thread>
 
 namespace Velkaro {
 
@@ -312,6 +311,7 @@ void DownloadTask::storeRecord()
     if (!m_records.isHeld())
         return;
     m_recordStale = false;
+    ++m_recordStores;
     if (!m_records.store(recordText(false, true)))
         noResume(recordWriteFailure());
 }
@@ -620,6 +620,7 @@ void DownloadTask::placeWaitingFiles(bool onlyWaiting)
     // count of rounds does.
     const auto roundEnd =
         std::chrono::steady_clock::now() + Delays::scaled(Delays::TransferRetryWindow);
+    const auto pause = Delays::scaled(Delays::RenameRetryPause);
     for (;;) {
         std::vector<FileState*> waiting;
         {
@@ -630,21 +631,23 @@ void DownloadTask::placeWaitingFiles(bool onlyWaiting)
             }
         }
         // Their bytes are whole: only the move into place is tried again,
-        // before the round fetches anything. Every failed try pauses.
+        // once each, before the round fetches anything.
         bool left = false;
         for (FileState* file : waiting) {
+            if (isCanceled())
+                return;
             if (putInPlace(*file))
                 postEvent(TRANSFERRING, TRANSFERRING_END_FILE, file);
             else
                 left = true;
         }
-        const auto pause = Delays::scaled(Delays::RenameRetryPause);
-        if (!left || !onlyWaiting || isCanceled() || !roundsCanComplete() ||
+        if (!left || !onlyWaiting || !roundsCanComplete() ||
             std::chrono::steady_clock::now() + pause >= roundEnd)
             return;
         // Also a file that gave up at once (not whole, no free name) is
-        // tried no faster than that.
-        std::this_thread::sleep_for(pause);
+        // tried no faster than that; a cancel ends the wait.
+        if (!sleepFor(pause))
+            return;
     }
 }
 
@@ -854,7 +857,7 @@ bool DownloadTask::placeFile(FileState& file)
         times[0].tv_nsec = UTIME_NOW;
     }
     times[1] = times[0];
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    for (;;) {
         // Overwriting replaces what is there on purpose; otherwise a file
         // that appeared at the name meanwhile stays, and this one takes the
         // next free name.
@@ -878,29 +881,27 @@ bool DownloadTask::placeFile(FileState& file)
             file.placeError = 0;
             return true;
         }
-        if (error == EEXIST) {
-            std::lock_guard<std::mutex> lock(filesMutex());
-            const std::wstring next = m_naming.takeNumberedName(file);
-            if (next.empty()) {
-                // Every numbered name was taken meanwhile: the file stays
-                // whole where it is, and is not called done.
-                logFormat(boost::format("%1%: every numbered name is taken, not placed\n") % name);
-                notPlaced(file, EEXIST);
-                return false;
-            }
-            logFormat(boost::format("%1%: the name was taken meanwhile\n") % name);
-            name = toUtf8(next);
-            --attempt;
-            continue;
+        if (error != EEXIST) {
+            // Whatever the folder answers, it may answer otherwise a little
+            // later (a scanner holding the file, rights or a mount being
+            // mended): the file waits, and is tried again after a pause (see
+            // placeWaitingFiles).
+            logFormat(boost::format("rename failed (%1%): %2%\n") % error % name);
+            notPlaced(file, error);
+            return false;
         }
-        logFormat(boost::format("rename failed (%1%): %2%\n") % error % name);
-        notPlaced(file, error);
-        // Whatever the folder answers, it may answer otherwise a little later
-        // (a scanner holding the file, rights or a mount being mended): the
-        // next try waits its pause.
-        std::this_thread::sleep_for(Delays::scaled(Delays::RenameRetryPause));
+        std::lock_guard<std::mutex> lock(filesMutex());
+        const std::wstring next = m_naming.takeNumberedName(file);
+        if (next.empty()) {
+            // Every numbered name was taken meanwhile: the file stays whole
+            // where it is, and is not called done.
+            logFormat(boost::format("%1%: every numbered name is taken, not placed\n") % name);
+            notPlaced(file, EEXIST);
+            return false;
+        }
+        logFormat(boost::format("%1%: the name was taken meanwhile\n") % name);
+        name = toUtf8(next);
     }
-    return false;
 }
 
 void DownloadTask::notPlaced(FileState& file, int error)
@@ -939,8 +940,19 @@ bool DownloadTask::putInPlace(FileState& file)
 {
     // Noted before the move, by the identity the move keeps: a run killed
     // in between knows the file as its own, in place or not. A file that
-    // took another name meanwhile is noted again.
-    const std::string noted = notePlaced(file, std::string());
+    // took another name meanwhile is noted again, and so is one whose note
+    // went with a record written anew since; a file that waits is not noted
+    // again at every try.
+    std::string noted;
+    std::uint64_t stores;
+    {
+        std::lock_guard<std::mutex> lock(filesMutex());
+        stores = m_recordStores;
+        const auto waiting = m_unplaced.find(&file);
+        if (waiting != m_unplaced.end() && waiting->second.stores == stores)
+            noted = waiting->second.noted;
+    }
+    noted = notePlaced(file, noted);
     // Until it is in place, the file counts as missing (see allFilesPlaced).
     // Files of parallel parts end at the same time: the set is only touched
     // with the files' lock.
@@ -954,7 +966,7 @@ bool DownloadTask::putInPlace(FileState& file)
         } else {
             if (m_unplaced.empty())
                 m_unplacedSince = std::chrono::steady_clock::now();
-            m_unplaced.insert(&file);
+            m_unplaced[&file] = Unplaced{noted, stores};
         }
     }
     return placed;

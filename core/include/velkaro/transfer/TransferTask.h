@@ -170,7 +170,7 @@ protected:
     virtual bool transferFile(Transfer& transport, const std::string& url, FileState& file,
                               std::uint64_t offset) = 0;
     // Exactly once per file each. onFileStart is called with the file list
-    // locked; onFileEnd without it (a rename may wait and retry meanwhile),
+    // locked; onFileEnd without it (a rename may take a while on some drives),
     // after the file was marked ended and before its end event is posted.
     virtual void onFileStart(FileState& file);
     virtual void onFileEnd(FileState& file);
