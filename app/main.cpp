@@ -28,6 +28,7 @@
 #include "MainPanels.h"
 #include "MainWidget.h"
 #include "MyDevListManager.h"
+#include "NearbyPublisher.h"
 #include "NotificationDao.h"
 #include "NotificationDumper.h"
 #include "PasswordEncoder.h"
@@ -87,32 +88,46 @@ void showWhyItGoes(const QString& reason)
 }
 
 // A later start hands its request to the running instance and goes; its exit
-// code. An instance on its way out takes no more requests: the later start
-// waits a little for it to end and then runs in its place (nothing returned,
-// the lock is this start's now), or says why it goes.
+// code. An instance still starting, or on its way out, takes no requests: the
+// later start waits a little for it to take them, or to end so that this start
+// runs in its place (nothing returned, the lock is this start's now), or says
+// why it goes. A request is handed over whole or run here: a list of files
+// that finds nobody once the window was asked for is sent by this start.
 std::optional<int> handOver(SingleAppInstance& app, const QStringList& args)
 {
     if (args.size() == 2 && args.at(1) == QLatin1String("--schtasks"))
         return -1;
+    const bool sendsFiles = args.size() == 5 && args.at(1) == QLatin1String("--device") &&
+                            args.at(3) == QLatin1String("--files");
+    const QString fileList = sendsFiles ? absoluteFileList(args.at(4)) : QString();
+    LocalIPCClient* client = LocalIPCClient::instance();
+    bool shown = false;
     QElapsedTimer waited;
     waited.start();
-    while (!LocalIPCClient::instance()->sendShowOn()) {
+    for (;;) {
+        if (!shown)
+            shown = client->sendShowOn();
+        if (shown && (!sendsFiles || client->sendFile(args.at(2), fileList)))
+            break;
         if (app.isFirstInstance()) {
             LocalIPCClient::deleteInstance();
             return std::nullopt;
         }
         if (waited.hasExpired(AppDelays::EndingInstanceWait.count())) {
             LocalIPCClient::deleteInstance();
-            qCritical("parcelora: another instance is still closing");
-            showWhyItGoes(QCoreApplication::translate(
-                "main", "Parcelora is still closing.\nTry again in a moment."));
+            if (app.isFirstInstanceStarting()) {
+                qCritical("parcelora: another instance is still starting");
+                showWhyItGoes(QCoreApplication::translate(
+                    "main", "Parcelora is still starting.\nTry again in a moment."));
+            } else {
+                qCritical("parcelora: another instance is still closing");
+                showWhyItGoes(QCoreApplication::translate(
+                    "main", "Parcelora is still closing.\nTry again in a moment."));
+            }
             return -1;
         }
         QThread::msleep(AppDelays::scaledMsecs(AppDelays::EndingInstanceLook));
     }
-    if (args.size() == 5 && args.at(1) == QLatin1String("--device") &&
-        args.at(3) == QLatin1String("--files"))
-        LocalIPCClient::instance()->sendFile(args.at(2), absoluteFileList(args.at(4)));
     LocalIPCClient::deleteInstance();
     return -1;
 }
@@ -130,7 +145,7 @@ MainWidget* mainWindow()
         QObject::connect(window, &MainWidget::closed, app, &SingleAppInstance::quitApplication);
         // A request handed to a program on its way out would be lost: a
         // later start finds nobody listening and waits for the end instead.
-        QObject::connect(window, &MainWidget::closing, app, &LocalIPCServer::deleteInstance);
+        QObject::connect(window, &MainWidget::closing, app, &LocalIPCServer::stopTakingRequests);
     }
     return window;
 }
@@ -174,6 +189,9 @@ int runCommandLine(const QStringList& args)
 // is skipped, and nothing is created here.
 void tearDown()
 {
+    // However the loop ended, the program is on its way out and takes no
+    // more requests; the loop that would act on them has ended.
+    LocalIPCServer::stopTakingRequests();
     MainWidget::deleteInstance();
     TrayCreator::deleteInstance();
     // Cancels and joins every task: no core thread runs past this line.
@@ -243,6 +261,11 @@ int main(int argc, char** argv)
         LogStream(2) << QStringLiteral("termination requested");
         SafeAppCloser::instance()->stopAllAndClose();
     });
+    // From the moment a close begins, while its transfers still stop, later
+    // starts find nobody and the device leaves nearby searches.
+    SafeAppCloser* closer = SafeAppCloser::instance();
+    QObject::connect(closer, &SafeAppCloser::closingBegins, &LocalIPCServer::stopTakingRequests);
+    QObject::connect(closer, &SafeAppCloser::closingBegins, &NearbyPublisher::beginWithdrawal);
     // The display gone, the X11 plug-in ends the process as soon as this
     // returns: what the orderly close would do happens here and now.
     DisplayLossWatcher displayLoss;
@@ -270,6 +293,7 @@ int main(int argc, char** argv)
     if (started) {
         TaskManager::instance()->init();
         LocalIPCServer::instance()->start();
+        app.noteStarted();
         TrayCreator::instance()->create();
         // The sender exists before any core task reports an event from its
         // threads.

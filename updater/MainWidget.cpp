@@ -54,9 +54,13 @@ MainWidget::~MainWidget()
 
 void MainWidget::showNoLockFolder()
 {
-    showError(tr("Parcelora cannot tell whether it or another update is running: this user "
-                 "has no private folder for its locks (XDG_RUNTIME_DIR). Nothing was "
-                 "installed."));
+    showError(noLockFolderText());
+}
+
+QString MainWidget::noLockFolderText()
+{
+    return tr("Parcelora cannot tell whether it or another update is running: this user has no "
+              "private folder for its locks (XDG_RUNTIME_DIR). Nothing was installed.");
 }
 
 void MainWidget::closeEvent(QCloseEvent* event)
@@ -78,12 +82,12 @@ void MainWidget::start()
     if (m_closed)
         return;
     if (body.isEmpty()) {
-        showError();
+        endWithError();
         return;
     }
     QString location = readLocation(body);
     if (location.isEmpty()) {
-        showError();
+        endWithError();
         return;
     }
     downloadAndRun(location, RequestUpdateInfo::documentUrl());
@@ -93,18 +97,17 @@ void MainWidget::downloadAndRun(const QString& location, const QUrl& document)
 {
     QString name = InstallerFile::nameFromLocation(location);
     if (name.isEmpty() || !InstallerFile::isTrustedLocation(location)) {
-        showError();
+        endWithError();
         return;
     }
     if (!InstallerFile::isVouchedFor(location, document)) {
-        showError(tr("The update information came over an unprotected connection and names an "
-                     "installer on another server. Nothing was downloaded."));
+        endWithError(tr("The update information came over an unprotected connection and names "
+                        "an installer on another server. Nothing was downloaded."));
         return;
     }
     QString folder = InstallerFile::installFolder();
     if (folder.isEmpty()) {
-        showError();
-        close();
+        endWithError();
         return;
     }
     QString path = folder + QStringLiteral("/%1").arg(name);
@@ -114,12 +117,15 @@ void MainWidget::downloadAndRun(const QString& location, const QUrl& document)
     m_download = &download;
     const bool downloaded = download.download();
     m_download = nullptr;
-    if (!downloaded || m_closed) {
+    if (m_closed) {
+        // The user ended the update meanwhile: nothing is kept or run.
         if (downloaded)
             QFile::remove(path);
-        else if (!m_closed)
-            showError();
         close();
+        return;
+    }
+    if (!downloaded) {
+        endWithError();
         return;
     }
     // The installer replaces the program's files, and a start it makes must
@@ -127,8 +133,7 @@ void MainWidget::downloadAndRun(const QString& location, const QUrl& document)
     Platform::InstanceLock program(QString::fromLatin1(ProgramLockName));
     if (program.filePath().isEmpty()) {
         QFile::remove(path);
-        showNoLockFolder();
-        close();
+        endWithError(noLockFolderText());
         return;
     }
     while (!waitForProgramEnd(program)) {
@@ -142,7 +147,8 @@ void MainWidget::downloadAndRun(const QString& location, const QUrl& document)
     // started in between would run beside it.
     if (!startInstaller(path)) {
         QFile::remove(path);
-        showError();
+        endWithError();
+        return;
     }
     close();
 }
@@ -203,6 +209,14 @@ void MainWidget::recvSigProgress(qint64 received, qint64 total)
     qint64 percent = qBound<qint64>(0, received * 100 / total, PercentMaximum);
     m_progressBar->setValue(static_cast<int>(percent));
     setWindowTitle(QStringLiteral("%1 %").arg(static_cast<double>(percent)));
+}
+
+void MainWidget::endWithError(const QString& text)
+{
+    showError(text);
+    // The updater ends with its window: one left open would keep its lock
+    // and turn a later update away.
+    close();
 }
 
 void MainWidget::showError(const QString& text)

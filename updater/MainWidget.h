@@ -51,8 +51,12 @@ private:
     static bool askRetry();
     // Starts path with "/SILENT"; true once it runs.
     bool startInstaller(const QString& path);
+    // Every error that ends the update: the box, then the window closes and
+    // with it the updater.
+    void endWithError(const QString& text = QString());
     // "Update error" in title and text, or the text given.
     static void showError(const QString& text = QString());
+    static QString noLockFolderText();
 
     QProgressBar* m_progressBar = nullptr;
     // The request under way, for the window's close to end it.

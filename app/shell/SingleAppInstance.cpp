@@ -30,6 +30,10 @@ enum FontIndex
     FontCount
 };
 
+// What the first instance tells later starts through its lock.
+const QByteArray StartingNote = QByteArrayLiteral("starting");
+const QByteArray StartedNote = QByteArrayLiteral("started");
+
 QString firstFamily(int fontId)
 {
     const QStringList families = QFontDatabase::applicationFontFamilies(fontId);
@@ -187,7 +191,22 @@ void SingleAppInstance::installTranslation()
 
 bool SingleAppInstance::isFirstInstance()
 {
-    return m_instanceLock->tryLock();
+    const bool held = m_instanceLock->isLocked();
+    if (!m_instanceLock->tryLock())
+        return false;
+    if (!held)
+        m_instanceLock->setNote(StartingNote);
+    return true;
+}
+
+void SingleAppInstance::noteStarted()
+{
+    m_instanceLock->setNote(StartedNote);
+}
+
+bool SingleAppInstance::isFirstInstanceStarting() const
+{
+    return m_instanceLock->note() == StartingNote;
 }
 
 void SingleAppInstance::quitApplication()

@@ -35,6 +35,14 @@ public:
     // Takes the single-instance lock; true when this process is the first
     // instance. The lock is held until the object is destroyed.
     bool isFirstInstance();
+    // The first instance's start is over: it takes the requests of later
+    // starts from now on. Until then, a later start that finds nobody
+    // listening learns that the first instance is still starting, and
+    // after it, that it is on its way out.
+    void noteStarted();
+    // For a later start: whether the instance that holds the lock has not
+    // finished its start.
+    bool isFirstInstanceStarting() const;
 
     // Sets the quit flag and asks the event loop to end.
     static void quitApplication();

@@ -43,8 +43,36 @@ bool InstanceLock::tryLock()
         return false;
     }
     ::fchmod(fd, 0600);
+    // A note left by an earlier holder (one that crashed, say) is not ours;
+    // the lock holds without it should the file refuse to be cut.
+    [[maybe_unused]] const int cleared = ::ftruncate(fd, 0);
     m_fd = fd;
     return true;
+}
+
+bool InstanceLock::setNote(const QByteArray& note)
+{
+    if (m_fd < 0 || note.size() > MaxNoteBytes)
+        return false;
+    // Written over the old one, then cut to length: a reader never finds the
+    // file empty in between.
+    const ssize_t written = ::pwrite(m_fd, note.constData(), static_cast<size_t>(note.size()), 0);
+    return written == note.size() && ::ftruncate(m_fd, note.size()) == 0;
+}
+
+QByteArray InstanceLock::note() const
+{
+    if (m_path.isEmpty())
+        return {};
+    const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return {};
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return {};
+    }
+    return file.read(MaxNoteBytes);
 }
 
 void InstanceLock::unlock()

@@ -1136,5 +1136,11 @@ Try again in a moment.</source>
             <translation>Parcelora はまだ終了処理中です。
 しばらくしてからもう一度お試しください。</translation>
         </message>
+        <message>
+            <source>Parcelora is still starting.
+Try again in a moment.</source>
+            <translation>Parcelora はまだ起動中です。
+しばらくしてからもう一度お試しください。</translation>
+        </message>
     </context>
 </TS>

@@ -1136,5 +1136,11 @@ Try again in a moment.</source>
             <translation>Parcelora가 아직 종료 중입니다.
 잠시 후 다시 시도하세요.</translation>
         </message>
+        <message>
+            <source>Parcelora is still starting.
+Try again in a moment.</source>
+            <translation>Parcelora가 아직 시작 중입니다.
+잠시 후 다시 시도하세요.</translation>
+        </message>
     </context>
 </TS>

@@ -58,6 +58,14 @@ bool TaskProbe::waitFor(int code, std::chrono::seconds timeout)
     });
 }
 
+bool TaskProbe::waitFor(int code, std::size_t times, std::chrono::seconds timeout)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_cond.wait_for(lock, timeout, [&] {
+        return static_cast<std::size_t>(std::count(m_seen.begin(), m_seen.end(), code)) >= times;
+    });
+}
+
 bool TaskProbe::posted(int code) const
 {
     const auto all = codes();
@@ -67,6 +75,51 @@ bool TaskProbe::posted(int code) const
 std::wstring TaskProbe::key() const
 {
     return boost::any_cast<std::wstring>(m_task.getValue(Velkaro::TransferTask::VALUE_KEY));
+}
+
+LogLines::LogLines()
+{
+    Velkaro::BaseTask::setLogHandlers(
+        [this](int, const char* text) {
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_lines.emplace_back(text ? text : "");
+            }
+            m_added.notify_all();
+        },
+        nullptr);
+}
+
+LogLines::~LogLines()
+{
+    Velkaro::BaseTask::setLogHandlers(nullptr, nullptr);
+}
+
+std::vector<std::string> LogLines::containing(const std::string& fragment) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::vector<std::string> found;
+    for (const std::string& line : m_lines) {
+        if (line.find(fragment) != std::string::npos)
+            found.push_back(line);
+    }
+    return found;
+}
+
+bool LogLines::waitForMore(const std::string& fragment, std::size_t than,
+                           std::chrono::seconds timeout)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    // Each line is looked at once, however long the wait.
+    std::size_t seen = 0;
+    std::size_t found = 0;
+    return m_added.wait_for(lock, timeout, [&] {
+        for (; seen < m_lines.size(); ++seen) {
+            if (m_lines[seen].find(fragment) != std::string::npos)
+                ++found;
+        }
+        return found > than;
+    });
 }
 
 void TransferFixture::SetUp()
@@ -206,7 +259,9 @@ bool waitForFileSize(const std::string& path, std::uint64_t n)
     });
 }
 
-bool setImmutable(const std::string& folder, bool on)
+namespace {
+
+bool setFolderFlag(const std::string& folder, int flag, bool on)
 {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
@@ -214,11 +269,29 @@ bool setImmutable(const std::string& folder, bool on)
     int flags = 0;
     bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
     if (ok) {
-        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        flags = on ? flags | flag : flags & ~flag;
         ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
     }
     ::close(fd);
     return ok;
+}
+
+} // namespace
+
+bool setImmutable(const std::string& folder, bool on)
+{
+    return setFolderFlag(folder, FS_IMMUTABLE_FL, on);
+}
+
+bool setAppendOnly(const std::string& folder, bool on)
+{
+    return setFolderFlag(folder, FS_APPEND_FL, on);
+}
+
+MutableAtEnd::~MutableAtEnd()
+{
+    setImmutable(m_folder, false);
+    setAppendOnly(m_folder, false);
 }
 
 bool immutableFlagWorks(const std::string& parent)
@@ -249,16 +322,29 @@ Velkaro::NotedFile notedFile(const std::string& path, const Velkaro::FileIdentit
     return noted;
 }
 
-std::string noteTemporaries(const std::string& stateDir, const std::string& key,
-                            const std::string& folder, const std::vector<NotedTemporary>& noted,
-                            std::int64_t expires)
+namespace {
+
+// Stores text (made by TemporaryRecords::add and addPlaced) as the record of
+// key's download into folder; the path of the record, or empty.
+std::string storeRecord(const std::string& stateDir, const std::string& key,
+                        const std::string& folder, const std::string& text, std::int64_t expires)
 {
     Velkaro::TemporaryRecords records;
     records.setFolder(Velkaro::fromUtf8(stateDir));
     const std::string canonical = fs::canonical(folder).string();
     if (records.take(Velkaro::fromUtf8(key), canonical, expires) !=
-        Velkaro::TemporaryRecords::Taken::Held)
+            Velkaro::TemporaryRecords::Taken::Held ||
+        !records.store(text))
         return {};
+    return records.location() + "/" + Velkaro::md5Hex(key + '\n' + canonical);
+}
+
+} // namespace
+
+std::string noteTemporaries(const std::string& stateDir, const std::string& key,
+                            const std::string& folder, const std::vector<NotedTemporary>& noted,
+                            std::int64_t expires)
+{
     // The record vouches for the very files there, and for their bytes.
     Velkaro::ReceiveFolder inbox;
     if (!inbox.open(folder))
@@ -272,9 +358,25 @@ std::string noteTemporaries(const std::string& stateDir, const std::string& key,
             text, note.temporary,
             {note.size, note.time, notedFile(folder + "/" + note.temporary, facts.identity)});
     }
-    if (!records.store(text))
-        return {};
-    return records.location() + "/" + Velkaro::md5Hex(key + '\n' + canonical);
+    return storeRecord(stateDir, key, folder, text, expires);
+}
+
+std::string notePlacedFiles(const std::string& stateDir, const std::string& key,
+                            const std::string& folder, const std::vector<NotedPlaced>& noted)
+{
+    std::string text;
+    for (const NotedPlaced& note : noted) {
+        const fs::path file(note.file);
+        Velkaro::ReceiveFolder there;
+        Velkaro::ReceiveFolder::Facts facts;
+        if (!there.open(file.parent_path().string()) ||
+            !there.facts(file.filename().string(), facts))
+            return {};
+        Velkaro::TemporaryRecords::addPlaced(
+            text, note.senderName,
+            {note.name, note.size, note.time, notedFile(note.file, facts.identity)});
+    }
+    return storeRecord(stateDir, key, folder, text, 0);
 }
 
 } // namespace TransferTest

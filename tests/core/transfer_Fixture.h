@@ -85,8 +85,9 @@ public:
     void start() { m_task.start(); }
     // Waits for FINISHED and joins; returns the FINISHED code (0 on time-out).
     int finish(std::chrono::seconds timeout = 120s);
-    // Waits until the task posted this code.
+    // Waits until the task posted this code (at least times times).
     bool waitFor(int code, std::chrono::seconds timeout = 60s);
+    bool waitFor(int code, std::size_t times, std::chrono::seconds timeout = 60s);
     std::vector<int> codes() const { return m_listener.codes(); }
     std::vector<RecordingListener::Entry> entries() const { return m_listener.entries(); }
     bool posted(int code) const;
@@ -189,6 +190,26 @@ private:
     bool m_reached = false;
 };
 
+// Keeps every core log line while it lives.
+class LogLines
+{
+public:
+    LogLines();
+    ~LogLines();
+    LogLines(const LogLines&) = delete;
+    LogLines& operator=(const LogLines&) = delete;
+
+    std::vector<std::string> containing(const std::string& fragment) const;
+    // Waits until more than than lines contain fragment.
+    bool waitForMore(const std::string& fragment, std::size_t than,
+                     std::chrono::seconds timeout = 60s);
+
+private:
+    mutable std::mutex m_mutex;
+    std::condition_variable m_added;
+    std::vector<std::string> m_lines;
+};
+
 // The driver program, and its arguments that point it at the double's API
 // and a data folder of its own before the command.
 std::string driverProgram();
@@ -204,14 +225,17 @@ bool waitForFileSize(const std::string& path, std::uint64_t n);
 bool setImmutable(const std::string& folder, bool on);
 // Whether folders below parent keep the flag (a folder is made to try it).
 bool immutableFlagWorks(const std::string& parent);
+// The same for a folder's append-only flag: entries can be added (files are
+// made and written) but, even by root, never removed or renamed.
+bool setAppendOnly(const std::string& folder, bool on);
 
-// Clears the flag of a folder when it goes, so that the test's files can be
+// Clears both flags of a folder when it goes, so that the test's files can be
 // removed whatever happened.
 class MutableAtEnd
 {
 public:
     explicit MutableAtEnd(std::string folder) : m_folder(std::move(folder)) {}
-    ~MutableAtEnd() { setImmutable(m_folder, false); }
+    ~MutableAtEnd();
     MutableAtEnd(const MutableAtEnd&) = delete;
     MutableAtEnd& operator=(const MutableAtEnd&) = delete;
 
@@ -239,5 +263,20 @@ struct NotedTemporary
 std::string noteTemporaries(const std::string& stateDir, const std::string& key,
                             const std::string& folder, const std::vector<NotedTemporary>& noted,
                             std::int64_t expires = 0);
+// A file that a download of key cut off noted as put in place: the sender's
+// name, the name noted for it below the folder, and the sender's size and
+// time; the identity noted is that of file (a path anywhere).
+struct NotedPlaced
+{
+    std::string senderName;
+    std::string name;
+    std::string file;
+    std::uint64_t size;
+    int time;
+};
+// Notes them in the receiving program's data folder; the path of the
+// record, or empty.
+std::string notePlacedFiles(const std::string& stateDir, const std::string& key,
+                            const std::string& folder, const std::vector<NotedPlaced>& noted);
 
 } // namespace TransferTest

@@ -40,6 +40,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The modification time the sender gives its files.
+constexpr int SenderTime = 1500000000;
+
 // Waits until the trace that `strace -f -o trace` writes says a thread was
 // stopped by the signal it injected; that thread's id (its line names it).
 std::optional<pid_t> stoppedByStrace(const std::string& trace)
@@ -89,7 +92,7 @@ protected:
     void startSending(Sending& sending,
                       const std::vector<std::pair<GatedSource*, std::wstring>>& sources, int mode)
     {
-        sending.task = makeHeldSender(sources, mode, 1500000000);
+        sending.task = makeHeldSender(sources, mode, SenderTime);
         sending.probe = std::make_unique<TaskProbe>(*sending.task);
         sending.probe->start();
         ASSERT_TRUE(sending.probe->waitFor(TransferTask::PREPARING_UPDATED_KEY));
@@ -108,10 +111,13 @@ protected:
         ASSERT_TRUE(receiver.waitForExit());
     }
 
-    // The same, killed right after its first call of syscall, where its
-    // tracer stops it.
+    // The same, killed right after its first call of syscall (on the file
+    // path, when one is given), where its tracer stops it; meanwhile is done
+    // once the receiver runs.
     void receiveUntilKilledAfter(const std::string& data, const std::string& key,
-                                 const std::string& inbox, const std::string& syscall)
+                                 const std::string& inbox, const std::string& syscall,
+                                 const std::string& path = std::string(),
+                                 const std::function<bool()>& meanwhile = nullptr)
     {
         const std::string trace = data + ".trace";
         std::vector<std::string> args = {"-f",    "-qq",
@@ -119,9 +125,14 @@ protected:
                                          "-e",    "trace=" + syscall,
                                          "-e",    "inject=" + syscall + ":signal=SIGSTOP:when=1",
                                          driver()};
+        if (!path.empty())
+            args.insert(args.begin(), {"-P", path});
         for (const std::string& arg : driverArgs(data, {"receive", key, "--dir", inbox}))
             args.push_back(arg);
         ChildProcess receiver("strace", args, driverEnv());
+        if (meanwhile) {
+            ASSERT_TRUE(meanwhile()) << receiver.stderrText();
+        }
         const std::optional<pid_t> stopped = stoppedByStrace(trace);
         ASSERT_TRUE(stopped) << receiver.stderrText();
         ::kill(*stopped, SIGKILL);
@@ -555,8 +566,9 @@ std::vector<std::vector<std::uint64_t>> reportedHoldings(ParceloraTest::TestServ
 
 // A receiver killed once its first file is in place (and the next one is on
 // its way) is run again: both sides end in success, the file in place stays
-// as it is, also when its time changed since, and only the rest is fetched.
-// So it is when it was killed between making the first temporary file and
+// where it is and has the sender's time, also when the kill came before its
+// time was set or its time changed since, and only the rest is fetched. So
+// it is when it was killed between making the first temporary file and
 // noting which file it made: the empty file is gone on from.
 TEST_F(TransferDriverTest, AReceiveKilledAfterAPlacementResumesFetchingOnlyWhatIsMissing)
 {
@@ -625,6 +637,7 @@ TEST_F(TransferDriverTest, AReceiveKilledAfterAPlacementResumesFetchingOnlyWhatI
                                                              {"f02.bin", second.bytes()}};
         const auto found = treeContents(inbox);
         EXPECT_TRUE(found == expected) << "the folder holds:\n" << describe(found);
+        EXPECT_EQ(modificationTime(inbox + "/f01.bin"), SenderTime);
         EXPECT_THAT(recordsLeft(data), IsEmpty());
         // The second run held the file in place whole, and the other one as
         // far as it had come.
@@ -636,7 +649,8 @@ TEST_F(TransferDriverTest, AReceiveKilledAfterAPlacementResumesFetchingOnlyWhatI
 
 // A temporary file that had to take a numbered name in the middle of a round
 // (another receive made its name first) is gone on from by the next run,
-// though the receive was killed before it noted its names again.
+// though the receive was killed right after its first bytes went into it,
+// before it noted its names again.
 TEST_F(TransferDriverTest, ATemporaryFileRenamedMidRoundIsResumedAfterAKill)
 {
     oneFileAtATime("sender");
@@ -649,13 +663,18 @@ TEST_F(TransferDriverTest, ATemporaryFileRenamedMidRoundIsResumedAfterAKill)
     const std::string inbox = work + "/inbox";
     const std::string data = work + "/receiver-data";
     const std::string theirs = "another receive's bytes";
-    ASSERT_NO_FATAL_FAILURE(receiveUntilKilled(data, sending.key, inbox, [&] {
-        if (!waitForFileSize(inbox + "/a.bin.parcelora", Size / 8))
-            return false;
-        makeFile(inbox + "/big.bin.parcelora", theirs);
-        small.open();
-        return waitForFileSize(inbox + "/big(1).bin.parcelora", Size / 2);
-    }));
+    fs::create_directories(inbox);
+    // The tracer knows the file by the path its descriptor leads to.
+    const std::string renamed = fs::canonical(inbox).string() + "/big(1).bin.parcelora";
+    ASSERT_NO_FATAL_FAILURE(
+        receiveUntilKilledAfter(data, sending.key, inbox, "write", renamed, [&] {
+            if (!waitForFileSize(inbox + "/a.bin.parcelora", Size / 8))
+                return false;
+            makeFile(inbox + "/big.bin.parcelora", theirs);
+            small.open();
+            return true;
+        }));
+    ASSERT_TRUE(fs::exists(inbox + "/big(1).bin.parcelora"));
     big.open();
 
     auto again = ChildProcess::run(

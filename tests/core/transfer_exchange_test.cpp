@@ -3,17 +3,19 @@
 #include "TestEnvironment.h"
 #include "TestService.h"
 
-#include "velkaro/transport/ActiveHttp.h"
-#include "velkaro/transport/ActiveMultiHttp.h"
 #include "velkaro/runtime/BaseTask.h"
 #include "velkaro/runtime/Delays.h"
-#include "velkaro/transport/PassiveHttp.h"
-#include "velkaro/transport/PassiveMultiHttp.h"
 #include "velkaro/transfer/FileEntryReader.h"
 #include "velkaro/transfer/TransferInfo.h"
+#include "velkaro/transport/ActiveHttp.h"
+#include "velkaro/transport/ActiveMultiHttp.h"
+#include "velkaro/transport/PassiveHttp.h"
+#include "velkaro/transport/PassiveMultiHttp.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <future>
 
 using namespace Velkaro;
 using ParceloraTest::TestService;
@@ -223,7 +225,46 @@ TEST_F(TransferExchangeTest, CanceledRecordStillSaysCancel)
     answer(reply);
     EXPECT_EQ(info.exchangeState(url(), L"1", "cancel", {}), "cancel");
     EXPECT_EQ(lastRequest()["state"], "cancel");
-    EXPECT_FALSE(info.isCanceled());
+    // Saying so takes nothing back.
+    EXPECT_TRUE(info.isCanceled());
+}
+
+TEST_F(TransferExchangeTest, TheCancelToASilentServerEndsByItsOwnShortLimitOrAtTheNextCancel)
+{
+    // The delays of a user's machine: any other exchange may be held for a
+    // quarter of an hour.
+    Delays::setDivisor(1);
+    Json::Value held(Json::arrayValue);
+    held.append(Json::Value(Json::objectValue));
+    held[0]["hold"] = true;
+    service.script("/ts/send", held, "", true);
+    TransferInfo info(false);
+    info.setTaskCredential(&credential);
+    const auto sayCancel = [&] {
+        return std::async(std::launch::async,
+                          [&] { return info.exchangeState(url(), L"1", "cancel", {}); });
+    };
+
+    // Canceled by the user, and again by a program that stops hard before
+    // the cancel went out.
+    info.cancel();
+    info.cancel();
+    auto farewell = sayCancel();
+    const bool ended =
+        farewell.wait_for(ParceloraTest::TestDelays::CloseBound) == std::future_status::ready;
+    if (!ended)
+        info.cancel();
+    ASSERT_TRUE(ended) << "the cancel waited for the server";
+    EXPECT_EQ(farewell.get(), "fail");
+    EXPECT_EQ(service.requests("/ts/send").size(), 1u);
+    EXPECT_TRUE(info.isCanceled());
+
+    // A cancel that comes while the server holds it ends it at once.
+    auto cut = sayCancel();
+    ASSERT_TRUE(service.waitForRequests("/ts/send", 2));
+    info.cancel();
+    EXPECT_EQ(cut.get(), "fail");
+    EXPECT_TRUE(info.isCanceled());
 }
 
 TEST(TransferAddress, HostAndPort)
@@ -323,8 +364,8 @@ TEST_F(TransferExchangeTest, LongListsReadAndWriteTheSameWhetherOrNotALineIsLogg
     Json::Value reply(Json::objectValue);
     reply["state"] = "transfer";
     reply["note"]["file"] = "a nested member of the same name";
-    reply["file"].append(fileAnswer("Photos/\u00e9t\u00e9 \"1\".jpg", 12, 3,
-                                    "http://{SERVER_IP}/relay/t/0"));
+    reply["file"].append(
+        fileAnswer("Photos/\u00e9t\u00e9 \"1\".jpg", 12, 3, "http://{SERVER_IP}/relay/t/0"));
     reply["file"].append(fileAnswer("back\\slash\ttab", 0, -4, "http://127.0.0.1:1/1"));
     Json::Value odd = fileAnswer("odd", 7, Json::Value(), "http://127.0.0.1:1/2");
     odd["extra"]["list"].append("]}{[");

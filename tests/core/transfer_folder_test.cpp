@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <optional>
 
 using namespace TransferTest;
@@ -36,6 +37,8 @@ namespace {
 
 constexpr int SenderTime = 1500000000;
 constexpr std::uint64_t Gate = 100000;
+// 2100-01-01, past what 32 bits hold.
+constexpr std::int64_t FarExpiry = 4102444800;
 constexpr const char* RelayPath = "/transfer/ts1/relay/";
 
 // The record of key's receive into folder, in the receiving program's data
@@ -126,10 +129,12 @@ protected:
     // killedAt, the receive is cut off while the bytes still arrive, once its
     // record notes a stretch of those of movie.bin that ends at or past
     // *killedAt (then where the stretches end), and the record stays as it
-    // was then, as a kill leaves it.
+    // was then, as a kill leaves it. With expires, the receive's key search
+    // says the key expires then.
     std::wstring interruptedReceive(const std::string& inbox, const std::string& bytes,
                                     std::vector<UploadTask::Stream> before = {},
-                                    std::uint64_t gate = Gate, std::uint64_t* killedAt = nullptr)
+                                    std::uint64_t gate = Gate, std::uint64_t* killedAt = nullptr,
+                                    std::int64_t expires = 0)
     {
         GatedSource source(bytes, gate);
         before.push_back(stream(L"movie.bin", bytes.size(), SenderTime, source.reader()));
@@ -140,6 +145,8 @@ protected:
         sending.start();
         EXPECT_TRUE(sending.waitFor(TransferTask::PREPARING_UPDATED_KEY));
         const std::wstring key = sending.key();
+        if (expires != 0)
+            searchAnswersExpiry(key, expires);
         if (killedAt)
             fs::create_directories(inbox);
         {
@@ -165,6 +172,20 @@ protected:
         source.open();
         EXPECT_EQ(sending.finish(), TransferTask::FINISHED_SUCCESS);
         return key;
+    }
+
+    // The next search for key finds it as the service would, expiring then.
+    void searchAnswersExpiry(const std::wstring& key, std::int64_t expires)
+    {
+        Json::Value found(Json::objectValue);
+        found["key"] = Velkaro::toUtf8(key);
+        found["server"] = service->baseUrl() + "/transfer/ts1/";
+        found["mode"] = "upload";
+        found["expires_time"] = Json::Int64(expires);
+        found["device_id"] = senderCredential.deviceId();
+        Json::Value answers(Json::arrayValue);
+        answers.append(Json::Value(Json::objectValue))["body"] = found;
+        service->script("/api/v1/key/search/" + Velkaro::toUtf8(key), answers);
     }
 
     // The Range header of every file request to the relay store from the
@@ -469,6 +490,30 @@ TEST_F(TransferFolderTest, AFileResumesOnlyFromBytesOfTheSameFile)
              return std::map<std::string, std::string>{{"doc.txt", "world"}};
          },
          {""}},
+        {"the leftover of a key that expires after 2038",
+         [&](const std::string& inbox) {
+             const std::wstring key = interruptedReceive(inbox, a, {}, Gate, nullptr, FarExpiry);
+             EXPECT_NE(ParceloraTest::readFile(recordPath(stateDir, key, inbox))
+                           .find("\ne " + std::to_string(FarExpiry) + "\n"),
+                       std::string::npos);
+             return key;
+         },
+         [&](const std::string&) {
+             return std::map<std::string, std::string>{{"movie.bin", a}};
+         },
+         {"bytes=" + std::to_string(Gate) + "-"}},
+        {"the leftover of a key that expires at the end of time",
+         [&](const std::string& inbox) {
+             makeFile(inbox + "/old.bin.parcelora", a.substr(0, Gate));
+             EXPECT_TRUE(noteTemporary(stateDir, "123456", inbox, "old.bin.parcelora", a.size(),
+                                       SenderTime, std::numeric_limits<std::int64_t>::max()));
+             return upload({stream(L"doc.txt", "world", SenderTime)});
+         },
+         [&](const std::string&) {
+             return std::map<std::string, std::string>{{"old.bin.parcelora", a.substr(0, Gate)},
+                                                       {"doc.txt", "world"}};
+         },
+         {""}},
         {"an expired key's leftover that another receive holds",
          [&](const std::string& inbox) {
              expiredLeftover(inbox);
@@ -535,6 +580,35 @@ TEST_F(TransferFolderTest, AFileResumesOnlyFromBytesOfTheSameFile)
                                                        {"movie.bin", a}};
          },
          {"", "bytes=" + std::to_string(Gate) + "-"}},
+        {"files the record says were put in place outside the folder",
+         [&](const std::string& inbox) {
+             // Where the user keeps copies of the sender's files.
+             const std::string outside = inbox + "-outside";
+             fs::create_directories(inbox);
+             fs::create_directory_symlink(outside, inbox + "/link");
+             std::vector<UploadTask::Stream> sent;
+             for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+                 makeFile(outside + "/" + name, std::string("bytes of ") + name);
+                 sent.push_back(
+                     stream(Velkaro::fromUtf8(name), std::string("bytes of ") + name, SenderTime));
+             }
+             const std::wstring key = upload(std::move(sent));
+             const std::string outsideName = fs::path(outside).filename().string();
+             EXPECT_FALSE(
+                 notePlacedFiles(
+                     stateDir, Velkaro::toUtf8(key), inbox,
+                     {{"a.txt", "../" + outsideName + "/a.txt", outside + "/a.txt", 14, SenderTime},
+                      {"b.txt", outside + "/b.txt", outside + "/b.txt", 14, SenderTime},
+                      {"c.txt", "link/c.txt", outside + "/c.txt", 14, SenderTime}})
+                     .empty());
+             return key;
+         },
+         [&](const std::string&) {
+             return std::map<std::string, std::string>{{"a.txt", "bytes of a.txt"},
+                                                       {"b.txt", "bytes of b.txt"},
+                                                       {"c.txt", "bytes of c.txt"}};
+         },
+         {"", "", ""}},
         {"the same key again after a file was put in place under a numbered name",
          [&](const std::string& inbox) {
              makeFile(inbox + "/pic.jpg", "the user's own picture", SenderTime - 3600);

@@ -17,11 +17,13 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 using namespace TransferTest;
@@ -68,6 +70,40 @@ std::map<std::string, std::string> finalFiles(const std::string& root)
     }
     return files;
 }
+
+// Holds the process, while it lives, to the address space it has plus
+// headroom, as a small machine would: what tries to hold more than that at
+// once fails.
+class AddressSpaceBound
+{
+public:
+    explicit AddressSpaceBound(std::uint64_t headroom)
+    {
+        std::ifstream status("/proc/self/status");
+        std::string line;
+        std::uint64_t kib = 0;
+        while (std::getline(status, line)) {
+            if (line.rfind("VmSize:", 0) == 0)
+                kib = std::stoull(line.substr(7));
+        }
+        m_set = kib > 0 && ::getrlimit(RLIMIT_AS, &m_before) == 0;
+        struct rlimit bound = m_before;
+        bound.rlim_cur = std::min<rlim_t>(m_before.rlim_max, kib * 1024 + headroom);
+        m_set = m_set && ::setrlimit(RLIMIT_AS, &bound) == 0;
+        EXPECT_TRUE(m_set) << "the address space cannot be bounded here";
+    }
+    ~AddressSpaceBound()
+    {
+        if (m_set)
+            ::setrlimit(RLIMIT_AS, &m_before);
+    }
+    AddressSpaceBound(const AddressSpaceBound&) = delete;
+    AddressSpaceBound& operator=(const AddressSpaceBound&) = delete;
+
+private:
+    struct rlimit m_before = {};
+    bool m_set = false;
+};
 
 class TransferReceiveTest : public TransferFixture
 {
@@ -180,23 +216,32 @@ TEST_F(TransferReceiveTest, AFileResumesFromWhatTheReceiverReallyHolds)
 
 // A record that a crash or a fault left damaged costs at most its own
 // resume: a note that never landed (a run of zero bytes where it was to go)
-// costs only that note, and a record that is no record is not gone on from,
-// whoever it belongs to, and never holds up a receive.
+// costs only that note, and a record that is no record (also one far larger
+// than any a receive writes) is not gone on from, whoever it belongs to, and
+// never holds up a receive, also where memory is short.
 TEST_F(TransferReceiveTest, ADamagedRecordCostsAtMostItsOwnResume)
 {
     const std::uint64_t size = 200 * 1024 + 7;
-    // A placed file's note whose second length goes back to the start of
-    // the note ("-21" lands on the newline before it).
-    const auto looping = [](const std::string& key, const std::string& folder) {
+    // A record of key's receive into folder that notes nothing.
+    const auto empty = [](const std::string& key, const std::string& folder) {
         const auto text = [](const std::string& value) {
             return std::to_string(value.size()) + " " + value + "\n";
         };
-        return "parcelora-partial 2\n" + text(key) + text(folder) + "p 1 0 0 0 0\n1 s\n-21 x\n";
+        return "parcelora-partial 2\n" + text(key) + text(folder);
+    };
+    // A placed file's note whose second length goes back to the start of
+    // the note ("-21" lands on the newline before it).
+    const auto looping = [&](const std::string& key, const std::string& folder) {
+        return empty(key, folder) + "p 1 0 0 0 0\n1 s\n-21 x\n";
     };
     const auto recordPath = [this](const std::string& key, const std::string& folder) {
         return stateDir + "/partial/" +
                Velkaro::md5Hex(key + '\n' + fs::canonical(folder).string());
     };
+    // A record as large as a fault may leave one, more than the receive may
+    // hold: a hole (a sparse file) after its start, which reads as zeros.
+    constexpr std::uint64_t Huge = 3ull << 30;
+    constexpr std::uint64_t Headroom = 2ull << 30;
     const struct
     {
         const char* name;
@@ -229,6 +274,21 @@ TEST_F(TransferReceiveTest, ADamagedRecordCostsAtMostItsOwnResume)
              ParceloraTest::writeFile(other, looping("123456", fs::canonical(inbox).string()));
              return other;
          }},
+        {"a record too large to be one, the key's own", false,
+         [&](const std::string&, const std::string& inbox, const std::string& key) {
+             fs::create_directories(stateDir + "/partial");
+             ParceloraTest::writeFile(recordPath(key, inbox),
+                                      empty(key, fs::canonical(inbox).string()));
+             fs::resize_file(recordPath(key, inbox), Huge);
+             return recordPath(key, inbox);
+         }},
+        {"a record too large to be one, another key's", true,
+         [&](const std::string&, const std::string& inbox, const std::string&) {
+             const std::string other = stateDir + "/partial/large";
+             ParceloraTest::writeFile(other, empty("123456", fs::canonical(inbox).string()));
+             fs::resize_file(other, Huge);
+             return other;
+         }},
     };
     int round = 0;
     for (const auto& row : rows) {
@@ -255,7 +315,10 @@ TEST_F(TransferReceiveTest, ADamagedRecordCostsAtMostItsOwnResume)
         const std::string gone = row.damage(record, inbox, key);
         playServer(key, files, files, false);
 
-        EXPECT_EQ(receive(key, inbox), TransferTask::FINISHED_SUCCESS);
+        {
+            const AddressSpaceBound bound(Headroom);
+            EXPECT_EQ(receive(key, inbox), TransferTask::FINISHED_SUCCESS);
+        }
         const auto found = treeContents(inbox);
         EXPECT_TRUE(found == expected) << "the folder holds:\n" << describe(found);
         for (const auto& [name, bytes] : expected) {

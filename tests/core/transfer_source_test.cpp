@@ -8,7 +8,9 @@
 // double holds a relayed upload after its first part, and on the direct
 // routes the receiver's writer holds after its first part. The same gate
 // makes certain that a whole file whose folder takes it only seconds after
-// its last byte is received on both direct routes.
+// its last byte is received on both direct routes. Many whole files whose
+// folder never takes them end the receive at once when it is canceled, and
+// at the folder's time otherwise.
 #include "transfer_Fixture.h"
 
 #include "ChildProcess.h"
@@ -16,6 +18,7 @@
 
 #include "velkaro/runtime/Delays.h"
 #include "velkaro/runtime/TextCodec.h"
+#include "velkaro/transfer/TemporaryRecords.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -568,6 +571,113 @@ INSTANTIATE_TEST_SUITE_P(
         return caseName(
             {std::get<0>(info.param).passiveSide, "Serves_", std::get<1>(info.param).name});
     });
+
+// Many whole files whose folder refuses every move into place (an
+// append-only folder: files are made and written in it, none is renamed), on
+// the direct route with the sender serving. Canceled while a round tries
+// them again, the receive ends at once, however many files wait; not
+// canceled, it fails with the folder's reason once the time the folder is
+// given ends, whatever the number of files. Either way every file waits
+// whole in its temporary file, and the record keeps them all for a later run.
+struct RefusedCase
+{
+    const char* name;
+    bool canceled;
+};
+
+void PrintTo(const RefusedCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class RefusingFolderTest : public TransferFixture, public ::testing::WithParamInterface<RefusedCase>
+{
+};
+
+TEST_P(RefusingFolderTest, ManyWaitingFilesEndAtACancelOrAtTheFoldersTime)
+{
+    using Velkaro::Delays;
+    const bool canceled = GetParam().canceled;
+    // Enough that trying each file three times in a row, with a pause after
+    // each try, would take several times the time the folder is given.
+    constexpr int Files = 200;
+    constexpr std::size_t Size = 1024;
+    const std::string inbox = work + "/inbox";
+    fs::create_directories(inbox);
+    const MutableAtEnd mutableAtEnd(inbox);
+    if (!setAppendOnly(inbox, true))
+        GTEST_SKIP() << "the file system keeps no append-only flag";
+    std::vector<std::wstring> sources;
+    std::map<std::string, std::string> temporaries;
+    for (int i = 0; i < Files; ++i) {
+        const std::string name = "f" + std::to_string(1000 + i) + ".bin";
+        const std::string bytes = patternBytes(Size, static_cast<unsigned>(i));
+        makeFile(work + "/out/" + name, bytes, SenderTime);
+        sources.push_back(Velkaro::fromUtf8(work + "/out/" + name));
+        temporaries[name + ".parcelora"] = bytes;
+    }
+    Json::Value policy(Json::objectValue);
+    policy["passive_side"] = "sender";
+    setPolicy(policy);
+    auto sender = makeSender(sources);
+    TaskProbe sending(*sender);
+    sending.start();
+    ASSERT_TRUE(sending.waitFor(TransferTask::PREPARING_UPDATED_KEY));
+    const std::wstring key = sending.key();
+
+    LogLines log;
+    auto receiver = makeReceiver(key, inbox);
+    TaskProbe receiving(*receiver);
+    receiving.start();
+    ASSERT_TRUE(receiving.waitFor(TransferTask::TRANSFERRING_PAUSE));
+    const auto firstRefused = std::chrono::steady_clock::now();
+    // Milliseconds since then.
+    const auto since = [](std::chrono::steady_clock::time_point then) {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now() - then)
+            .count();
+    };
+    const char* const refused = "rename failed";
+    if (canceled) {
+        // Every file has ended and waits; then a round tries them again.
+        ASSERT_TRUE(receiving.waitFor(TransferTask::TRANSFERRING_PAUSE, Files));
+        ASSERT_TRUE(log.waitForMore(refused, log.containing(refused).size()));
+        const auto canceledAt = std::chrono::steady_clock::now();
+        receiver->cancel();
+        EXPECT_EQ(receiving.finish(), TransferTask::FINISHED_CANCEL);
+        EXPECT_LT(since(canceledAt), (100 * Delays::scaled(Delays::RenameRetryPause)).count());
+    } else {
+        EXPECT_EQ(receiving.finish(), TransferTask::FINISHED_ERROR);
+        EXPECT_LT(since(firstRefused), (2 * Delays::scaled(Delays::PlaceRetryWindow)).count());
+        EXPECT_EQ(sending.finish(), TransferTask::FINISHED_ERROR);
+        for (const auto* file : boost::any_cast<std::vector<TransferTask::FileState*>>(
+                 receiver->getValue(TransferTask::VALUE_FILE_STATES))) {
+            EXPECT_EQ(file->failure.load(), TransferTask::FileState::Failure::NotPlaced);
+            EXPECT_EQ(file->placeError.load(), EPERM);
+        }
+    }
+
+    const auto found = treeContents(inbox);
+    EXPECT_TRUE(found == temporaries) << "the folder holds:\n" << describe(found);
+    Velkaro::TemporaryRecords records;
+    records.setFolder(Velkaro::fromUtf8(stateDir));
+    ASSERT_EQ(records.take(key, fs::canonical(inbox).string()),
+              Velkaro::TemporaryRecords::Taken::Held);
+    std::size_t kept = 0;
+    for (const auto& [name, bytes] : temporaries) {
+        const Velkaro::TemporaryRecords::Entry* entry = records.find(name);
+        if (entry && entry->sameSource(Size, static_cast<int>(SenderTime)) && entry->made.known())
+            ++kept;
+    }
+    EXPECT_EQ(kept, temporaries.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RefusingFolderTest,
+                         ::testing::Values(RefusedCase{"canceled", true},
+                                           RefusedCase{"not canceled", false}),
+                         [](const ::testing::TestParamInfo<RefusedCase>& info) {
+                             return caseName({info.param.name});
+                         });
 
 // A folder of two files: a small one is delivered whole while a large one
 // still moves, and then one of them changes on the sender's side. A file

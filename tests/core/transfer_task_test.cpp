@@ -741,37 +741,6 @@ private:
     __user_cap_data_struct m_saved[2] = {};
 };
 
-// Keeps every core log line while it lives.
-class LogLines
-{
-public:
-    LogLines()
-    {
-        Velkaro::BaseTask::setLogHandlers(
-            [this](int, const char* text) {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                m_lines.emplace_back(text ? text : "");
-            },
-            nullptr);
-    }
-    ~LogLines() { Velkaro::BaseTask::setLogHandlers(nullptr, nullptr); }
-
-    std::vector<std::string> containing(const std::string& fragment) const
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        std::vector<std::string> found;
-        for (const std::string& line : m_lines) {
-            if (line.find(fragment) != std::string::npos)
-                found.push_back(line);
-        }
-        return found;
-    }
-
-private:
-    mutable std::mutex m_mutex;
-    std::vector<std::string> m_lines;
-};
-
 } // namespace
 
 TEST_F(TransferTaskTest, TheFileListEventHandsOutTheListAsItWas)

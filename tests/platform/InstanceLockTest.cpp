@@ -74,6 +74,26 @@ TEST(InstanceLock, AnotherProcessSeesTheLockAndAKilledHolderLeavesNoneBehind)
     EXPECT_TRUE(here.tryLock());
 }
 
+TEST(InstanceLock, TheHoldersNoteIsReadByOthersAndGoesWithTheHolder)
+{
+    InstanceLock holder("parcelora");
+    InstanceLock other("parcelora");
+    ASSERT_TRUE(holder.tryLock());
+    EXPECT_TRUE(holder.setNote("starting"));
+    EXPECT_EQ(other.note(), "starting");
+    // A shorter note leaves nothing of the longer one behind.
+    EXPECT_TRUE(holder.setNote("up"));
+    EXPECT_EQ(other.note(), "up");
+    // Only the holder writes.
+    EXPECT_FALSE(other.setNote("mine"));
+    EXPECT_EQ(other.note(), "up");
+
+    // A holder gone without a word (a crash) leaves its note to nobody.
+    holder.unlock();
+    ASSERT_TRUE(other.tryLock());
+    EXPECT_EQ(other.note(), "");
+}
+
 TEST(InstanceLock, AnotherUsersRuntimeFolderHasItsOwnLock)
 {
     ChildProcess holding(holder(), {"parcelora"});

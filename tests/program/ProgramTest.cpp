@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 
@@ -155,6 +156,46 @@ public:
         held[0]["hold"] = true;
         service.script("/api/v1/device/create", held, "", true);
         env["PARCELORA_TIME_DIVISOR"] = "1";
+    }
+
+    // From here on nothing the program asks of the service is answered, as
+    // when the network is gone without a word: the requests are taken and
+    // held, the transfers' state exchanges as much as the device's.
+    void silenceService()
+    {
+        Json::Value held(Json::arrayValue);
+        held.append(Json::Value(Json::objectValue));
+        held[0]["hold"] = true;
+        for (const char* path :
+             {"/transfer/ts1/send", "/transfer/ts1/recv", "/api/v1/auth/device",
+              "/api/v1/auth/logout", "/api/v1/device/update", "/api/v1/device/nearby/publish",
+              "/api/v1/device/nearby/close", "/push/v1/sub"})
+            service.script(path, held, "", true);
+    }
+
+    // The program, published nearby, sending a file by key with the
+    // delays of a user's machine; its receiver stopped once the first bytes
+    // came, so that the send stays under way, and then the service silent.
+    // The receiver, or null when the send did not get under way.
+    std::unique_ptr<ChildProcess> sendingToASilentService(std::unique_ptr<ChildProcess>& child)
+    {
+        writeConfig(settings(true));
+        env["PARCELORA_TIME_DIVISOR"] = "1";
+        env["PARCELORA_AUTOMATION"] = "stdin";
+        child = start({"--device", "*", "--files", bigFile()});
+        auto receiver = stalledReceiver(service.baseUrl());
+        if (!receiver || !waitUntil([&] { return logHas("transfer card added"); })) {
+            ADD_FAILURE() << child->stderrText() << log();
+            return nullptr;
+        }
+        silenceService();
+        return receiver;
+    }
+
+    // The results of the history's entries.
+    std::string historyResults() const
+    {
+        return sqlite(data + "/history/history.DB", "SELECT RESULT FROM MAIN");
     }
 
     // Whether the start's update check finds an update to ask about.
@@ -350,6 +391,15 @@ TEST_F(ProgramTest, AStartWithoutItsDatabaseSaysWhyAndEndsThroughTheTeardown)
     ChildProcess child(program(), {}, env);
     ASSERT_TRUE(waitUntil([&] { return logHas("automation reads standard input"); }))
         << child.stderrText();
+    {
+        // Its start not over, the program takes no requests: a later start
+        // waits for it a while, then says it is still starting.
+        ChildProcess second(program(), {}, env);
+        EXPECT_TRUE(waitUntil([&] {
+            return second.stderrText().find("another instance is still starting") !=
+                   std::string::npos;
+        })) << second.stderrText();
+    }
     // The program waits for the user to read the message.
     child.writeStdin("press CustomPopUpWidget/Close\n");
     const auto code = child.waitForExit();
@@ -455,7 +505,7 @@ TEST_F(ProgramTest, ASilentServiceHoldsNoCloseBack)
         ASSERT_TRUE(waitUntil([&] { return logHas("device list loaded"); })) << child.stderrText();
         ASSERT_TRUE(service.waitForRequests("/api/v1/device/create", 1));
         child.writeStdin(std::string(c.action) + "\n");
-        const auto code = child.waitForExit();
+        const auto code = child.waitForExit(ParceloraTest::TestDelays::CloseBound);
         ASSERT_TRUE(code.has_value()) << "the program waited for the service\n" << log();
         EXPECT_EQ(*code, 0) << child.stderrText();
         if (c.update) {
@@ -464,25 +514,109 @@ TEST_F(ProgramTest, ASilentServiceHoldsNoCloseBack)
     }
 }
 
+TEST_F(ProgramTest, EveryCloseDuringATransferEndsWithinSecondsAndKeepsItsHistory)
+{
+    using Close = std::function<void(ChildProcess&)>;
+    const auto agreed = [](ChildProcess& child) {
+        child.writeStdin("close MainWidget\npress CustomPopUpWidget/Yes\n");
+    };
+    const struct
+    {
+        const char* name;
+        Close close;
+    } cases[] = {
+        {"the session's end", [](ChildProcess& child) { child.signal(SIGTERM); }},
+        {"the terminal closed", [](ChildProcess& child) { child.signal(SIGHUP); }},
+        {"the window's close, agreed", agreed},
+        // A second close while the first still stops the transfer.
+        {"the session's end, then the window's close",
+         [this](ChildProcess& child) {
+             child.signal(SIGTERM);
+             ASSERT_TRUE(waitUntil([&] { return logHas("termination requested"); })) << log();
+             child.writeStdin("close MainWidget\n");
+         }},
+        {"the window's close, agreed, and again",
+         [this, agreed](ChildProcess& child) {
+             agreed(child);
+             ASSERT_TRUE(waitUntil([&] {
+                 return logHas("automation press on CustomPopUpWidget/Yes");
+             })) << log();
+             child.writeStdin("close MainWidget\n");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestEnvironment::resetUserFolders();
+        service.reset();
+        std::unique_ptr<ChildProcess> child;
+        const auto receiver = sendingToASilentService(child);
+        ASSERT_TRUE(receiver);
+
+        c.close(*child);
+        const auto code = child->waitForExit(ParceloraTest::TestDelays::CloseBound);
+        ASSERT_TRUE(code.has_value()) << "the program waited for the service\n" << log();
+        EXPECT_EQ(*code, 0) << child->stderrText();
+        // Stopped by the user, and recorded.
+        EXPECT_EQ(historyResults(), "3\n") << log();
+        // The device left nearby searches while the transfer stopped: the
+        // service's time for each ran at once.
+        const std::string text = log();
+        EXPECT_LT(text.find("withdrawing the device from nearby searches"),
+                  text.find("main window closed"))
+            << text;
+    }
+}
+
 TEST_F(ProgramTest, ALaterStartWhileTheFirstEndsRunsOnceItHasGone)
 {
-    writeConfig(settings(true));
-    silenceRegistration();
-    env["PARCELORA_AUTOMATION"] = "stdin";
-    ChildProcess first(program(), {}, env);
-    ASSERT_TRUE(waitUntil([&] { return logHas("device list loaded"); })) << first.stderrText();
-    first.writeStdin("close MainWidget\n");
-    // On its way out, withdrawing the device from a service that never answers.
-    ASSERT_TRUE(waitUntil([&] { return logHas("main window closed"); })) << log();
+    const struct
+    {
+        const char* name;
+        // Starts the first and sets it on its way out.
+        std::function<std::unique_ptr<ChildProcess>()> closing;
+    } cases[] = {
+        {"withdrawing the device from nearby searches",
+         [this] {
+             writeConfig(settings(true));
+             silenceRegistration();
+             env["PARCELORA_AUTOMATION"] = "stdin";
+             auto first =
+                 std::make_unique<ChildProcess>(program(), std::vector<std::string>{}, env);
+             EXPECT_TRUE(waitUntil([&] { return logHas("device list loaded"); }))
+                 << first->stderrText();
+             first->writeStdin("close MainWidget\n");
+             // On its way out, withdrawing the device from a service that
+             // never answers.
+             EXPECT_TRUE(waitUntil([&] { return logHas("main window closed"); })) << log();
+             return first;
+         }},
+        {"stopping its transfer",
+         [this] {
+             std::unique_ptr<ChildProcess> first;
+             if (!sendingToASilentService(first))
+                 return first;
+             // The window is still open while the transfer stops.
+             first->signal(SIGTERM);
+             EXPECT_TRUE(waitUntil([&] { return logHas("termination requested"); })) << log();
+             return first;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestEnvironment::resetUserFolders();
+        service.reset();
+        std::unique_ptr<ChildProcess> first = c.closing();
+        ASSERT_FALSE(HasFailure());
 
-    ChildProcess second(program(), {}, env);
-    const auto firstCode = first.waitForExit();
-    ASSERT_TRUE(firstCode.has_value()) << "the first start did not end\n" << log();
-    // The later start ran in its place instead of handing its request over to
-    // a program on its way out.
-    ASSERT_TRUE(waitUntil([&] { return logCount("------------V 3.5.17------------") == 2; }))
-        << second.stderrText();
-    EXPECT_EQ(stop(second), 0) << second.stderrText();
+        ChildProcess second(program(), {}, env);
+        const auto firstCode = first->waitForExit();
+        ASSERT_TRUE(firstCode.has_value()) << "the first start did not end\n" << log();
+        // The later start ran in its place instead of handing its request
+        // over to a program on its way out.
+        ASSERT_TRUE(waitUntil([&] { return logCount("------------V 3.5.17------------") == 2; }))
+            << second.stderrText();
+        EXPECT_EQ(stop(second), 0) << second.stderrText();
+    }
 }
 
 TEST_F(ProgramTest, AQuitAskedWhileAMessageOfTheStartIsOpenEndsTheProgram)
@@ -553,24 +687,32 @@ TEST_F(ProgramTest, CtrlCInTheTerminalOfTheGuiScriptStopsAndRecordsTheTransfer)
 
 TEST_F(ProgramTest, ADisplayThatGoesEndsTheProgramWithItsTransfersStoppedAndRecorded)
 {
-    auto display = std::make_unique<ParceloraTest::XDisplay>();
-    ASSERT_FALSE(display->name().empty()) << "the X server did not start";
     env["QT_QPA_PLATFORM"] = "xcb";
-    env["DISPLAY"] = display->name();
-    auto child = start({"--device", "*", "--files", bigFile()});
-    const auto receiver = stalledReceiver(service.baseUrl());
-    ASSERT_TRUE(receiver) << child->stderrText() << log();
+    for (const bool silent : {false, true}) {
+        SCOPED_TRACE(silent ? "the service silent" : "the service answering");
+        TestEnvironment::resetUserFolders();
+        writeConfig(settings(false));
+        service.reset();
+        auto display = std::make_unique<ParceloraTest::XDisplay>();
+        ASSERT_FALSE(display->name().empty()) << "the X server did not start";
+        env["DISPLAY"] = display->name();
+        auto child = start({"--device", "*", "--files", bigFile()});
+        const auto receiver = stalledReceiver(service.baseUrl());
+        ASSERT_TRUE(receiver) << child->stderrText() << log();
 
-    // The transfer shows in the window.
-    ASSERT_TRUE(waitUntil([&] { return logHas("transfer card added"); })) << log();
-    display.reset();
-    const auto code = child->waitForExit();
-    receiver->signal(SIGKILL);
-    ASSERT_TRUE(code.has_value()) << "the program did not end\n" << child->stderrText();
-    // The X11 plug-in's own exit, not an abort.
-    EXPECT_EQ(*code, 1) << child->stderrText();
-    EXPECT_TRUE(logHas("the display is gone")) << log();
-    EXPECT_EQ(sqlite(data + "/history/history.DB", "SELECT RESULT FROM MAIN"), "3\n") << log();
+        // The transfer shows in the window.
+        ASSERT_TRUE(waitUntil([&] { return logHas("transfer card added"); })) << log();
+        if (silent)
+            silenceService();
+        display.reset();
+        const auto code = child->waitForExit(ParceloraTest::TestDelays::CloseBound);
+        receiver->signal(SIGKILL);
+        ASSERT_TRUE(code.has_value()) << "the program did not end\n" << child->stderrText();
+        // The X11 plug-in's own exit, not an abort.
+        EXPECT_EQ(*code, 1) << child->stderrText();
+        EXPECT_TRUE(logHas("the display is gone")) << log();
+        EXPECT_EQ(historyResults(), "3\n") << log();
+    }
 }
 
 TEST_F(ProgramTest, TheScriptsSettingsReachTheServiceDouble)

@@ -1,6 +1,7 @@
 // Builds the program's application object the way the program does and
 // reports what it set up, one "name=value" line each. With --hold it keeps
-// the single-instance lock until its standard input closes.
+// the single-instance lock until its standard input closes; with --started as
+// well, it holds it as an instance past its start.
 #include "AppDelays.h"
 #include "LauncherEntryProgress.h"
 #include "SingleAppInstance.h"
@@ -56,6 +57,8 @@ int main(int argc, char** argv)
     std::fflush(stdout);
 
     if (first && app.arguments().contains("--hold")) {
+        if (app.arguments().contains("--started"))
+            app.noteStarted();
         report("holding", "1");
         std::fflush(stdout);
         char buffer[64];

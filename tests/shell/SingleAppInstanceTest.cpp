@@ -223,15 +223,6 @@ TEST(SingleAppInstance, ASecondProcessSeesTheLockUntilTheHolderIsKilled)
     const Report second = runProbe();
     EXPECT_EQ(second.at("first"), "0");
     EXPECT_EQ(second.at("exit"), "1");
-    {
-        // The holder takes no requests, like a program on its way out: the
-        // program waits a while for it to end, then says why it goes.
-        ChildProcess program(::program(), {});
-        EXPECT_TRUE(ParceloraTest::waitUntil([&] {
-            return program.stderrText().find("another instance is still closing") !=
-                   std::string::npos;
-        })) << program.stderrText();
-    }
 
     // A crash leaves no lock behind.
     holder.signal(SIGKILL);
@@ -239,6 +230,30 @@ TEST(SingleAppInstance, ASecondProcessSeesTheLockUntilTheHolderIsKilled)
     const Report third = runProbe();
     EXPECT_EQ(third.at("first"), "1");
     EXPECT_EQ(third.at("exit"), "0");
+}
+
+TEST(SingleAppInstance, ALaterStartSaysWhetherTheHolderIsStartingOrClosing)
+{
+    // The holder takes no requests, like a program before its start is over
+    // or on its way out: the program waits a while for it to end, then says
+    // why it goes.
+    const struct
+    {
+        std::vector<std::string> holderArgs;
+        const char* said;
+    } cases[] = {
+        {{"--hold"}, "another instance is still starting"},
+        {{"--hold", "--started"}, "another instance is still closing"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.said);
+        ChildProcess holder(probe(), c.holderArgs);
+        ASSERT_TRUE(holder.waitForLine(isHoldingLine));
+        ChildProcess program(::program(), {});
+        EXPECT_TRUE(ParceloraTest::waitUntil([&] {
+            return program.stderrText().find(c.said) != std::string::npos;
+        })) << program.stderrText();
+    }
 }
 
 TEST(SingleAppInstance, EachUserHasALockOfTheirOwn)

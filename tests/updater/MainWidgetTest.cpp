@@ -237,38 +237,36 @@ TEST_F(MainWidgetTest, FailuresShowTheErrorBox)
     const auto offerBodyOf = [&](const EndlessServer& server) {
         serveDocument(qs(m_nginx.url(UpdateServer::chunkedPath(server.port(), "/setup.sh"))));
     };
+    // Every failure ends the updater once its box is answered: one left open
+    // would hold its lock and turn a later update away.
     struct Case
     {
         const char* what;
         std::function<void()> arrange;
-        bool windowStays;
         QString text = "Update error";
         // Ended should the updater keep it whole.
         EndlessServer* body = nullptr;
     };
     const std::vector<Case> cases = {
-        {"no document", [&] { useUpdateUrl(qs(m_nginx.url("/missing.php"))); }, true},
-        {"document on an error page", [&] { useUpdateUrl(qs(m_nginx.url("/status500.xml"))); },
-         true},
-        {"document without Location", [&] { serve("/version.php", "<Update/>"); }, true},
+        {"no document", [&] { useUpdateUrl(qs(m_nginx.url("/missing.php"))); }},
+        {"document on an error page", [&] { useUpdateUrl(qs(m_nginx.url("/status500.xml"))); }},
+        {"document without Location", [&] { serve("/version.php", "<Update/>"); }},
         {"document above 1 MiB, chunked",
-         [&] { fetchDocument(m_nginx.url(UpdateServer::chunkedPath(large.port(), "/v.php"))); },
-         true},
+         [&] { fetchDocument(m_nginx.url(UpdateServer::chunkedPath(large.port(), "/v.php"))); }},
         {"document above 1 MiB without a length",
-         [&] { fetchDocument(m_nginx.url(UpdateServer::rawPath(large.port(), "/v.php"))); }, true},
-        {"document that never comes", [&] { fetchDocument(silent.url("/version.php")); }, true},
-        {"location without a file name", [&] { serveDocument(qs(m_nginx.url("/files/"))); }, true},
-        {"location naming the parent folder", [&] { serveDocument(qs(m_nginx.url("/files/.."))); },
-         true},
+         [&] { fetchDocument(m_nginx.url(UpdateServer::rawPath(large.port(), "/v.php"))); }},
+        {"document that never comes", [&] { fetchDocument(silent.url("/version.php")); }},
+        {"location without a file name", [&] { serveDocument(qs(m_nginx.url("/files/"))); }},
+        {"location naming the parent folder", [&] { serveDocument(qs(m_nginx.url("/files/.."))); }},
         {"file name too long to be saved",
-         [&] { serveDocument(qs(m_nginx.url("/files/" + std::string(256, 'a')))); }, true},
-        {"installer not found", [&] { serveDocument(qs(m_nginx.url("/files/gone.sh"))); }, false},
+         [&] { serveDocument(qs(m_nginx.url("/files/" + std::string(256, 'a')))); }},
+        {"installer not found", [&] { serveDocument(qs(m_nginx.url("/files/gone.sh"))); }},
         {"installer behind a redirect",
-         [&] { serveDocument(qs(m_nginx.url("/redirect/setup.sh"))); }, false},
+         [&] { serveDocument(qs(m_nginx.url("/redirect/setup.sh"))); }},
         // The installer is run as it arrives: only a verified server may
         // hand it over.
-        {"installer over plain http", [&] { offerInstallerOf(plain); }, true},
-        {"installer from an untrusted server", [&] { offerInstallerOf(untrusted); }, false},
+        {"installer over plain http", [&] { offerInstallerOf(plain); }},
+        {"installer from an untrusted server", [&] { offerInstallerOf(untrusted); }},
         // Anyone on the path of a plain http document could name a program
         // of their own on a server of their own.
         {"a plain http document naming another host",
@@ -279,11 +277,10 @@ TEST_F(MainWidgetTest, FailuresShowTheErrorBox)
              useUpdateUrl(
                  QStringLiteral("http://localhost:%1/version.php").arg(plainDocument.port()));
          },
-         true,
          "The update information came over an unprotected connection and names an installer on "
          "another server. Nothing was downloaded."},
-        {"an endless installer", [&] { offerBodyOf(endless); }, false, "Update error", &endless},
-        {"an installer of 3 GB", [&] { offerBodyOf(huge); }, false, "Update error", &huge},
+        {"an endless installer", [&] { offerBodyOf(endless); }, "Update error", &endless},
+        {"an installer of 3 GB", [&] { offerBodyOf(huge); }, "Update error", &huge},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -305,14 +302,19 @@ TEST_F(MainWidgetTest, FailuresShowTheErrorBox)
                 c.body->stop();
         });
         watch.start(5);
+        // The loop the updater's main() runs: the updater ends, and lets go of
+        // its lock, when the loop does.
+        QTimer hung;
+        hung.setSingleShot(true);
+        QObject::connect(&hung, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+        hung.start(deadlineMs);
         widget.show();
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return watcher.answered() > 0 || !installerRun().isEmpty(); }, deadlineMs));
+        EXPECT_EQ(QApplication::exec(), 0) << "the updater did not end";
         EXPECT_LT(statusKiB("VmHWM:") - idle, GrowthBoundKiB) << "KiB above the idle size";
         EXPECT_EQ(watcher.answered(), 1);
         EXPECT_EQ(watcher.title(), "Update error");
         EXPECT_EQ(watcher.text(), c.text);
-        EXPECT_EQ(widget.isVisible(), c.windowStays);
+        EXPECT_FALSE(widget.isVisible());
         EXPECT_NE(widget.windowTitle(), "100 %") << "no installer was received";
         EXPECT_TRUE(installerRun().isEmpty());
         QDir install(installFolder());

@@ -3,6 +3,7 @@
 #include "AppDelays.h"
 #include "LocalIPCConnection.h"
 #include "LocalIPCProtocol.h"
+#include "LogStream.h"
 
 #include <QFile>
 #include <QLocalServer>
@@ -75,6 +76,38 @@ void LocalIPCServer::start()
     listenOn(m_showServer, LocalIPCProtocol::ShowServerName);
 }
 
+void LocalIPCServer::stopTakingRequests()
+{
+    if (s_instance)
+        s_instance->stopListening();
+}
+
+void LocalIPCServer::stopListening()
+{
+    if (m_stopped)
+        return;
+    m_stopped = true;
+    for (QLocalServer* server : {m_fileServer, m_showServer}) {
+        if (!server)
+            continue;
+        // A later start that connected already is taken (and told about in
+        // the log), not left in the queue that closing discards unread.
+        while (server->waitForNewConnection(0)) {
+        }
+        // Closing removes the socket's name: a later start finds nobody.
+        server->close();
+    }
+}
+
+void LocalIPCServer::tellLost(const QString& request)
+{
+    LogStream(2) << QStringLiteral("a later start's request came as the program closes; "
+                                   "it is not carried out: ") +
+                        request;
+    qWarning("parcelora: a later start's request came as the program closes and is not "
+             "carried out");
+}
+
 bool LocalIPCServer::isListening() const
 {
     return m_fileServer && m_fileServer->isListening() && m_showServer &&
@@ -107,7 +140,11 @@ void LocalIPCServer::accept(QLocalServer* server, qint64 maxBytes,
 
 void LocalIPCServer::handleShowOn(const QByteArray& message)
 {
-    if (LocalIPCProtocol::isShowMessage(message))
+    if (!LocalIPCProtocol::isShowMessage(message))
+        return;
+    if (m_stopped)
+        tellLost(QStringLiteral("the window"));
+    else
         emit sendSigShowOn();
 }
 
@@ -115,6 +152,10 @@ void LocalIPCServer::handleFile(const QByteArray& message)
 {
     QString devId;
     QString fileList;
-    if (LocalIPCProtocol::parseFileMessage(message, &devId, &fileList))
+    if (!LocalIPCProtocol::parseFileMessage(message, &devId, &fileList))
+        return;
+    if (m_stopped)
+        tellLost(QStringLiteral("files to ") + devId);
+    else
         emit sendSigAddFiles(devId, fileList);
 }

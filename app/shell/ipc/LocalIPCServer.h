@@ -31,6 +31,12 @@ public:
 
     bool isListening() const;
 
+    // The instance is on its way out: nobody is listening any more, so that a
+    // later start waits for the end and runs in its place. A request taken
+    // before is not carried out; it is said lost in the log. Acts on the
+    // existing instance only.
+    static void stopTakingRequests();
+
 signals:
     // A later start asks for the main window.
     void sendSigShowOn();
@@ -51,9 +57,13 @@ private:
                 void (LocalIPCServer::*handle)(const QByteArray&));
     void handleShowOn(const QByteArray& message);
     void handleFile(const QByteArray& message);
+    void stopListening();
+    // A request that came too late to be carried out.
+    static void tellLost(const QString& request);
 
     QLocalServer* m_fileServer = nullptr;
     QLocalServer* m_showServer = nullptr;
+    bool m_stopped = false;
 
     static std::unique_ptr<LocalIPCServer> s_instance;
 };

@@ -3,10 +3,17 @@
 #include <QSocketNotifier>
 
 #include <csignal>
+#include <iterator>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
+
+// The session's end (SIGTERM, then SIGHUP as a session scope stops), a
+// terminal that closes (SIGHUP) and Ctrl+C in it (SIGINT).
+constexpr int Watched[] = {SIGTERM, SIGINT, SIGHUP};
+// What each had before, given back at the end.
+struct sigaction g_previous[std::size(Watched)];
 
 // The handler may only write to a descriptor; the notifier reads it on the
 // GUI thread.
@@ -30,16 +37,21 @@ TerminationWatcher::TerminationWatcher()
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &action, nullptr);
-    ::sigaction(SIGINT, &action, nullptr);
+    for (std::size_t i = 0; i < std::size(Watched); ++i) {
+        ::sigaction(Watched[i], nullptr, &g_previous[i]);
+        // Started with nohup, the program outlives its terminal.
+        if (Watched[i] == SIGHUP && g_previous[i].sa_handler == SIG_IGN)
+            continue;
+        ::sigaction(Watched[i], &action, nullptr);
+    }
 }
 
 TerminationWatcher::~TerminationWatcher()
 {
     if (!m_notifier)
         return;
-    std::signal(SIGTERM, SIG_DFL);
-    std::signal(SIGINT, SIG_DFL);
+    for (std::size_t i = 0; i < std::size(Watched); ++i)
+        ::sigaction(Watched[i], &g_previous[i], nullptr);
     delete m_notifier;
     ::close(g_fds[0]);
     ::close(g_fds[1]);

@@ -6,8 +6,8 @@
 
 class QSocketNotifier;
 
-// SIGTERM and SIGINT (the session or a terminal ending the program) as a
-// signal on the GUI thread, so that the program closes the orderly way
+// SIGTERM, SIGINT and SIGHUP (the session or a terminal ending the program)
+// as a signal on the GUI thread, so that the program closes the orderly way
 // instead of dying with its transfers unrecorded. One per process.
 class TerminationWatcher : public QObject
 {

@@ -10,6 +10,7 @@
 
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 
 NearbyPublisher* NearbyPublisher::s_instance = nullptr;
@@ -74,19 +75,36 @@ void NearbyPublisher::stopTask()
     m_task.reset();
 }
 
-void NearbyPublisher::close()
+void NearbyPublisher::beginWithdrawal()
 {
+    if (s_instance)
+        s_instance->startClose();
+}
+
+void NearbyPublisher::startClose()
+{
+    if (m_closeTask)
+        return;
     // The publish task may be retrying the device's registration, which the
     // close request needs as well: it is stopped first, and publishes no
     // more.
     m_timer->stop();
     stopTask();
-    TaskCloseNearby task(ParamCloseNearby(), this);
-    task.start();
-    if (!task.waitFor(AppDelays::ServiceFarewellLimit))
+    LogStream(2) << QStringLiteral("withdrawing the device from nearby searches");
+    m_closeTask = std::make_unique<TaskCloseNearby>(ParamCloseNearby(), this);
+    m_closeTask->start();
+    m_closeBegan.start();
+}
+
+void NearbyPublisher::close()
+{
+    startClose();
+    const std::chrono::milliseconds left =
+        AppDelays::ServiceFarewellLimit - std::chrono::milliseconds(m_closeBegan.elapsed());
+    if (!m_closeTask->waitFor(std::max(left, std::chrono::milliseconds(0))))
         LogStream(2) << QStringLiteral("the service did not take the nearby close in time");
-    task.cancel();
-    task.join();
+    m_closeTask->cancel();
+    m_closeTask->join();
 }
 
 int NearbyPublisher::nextPublishDelay() const
@@ -96,6 +114,9 @@ int NearbyPublisher::nextPublishDelay() const
 
 void NearbyPublisher::recvSigFinish(const int& detailedState)
 {
+    // Withdrawn, or on the way to it: nothing is published again.
+    if (m_closeTask)
+        return;
     // A finish of a task that was replaced meanwhile says nothing about the
     // current one; only an ended current task has a result to read.
     if (detailedState == Velkaro::BaseTask::FINISHED_SUCCESS && m_task && !m_task->isRunning() &&

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 
 #include <memory>
@@ -29,8 +30,13 @@ public:
     void publish();
     void stopTask();
     // Stops publishing and withdraws the device; the service gets
-    // AppDelays::ServiceFarewellLimit to take the close request.
+    // AppDelays::ServiceFarewellLimit to take the close request, counted
+    // from the withdrawal's beginning.
     void close();
+    // The program is on its way out: the existing publisher stops
+    // publishing and begins the withdrawal without waiting for it, so that
+    // the service's time for it runs while the transfers stop.
+    static void beginWithdrawal();
     bool isPublished() const { return m_published; }
     int interval() const { return m_interval; }
     // Milliseconds the pending re-publish waits in all; -1 when none is pending.
@@ -45,7 +51,12 @@ public slots:
 private:
     NearbyPublisher();
 
+    void startClose();
+
     std::unique_ptr<TaskBase> m_task;
+    // The close request, from the withdrawal's beginning on.
+    std::unique_ptr<TaskBase> m_closeTask;
+    QElapsedTimer m_closeBegan;
     QTimer* m_timer;
     int m_interval = InitialInterval;
     bool m_published = false;

@@ -66,4 +66,9 @@ QDateTime fromSeconds(int seconds)
     return QDateTime::fromSecsSinceEpoch(static_cast<qint64>(static_cast<unsigned>(seconds)));
 }
 
+QDateTime fromSeconds(std::int64_t seconds)
+{
+    return QDateTime::fromSecsSinceEpoch(seconds);
+}
+
 } // namespace CoreText

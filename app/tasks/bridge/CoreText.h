@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -20,5 +21,7 @@ std::vector<unsigned char> toBytes(const QByteArray& bytes);
 QByteArray fromBytes(const std::vector<unsigned char>& bytes);
 // The core's int seconds read as unsigned, as a local time.
 QDateTime fromSeconds(int seconds);
+// The core's 64-bit seconds, as a local time.
+QDateTime fromSeconds(std::int64_t seconds);
 
 } // namespace CoreText

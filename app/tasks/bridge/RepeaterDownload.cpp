@@ -22,7 +22,7 @@ void RepeaterDownload::connectReceiver()
             SLOT(recvSigNoResume(const QString&)));
 }
 
-void RepeaterDownload::relayKeyInfo(const QString& key, int expires)
+void RepeaterDownload::relayKeyInfo(const QString& key, std::int64_t expires)
 {
     sendHeld();
     emit sendSigKeyInfo(key, CoreText::fromSeconds(expires));

@@ -5,6 +5,8 @@
 
 #include <QDateTime>
 
+#include <cstdint>
+
 // The repeater of a receive, by key or through a link: the transfer's
 // signals, the kind of transfer, the key with its expiry, and why files cut
 // off will start over.
@@ -17,7 +19,7 @@ public:
 
     void connectReceiver() override;
 
-    void relayKeyInfo(const QString& key, int expires);
+    void relayKeyInfo(const QString& key, std::int64_t expires);
     // Core mode 1, 2, 3 become receive direct, by upload, hybrid; any other
     // mode relays nothing.
     void relayTaskType(const int& mode);

@@ -20,7 +20,7 @@ void RepeaterUpload::connectReceiver()
             SLOT(recvSigTaskType(const TransTaskType&)));
 }
 
-void RepeaterUpload::relayKeyInfo(const QString& key, const QString& link, int expires)
+void RepeaterUpload::relayKeyInfo(const QString& key, const QString& link, std::int64_t expires)
 {
     sendHeld();
     emit sendSigKeyInfo(key, link, CoreText::fromSeconds(expires));

@@ -5,6 +5,8 @@
 
 #include <QDateTime>
 
+#include <cstdint>
+
 // The repeater of a send: the transfer's signals, the key with its link and
 // expiry, and the kind of transfer.
 class RepeaterUpload : public RepeaterTransfer
@@ -16,7 +18,7 @@ public:
 
     void connectReceiver() override;
 
-    void relayKeyInfo(const QString& key, const QString& link, int expires);
+    void relayKeyInfo(const QString& key, const QString& link, std::int64_t expires);
     // Core mode 1, 2, 3 become send direct, by upload, hybrid; any other
     // mode relays nothing.
     void relayTaskType(const int& mode);

@@ -28,5 +28,5 @@ void TaskReceive::relay(const Velkaro::BaseTask& core, int state, int code, cons
         return;
     out.relayTaskType(resultOf<DownloadTask::Mode>(core, DownloadTask::VALUE_MODE));
     out.relayKeyInfo(CoreText::fromWide(resultOf<std::wstring>(core, DownloadTask::VALUE_KEY)),
-                     resultOf<int>(core, DownloadTask::VALUE_EXPIRES_TIME));
+                     resultOf<std::int64_t>(core, DownloadTask::VALUE_EXPIRES_TIME));
 }

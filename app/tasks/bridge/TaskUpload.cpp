@@ -45,7 +45,7 @@ void TaskUpload::relay(const Velkaro::BaseTask& core, int state, int code, const
     out.relayTaskType(resultOf<UploadTask::Mode>(core, UploadTask::VALUE_MODE));
     out.relayKeyInfo(CoreText::fromWide(*static_cast<const std::wstring*>(param)),
                      CoreText::fromUtf8(resultOf<std::string>(core, UploadTask::VALUE_LINK)),
-                     resultOf<int>(core, UploadTask::VALUE_EXPIRES_TIME));
+                     resultOf<std::int64_t>(core, UploadTask::VALUE_EXPIRES_TIME));
 }
 
 bool TaskUpload::needsPeerDevId() const

@@ -172,6 +172,10 @@ void MainWidget::stopServices()
     if (m_servicesStopped)
         return;
     m_servicesStopped = true;
+    // However the program goes, the transfers still running end here and
+    // are recorded, while their cards still exist; each one's farewell to
+    // its transfer server is short.
+    SafeAppCloser::stopAllNow();
     // Every task of the program is told to stop before the first wait for
     // one: a task still retrying against a service that does not answer
     // would hold up the others (the device's registration is taken in turn)

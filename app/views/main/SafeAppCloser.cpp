@@ -69,9 +69,17 @@ int SafeAppCloser::askCancelTransfers()
     return question.isAccepted() ? CancelAgreed : CancelDeclined;
 }
 
+void SafeAppCloser::setClosing()
+{
+    if (m_closing)
+        return;
+    m_closing = true;
+    emit closingBegins();
+}
+
 void SafeAppCloser::stopAllAndClose()
 {
-    m_closing = true;
+    setClosing();
     if (!isTransferring()) {
         closeMainWindow();
         return;
@@ -83,11 +91,8 @@ void SafeAppCloser::stopAllAndClose()
 
 void SafeAppCloser::stopAllAndCloseNow()
 {
-    m_closing = true;
-    if (isTransferring()) {
-        stopAllTransfers();
-        stopHard();
-    }
+    setClosing();
+    // The window's close stops and records the transfers.
     closeMainWindow();
 }
 
@@ -105,22 +110,27 @@ void SafeAppCloser::waitAllStopAndClose()
             scheduleCheck();
             return;
         }
+        // The window's close stops them hard.
         LogStream(2) << QStringLiteral("transfers did not stop in time; stopping them hard");
-        stopHard();
     }
     closeMainWindow();
 }
 
-void SafeAppCloser::stopHard()
+void SafeAppCloser::stopAllNow()
 {
+    if (!isTransferring())
+        return;
     QList<QPointer<TransferFlow>> flows;
     for (TransferFlow* flow : runningFlows())
         flows.append(flow);
+    // Stopped as the user stops them, so that each is recorded so; all are
+    // told before the first is waited for, so that their farewells to their
+    // transfer servers run side by side. A transfer stopped before is told
+    // again, which cuts its farewell short.
+    stopAllTransfers();
     for (const QPointer<TransferFlow>& flow : flows) {
-        if (flow && flow->task()) {
-            flow->task()->cancel();
+        if (flow && flow->task())
             flow->task()->join();
-        }
     }
     // The joined tasks' last events wait in the queue: their ends write the
     // history entries.

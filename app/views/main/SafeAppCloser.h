@@ -10,9 +10,9 @@ class TransferFlow;
 
 // Ends the program in an orderly way: asks whether running transfers may be
 // cancelled, stops them, waits until they have stopped and closes the main
-// window, which ends the event loop. A transfer that does not stop within
-// the limit is stopped hard (its task cancelled and joined) and still gets
-// its history entry. GUI thread only.
+// window, which ends the event loop. Whatever way the program goes, the
+// transfers still running then are stopped hard (their tasks cancelled and
+// joined) and still get their history entries, here. GUI thread only.
 class SafeAppCloser : public QObject
 {
     Q_OBJECT
@@ -45,6 +45,16 @@ public:
     void stopAllAndCloseNow();
     bool isClosing() const { return m_closing; }
 
+    // Every transfer still running is stopped as by the user, its task
+    // cancelled and joined, and its end handled and written to the history
+    // now. Every way out of the program passes here while the transfers'
+    // cards still exist (the main window's services stop).
+    static void stopAllNow();
+
+signals:
+    // The closing flag was set: the program is on its way out.
+    void closingBegins();
+
 public slots:
     void waitAllStopAndClose();
 
@@ -52,10 +62,8 @@ private:
     SafeAppCloser() = default;
 
     static QList<TransferFlow*> runningFlows();
-    // Cancels and joins the tasks of the transfers still running and lets
-    // their ends (history entries included) be handled now.
-    static void stopHard();
     static void closeMainWindow();
+    void setClosing();
     void scheduleCheck();
 
     bool m_closing = false;

@@ -46,7 +46,7 @@ constexpr curl_off_t MaxReservedAnswer = curl_off_t(256) << 20;
 
 struct Exchange
 {
-    const std::atomic<bool>* canceled = nullptr;
+    std::function<bool()> stopAsked;
     CURL* handle = nullptr;
     std::string answer;
     curl_off_t bodySize = 0;
@@ -99,7 +99,7 @@ size_t noteHeader(char* data, size_t size, size_t count, void* user)
 int watchProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t ulnow)
 {
     auto* exchange = static_cast<Exchange*>(user);
-    if (exchange->canceled->load())
+    if (exchange->stopAsked())
         return 1;
     const bool sending = ulnow < exchange->bodySize;
     if (!sending && !exchange->answerBegan) {
@@ -172,12 +172,13 @@ void ServerInfo::maskInLog(const std::string& member)
 void ServerInfo::cancel()
 {
     m_canceled.store(true);
+    ++m_cancels;
     std::lock_guard<std::mutex> lock(m_wakeMutex);
     if (m_waiting)
         curl_multi_wakeup(static_cast<CURLM*>(m_waiting));
 }
 
-int ServerInfo::perform(void* easy)
+int ServerInfo::perform(void* easy, const std::function<bool()>& stopAsked)
 {
     CURL* h = static_cast<CURL*>(easy);
     std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
@@ -193,7 +194,7 @@ int ServerInfo::perform(void* easy)
     // could still pair a peer with this side.
     CURLcode code = CURLE_ABORTED_BY_CALLBACK;
     for (;;) {
-        if (m_canceled.load())
+        if (stopAsked())
             break;
         int running = 0;
         if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
@@ -243,7 +244,19 @@ bool ServerInfo::parseAnswer(const std::string& body, Json::Value& response)
 int ServerInfo::request(const std::string& url, Json::Value& request, Json::Value& response,
                         bool noBody)
 {
+    return send(url, request, response, noBody, false);
+}
+
+int ServerInfo::farewell(const std::string& url, Json::Value& request, Json::Value& response)
+{
+    return send(url, request, response, false, true);
+}
+
+int ServerInfo::send(const std::string& url, Json::Value& request, Json::Value& response,
+                     bool noBody, bool isFarewell)
+{
     m_heldOut = false;
+    const unsigned cancelsBefore = m_cancels.load();
     std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
     if (!curl)
         return ResultNoHandle;
@@ -254,9 +267,10 @@ int ServerInfo::request(const std::string& url, Json::Value& request, Json::Valu
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     TlsSettings::apply(h);
     // A caller's own limit is a long poll's budget; everything else gets the
-    // ordinary one.
-    const Delays::ms limit =
-        m_timeout >= 1 ? Delays::ms(1000LL * m_timeout) : Delays::scaled(Delays::RestRequestLimit);
+    // ordinary one, but a farewell its own short one.
+    const Delays::ms limit = isFarewell       ? Delays::FarewellLimit
+                             : m_timeout >= 1 ? Delays::ms(1000LL * m_timeout)
+                                              : Delays::scaled(Delays::RestRequestLimit);
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(limit.count()));
     curl_easy_setopt(
         h, CURLOPT_CONNECTTIMEOUT_MS,
@@ -301,7 +315,10 @@ int ServerInfo::request(const std::string& url, Json::Value& request, Json::Valu
     const bool hasMembers = request.isObject() && request.size() > 0;
     const std::string body = hasMembers ? bodyText(request) : std::string();
     Exchange exchange;
-    exchange.canceled = &m_canceled;
+    if (isFarewell)
+        exchange.stopAsked = [this, cancelsBefore] { return m_cancels.load() != cancelsBefore; };
+    else
+        exchange.stopAsked = [this] { return m_canceled.load(); };
     exchange.handle = h;
     exchange.window = Delays::scaled(Delays::RestLowSpeedWindow);
     if (!noBody) {
@@ -331,7 +348,7 @@ int ServerInfo::request(const std::string& url, Json::Value& request, Json::Valu
         logFormat(boost::format("[REQ] %1% [%3%] => %2%\n") % url % loggedBody % who);
     }
 
-    CURLcode code = static_cast<CURLcode>(perform(h));
+    CURLcode code = static_cast<CURLcode>(perform(h, exchange.stopAsked));
     if (code == CURLE_OPERATION_TIMEDOUT && !exchange.answerBegan) {
         curl_off_t requestStarted = 0;
         curl_off_t uploaded = 0;

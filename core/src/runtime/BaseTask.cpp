@@ -1,8 +1,8 @@
 #include "velkaro/runtime/BaseTask.h"
 
 #include "velkaro/rest/BaseInfo.h"
-#include "velkaro/runtime/Delays.h"
 #include "velkaro/rest/ServiceDefaults.h"
+#include "velkaro/runtime/Delays.h"
 
 #include <boost/algorithm/string/case_conv.hpp>
 #include <curl/curl.h>
@@ -45,8 +45,8 @@ unsigned long sslThreadId()
 
 void installSslLocks()
 {
-    g_sslLocks = static_cast<pthread_mutex_t*>(
-        OPENSSL_malloc(CRYPTO_num_locks() * sizeof(pthread_mutex_t)));
+    g_sslLocks =
+        static_cast<pthread_mutex_t*>(OPENSSL_malloc(CRYPTO_num_locks() * sizeof(pthread_mutex_t)));
     for (int i = 0; i < CRYPTO_num_locks(); ++i)
         pthread_mutex_init(&g_sslLocks[i], nullptr);
     CRYPTO_set_id_callback(sslThreadId);
@@ -341,8 +341,7 @@ void BaseTask::prepareServerInfo(ServerInfo& info) const
         info.setProxyCredentials(m_proxyUser, m_proxyPassword);
 }
 
-int BaseTask::requestWithRetry(const std::string& url, Json::Value& request,
-                               Json::Value& response)
+int BaseTask::requestWithRetry(const std::string& url, Json::Value& request, Json::Value& response)
 {
     int status = 0;
     for (int attempt = 0; attempt < 3; ++attempt) {
@@ -396,8 +395,13 @@ bool BaseTask::eventQueueEmpty() const
 
 bool BaseTask::sleepSeconds(int n)
 {
+    return sleepFor(n * Delays::scaled(Delays::RetrySecond));
+}
+
+bool BaseTask::sleepFor(std::chrono::milliseconds length)
+{
     std::unique_lock<std::mutex> lock(m_sleepMutex);
-    auto until = std::chrono::steady_clock::now() + n * Delays::scaled(Delays::RetrySecond);
+    const auto until = std::chrono::steady_clock::now() + length;
     return !m_sleepCond.wait_until(lock, until, [this] { return m_canceled.load(); });
 }
 

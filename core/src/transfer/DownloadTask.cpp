@@ -23,7 +23,6 @@
 #include <filesystem>
 #include <optional>
 #include <regex>
-#include <thread>
 
 namespace Velkaro {
 
@@ -302,6 +301,7 @@ void DownloadTask::storeRecord()
     if (!m_records.isHeld())
         return;
     m_recordStale = false;
+    ++m_recordStores;
     if (!m_records.store(recordText(false, true)))
         noResume(recordWriteFailure());
 }
@@ -372,6 +372,11 @@ bool DownloadTask::adoptPlaced(FileState& file)
         m_naming.isReserved(fromUtf8(placed->name)) ||
         !m_receiveFolder.isPlaced(placed->name, placed->noted, file.size, facts))
         return false;
+    // A run killed between the move and setting the time left the file
+    // with the time it was written at.
+    struct timespec times[2];
+    if (placedTimes(file, times) && facts.time != file.time)
+        m_receiveFolder.setTimes(placed->name, placed->noted.made, times);
     m_naming.assignPaths(file, fromUtf8(placed->name), true, nullptr);
     file.placed = placed->noted;
     // Reported with its own size and time: nothing of it is fetched again.
@@ -556,7 +561,7 @@ int DownloadTask::requestKey()
         mode = MODE_UPLOAD;
     else if (wireMode == "hybrid")
         mode = MODE_HYBRID;
-    expiresTime = jsonGetInt(answer, "expires_time", 0);
+    expiresTime = jsonGetInt64(answer, "expires_time", 0);
     peerDeviceId = jsonGetString(answer, "device_id", "");
     postEvent(PREPARING, PREPARING_UPDATED_KEY, &key);
     return 200;
@@ -613,6 +618,7 @@ void DownloadTask::placeWaitingFiles(bool onlyWaiting)
     // count of rounds does.
     const auto roundEnd =
         std::chrono::steady_clock::now() + Delays::scaled(Delays::TransferRetryWindow);
+    const auto pause = Delays::scaled(Delays::RenameRetryPause);
     for (;;) {
         std::vector<FileState*> waiting;
         {
@@ -623,21 +629,23 @@ void DownloadTask::placeWaitingFiles(bool onlyWaiting)
             }
         }
         // Their bytes are whole: only the move into place is tried again,
-        // before the round fetches anything. Every failed try pauses.
+        // once each, before the round fetches anything.
         bool left = false;
         for (FileState* file : waiting) {
+            if (isCanceled())
+                return;
             if (putInPlace(*file))
                 postEvent(TRANSFERRING, TRANSFERRING_END_FILE, file);
             else
                 left = true;
         }
-        const auto pause = Delays::scaled(Delays::RenameRetryPause);
-        if (!left || !onlyWaiting || isCanceled() || !roundsCanComplete() ||
+        if (!left || !onlyWaiting || !roundsCanComplete() ||
             std::chrono::steady_clock::now() + pause >= roundEnd)
             return;
         // Also a file that gave up at once (not whole, no free name) is
-        // tried no faster than that.
-        std::this_thread::sleep_for(pause);
+        // tried no faster than that; a cancel ends the wait.
+        if (!sleepFor(pause))
+            return;
     }
 }
 
@@ -854,15 +862,8 @@ bool DownloadTask::placeFile(FileState& file)
     // Known later by its stretches where its identity cannot tell.
     NotedFile whole = m_receiveFolder.noted(temp, file.size).value_or(NotedFile());
     struct timespec times[2];
-    if (keepFileTime && file.time > 0) {
-        times[0].tv_sec = file.time;
-        times[0].tv_nsec = 0;
-    } else {
-        times[0].tv_sec = 0;
-        times[0].tv_nsec = UTIME_NOW;
-    }
-    times[1] = times[0];
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    placedTimes(file, times);
+    for (;;) {
         // Overwriting replaces what is there on purpose; otherwise a file
         // that appeared at the name meanwhile stays, and this one takes the
         // next free name.
@@ -887,29 +888,36 @@ bool DownloadTask::placeFile(FileState& file)
             file.placeError = 0;
             return true;
         }
-        if (error == EEXIST) {
-            std::lock_guard<std::mutex> lock(filesMutex());
-            const std::wstring next = m_naming.takeNumberedName(file);
-            if (next.empty()) {
-                // Every numbered name was taken meanwhile: the file stays
-                // whole where it is, and is not called done.
-                logFormat(boost::format("%1%: every numbered name is taken, not placed\n") % name);
-                notPlaced(file, EEXIST);
-                return false;
-            }
-            logFormat(boost::format("%1%: the name was taken meanwhile\n") % name);
-            name = toUtf8(next);
-            --attempt;
-            continue;
+        if (error != EEXIST) {
+            // Whatever the folder answers, it may answer otherwise a little
+            // later (a scanner holding the file, rights or a mount being
+            // mended): the file waits, and is tried again after a pause (see
+            // placeWaitingFiles).
+            logFormat(boost::format("rename failed (%1%): %2%\n") % error % name);
+            notPlaced(file, error);
+            return false;
         }
-        logFormat(boost::format("rename failed (%1%): %2%\n") % error % name);
-        notPlaced(file, error);
-        // Whatever the folder answers, it may answer otherwise a little later
-        // (a scanner holding the file, rights or a mount being mended): the
-        // next try waits its pause.
-        std::this_thread::sleep_for(Delays::scaled(Delays::RenameRetryPause));
+        std::lock_guard<std::mutex> lock(filesMutex());
+        const std::wstring next = m_naming.takeNumberedName(file);
+        if (next.empty()) {
+            // Every numbered name was taken meanwhile: the file stays whole
+            // where it is, and is not called done.
+            logFormat(boost::format("%1%: every numbered name is taken, not placed\n") % name);
+            notPlaced(file, EEXIST);
+            return false;
+        }
+        logFormat(boost::format("%1%: the name was taken meanwhile\n") % name);
+        name = toUtf8(next);
     }
-    return false;
+}
+
+bool DownloadTask::placedTimes(const FileState& file, struct timespec times[2]) const
+{
+    const bool senders = keepFileTime && file.time > 0;
+    times[0].tv_sec = senders ? file.time : 0;
+    times[0].tv_nsec = senders ? 0 : UTIME_NOW;
+    times[1] = times[0];
+    return senders;
 }
 
 void DownloadTask::notPlaced(FileState& file, int error)
@@ -930,8 +938,18 @@ bool DownloadTask::putInPlace(FileState& file)
     // Noted before the move, by the identity the move keeps and stretches
     // that cover the whole file: a run killed in between knows the file as
     // its own, in place or not. A file that took another name meanwhile is
-    // noted again.
-    const std::string noted = notePlaced(file, std::string());
+    // noted again, and so is one whose note went with a record written anew
+    // since; a file that waits is not noted again at every try.
+    std::string noted;
+    std::uint64_t stores;
+    {
+        std::lock_guard<std::mutex> lock(filesMutex());
+        stores = m_recordStores;
+        const auto waiting = m_unplaced.find(&file);
+        if (waiting != m_unplaced.end() && waiting->second.stores == stores)
+            noted = waiting->second.noted;
+    }
+    noted = notePlaced(file, noted);
     // Until it is in place, the file counts as missing (see allFilesPlaced).
     // Files of parallel parts end at the same time: the set is only touched
     // with the files' lock.
@@ -945,7 +963,7 @@ bool DownloadTask::putInPlace(FileState& file)
         } else {
             if (m_unplaced.empty())
                 m_unplacedSince = std::chrono::steady_clock::now();
-            m_unplaced.insert(&file);
+            m_unplaced[&file] = Unplaced{noted, stores};
         }
     }
     return placed;

@@ -413,9 +413,20 @@ bool ReceiveFolder::ownFacts(const std::string& name, Facts& held) const
 
 bool ReceiveFolder::isAt(const std::string& name, const FileIdentity& identity, Facts& found) const
 {
-    // A mere look, in one step: a link in the folder part is followed, but
-    // only the very file made counts, wherever the link leads.
-    return identity.known() && regularFacts(m_fd, name, found) && found.identity == identity;
+    // Beneath the folder like any other name: a file the download made may
+    // have been moved outside since, and a name may have come from a record
+    // that lies.
+    return identity.known() && facts(name, found) && found.identity == identity;
+}
+
+bool ReceiveFolder::setTimes(const std::string& name, const FileIdentity& identity,
+                             const struct timespec times[2]) const
+{
+    // Not blocked by whatever special file may stand at the name by now.
+    const Descriptor file(openBeneath(m_fd, name, O_RDONLY | O_NONBLOCK));
+    Facts found;
+    return file.get() >= 0 && regularFacts(file.get(), std::string(), found) &&
+           found.identity == identity && ::futimens(file.get(), times) == 0;
 }
 
 bool ReceiveFolder::cutBack(const std::string& name, std::uint64_t length)
@@ -680,6 +691,23 @@ bool ReceiveFolder::makeFolders(const std::string& name) const
         current = next;
     }
     return true;
+}
+
+bool ReceiveFolder::isPlainName(const std::string& name)
+{
+    if (name.empty() || name.find('\0') != std::string::npos)
+        return false;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t slash = name.find('/', start);
+        const std::size_t length = (slash == std::string::npos ? name.size() : slash) - start;
+        if (length == 0 || name.compare(start, length, ".") == 0 ||
+            name.compare(start, length, "..") == 0)
+            return false;
+        if (slash == std::string::npos)
+            return true;
+        start = slash + 1;
+    }
 }
 
 bool ReceiveFolder::isFolderPath(const std::string& name, std::size_t prefix) const

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
+#include <limits>
 #include <memory>
 #include <type_traits>
 
@@ -30,6 +31,14 @@ constexpr const char* NewSuffix = ".new";
 // A key's expiry is the service's time: a clock this far ahead of it does
 // not yet remove what a key still valid left.
 constexpr std::int64_t ClockAllowance = 24 * 3600;
+// The most an honest record holds. A file's notes (the temporary file, what
+// was made there, where the file was put, twice when it took another name)
+// come to under 2.5 KB with names as long as a folder takes (255 bytes), and
+// what its bytes showed to under 300 bytes more for every 16 MiB of them: a
+// receive of 100,000 such files, or of 10 TB, notes under 250 MB. A record
+// four times that is none: it is not read at all, since every receive that
+// looks at it would have to hold it whole.
+constexpr std::uint64_t MaxRecordBytes = 1024ull * 1024 * 1024;
 
 struct DirectoryClose
 {
@@ -134,7 +143,8 @@ bool readIdentity(const char*& next, FileIdentity& identity)
 // crash (its line unfinished) is the last thing in it, and is left out.
 // Notes made at once take their places before they are written: one that a
 // crash kept from landing is a run of zero bytes between lines, and is left
-// out as well.
+// out as well. So is a note of a file named otherwise than plainly below the
+// folder: no receive names its files so.
 bool parse(const std::string& in, Record& record)
 {
     const std::size_t heading = std::char_traits<char>::length(Heading);
@@ -162,7 +172,8 @@ bool parse(const std::string& in, Record& record)
             if (!readNumber(next, entry.size) || !readNumber(next, entry.time) ||
                 !readIdentity(next, entry.noted.made) || *next == '\0')
                 return false;
-            record.entries[next] = entry;
+            if (ReceiveFolder::isPlainName(next))
+                record.entries[next] = entry;
             break;
         }
         case 'm': {
@@ -219,7 +230,8 @@ bool parse(const std::string& in, Record& record)
             }
             if (!readText(in, at, sender) || !readText(in, at, placed.name))
                 return false;
-            record.placed[sender] = std::move(placed);
+            if (ReceiveFolder::isPlainName(placed.name))
+                record.placed[sender] = std::move(placed);
             break;
         }
         default:
@@ -228,9 +240,18 @@ bool parse(const std::string& in, Record& record)
     }
 }
 
+// Reads the whole record; false when it cannot be read. One larger than any
+// honest record, also one that grows past that while it is read, reads as
+// empty (which is no record).
 bool readAll(int fd, std::string& text)
 {
     text.clear();
+    struct stat facts;
+    if (::fstat(fd, &facts) != 0)
+        return false;
+    if (static_cast<std::uint64_t>(facts.st_size) > MaxRecordBytes)
+        return true;
+    text.reserve(static_cast<std::size_t>(facts.st_size));
     char buffer[65536];
     std::uint64_t offset = 0;
     for (;;) {
@@ -241,8 +262,13 @@ bool readAll(int fd, std::string& text)
             return false;
         if (n == 0)
             return true;
-        text.append(buffer, static_cast<std::size_t>(n));
         offset += static_cast<std::uint64_t>(n);
+        if (offset > MaxRecordBytes) {
+            text.clear();
+            text.shrink_to_fit();
+            return true;
+        }
+        text.append(buffer, static_cast<std::size_t>(n));
     }
 }
 
@@ -351,7 +377,11 @@ void syncFolder(const std::string& folder)
 
 bool expired(const Record& record)
 {
-    return record.expires != 0 && record.expires + ClockAllowance < std::time(nullptr);
+    // Saturated: a key that expires at the end of time never does.
+    constexpr std::int64_t Last = std::numeric_limits<std::int64_t>::max();
+    const std::int64_t removable =
+        record.expires > Last - ClockAllowance ? Last : record.expires + ClockAllowance;
+    return record.expires != 0 && removable < std::time(nullptr);
 }
 
 // The key can be received no more: its download cannot go on. What it

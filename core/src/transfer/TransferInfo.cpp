@@ -409,21 +409,20 @@ std::string TransferInfo::exchangeFrom(const std::string& url, const std::wstrin
     m_wrongProtocol = false;
     Json::Value answer;
     int status;
-    // The server may hold an exchange until the peer comes: its own budget
-    // instead of the ordinary time limit of a request.
-    setTimeout(holdSeconds());
-    if (std::strcmp(state, StateCancel) == 0) {
+    const bool farewell = std::strcmp(state, StateCancel) == 0;
+    if (farewell) {
         // The one exchange a canceled record still makes; its answer tells
-        // whether the server took the cancel.
-        {
-            std::lock_guard<std::mutex> lock(m_sleepMutex);
-            resetCancel();
-        }
-        status = ServerInfo::request(url, request, answer, false);
+        // whether the server took the cancel. It neither waits for the peer
+        // nor takes the cancel back: a second cancel (the program stopping
+        // hard) ends it, and the record stays canceled.
+        status = ServerInfo::farewell(url, request, answer);
     } else {
+        // The server may hold an exchange until the peer comes: its own
+        // budget instead of the ordinary time limit of a request.
+        setTimeout(holdSeconds());
         status = requestWithRetry(url, request, answer);
+        setTimeout(0);
     }
-    setTimeout(0);
     m_outgoing = nullptr;
     m_exchanging = false;
     const bool filesAside = m_filesAside;
@@ -459,6 +458,10 @@ std::string TransferInfo::exchangeFrom(const std::string& url, const std::wstrin
         }
         setTransport(makeTransport());
     } else if (result == StateComplete) {
+        // Only the server takes a cancel back: the transfer ended whole
+        // before the cancel reached it.
+        if (farewell)
+            resetCancel();
         if (m_started)
             m_durationMs =
                 static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(

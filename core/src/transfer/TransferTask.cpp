@@ -334,10 +334,7 @@ void TransferTask::postFileList()
 
 bool TransferTask::confirmCancel(TransferInfo& info)
 {
-    const std::string answer = exchangeState(info, TransferInfo::StateCancel);
-    if (is(answer, TransferInfo::StateCancel))
-        info.cancel();
-    return is(answer, TransferInfo::StateComplete);
+    return is(exchangeState(info, TransferInfo::StateCancel), TransferInfo::StateComplete);
 }
 
 bool TransferTask::transfer(TransferInfo& info)

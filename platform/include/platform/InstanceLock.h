@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 namespace Platform {
@@ -24,6 +25,18 @@ public:
 
     // The lock file; empty when the user has no safe runtime folder.
     const QString& filePath() const { return m_path; }
+
+    // The longest note kept; a longer one is refused.
+    static constexpr int MaxNoteBytes = 256;
+
+    // A short note the holder leaves for the processes that find the lock
+    // taken (what it is doing, say). Taking the lock clears the last
+    // holder's. False when this object does not hold the lock or the note
+    // could not be written.
+    bool setNote(const QByteArray& note);
+    // The holder's note, read the way a process that finds the lock taken
+    // reads it; empty when there is none.
+    QByteArray note() const;
 
 private:
     QString m_path;

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -47,7 +48,8 @@ public:
     void maskInLog(const std::string& member);
 
     // Aborts the running request at once (its connection is closed before
-    // cancel returns or right after) and every later one until resetCancel().
+    // cancel returns or right after) and every later one until resetCancel();
+    // a farewell is stopped only by a cancel that comes while it runs.
     void cancel();
     bool isCanceled() const { return m_canceled.load(); }
     // Called when the owning task starts again.
@@ -67,6 +69,14 @@ public:
     // its answer comes in; only the wait for the answer to begin may last.
     int request(const std::string& url, Json::Value& request, Json::Value& response, bool noBody);
 
+    // The one request a canceled client still makes, to tell the server that
+    // it stops: a POST of the request object, as request() makes it. The
+    // cancels that came before it do not stop it, one that comes while it
+    // runs does, and it has a short time limit of its own
+    // (Delays::FarewellLimit), so that whoever waits for the client to end
+    // waits seconds whatever the server does. The cancel flag stays as it is.
+    int farewell(const std::string& url, Json::Value& request, Json::Value& response);
+
     // Further members, as JSON text (",\"name\":value" each), that the bodies
     // of the requests to come end with, until set again (empty: none): a
     // long list goes out without ever being a tree.
@@ -84,12 +94,17 @@ protected:
     const std::string& proxyPassword() const { return m_proxyPassword; }
 
 private:
-    // Runs the prepared easy handle until it ends or a cancel comes; returns
-    // libcurl's result.
-    int perform(void* easy);
+    int send(const std::string& url, Json::Value& request, Json::Value& response, bool noBody,
+             bool isFarewell);
+    // Runs the prepared easy handle until it ends or stopAsked says so;
+    // returns libcurl's result.
+    int perform(void* easy, const std::function<bool()>& stopAsked);
 
     DeviceCredential* m_credential = nullptr;
     std::atomic<bool> m_canceled{false};
+    // Every cancel counts, also one that finds the flag set already: a
+    // farewell tells those that came while it ran from those before it.
+    std::atomic<unsigned> m_cancels{0};
     // The multi handle of the running request, which a cancel wakes from its
     // wait; guarded by m_wakeMutex.
     std::mutex m_wakeMutex;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "velkaro/runtime/Log.h"
 #include "velkaro/rest/ServerInfo.h"
+#include "velkaro/runtime/Log.h"
 
 #include <boost/any.hpp>
 #include <json/json.h>
@@ -149,6 +149,8 @@ protected:
     // Sleeps up to n seconds; a cancel ends the sleep at once. Returns false
     // when canceled.
     bool sleepSeconds(int n);
+    // The same for a pause of any length.
+    bool sleepFor(std::chrono::milliseconds length);
 
     bool isCanceled() const { return m_canceled.load(); }
     // Takes a cancel back: the work ended otherwise after all.
@@ -192,7 +194,7 @@ private:
     std::string m_apiUrl;
     std::thread m_eventThread;
     std::shared_ptr<EventQueue> m_events;
-    // Wakes sleepSeconds when the task is canceled, and waitFor when the run
+    // Wakes sleepFor when the task is canceled, and waitFor when the run
     // ends.
     std::mutex m_sleepMutex;
     std::condition_variable m_sleepCond;

@@ -34,6 +34,12 @@ public:
     // How long a transfer server may hold a state exchange before it is
     // sent again; longer than the server's own wait for a peer.
     static constexpr ms StateExchangeHold{900000};
+    // What a canceled client still tells a server on its way out (a
+    // transfer's "cancel") waits this long at most: the server may not
+    // answer at all, and a closing program waits for it. Never divided: it is
+    // all a working server has to answer in, however quick the rest of a
+    // test's program is.
+    static constexpr ms FarewellLimit{2000};
 
     // File transports: a failed try is repeated within this window, after a
     // short pause for the first tries and a long one later.

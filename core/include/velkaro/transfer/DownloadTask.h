@@ -10,7 +10,7 @@
 #include <functional>
 #include <set>
 #include <string>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 namespace Velkaro {
@@ -189,6 +189,9 @@ private:
     // something appeared there) and sets its time; false when the file is not
     // whole or cannot be moved.
     bool placeFile(FileState& file);
+    // The times a file put in place gets: the sender's, when kept and
+    // known (true); otherwise the time of placing.
+    bool placedTimes(const FileState& file, struct timespec times[2]) const;
     // Ends a file held whole since an earlier run without asking for its
     // (empty) rest, where this side asks for the files; false where it
     // serves them.
@@ -203,8 +206,9 @@ private:
     // while the file is not in place.
     bool putInPlace(FileState& file);
     // At the start of a round: whole files that could not be moved to their
-    // names are tried again. A round with nothing else to move (onlyWaiting)
-    // keeps trying them for as long as a transport retries a file.
+    // names are tried again, once each. A round with nothing else to move
+    // (onlyWaiting) tries them again after every pause for as long as a
+    // transport retries a file, or until the task is canceled.
     void placeWaitingFiles(bool onlyWaiting);
 
     ReceiveFolder m_receiveFolder;
@@ -227,9 +231,18 @@ private:
     // Files left without a name.
     std::set<FileState*> m_unnamed;
     // Files that ended but could not be put in place, and since when some
-    // have been waiting (with the files' lock).
-    std::unordered_set<FileState*> m_unplaced;
+    // have been waiting (with the files' lock). Each with the name its
+    // placement is noted under in the record (see notePlaced) and how many
+    // times the record had been written whole when it was noted.
+    struct Unplaced
+    {
+        std::string noted;
+        std::uint64_t stores = 0;
+    };
+    std::unordered_map<FileState*, Unplaced> m_unplaced;
     std::chrono::steady_clock::time_point m_unplacedSince;
+    // How many times the record was written whole (with the files' lock).
+    std::uint64_t m_recordStores = 0;
 };
 
 } // namespace Velkaro

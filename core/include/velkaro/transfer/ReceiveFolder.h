@@ -121,11 +121,18 @@ public:
     // Whether the file identified (one this download made) is at name, and
     // what it holds.
     bool isAt(const std::string& name, const FileIdentity& identity, Facts& facts) const;
+    // Gives the file identified (one this download made) at name the times;
+    // false when it is not there.
+    bool setTimes(const std::string& name, const FileIdentity& identity,
+                  const struct timespec times[2]) const;
 
     // Facts of the regular file at name; false when there is none.
     bool facts(const std::string& name, Facts& facts) const;
     // Whether anything is at name, or a link or file blocks a folder of it.
     bool exists(const std::string& name) const;
+    // Whether name is one that a download gives its files: relative, and
+    // no part of it empty, "." or "..".
+    static bool isPlainName(const std::string& name);
     // Whether the first parts of name, up to the folder part of length
     // prefix (a position just after a "/"), are all folders and no links;
     // false with errno (ENOTDIR or ELOOP: a file or a link stands in the

@@ -83,8 +83,10 @@ public:
     // The exchanges authorise with this credential's device id and password.
     void setTaskCredential(DeviceCredential* credential) { m_taskCredential = credential; }
 
-    // Aborts the running exchange and the current transport; the record stays
-    // canceled until it sends "cancel" to the server.
+    // Aborts the running exchange and the current transport. The record
+    // stays canceled: its "cancel" to the server still goes out, in a short
+    // time, and a later cancel ends that one too. Only a server that answers
+    // it with "complete" (the transfer ended whole) takes the cancel back.
     void cancel();
     using ServerInfo::isCanceled;
 

@@ -170,7 +170,7 @@ protected:
     virtual bool transferFile(Transfer& transport, const std::string& url, FileState& file,
                               std::uint64_t offset) = 0;
     // Exactly once per file each. onFileStart is called with the file list
-    // locked; onFileEnd without it (a rename may wait and retry meanwhile),
+    // locked; onFileEnd without it (a rename may take a while on some drives),
     // after the file was marked ended and before its end event is posted.
     virtual void onFileStart(FileState& file);
     virtual void onFileEnd(FileState& file);
@@ -213,7 +213,8 @@ protected:
     std::wstring key;
     std::string peerDeviceId;
     std::string server;
-    int expiresTime = 0;
+    // When the key expires, in seconds since 1970 (also after 2038).
+    std::int64_t expiresTime = 0;
     bool parallelTransfer = true;
     // In the order of the file list of each record's last answer: a record's
     // file at a position is the entry at that position.
