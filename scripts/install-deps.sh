@@ -11,6 +11,8 @@ packages=(
     libcurl4-openssl-dev libssl-dev libmicrohttpd-dev libjsoncpp-dev liburiparser-dev
     libboost-locale-dev libboost-regex-dev libboost-filesystem-dev libboost-system-dev
     libboost-date-time-dev zlib1g-dev
+    # a fast checksum of the bytes a receive writes
+    libxxhash-dev
     # QR codes of the waiting dialog
     libqrencode-dev
     # fonts placed beside the program

@@ -62,3 +62,8 @@ parcelora_add_gtest(core_transfer_receivefolder_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/transfer_receivefolder_test.cpp
     LIBS velkaro_core
     LABELS core)
+
+parcelora_add_gtest(core_transfer_stretches_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/transfer_stretches_test.cpp
+    LIBS velkaro_core
+    LABELS core)

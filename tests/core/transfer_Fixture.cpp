@@ -6,6 +6,7 @@
 #include "velkaro/runtime/Delays.h"
 #include "velkaro/runtime/TextCodec.h"
 #include "velkaro/transfer/ReceiveFolder.h"
+#include "velkaro/transfer/StretchHasher.h"
 #include "velkaro/transfer/TemporaryRecords.h"
 #include "velkaro/transport/HttpServer.h"
 
@@ -13,6 +14,7 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -305,6 +307,21 @@ bool noteTemporary(const std::string& stateDir, const std::string& key, const st
     return !noteTemporaries(stateDir, key, folder, {{temporary, size, time}}, expires).empty();
 }
 
+Velkaro::NotedFile notedFile(const std::string& path, const Velkaro::FileIdentity& made)
+{
+    // Noted as a receive notes the bytes as it writes them.
+    Velkaro::NotedFile noted;
+    noted.made = made;
+    const std::string bytes = ParceloraTest::readFile(path);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    Velkaro::StretchHasher hasher;
+    std::vector<std::pair<std::uint64_t, Velkaro::NotedFile::Stretch>> done;
+    hasher.add(fd, bytes.data(), 0, bytes.size(), done);
+    noted.stretches = hasher.stretches(fd);
+    ::close(fd);
+    return noted;
+}
+
 namespace {
 
 // Stores text (made by TemporaryRecords::add and addPlaced) as the record of
@@ -335,12 +352,11 @@ std::string noteTemporaries(const std::string& stateDir, const std::string& key,
     std::string text;
     for (const NotedTemporary& note : noted) {
         Velkaro::ReceiveFolder::Facts facts;
-        Velkaro::ContentMark mark;
-        if (!inbox.facts(note.temporary, facts) ||
-            !inbox.mark(note.temporary, facts.identity, mark))
+        if (!inbox.facts(note.temporary, facts))
             return {};
-        Velkaro::TemporaryRecords::add(text, note.temporary,
-                                       {note.size, note.time, facts.identity, mark});
+        Velkaro::TemporaryRecords::add(
+            text, note.temporary,
+            {note.size, note.time, notedFile(folder + "/" + note.temporary, facts.identity)});
     }
     return storeRecord(stateDir, key, folder, text, expires);
 }
@@ -356,8 +372,9 @@ std::string notePlacedFiles(const std::string& stateDir, const std::string& key,
         if (!there.open(file.parent_path().string()) ||
             !there.facts(file.filename().string(), facts))
             return {};
-        Velkaro::TemporaryRecords::addPlaced(text, note.senderName,
-                                             {note.name, note.size, note.time, facts.identity});
+        Velkaro::TemporaryRecords::addPlaced(
+            text, note.senderName,
+            {note.name, note.size, note.time, notedFile(note.file, facts.identity)});
     }
     return storeRecord(stateDir, key, folder, text, 0);
 }

@@ -250,6 +250,9 @@ private:
 bool noteTemporary(const std::string& stateDir, const std::string& key, const std::string& folder,
                    const std::string& temporary, std::uint64_t size, int time,
                    std::int64_t expires = 0);
+// What a receive notes of the file at path, made as made, as it writes all
+// of its bytes.
+Velkaro::NotedFile notedFile(const std::string& path, const Velkaro::FileIdentity& made);
 struct NotedTemporary
 {
     std::string temporary;

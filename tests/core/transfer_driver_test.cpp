@@ -446,45 +446,96 @@ TEST_F(TransferDriverTest, TwoReceivesIntoOneFolderAtOnceKeepEveryFileWhole)
     }
 }
 
+// A receiver killed in the middle of a file resumes from its temporary file;
+// and where the user removed that leftover meanwhile and the same file comes
+// again by another key into the folder, neither receive touches the file of
+// the other, and both end whole.
 TEST_F(TransferDriverTest, KilledReceiverResumesFromItsTemporaryFile)
 {
-    constexpr std::uint64_t Held = 1 << 20;
-    GatedSource held(patternBytes(3 << 20, 9), Held);
-    auto sender = makeHeldSender(held, L"movie.bin");
-    TaskProbe sending(*sender);
-    sending.start();
-    ASSERT_TRUE(sending.waitFor(TransferTask::PREPARING_UPDATED_KEY));
-    const std::string key = Velkaro::toUtf8(sending.key());
-
-    const std::string inbox = work + "/inbox";
-    const std::string data = work + "/receiver-data";
+    const struct
     {
-        ChildProcess first(driver(), driverArgs(data, {"receive", key, "--dir", inbox}),
-                           driverEnv());
-        ASSERT_TRUE(waitForFileSize(inbox + "/movie.bin.parcelora", Held)) << first.stderrText();
-        first.signal(SIGKILL);
-        ASSERT_TRUE(first.waitForExit());
-    }
-    EXPECT_EQ(fs::file_size(inbox + "/movie.bin.parcelora"), Held);
-    held.open();
+        const char* what;
+        std::uint64_t size;
+        // Where the sender is held while the receiver is killed.
+        std::uint64_t held;
+        // The leftover removed, and the same file on its way by another key,
+        // held just before its end, while the receive runs again.
+        bool sentAgain;
+    } rows[] = {
+        {"alone in the folder", 3 << 20, 1 << 20, false},
+        // Past the first whole stretch of its bytes that the receive notes.
+        {"its leftover removed, and the same file on its way by another key", 24 << 20, 17 << 20,
+         true},
+    };
+    int round = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        ++round;
+        const std::string bytes = patternBytes(row.size, 9);
+        GatedSource held(bytes, row.held);
+        auto sender = makeHeldSender(held, L"movie.bin");
+        TaskProbe sending(*sender);
+        sending.start();
+        ASSERT_TRUE(sending.waitFor(TransferTask::PREPARING_UPDATED_KEY));
+        const std::string key = Velkaro::toUtf8(sending.key());
 
-    auto second = ChildProcess::run(driver(), driverArgs(data, {"receive", key, "--dir", inbox}),
-                                    driverEnv());
-    EXPECT_EQ(second.exitCode, 0) << second.err;
-    EXPECT_EQ(sending.finish(), TransferTask::FINISHED_SUCCESS);
+        const std::string inbox = work + "/inbox" + std::to_string(round);
+        const std::string data = work + "/receiver-data" + std::to_string(round);
+        const std::string temporary = inbox + "/movie.bin.parcelora";
+        ASSERT_NO_FATAL_FAILURE(receiveUntilKilled(
+            data, key, inbox, [&] { return waitForFileSize(temporary, row.held); }));
+        EXPECT_EQ(fs::file_size(temporary), row.held);
 
-    EXPECT_EQ(ParceloraTest::readFile(inbox + "/movie.bin"), held.bytes());
-    EXPECT_THAT(temporaryFiles(inbox), IsEmpty());
-    // The second receiver told the server what it already held.
-    bool reportedHeld = false;
-    for (const Json::Value& request : service->requests("/transfer/ts1/recv")) {
-        Json::Value body;
-        Json::Reader().parse(request["body"].asString(), body);
-        if (body["state"].asString() == "transfer" && body["file"].isArray() &&
-            body["file"].size() == 1 && body["file"][0]["size"].asUInt64() == Held)
-            reportedHeld = true;
+        GatedSource again(bytes, row.size - (1 << 20));
+        std::unique_ptr<UploadTask> againSender;
+        std::optional<TaskProbe> againSending;
+        std::optional<ChildProcess> againReceiver;
+        if (row.sentAgain) {
+            fs::remove(temporary);
+            againSender = makeHeldSender(again, L"movie.bin");
+            againSending.emplace(*againSender);
+            againSending->start();
+            ASSERT_TRUE(againSending->waitFor(TransferTask::PREPARING_UPDATED_KEY));
+            // Received by a program with data of its own: nothing there
+            // explains the leftover away as gone.
+            againReceiver.emplace(
+                driver(),
+                driverArgs(data + "-again",
+                           {"receive", Velkaro::toUtf8(againSending->key()), "--dir", inbox}),
+                driverEnv());
+            ASSERT_TRUE(waitForFileSize(temporary, row.size - (1 << 20)))
+                << againReceiver->stderrText();
+        }
+        held.open();
+        auto second = ChildProcess::run(
+            driver(), driverArgs(data, {"receive", key, "--dir", inbox}), driverEnv());
+        EXPECT_EQ(second.exitCode, 0) << second.err;
+        EXPECT_EQ(sending.finish(), TransferTask::FINISHED_SUCCESS);
+        std::map<std::string, std::string> expected = {{"movie.bin", bytes}};
+        if (row.sentAgain) {
+            // The other receive's file is as that receive left it.
+            EXPECT_TRUE(ParceloraTest::readFile(temporary) ==
+                        bytes.substr(0, row.size - (1 << 20)));
+            again.open();
+            EXPECT_EQ(againReceiver->waitForExit(), 0) << againReceiver->stderrText();
+            EXPECT_EQ(againSending->finish(), TransferTask::FINISHED_SUCCESS);
+            expected["movie(1).bin"] = bytes;
+        }
+        const auto found = treeContents(inbox);
+        EXPECT_TRUE(found == expected) << "the folder holds:\n" << describe(found);
+        if (row.sentAgain)
+            continue;
+        // The second receiver told the server what it already held.
+        bool reportedHeld = false;
+        for (const Json::Value& request : service->requests("/transfer/ts1/recv")) {
+            Json::Value body;
+            Json::Reader().parse(request["body"].asString(), body);
+            if (body["state"].asString() == "transfer" && body["file"].isArray() &&
+                body["file"].size() == 1 && body["file"][0]["size"].asUInt64() == row.held)
+                reportedHeld = true;
+        }
+        EXPECT_TRUE(reportedHeld);
     }
-    EXPECT_TRUE(reportedHeld);
 }
 
 namespace {
@@ -516,7 +567,9 @@ std::vector<std::vector<std::uint64_t>> reportedHoldings(ParceloraTest::TestServ
 // A receiver killed once its first file is in place (and the next one is on
 // its way) is run again: both sides end in success, the file in place stays
 // where it is and has the sender's time, also when the kill came before its
-// time was set or its time changed since, and only the rest is fetched.
+// time was set or its time changed since, and only the rest is fetched. So
+// it is when it was killed between making the first temporary file and
+// noting which file it made: the empty file is gone on from.
 TEST_F(TransferDriverTest, AReceiveKilledAfterAPlacementResumesFetchingOnlyWhatIsMissing)
 {
     const struct
@@ -526,13 +579,17 @@ TEST_F(TransferDriverTest, AReceiveKilledAfterAPlacementResumesFetchingOnlyWhatI
         const char* passiveSide;
         // The placed file's time is changed before the next run.
         bool touched;
-        // Killed right after the first file was moved into place, instead of
-        // on the way of the second.
-        bool rightAfterTheMove = false;
+        // Killed right after the first call of this system call, instead of
+        // on the way of the second file: the move of the first file into
+        // place, or the making of its temporary file.
+        const char* killedAfter = nullptr;
+        bool firstPlaced = true;
     } rows[] = {
         {"direct, the sender serving", TransferTask::MODE_DIRECT, "sender", false},
         {"direct, the sender serving, killed right after the move", TransferTask::MODE_DIRECT,
-         "sender", false, true},
+         "sender", false, "renameat2"},
+        {"direct, the sender serving, killed right after making the first temporary file",
+         TransferTask::MODE_DIRECT, "sender", false, "openat2", false},
         {"direct, the sender serving, touched since", TransferTask::MODE_DIRECT, "sender", true},
         {"direct, the receiver serving, touched since", TransferTask::MODE_DIRECT, "receiver",
          true},
@@ -554,14 +611,17 @@ TEST_F(TransferDriverTest, AReceiveKilledAfterAPlacementResumesFetchingOnlyWhatI
         const std::string& key = sending.key;
         const std::string inbox = work + "/placed" + std::to_string(round);
         const std::string data = work + "/placed-data" + std::to_string(round);
-        if (row.rightAfterTheMove) {
-            ASSERT_NO_FATAL_FAILURE(receiveUntilKilledAfter(data, key, inbox, "renameat2"));
+        if (row.killedAfter) {
+            ASSERT_NO_FATAL_FAILURE(receiveUntilKilledAfter(data, key, inbox, row.killedAfter));
         } else {
             ASSERT_NO_FATAL_FAILURE(receiveUntilKilled(data, key, inbox, [&] {
                 return waitForFileSize(inbox + "/f02.bin.parcelora", SecondSize / 2);
             }));
         }
-        ASSERT_EQ(ParceloraTest::readFile(inbox + "/f01.bin"), first.bytes());
+        if (row.firstPlaced)
+            ASSERT_EQ(ParceloraTest::readFile(inbox + "/f01.bin"), first.bytes());
+        else
+            ASSERT_EQ(ParceloraTest::readFile(inbox + "/f01.bin.parcelora"), "");
         if (row.touched)
             fs::last_write_time(inbox + "/f01.bin",
                                 fs::last_write_time(inbox + "/f01.bin") - std::chrono::hours(5));
@@ -582,8 +642,8 @@ TEST_F(TransferDriverTest, AReceiveKilledAfterAPlacementResumesFetchingOnlyWhatI
         // The second run held the file in place whole, and the other one as
         // far as it had come.
         EXPECT_THAT(reportedHoldings(*service),
-                    Contains(std::vector<std::uint64_t>{
-                        FirstSize, row.rightAfterTheMove ? 0 : SecondSize / 2}));
+                    Contains(std::vector<std::uint64_t>{row.firstPlaced ? FirstSize : 0,
+                                                        row.killedAfter ? 0 : SecondSize / 2}));
     }
 }
 

@@ -1,8 +1,8 @@
 // The receiving side against what the download folder holds already: bytes
-// left by a download that was cut off (of this file, of an older version of
-// it, of another key, of a key expired since; on a drive mounted again, on a
-// file system that keeps no birth times), the user's own files and files
-// received before.
+// left by a download that was cut off (of this file, of another version of
+// it, of another key, of a key expired since, held by a receive that runs;
+// on a drive mounted again or away for a while, on a file system that keeps
+// no birth times), the user's own files and files received before.
 // Honest parties only: senders upload to the service double's relay store
 // and the receiver fetches from there, so every byte asked for is on record.
 #include "transfer_Fixture.h"
@@ -11,6 +11,7 @@
 
 #include "velkaro/runtime/Codecs.h"
 #include "velkaro/runtime/TextCodec.h"
+#include "velkaro/transfer/StretchHasher.h"
 
 #include <gtest/gtest.h>
 
@@ -47,6 +48,20 @@ std::string recordPath(const std::string& stateDir, const std::wstring& key,
 {
     return stateDir + "/partial/" +
            Velkaro::md5Hex(Velkaro::toUtf8(key) + '\n' + fs::canonical(folder).string());
+}
+
+// Where the stretches that a record notes of a temporary file's bytes end:
+// the furthest end of its "s start end checksum name" lines.
+std::uint64_t notedUpTo(const std::string& record)
+{
+    std::uint64_t end = 0;
+    for (std::size_t at = record.find("\ns "); at != std::string::npos;
+         at = record.find("\ns ", at + 1)) {
+        char* next = nullptr;
+        std::strtoull(record.c_str() + at + 3, &next, 10);
+        end = std::max<std::uint64_t>(end, std::strtoull(next, nullptr, 10));
+    }
+    return end;
 }
 
 UploadTask::Stream stream(const std::wstring& name, std::uint64_t size, int time,
@@ -112,9 +127,10 @@ protected:
     // them into inbox until the first gate bytes of movie.bin arrived, then
     // cancels the receive; the upload then completes. Returns the key. With
     // killedAt, the receive is cut off while the bytes still arrive, once its
-    // record notes what those of movie.bin show (at *killedAt bytes), and the
-    // record stays as it was then, as a kill leaves it. With expires, the
-    // receive's key search says the key expires then.
+    // record notes a stretch of those of movie.bin that ends at or past
+    // *killedAt (then where the stretches end), and the record stays as it
+    // was then, as a kill leaves it. With expires, the receive's key search
+    // says the key expires then.
     std::wstring interruptedReceive(const std::string& inbox, const std::string& bytes,
                                     std::vector<UploadTask::Stream> before = {},
                                     std::uint64_t gate = Gate, std::uint64_t* killedAt = nullptr,
@@ -139,13 +155,11 @@ protected:
             receiving.start();
             std::string record;
             if (killedAt) {
+                const std::uint64_t least = std::max<std::uint64_t>(*killedAt, 1);
                 EXPECT_TRUE(ParceloraTest::waitUntil([&] {
                     record = ParceloraTest::readFile(recordPath(stateDir, key, inbox));
-                    const std::size_t mark = record.find("\nb ");
-                    *killedAt = mark == std::string::npos
-                                    ? 0
-                                    : std::strtoull(record.c_str() + mark + 3, nullptr, 10);
-                    return *killedAt > 0 && *killedAt < gate;
+                    *killedAt = notedUpTo(record);
+                    return *killedAt >= least && *killedAt < gate;
                 }));
             } else {
                 EXPECT_TRUE(waitForFileSize(inbox + "/movie.bin.parcelora", gate));
@@ -189,6 +203,31 @@ protected:
     }
 
     DeviceCredential otherSender;
+};
+
+// Holds a file the way a receive holds the temporary file it writes, while
+// it lives.
+class HeldAsWritten
+{
+public:
+    explicit HeldAsWritten(const std::string& path) : m_fd(::open(path.c_str(), O_RDWR | O_CLOEXEC))
+    {
+        struct flock lock = {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        if (m_fd < 0 || ::fcntl(m_fd, F_OFD_SETLK, &lock) != 0)
+            ADD_FAILURE() << "cannot hold " << path;
+    }
+    ~HeldAsWritten()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    HeldAsWritten(const HeldAsWritten&) = delete;
+    HeldAsWritten& operator=(const HeldAsWritten&) = delete;
+
+private:
+    int m_fd;
 };
 
 // Files are known by their identities as the file system gives them once
@@ -247,10 +286,46 @@ TEST_F(TransferFolderTest, AFileResumesOnlyFromBytesOfTheSameFile)
     const std::string a = patternBytes(400000, 1);
     const std::string b = patternBytes(400000, 2);
     const std::string longName = std::string(246, 'L') + ".bin";
-    // Past the length at which a receive notes what the bytes show so far.
+    // Past the first whole stretch of its bytes that a receive notes.
     constexpr std::uint64_t LargeGate = 20 * 1024 * 1024;
     const std::string large = patternBytes(LargeGate + 300000, 3);
-    std::uint64_t killedAt = 0;
+    std::uint64_t killedAt = Velkaro::StretchHasher::StretchLength;
+    std::uint64_t killedEarly = 0;
+    // A receive of bytes cut off as a kill leaves it (see interruptedReceive),
+    // on a drive mounted again since.
+    const auto killedOnADriveMountedAgain = [&](const std::string& inbox, const std::string& bytes,
+                                                std::uint64_t gate, std::uint64_t* killed) {
+        const std::wstring key = interruptedReceive(inbox, bytes, {}, gate, killed);
+        Velkaro::ReceiveFolder::setIdentityView(
+            [](Velkaro::FileIdentity& identity) { ++identity.device; });
+        return key;
+    };
+    // Another version of movie.bin that differs only in a stretch early on;
+    // its leftover reaches past where the receive of a was cut off. (That
+    // receive put a file in place as well: its record stays meanwhile.)
+    std::string version = a;
+    version.replace(70000, 10000, b.substr(70000, 10000));
+    constexpr std::uint64_t VersionGate = 300000;
+    const auto anotherVersionsLeftover = [&](const std::string& inbox) {
+        const std::wstring key = interruptedReceive(
+            inbox, a, {stream(L"notes.txt", "the key's notes", SenderTime)}, VersionGate);
+        // The user removes the leftover, and the other version comes by
+        // another key meanwhile.
+        fs::remove(inbox + "/movie.bin.parcelora");
+        interruptedReceive(inbox, version, {}, VersionGate + 50000);
+        return key;
+    };
+    const auto noBirthTimes = [] {
+        Velkaro::ReceiveFolder::setIdentityView(
+            [](Velkaro::FileIdentity& identity) { identity.birthNs = 0; });
+    };
+    // A temporary file of an expired key, noted as its receive notes it.
+    const auto expiredLeftover = [&](const std::string& inbox) {
+        makeFile(inbox + "/old.bin.parcelora", a.substr(0, Gate));
+        EXPECT_TRUE(noteTemporary(stateDir, "123456", inbox, "old.bin.parcelora", a.size(),
+                                  SenderTime, SenderTime + 600));
+    };
+    std::optional<HeldAsWritten> held;
     struct Row
     {
         const char* name;
@@ -327,10 +402,7 @@ TEST_F(TransferFolderTest, AFileResumesOnlyFromBytesOfTheSameFile)
          {"bytes=" + std::to_string(Gate) + "-"}},
         {"the leftover of a receive killed, on a drive mounted again",
          [&](const std::string& inbox) {
-             const std::wstring key = interruptedReceive(inbox, large, {}, LargeGate, &killedAt);
-             Velkaro::ReceiveFolder::setIdentityView(
-                 [](Velkaro::FileIdentity& identity) { ++identity.device; });
-             return key;
+             return killedOnADriveMountedAgain(inbox, large, LargeGate, &killedAt);
          },
          [&](const std::string&) {
              return std::map<std::string, std::string>{{"movie.bin", large}};
@@ -338,6 +410,36 @@ TEST_F(TransferFolderTest, AFileResumesOnlyFromBytesOfTheSameFile)
          {},
          false,
          &killedAt},
+        {"the leftover of a receive killed early, on a drive mounted again",
+         [&](const std::string& inbox) {
+             return killedOnADriveMountedAgain(inbox, a, Gate, &killedEarly);
+         },
+         [&](const std::string&) {
+             return std::map<std::string, std::string>{{"movie.bin", a}};
+         },
+         {},
+         false,
+         &killedEarly},
+        {"another version's leftover that shares the stretch before where the receive stopped",
+         anotherVersionsLeftover,
+         [&](const std::string&) {
+             return std::map<std::string, std::string>{
+                 {"notes.txt", "the key's notes"},
+                 {"movie.bin.parcelora", version.substr(0, VersionGate + 50000)},
+                 {"movie(1).bin", a}};
+         },
+         {""}},
+        {"the same with no birth times",
+         [&](const std::string& inbox) {
+             noBirthTimes();
+             return anotherVersionsLeftover(inbox);
+         },
+         [&](const std::string&) {
+             return std::map<std::string, std::string>{{"notes.txt", "the key's notes"},
+                                                       {"movie.bin", a}};
+         },
+         // Taken up as far as its first stretch, the only one that agrees.
+         {"bytes=" + std::to_string(Velkaro::StretchHasher::FirstStretch) + "-"}},
         {"the leftover's bytes changed since in place, its time kept",
          [&](const std::string& inbox) {
              const std::wstring key = interruptedReceive(inbox, a);
@@ -412,6 +514,72 @@ TEST_F(TransferFolderTest, AFileResumesOnlyFromBytesOfTheSameFile)
                                                        {"doc.txt", "world"}};
          },
          {""}},
+        {"an expired key's leftover that another receive holds",
+         [&](const std::string& inbox) {
+             expiredLeftover(inbox);
+             held.emplace(inbox + "/old.bin.parcelora");
+             return upload({stream(L"doc.txt", "world", SenderTime)});
+         },
+         [&](const std::string&) {
+             return std::map<std::string, std::string>{{"old.bin.parcelora", a.substr(0, Gate)},
+                                                       {"doc.txt", "world"}};
+         },
+         {""}},
+        {"a file delivered since at the name of an expired key's leftover",
+         [&](const std::string& inbox) {
+             expiredLeftover(inbox);
+             // The user removed the leftover, and a receive put a file of
+             // that name in its place: the whole of the file it was of.
+             fs::remove(inbox + "/old.bin.parcelora");
+             makeFile(inbox + "/old.bin.parcelora", a, SenderTime);
+             return upload({stream(L"doc.txt", "world", SenderTime)});
+         },
+         [&](const std::string&) {
+             return std::map<std::string, std::string>{{"old.bin.parcelora", a},
+                                                       {"doc.txt", "world"}};
+         },
+         {""}},
+        {"the folder away while another receive with the same data folder runs",
+         [&](const std::string& inbox) {
+             const std::wstring key = interruptedReceive(inbox, a);
+             fs::rename(inbox, inbox + ".away");
+             EXPECT_EQ(
+                 receive(upload({stream(L"doc.txt", "world", SenderTime)}), inbox + ".elsewhere"),
+                 TransferTask::FINISHED_SUCCESS);
+             fs::rename(inbox + ".away", inbox);
+             return key;
+         },
+         [&](const std::string&) {
+             return std::map<std::string, std::string>{{"movie.bin", a}};
+         },
+         {"bytes=" + std::to_string(Gate) + "-"}},
+        {"a file put in place, replaced since by the user's of its size, with no birth times",
+         [&](const std::string& inbox) {
+             noBirthTimes();
+             const std::wstring key = interruptedReceive(
+                 inbox, a, {stream(L"pic.jpg", "the key's picture", SenderTime)});
+             const std::string picture = inbox + "/pic.jpg";
+             struct stat ours;
+             EXPECT_EQ(::stat(picture.c_str(), &ours), 0);
+             fs::remove(picture);
+             makeFile(picture, "the user's photo!", SenderTime - 3600);
+             struct stat theirs;
+             EXPECT_EQ(::stat(picture.c_str(), &theirs), 0);
+             // Its number comes back, as it may where no birth times are kept.
+             Velkaro::ReceiveFolder::setIdentityView(
+                 [from = theirs.st_ino, to = ours.st_ino](Velkaro::FileIdentity& identity) {
+                     identity.birthNs = 0;
+                     if (identity.inode == from)
+                         identity.inode = to;
+                 });
+             return key;
+         },
+         [&](const std::string&) {
+             return std::map<std::string, std::string>{{"pic.jpg", "the user's photo!"},
+                                                       {"pic(1).jpg", "the key's picture"},
+                                                       {"movie.bin", a}};
+         },
+         {"", "bytes=" + std::to_string(Gate) + "-"}},
         {"files the record says were put in place outside the folder",
          [&](const std::string& inbox) {
              // Where the user keeps copies of the sender's files.

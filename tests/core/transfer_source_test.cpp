@@ -666,7 +666,8 @@ TEST_P(RefusingFolderTest, ManyWaitingFilesEndAtACancelOrAtTheFoldersTime)
     std::size_t kept = 0;
     for (const auto& [name, bytes] : temporaries) {
         const Velkaro::TemporaryRecords::Entry* entry = records.find(name);
-        if (entry && entry->sameSource(Size, static_cast<int>(SenderTime)) && entry->made.known())
+        if (entry && entry->sameSource(Size, static_cast<int>(SenderTime)) &&
+            entry->noted.made.known())
             ++kept;
     }
     EXPECT_EQ(kept, temporaries.size());

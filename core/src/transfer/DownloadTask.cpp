@@ -35,11 +35,6 @@ std::string native(const std::wstring& path)
     return WideFile::nativePath(path);
 }
 
-// How many bytes of a file arrive between two notes of what its bytes show:
-// a run killed meanwhile goes on from the last one where the file system
-// does not tell its files apart, at the cost of one small read per stretch.
-constexpr std::uint64_t MarkEvery = 16 * 1024 * 1024;
-
 } // namespace
 
 DownloadTask::DownloadTask(const std::wstring& key, const std::wstring& destinationFolder)
@@ -188,7 +183,7 @@ bool DownloadTask::heldFacts(const FileState& file, std::uint64_t& size, int& ti
         known = m_receiveFolder.ownFacts(name, facts);
         if (!known && entry) {
             const std::optional<std::uint64_t> written =
-                m_receiveFolder.written(name, entry->made, entry->mark, facts);
+                m_receiveFolder.written(name, entry->noted, facts);
             known = written.has_value();
             facts.size = written.value_or(0);
         }
@@ -196,7 +191,7 @@ bool DownloadTask::heldFacts(const FileState& file, std::uint64_t& size, int& ti
         // A whole file where it belongs (or the user's, taken as received).
         const std::string name =
             file.path.empty() ? std::string() : m_naming.relativeName(file.path);
-        known = !name.empty() && (m_receiveFolder.isAt(name, file.placed, facts) ||
+        known = !name.empty() && (m_receiveFolder.isAt(name, file.placed.made, facts) ||
                                   m_receiveFolder.facts(name, facts));
     }
     if (known) {
@@ -275,7 +270,7 @@ std::string DownloadTask::recordText(bool madeOnly, bool withPlaced) const
         if (file->skip || file->path.empty())
             continue;
         const std::string name = m_naming.relativeName(file->path);
-        if (file->placed.known()) {
+        if (file->placed.made.known()) {
             if (withPlaced)
                 TemporaryRecords::addPlaced(text, toUtf8(file->name),
                                             {name, file->size, file->time, file->placed});
@@ -284,23 +279,18 @@ std::string DownloadTask::recordText(bool madeOnly, bool withPlaced) const
         if (file->temporary == FileState::Temporary::None)
             continue;
         const std::string temp = m_naming.temporaryName(*file);
-        const std::optional<FileIdentity> made = m_receiveFolder.made(temp);
-        // What its bytes show is noted with it: where its identity says too
-        // little, a later run knows it by them.
-        ContentMark mark;
-        if (made)
-            m_receiveFolder.mark(temp, *made, mark);
+        // What was noted of its bytes goes with it, up to the last written.
+        const std::optional<NotedFile> noted = m_receiveFolder.noted(temp);
         // Named before it is made, so that a note of its making finds it.
-        if (made || (!madeOnly && !file->ended))
+        if (noted || (!madeOnly && !file->ended))
             TemporaryRecords::add(text, temp,
-                                  {file->size, file->time, made.value_or(FileIdentity()), mark});
+                                  {file->size, file->time, noted.value_or(NotedFile())});
     }
     // Bytes of an earlier run that this list does not name are still this
     // download's, while they are there.
     ReceiveFolder::Facts facts;
     for (const auto& [name, entry] : m_records.entries()) {
-        if (!m_naming.isGivenOut(name) &&
-            m_receiveFolder.written(name, entry.made, entry.mark, facts))
+        if (!m_naming.isGivenOut(name) && m_receiveFolder.written(name, entry.noted, facts))
             TemporaryRecords::add(text, name, entry);
     }
     return text;
@@ -327,6 +317,9 @@ void DownloadTask::finishRecord(bool complete)
     if (keepsUnfinishedFiles() && m_records.isHeld() && !text.empty()) {
         if (m_records.store(text)) {
             m_records.release(false);
+            // No longer written: a later receive may take them up.
+            for (const std::string& name : m_receiveFolder.ownNames())
+                m_receiveFolder.release(name);
             return;
         }
         noResume(recordWriteFailure());
@@ -352,7 +345,7 @@ DownloadTask::HeldBytes DownloadTask::judgeHeldBytes(const FileState& file, cons
     const TemporaryRecords::Entry* entry = m_records.find(name);
     if (!entry)
         return HeldBytes::Foreign;
-    if (!m_receiveFolder.adopt(name, entry->made, entry->mark)) {
+    if (!m_receiveFolder.adopt(name, entry->noted)) {
         // Another file took the name since, or the bytes there are not
         // those written: whoever made them owns them.
         m_records.forget(name);
@@ -377,15 +370,15 @@ bool DownloadTask::adoptPlaced(FileState& file)
     ReceiveFolder::Facts facts;
     if (!placed || placed->size != file.size || placed->time != file.time ||
         m_naming.isReserved(fromUtf8(placed->name)) ||
-        !m_receiveFolder.isAt(placed->name, placed->made, facts) || facts.size != file.size)
+        !m_receiveFolder.isPlaced(placed->name, placed->noted, file.size, facts))
         return false;
     // A run killed between the move and setting the time left the file
     // with the time it was written at.
     struct timespec times[2];
     if (placedTimes(file, times) && facts.time != file.time)
-        m_receiveFolder.setTimes(placed->name, placed->made, times);
+        m_receiveFolder.setTimes(placed->name, placed->noted.made, times);
     m_naming.assignPaths(file, fromUtf8(placed->name), true, nullptr);
-    file.placed = placed->made;
+    file.placed = placed->noted;
     // Reported with its own size and time: nothing of it is fetched again.
     file.temporary = FileState::Temporary::None;
     m_adopted.insert(&file);
@@ -474,7 +467,7 @@ void DownloadTask::releaseRefusedFiles(TransferInfo& info)
         logFormatW(boost::wformat(L"not taken as received, fetched anew: %1%\n") %
                    file->path.str());
         m_adopted.erase(file);
-        file->placed = FileIdentity();
+        file->placed = NotedFile();
         if (!m_naming.nameAnew(*file))
             leaveUnnamed(*file);
         m_recordStale = true;
@@ -665,7 +658,8 @@ bool DownloadTask::transferPair(TransferInfo& primary, TransferInfo& direct)
     return transfer(primary);
 }
 
-bool DownloadTask::openReceived(std::string& path, WideFile::Mode mode, WideFile& file)
+bool DownloadTask::openReceived(std::string& path, WideFile::Mode mode, WideFile& file,
+                                WriteWatch& watch)
 {
     if (path.compare(0, m_prefix.size(), m_prefix) != 0)
         return false;
@@ -681,6 +675,17 @@ bool DownloadTask::openReceived(std::string& path, WideFile::Mode mode, WideFile
     if (fd < 0)
         return false;
     file.adopt(fd);
+    // What the bytes show is noted as they are written: a later run knows
+    // them by it where the file system cannot tell its files apart.
+    watch = m_receiveFolder.watch(name, [this, name](std::uint64_t start, const auto& stretch) {
+        // Not between the record's text and its store, which would lose it.
+        std::unique_lock<std::mutex> lock(filesMutex());
+        if (!m_records.noteStretch(name, start, stretch)) {
+            lock.unlock();
+            noResume(recordWriteFailure());
+            tellNoResume();
+        }
+    });
     return true;
 }
 
@@ -696,7 +701,7 @@ int DownloadTask::claimTemporary(std::string& name)
             // knows as its own.
             bool noted;
             if (renamed) {
-                renamed->made = made;
+                renamed->noted.made = made;
                 noted = m_records.noteEntry(name, *renamed);
             } else {
                 noted = m_records.noteMade(name, made);
@@ -730,7 +735,7 @@ int DownloadTask::claimTemporary(std::string& name)
             return -1;
         }
         m_recordStale = true;
-        renamed = TemporaryRecords::Entry{file->size, file->time, FileIdentity(), ContentMark()};
+        renamed = TemporaryRecords::Entry{file->size, file->time, NotedFile()};
     }
 }
 
@@ -745,9 +750,10 @@ bool DownloadTask::transferFile(Transfer& transport, const std::string& url, Fil
     FileState::Failure notCreated = FileState::Failure::NotCreated;
     file.failure.compare_exchange_strong(notCreated, FileState::Failure::None);
     if (!transport.hasFileOpener())
-        transport.setFileOpener([this](std::string& path, WideFile::Mode mode, WideFile& opened) {
-            return openReceived(path, mode, opened);
-        });
+        transport.setFileOpener(
+            [this](std::string& path, WideFile::Mode mode, WideFile& opened, WriteWatch& watch) {
+                return openReceived(path, mode, opened, watch);
+            });
     std::wstring temp;
     std::string name;
     bool ended;
@@ -756,7 +762,7 @@ bool DownloadTask::transferFile(Transfer& transport, const std::string& url, Fil
         std::lock_guard<std::mutex> lock(filesMutex());
         ended = file.ended;
         placedBefore =
-            !ended && file.temporary == FileState::Temporary::None && file.placed.known();
+            !ended && file.temporary == FileState::Temporary::None && file.placed.made.known();
         // A file that is not to be written is still fetched, so the transfer
         // completes, but its bytes are only counted.
         if (!file.skip && file.temporary != FileState::Temporary::None) {
@@ -853,6 +859,8 @@ bool DownloadTask::placeFile(FileState& file)
         temp = m_naming.temporaryName(file);
         name = m_naming.relativeName(file.path);
     }
+    // Known later by its stretches where its identity cannot tell.
+    NotedFile whole = m_receiveFolder.noted(temp, file.size).value_or(NotedFile());
     struct timespec times[2];
     placedTimes(file, times);
     for (;;) {
@@ -874,7 +882,8 @@ bool DownloadTask::placeFile(FileState& file)
             std::lock_guard<std::mutex> lock(filesMutex());
             if (m_naming.relativeName(file.path) != name)
                 file.path.assign(m_naming.sharedFolder(), fromUtf8(name));
-            file.placed = held.identity;
+            file.placed = std::move(whole);
+            file.placed.made = held.identity;
             file.failure = FileState::Failure::None;
             file.placeError = 0;
             return true;
@@ -917,25 +926,6 @@ void DownloadTask::notPlaced(FileState& file, int error)
     file.failure = FileState::Failure::NotPlaced;
 }
 
-void DownloadTask::onFileProgress(FileState& file, std::uint64_t from, std::uint64_t to)
-{
-    if (from / MarkEvery == to / MarkEvery)
-        return;
-    std::string name;
-    {
-        std::lock_guard<std::mutex> lock(filesMutex());
-        if (file.skip || file.temporary == FileState::Temporary::None)
-            return;
-        name = m_naming.temporaryName(file);
-    }
-    const std::optional<FileIdentity> made = m_receiveFolder.made(name);
-    ContentMark mark;
-    if (made && m_receiveFolder.mark(name, *made, mark) && !m_records.noteMark(name, mark)) {
-        noResume(recordWriteFailure());
-        tellNoResume();
-    }
-}
-
 void DownloadTask::onFileEnd(FileState& file)
 {
     if (file.skip || !file.isComplete() || file.temporary == FileState::Temporary::None)
@@ -945,11 +935,11 @@ void DownloadTask::onFileEnd(FileState& file)
 
 bool DownloadTask::putInPlace(FileState& file)
 {
-    // Noted before the move, by the identity the move keeps: a run killed
-    // in between knows the file as its own, in place or not. A file that
-    // took another name meanwhile is noted again, and so is one whose note
-    // went with a record written anew since; a file that waits is not noted
-    // again at every try.
+    // Noted before the move, by the identity the move keeps and stretches
+    // that cover the whole file: a run killed in between knows the file as
+    // its own, in place or not. A file that took another name meanwhile is
+    // noted again, and so is one whose note went with a record written anew
+    // since; a file that waits is not noted again at every try.
     std::string noted;
     std::uint64_t stores;
     {
@@ -991,12 +981,12 @@ std::string DownloadTask::notePlaced(const FileState& file, const std::string& n
         senderName = toUtf8(file.name);
         placed.size = file.size;
         placed.time = file.time;
-        placed.made =
-            file.placed.known()
-                ? file.placed
-                : m_receiveFolder.made(m_naming.temporaryName(file)).value_or(FileIdentity());
+        placed.noted = file.placed.made.known()
+                           ? file.placed
+                           : m_receiveFolder.noted(m_naming.temporaryName(file), file.size)
+                                 .value_or(NotedFile());
     }
-    if (!placed.made.known())
+    if (!placed.noted.made.known())
         return noted;
     // A run killed before the next store takes the file up where it is,
     // whatever became of its time since.

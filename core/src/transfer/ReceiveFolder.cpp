@@ -1,5 +1,7 @@
 #include "velkaro/transfer/ReceiveFolder.h"
 
+#include "velkaro/transfer/StretchHasher.h"
+
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <sys/stat.h>
@@ -12,6 +14,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 namespace Velkaro {
 
@@ -28,6 +31,7 @@ public:
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
     int get() const { return m_fd; }
+    int release() { return std::exchange(m_fd, -1); }
     void reset(int fd)
     {
         if (m_fd >= 0)
@@ -39,6 +43,20 @@ private:
     int m_fd;
 };
 
+// A file the download holds: the descriptor it is written through holds
+// its lock, and what its bytes show is noted as they are written.
+struct ReceiveFolder::OwnFile
+{
+    FileIdentity identity;
+    // Guards what follows.
+    std::mutex mutex;
+    Descriptor held;
+    // held writes (and holds the write lock); otherwise it only reads, and
+    // holds a read lock, which keeps others off as well.
+    bool writable = true;
+    StretchHasher hasher;
+};
+
 namespace {
 
 // Kernels before 5.6, and sandboxes that refuse the call, resolve names part
@@ -47,10 +65,6 @@ std::atomic<bool> g_noOpenat2{false};
 
 // See setIdentityView.
 std::function<void(FileIdentity&)> g_identityView;
-
-// The stretch of a file's bytes that a mark sums: the last written before
-// the mark, bounded so that noting a file costs one small read.
-constexpr std::uint64_t MarkStretch = 64 * 1024;
 
 // Opens name below dir, part by part, without following a link in any part.
 int openPartByPart(int dir, const std::string& name, int flags, mode_t mode)
@@ -111,12 +125,16 @@ int openBeneath(int dir, const std::string& name, int flags)
 
 // Facts of the regular file leaf in dir (or of dir's own file with an empty
 // leaf), not following a link.
-bool regularFacts(int dir, const std::string& leaf, ReceiveFolder::Facts& facts)
+// links, when given, is told how many names the file has.
+bool regularFacts(int dir, const std::string& leaf, ReceiveFolder::Facts& facts,
+                  std::uint32_t* links = nullptr)
 {
     struct statx st;
     const int flags = leaf.empty() ? AT_EMPTY_PATH : AT_SYMLINK_NOFOLLOW;
     if (::statx(dir, leaf.c_str(), flags | AT_STATX_SYNC_AS_STAT,
-                STATX_TYPE | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_BTIME, &st) != 0)
+                STATX_TYPE | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_CTIME | STATX_BTIME |
+                    STATX_NLINK,
+                &st) != 0)
         return false;
     if (!S_ISREG(st.stx_mode)) {
         errno = EISDIR;
@@ -126,6 +144,10 @@ bool regularFacts(int dir, const std::string& leaf, ReceiveFolder::Facts& facts)
     facts.time = static_cast<int>(st.stx_mtime.tv_sec);
     facts.timeNs =
         static_cast<std::int64_t>(st.stx_mtime.tv_sec) * 1000000000 + st.stx_mtime.tv_nsec;
+    facts.changeNs =
+        static_cast<std::int64_t>(st.stx_ctime.tv_sec) * 1000000000 + st.stx_ctime.tv_nsec;
+    if (links)
+        *links = st.stx_nlink;
     facts.identity.device = makedev(st.stx_dev_major, st.stx_dev_minor);
     facts.identity.inode = st.stx_ino;
     facts.identity.birthNs =
@@ -137,26 +159,31 @@ bool regularFacts(int dir, const std::string& leaf, ReceiveFolder::Facts& facts)
     return true;
 }
 
-// A checksum (FNV-1a) of the stretch of the file fd that ends at length;
-// false when the file does not hold it.
-bool stretchChecksum(int fd, std::uint64_t length, std::uint64_t& checksum)
+// Sets the lock of type by which a download holds a file (see the class
+// comment) on the whole file: false when another holds it. A file system
+// that keeps no such locks cannot tell, and every file there counts as free.
+bool setLock(int fd, short type)
 {
-    const std::uint64_t stretch = std::min(length, MarkStretch);
-    const std::unique_ptr<unsigned char[]> buffer(new unsigned char[stretch]);
-    std::uint64_t done = 0;
-    while (done < stretch) {
-        const ssize_t n = ::pread(fd, buffer.get() + done, stretch - done,
-                                  static_cast<off_t>(length - stretch + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<std::uint64_t>(n);
-    }
-    checksum = 14695981039346656037ull;
-    for (std::uint64_t i = 0; i < stretch; ++i)
-        checksum = (checksum ^ buffer[i]) * 1099511628211ull;
-    return true;
+    struct flock lock = {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    if (::fcntl(fd, F_OFD_SETLK, &lock) == 0)
+        return true;
+    return errno != EAGAIN && errno != EACCES;
+}
+
+bool lockForWriting(int fd)
+{
+    return setLock(fd, F_WRLCK);
+}
+
+// Whether another download holds the file (see lockForWriting).
+bool heldElsewhere(int fd)
+{
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    return ::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
 }
 
 // Moves from to to in one folder or two without ever replacing what is at
@@ -235,54 +262,142 @@ bool ReceiveFolder::facts(const std::string& name, Facts& found) const
     return dir >= 0 && regularFacts(dir, leaf, found);
 }
 
-std::optional<FileIdentity> ReceiveFolder::made(const std::string& name) const
+std::shared_ptr<ReceiveFolder::OwnFile> ReceiveFolder::ownFile(const std::string& name) const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     const auto found = m_own.find(name);
-    if (found == m_own.end())
+    return found == m_own.end() ? nullptr : found->second;
+}
+
+std::optional<FileIdentity> ReceiveFolder::made(const std::string& name) const
+{
+    const std::shared_ptr<OwnFile> own = ownFile(name);
+    if (!own)
         return std::nullopt;
-    return found->second;
+    return own->identity;
 }
 
 int ReceiveFolder::create(const std::string& name, FileIdentity* identity)
 {
-    const int flags = O_WRONLY | O_CREAT | O_EXCL;
-    int fd = openBeneath(m_fd, name, flags);
-    if (fd < 0 && errno == ENOENT && makeFolders(name))
-        fd = openBeneath(m_fd, name, flags);
-    if (fd < 0)
-        return -1;
-    Facts found;
-    if (!regularFacts(fd, std::string(), found)) {
-        const int error = errno;
-        ::close(fd);
-        errno = error;
-        return -1;
+    const int flags = O_RDWR | O_CREAT | O_EXCL;
+    // A file removed between its making and its lock is made again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        int fd = openBeneath(m_fd, name, flags);
+        if (fd < 0 && errno == ENOENT && makeFolders(name))
+            fd = openBeneath(m_fd, name, flags);
+        if (fd < 0)
+            return -1;
+        auto own = std::make_shared<OwnFile>();
+        own->held.reset(fd);
+        if (!lockForWriting(fd)) {
+            // Another download took it up the moment it was made (an empty
+            // file at a name it noted): it is that download's.
+            errno = EEXIST;
+            return -1;
+        }
+        Facts found;
+        std::uint32_t links = 0;
+        if (!regularFacts(fd, std::string(), found, &links))
+            return -1;
+        if (links == 0)
+            continue;
+        const int writer = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        if (writer < 0)
+            return -1;
+        if (identity)
+            *identity = found.identity;
+        own->identity = found.identity;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_own[name] = std::move(own);
+        return writer;
     }
-    if (identity)
-        *identity = found.identity;
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_own[name] = found.identity;
-    return fd;
+    errno = EEXIST;
+    return -1;
 }
 
 int ReceiveFolder::openOwn(const std::string& name) const
 {
-    const std::optional<FileIdentity> identity = made(name);
-    if (!identity) {
+    const std::shared_ptr<OwnFile> own = ownFile(name);
+    if (!own) {
         errno = ENOENT;
         return -1;
     }
-    const int fd = openBeneath(m_fd, name, O_WRONLY);
     Facts found;
-    if (fd >= 0 && regularFacts(fd, std::string(), found) && found.identity == *identity)
-        return fd;
-    if (fd >= 0)
-        ::close(fd);
-    // Whatever stands at the name now, it is not what this download made.
-    release(name);
-    errno = ESTALE;
-    return -1;
+    std::unique_lock<std::mutex> lock(own->mutex);
+    if (!isAt(name, own->identity, found) || !holdWritable(*own, name)) {
+        lock.unlock();
+        // Whatever stands at the name now, it is not what this download made.
+        release(name);
+        errno = ESTALE;
+        return -1;
+    }
+    return ::fcntl(own->held.get(), F_DUPFD_CLOEXEC, 0);
+}
+
+bool ReceiveFolder::holdWritable(OwnFile& own, const std::string& name) const
+{
+    if (own.writable)
+        return true;
+    Descriptor writing(openBeneath(m_fd, name, O_RDWR | O_NONBLOCK));
+    Facts found;
+    if (writing.get() < 0 || !regularFacts(writing.get(), std::string(), found) ||
+        found.identity != own.identity)
+        return false;
+    // Its read lock goes before the write lock can be had: another download
+    // that takes the file up in between has it.
+    setLock(own.held.get(), F_UNLCK);
+    const int status = ::fcntl(writing.get(), F_GETFL);
+    if (!lockForWriting(writing.get()) || status < 0 ||
+        ::fcntl(writing.get(), F_SETFL, status & ~O_NONBLOCK) != 0)
+        return false;
+    own.held.reset(writing.release());
+    own.writable = true;
+    return true;
+}
+
+void ReceiveFolder::holdWhole(OwnFile& own, const std::string& name) const
+{
+    if (!own.writable)
+        return;
+    Descriptor reading(openBeneath(m_fd, name, O_RDONLY | O_NONBLOCK));
+    Facts found;
+    // The write lock becomes a read lock in place, so that the file is
+    // held throughout.
+    if (reading.get() < 0 || !regularFacts(reading.get(), std::string(), found) ||
+        found.identity != own.identity || !setLock(own.held.get(), F_RDLCK) ||
+        !setLock(reading.get(), F_RDLCK))
+        return;
+    own.held.reset(reading.release());
+    own.writable = false;
+}
+
+WriteWatch ReceiveFolder::watch(const std::string& name, StretchDone done) const
+{
+    std::shared_ptr<OwnFile> own = ownFile(name);
+    if (!own)
+        return {};
+    return [own = std::move(own), done = std::move(done)](const char* data, std::uint64_t offset,
+                                                          std::size_t length) {
+        std::vector<std::pair<std::uint64_t, NotedFile::Stretch>> completed;
+        {
+            std::lock_guard<std::mutex> lock(own->mutex);
+            own->hasher.add(own->held.get(), data, offset, length, completed);
+        }
+        for (const auto& [start, stretch] : completed)
+            done(start, stretch);
+    };
+}
+
+std::optional<NotedFile> ReceiveFolder::noted(const std::string& name, std::uint64_t through) const
+{
+    const std::shared_ptr<OwnFile> own = ownFile(name);
+    if (!own)
+        return std::nullopt;
+    NotedFile noted;
+    noted.made = own->identity;
+    std::lock_guard<std::mutex> lock(own->mutex);
+    noted.stretches = own->hasher.stretches(own->held.get(), through);
+    return noted;
 }
 
 bool ReceiveFolder::ownFacts(const std::string& name, Facts& held) const
@@ -316,14 +431,18 @@ bool ReceiveFolder::setTimes(const std::string& name, const FileIdentity& identi
 
 bool ReceiveFolder::cutBack(const std::string& name, std::uint64_t length)
 {
-    const int fd = openOwn(name);
-    if (fd < 0)
-        return false;
+    const std::shared_ptr<OwnFile> own = ownFile(name);
     Facts found;
-    const bool cut = regularFacts(fd, std::string(), found) &&
-                     (found.size <= length || ::ftruncate(fd, static_cast<off_t>(length)) == 0);
-    ::close(fd);
-    return cut;
+    if (!own || !ownFacts(name, found))
+        return false;
+    std::lock_guard<std::mutex> lock(own->mutex);
+    // Its bytes are this download's (made, or taken up as far as they were
+    // vouched for), and it holds the file.
+    if (found.size > length && (!holdWritable(*own, name) ||
+                                ::ftruncate(own->held.get(), static_cast<off_t>(length)) != 0))
+        return false;
+    own->hasher.cut(length);
+    return true;
 }
 
 void ReceiveFolder::removeOwn(const std::string& name)
@@ -341,8 +460,15 @@ void ReceiveFolder::removeOwn(const std::string& name)
 
 void ReceiveFolder::release(const std::string& name) const
 {
+    std::shared_ptr<OwnFile> own;
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_own.erase(name);
+    const auto found = m_own.find(name);
+    if (found == m_own.end())
+        return;
+    // Let go (and with it the lock, once no writer has it open) outside
+    // the folder's own lock.
+    own = std::move(found->second);
+    m_own.erase(found);
 }
 
 std::vector<std::string> ReceiveFolder::ownNames() const
@@ -355,58 +481,117 @@ std::vector<std::string> ReceiveFolder::ownNames() const
     return names;
 }
 
-bool ReceiveFolder::mark(const std::string& name, const FileIdentity& identity,
-                         ContentMark& marked) const
+std::optional<std::uint64_t> ReceiveFolder::judge(int fd, const Facts& found,
+                                                  const NotedFile& noted, bool goneOn) const
+{
+    const FileIdentity& made = noted.made;
+    if (made.tellsFilesApart() && found.identity.tellsFilesApart() &&
+        made.device == found.identity.device) {
+        if (found.identity != made)
+            return std::nullopt;
+        if (!goneOn)
+            return found.size;
+        // The last stretch it still holds whole (a round that starts earlier
+        // cuts it).
+        std::uint64_t start = 0;
+        const NotedFile::Stretch* last = nullptr;
+        for (const NotedFile::Stretch& stretch : noted.stretches) {
+            if (stretch.end > found.size)
+                break;
+            if (last)
+                start = last->end;
+            last = &stretch;
+        }
+        if (last && !StretchHasher::agrees(fd, start, *last))
+            return std::nullopt;
+        return found.size;
+    }
+    if (found.size == 0)
+        return 0;
+    const std::uint64_t vouched = StretchHasher::vouched(fd, noted.stretches, found.size);
+    if (vouched == 0)
+        return std::nullopt;
+    return vouched;
+}
+
+std::optional<std::uint64_t> ReceiveFolder::judgeAt(const std::string& name, const NotedFile& noted,
+                                                    Hold hold, Descriptor& file, Facts& found) const
 {
     // Not blocked by whatever special file may stand at the name by now.
-    const Descriptor file(openBeneath(m_fd, name, O_RDONLY | O_NONBLOCK));
-    Facts found;
-    if (file.get() < 0 || !regularFacts(file.get(), std::string(), found) ||
-        found.identity != identity || !stretchChecksum(file.get(), found.size, marked.checksum))
-        return false;
-    marked.length = found.size;
-    marked.timeNs = found.timeNs;
-    return true;
-}
-
-std::optional<std::uint64_t> ReceiveFolder::written(const std::string& name,
-                                                    const FileIdentity& made,
-                                                    const ContentMark& marked, Facts& found) const
-{
-    const Descriptor file(openBeneath(m_fd, name, O_RDONLY | O_NONBLOCK));
+    file.reset(openBeneath(m_fd, name, (hold == Hold::Take ? O_RDWR : O_RDONLY) | O_NONBLOCK));
     if (file.get() < 0 || !regularFacts(file.get(), std::string(), found))
         return std::nullopt;
-    const bool same = made.tellsFilesApart() && found.identity == made;
-    // The very file made, cut back since (a round that starts earlier cuts
-    // it): the identity is all there is to go by.
-    if (!marked.known() || (same && found.size < marked.length))
-        return same ? std::optional<std::uint64_t>(found.size) : std::nullopt;
-    // A file of the marked length was not written since: its time is the
-    // marked one. A longer one keeps the marked stretch as it was.
-    std::uint64_t checksum = 0;
-    if (found.size < marked.length ||
-        (found.size == marked.length && found.timeNs != marked.timeNs) ||
-        !stretchChecksum(file.get(), marked.length, checksum) || checksum != marked.checksum)
+    if ((hold == Hold::Take && !lockForWriting(file.get())) ||
+        (hold == Hold::Look && heldElsewhere(file.get())))
         return std::nullopt;
-    return same ? found.size : marked.length;
-}
-
-bool ReceiveFolder::adopt(const std::string& name, const FileIdentity& made,
-                          const ContentMark& marked)
-{
-    Facts found;
-    const std::optional<std::uint64_t> length = written(name, made, marked, found);
-    if (!length)
-        return false;
+    const bool goneOn = hold != Hold::Placed;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_own[name] = found.identity;
+        const auto known = m_judged.find(name);
+        if (known != m_judged.end() && known->second.identity == found.identity &&
+            known->second.size == found.size && known->second.changeNs == found.changeNs &&
+            known->second.goneOn == goneOn && known->second.noted == noted)
+            return known->second.length;
     }
-    if (found.size > *length && !cutBack(name, *length)) {
-        release(name);
+    const std::optional<std::uint64_t> length = judge(file.get(), found, noted, goneOn);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_judged[name] = {found.identity, found.size, found.changeNs, noted, goneOn, length};
+    return length;
+}
+
+std::optional<std::uint64_t> ReceiveFolder::written(const std::string& name, const NotedFile& noted,
+                                                    Facts& found) const
+{
+    Descriptor file;
+    return judgeAt(name, noted, Hold::Look, file, found);
+}
+
+bool ReceiveFolder::adopt(const std::string& name, const NotedFile& noted)
+{
+    Descriptor file;
+    Facts found;
+    const std::optional<std::uint64_t> length = judgeAt(name, noted, Hold::Take, file, found);
+    if (!length)
         return false;
-    }
+    // Written through from now on: its status is that of any file written.
+    const int status = ::fcntl(file.get(), F_GETFL);
+    if (status < 0 || ::fcntl(file.get(), F_SETFL, status & ~O_NONBLOCK) != 0)
+        return false;
+    // Proven as far as length, and held: what lies beyond is nobody's word.
+    if (found.size > *length && ::ftruncate(file.get(), static_cast<off_t>(*length)) != 0)
+        return false;
+    auto own = std::make_shared<OwnFile>();
+    own->identity = found.identity;
+    own->held.reset(file.release());
+    NotedFile kept = noted;
+    kept.cut(*length);
+    own->hasher.resume(kept.stretches);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_own[name] = std::move(own);
     return true;
+}
+
+bool ReceiveFolder::removeWritten(const std::string& name, const NotedFile& noted)
+{
+    Descriptor file;
+    Facts found;
+    if (!judgeAt(name, noted, Hold::Take, file, found))
+        return false;
+    // Removed while held, and only while the name still leads to it.
+    Descriptor owned;
+    std::string leaf;
+    const int dir = parentOf(name, leaf, owned);
+    Facts there;
+    return dir >= 0 && regularFacts(dir, leaf, there) && there.identity == found.identity &&
+           ::unlinkat(dir, leaf.c_str(), 0) == 0;
+}
+
+bool ReceiveFolder::isPlaced(const std::string& name, const NotedFile& noted, std::uint64_t size,
+                             Facts& found) const
+{
+    Descriptor file;
+    const std::optional<std::uint64_t> length = judgeAt(name, noted, Hold::Placed, file, found);
+    return length && *length == size && found.size == size;
 }
 
 void ReceiveFolder::setIdentityView(std::function<void(FileIdentity&)> view)
@@ -455,8 +640,15 @@ int ReceiveFolder::place(const std::string& from, const std::string& to, std::ui
         error = ::renameat(fromDir, fromLeaf.c_str(), toDir, toLeaf.c_str()) == 0 ? 0 : errno;
     else
         error = moveNoReplace(fromDir, fromLeaf.c_str(), toDir, toLeaf.c_str());
-    if (error != 0)
+    if (error != 0) {
+        // Whole, it waits for the folder: nothing writes it meanwhile, and
+        // nothing keeps its drive from being made read-only.
+        if (const std::shared_ptr<OwnFile> own = ownFile(from)) {
+            std::lock_guard<std::mutex> lock(own->mutex);
+            holdWhole(*own, from);
+        }
         return error;
+    }
     if (times)
         ::utimensat(toDir, toLeaf.c_str(), times, AT_SYMLINK_NOFOLLOW);
     release(from);

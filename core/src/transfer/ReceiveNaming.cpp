@@ -112,7 +112,7 @@ bool ReceiveNaming::isTaken(const std::wstring& name, bool existingCounts,
     // says it wrote.
     const TemporaryRecords::Entry* entry = m_records.find(tempName);
     ReceiveFolder::Facts facts;
-    return !entry || !m_receiveFolder.written(tempName, entry->made, entry->mark, facts);
+    return !entry || !m_receiveFolder.written(tempName, entry->noted, facts);
 }
 
 std::optional<std::wstring> ReceiveNaming::resolveName(const std::wstring& senderName,

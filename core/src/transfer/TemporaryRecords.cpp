@@ -32,11 +32,12 @@ constexpr const char* NewSuffix = ".new";
 // not yet remove what a key still valid left.
 constexpr std::int64_t ClockAllowance = 24 * 3600;
 // The most an honest record holds. A file's notes (the temporary file, what
-// was made there and what its bytes showed, where the file was put, twice
-// when it took another name) come to under 2.5 KB with names as long as a
-// folder takes (255 bytes); a receive of 100,000 such files notes under
-// 250 MB. A record four times that is none: it is not read at all, since
-// every receive that looks at it would have to hold it whole.
+// was made there, where the file was put, twice when it took another name)
+// come to under 2.5 KB with names as long as a folder takes (255 bytes), and
+// what its bytes showed to under 300 bytes more for every 16 MiB of them: a
+// receive of 100,000 such files, or of 10 TB, notes under 250 MB. A record
+// four times that is none: it is not read at all, since every receive that
+// looks at it would have to hold it whole.
 constexpr std::uint64_t MaxRecordBytes = 1024ull * 1024 * 1024;
 
 struct DirectoryClose
@@ -90,15 +91,16 @@ void addIdentity(std::string& out, const FileIdentity& identity)
     out += std::to_string(identity.birthNs);
 }
 
-// A line of what the bytes of the temporary file showed.
-void addMark(std::string& out, const std::string& temporary, const ContentMark& mark)
+// A line of a stretch of the bytes written into the temporary file.
+void addStretch(std::string& out, const std::string& temporary, std::uint64_t start,
+                const NotedFile::Stretch& stretch)
 {
-    out += "b ";
-    out += std::to_string(mark.length);
+    out += "s ";
+    out += std::to_string(start);
     out += ' ';
-    out += std::to_string(mark.timeNs);
+    out += std::to_string(stretch.end);
     out += ' ';
-    out += std::to_string(mark.checksum);
+    out += std::to_string(stretch.checksum);
     out += ' ';
     out += temporary;
     out += '\n';
@@ -168,7 +170,7 @@ bool parse(const std::string& in, Record& record)
         case 't': {
             TemporaryRecords::Entry entry;
             if (!readNumber(next, entry.size) || !readNumber(next, entry.time) ||
-                !readIdentity(next, entry.made) || *next == '\0')
+                !readIdentity(next, entry.noted.made) || *next == '\0')
                 return false;
             if (ReceiveFolder::isPlainName(next))
                 record.entries[next] = entry;
@@ -180,21 +182,33 @@ bool parse(const std::string& in, Record& record)
                 return false;
             const auto found = record.entries.find(next);
             if (found != record.entries.end()) {
-                // Made anew: what the bytes of the file before showed is
-                // no word on this one.
-                found->second.made = made;
-                found->second.mark = ContentMark();
+                // Made anew: what was noted of the file before is no word
+                // on this one.
+                found->second.noted = NotedFile();
+                found->second.noted.made = made;
             }
             break;
         }
-        case 'b': {
-            ContentMark mark;
-            if (!readNumber(next, mark.length) || !readNumber(next, mark.timeNs) ||
-                !readNumber(next, mark.checksum) || *next == '\0')
+        case 's': {
+            std::uint64_t start = 0;
+            NotedFile::Stretch stretch;
+            if (!readNumber(next, start) || !readNumber(next, stretch.end) ||
+                !readNumber(next, stretch.checksum) || *next == '\0')
                 return false;
             const auto found = record.entries.find(next);
             if (found != record.entries.end())
-                found->second.mark = mark;
+                found->second.noted.add(start, stretch);
+            break;
+        }
+        case 'b': {
+            // A sum of a few bytes, as earlier versions noted them: it
+            // proves nothing of the others.
+            std::uint64_t length = 0;
+            std::int64_t timeNs = 0;
+            std::uint64_t checksum = 0;
+            if (!readNumber(next, length) || !readNumber(next, timeNs) ||
+                !readNumber(next, checksum) || *next == '\0')
+                return false;
             break;
         }
         case 'e':
@@ -205,8 +219,16 @@ bool parse(const std::string& in, Record& record)
             TemporaryRecords::Placed placed;
             std::string sender;
             if (!readNumber(next, placed.size) || !readNumber(next, placed.time) ||
-                !readIdentity(next, placed.made) || *next != '\0' || !readText(in, at, sender) ||
-                !readText(in, at, placed.name))
+                !readIdentity(next, placed.noted.made))
+                return false;
+            while (*next != '\0') {
+                NotedFile::Stretch stretch;
+                const std::uint64_t start = placed.noted.noted();
+                if (!readNumber(next, stretch.end) || !readNumber(next, stretch.checksum))
+                    return false;
+                placed.noted.add(start, stretch);
+            }
+            if (!readText(in, at, sender) || !readText(in, at, placed.name))
                 return false;
             if (ReceiveFolder::isPlainName(placed.name))
                 record.placed[sender] = std::move(placed);
@@ -305,11 +327,32 @@ int lockRecord(const std::string& path, bool holder, bool& busy)
     return -1;
 }
 
+// Whether a file the record names may still be there: also when the folder
+// cannot be reached now (a drive away), or a name cannot be looked at.
 bool anyFileLeft(const Record& record)
 {
     struct stat facts;
+    if (record.entries.empty() && record.placed.empty())
+        return false;
+    if (::stat(record.folder.c_str(), &facts) != 0 || !S_ISDIR(facts.st_mode))
+        return true;
+    // Files made on another device than the folder is on now, and none on
+    // it: the folder is the mount point of a drive that is away.
+    bool here = false;
+    bool elsewhere = false;
+    const auto madeOn = [&](const FileIdentity& made) {
+        if (made.known())
+            (made.device == facts.st_dev ? here : elsewhere) = true;
+    };
+    for (const auto& entry : record.entries)
+        madeOn(entry.second.noted.made);
+    for (const auto& placed : record.placed)
+        madeOn(placed.second.noted.made);
+    if (elsewhere && !here)
+        return true;
     const auto there = [&](const std::string& name) {
-        return ::lstat((record.folder + "/" + name).c_str(), &facts) == 0;
+        return ::lstat((record.folder + "/" + name).c_str(), &facts) == 0 ||
+               (errno != ENOENT && errno != ENOTDIR);
     };
     for (const auto& entry : record.entries) {
         if (there(entry.first))
@@ -341,17 +384,16 @@ bool expired(const Record& record)
     return record.expires != 0 && removable < std::time(nullptr);
 }
 
-// The key can be received no more: its download cannot go on. What it wrote
-// goes, as far as its bytes show it is still what it wrote; the files it put
-// in place stay, and so does whatever else took a name since.
+// The key can be received no more: its download cannot go on. What it
+// wrote goes, where the folder proves it so; the files it put in place stay,
+// and so does whatever else took a name since. A folder that cannot be
+// reached now keeps what it holds.
 void removeTemporaries(Record& record)
 {
     ReceiveFolder folder;
     if (folder.open(record.folder)) {
-        for (const auto& [name, entry] : record.entries) {
-            if (folder.adopt(name, entry.made, entry.mark))
-                folder.removeOwn(name);
-        }
+        for (const auto& [name, entry] : record.entries)
+            folder.removeWritten(name, entry.noted);
     }
     record.entries.clear();
     record.placed.clear();
@@ -432,18 +474,27 @@ const TemporaryRecords::Placed* TemporaryRecords::placed(const std::string& send
 
 void TemporaryRecords::add(std::string& text, const std::string& temporary, const Entry& entry)
 {
-    addFacts(text, 't', entry.size, entry.time, entry.made);
+    addFacts(text, 't', entry.size, entry.time, entry.noted.made);
     text += ' ';
     text += temporary;
     text += '\n';
-    if (entry.mark.known())
-        addMark(text, temporary, entry.mark);
+    std::uint64_t start = 0;
+    for (const NotedFile::Stretch& stretch : entry.noted.stretches) {
+        addStretch(text, temporary, start, stretch);
+        start = stretch.end;
+    }
 }
 
 void TemporaryRecords::addPlaced(std::string& text, const std::string& senderName,
                                  const Placed& placed)
 {
-    addFacts(text, 'p', placed.size, placed.time, placed.made);
+    addFacts(text, 'p', placed.size, placed.time, placed.noted.made);
+    for (const NotedFile::Stretch& stretch : placed.noted.stretches) {
+        text += ' ';
+        text += std::to_string(stretch.end);
+        text += ' ';
+        text += std::to_string(stretch.checksum);
+    }
     text += '\n';
     addText(text, senderName);
     addText(text, placed.name);
@@ -509,10 +560,11 @@ bool TemporaryRecords::notePlaced(const std::string& senderName, const Placed& p
     return note(lines);
 }
 
-bool TemporaryRecords::noteMark(const std::string& temporary, const ContentMark& mark)
+bool TemporaryRecords::noteStretch(const std::string& temporary, std::uint64_t start,
+                                   const NotedFile::Stretch& stretch)
 {
     std::string line;
-    addMark(line, temporary, mark);
+    addStretch(line, temporary, start, stretch);
     return note(line);
 }
 

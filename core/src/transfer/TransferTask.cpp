@@ -508,8 +508,6 @@ void TransferTask::onFileEnd(FileState&) {}
 
 void TransferTask::onFileStopped(FileState&) {}
 
-void TransferTask::onFileProgress(FileState&, std::uint64_t, std::uint64_t) {}
-
 bool TransferTask::heldFacts(const FileState&, std::uint64_t&, int&) const
 {
     return false;
@@ -524,7 +522,6 @@ void TransferTask::onTransferEvent(TransferInfo* info, const std::string& url, s
     int code = 0;
     bool ending = false;
     bool skipped = false;
-    std::uint64_t movedFrom = offset;
     std::size_t index = 0;
     if (!info->findFile(url, index))
         return;
@@ -544,7 +541,6 @@ void TransferTask::onTransferEvent(TransferInfo* info, const std::string& url, s
             std::uint64_t done = file->doneBytes.load();
             while (done < offset && !file->doneBytes.compare_exchange_weak(done, offset)) {
             }
-            movedFrom = std::min(done, offset);
         }
         const bool complete = file->isComplete();
         if (type == Transfer::EventEnd && complete)
@@ -594,8 +590,6 @@ void TransferTask::onTransferEvent(TransferInfo* info, const std::string& url, s
         return;
     if (type == Transfer::EventEnd && code == TRANSFERRING_PAUSE)
         onFileStopped(*file);
-    if (type == Transfer::EventProgress && movedFrom < offset)
-        onFileProgress(*file, movedFrom, offset);
     // Progress never queues behind other events; the look at the queue is
     // only a hint.
     if (type == Transfer::EventProgress && !eventQueueEmpty())

@@ -120,6 +120,8 @@ int FileCallback::write(const char* data, std::uint64_t offset, std::uint32_t le
                 return -1;
             n = m_state->file.file.write(data, count);
             if (n > 0) {
+                if (m_state->file.watch)
+                    m_state->file.watch(data, offset, static_cast<std::size_t>(n));
                 m_state->file.position += static_cast<std::uint64_t>(n);
                 m_state->file.length = std::max(m_state->file.length, m_state->file.position);
             }
@@ -136,7 +138,7 @@ bool FileCallback::openAt(WideFile::Mode mode, std::uint64_t offset, bool& opene
     if (!m_state->file.file.isOpen()) {
         const Transfer::FileOpener& opener = m_state->owner->opener;
         if (opener && mode != WideFile::Mode::Read) {
-            if (!opener(m_state->path, mode, m_state->file.file))
+            if (!opener(m_state->path, mode, m_state->file.file, m_state->file.watch))
                 return false;
         } else if (!m_state->file.file.openNative(m_state->path, mode)) {
             return false;

@@ -53,6 +53,7 @@ void Transfer::notify(const std::string& url, std::uint64_t offset, std::uint64_
         if (file) {
             std::lock_guard<std::mutex> lock(file->mutex);
             file->file.close();
+            file->watch = nullptr;
         }
     }
     if (m_event)

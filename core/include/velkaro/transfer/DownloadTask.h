@@ -105,7 +105,6 @@ protected:
     bool transferFile(Transfer& transport, const std::string& url, FileState& file,
                       std::uint64_t offset) override;
     void onFileEnd(FileState& file) override;
-    void onFileProgress(FileState& file, std::uint64_t from, std::uint64_t to) override;
     bool heldFacts(const FileState& file, std::uint64_t& size, int& time) const override;
     void cutBack(FileState& file, std::uint64_t kept) override;
     bool roundsCanComplete() const override;
@@ -171,8 +170,9 @@ private:
 
     // The transports' open of a received file (see Transfer::FileOpener):
     // beneath the folder, and a file made anew claims its name; one there
-    // already makes the file take the next numbered name.
-    bool openReceived(std::string& path, WideFile::Mode mode, WideFile& file);
+    // already makes the file take the next numbered name. What its bytes
+    // show is noted in the record as they are written.
+    bool openReceived(std::string& path, WideFile::Mode mode, WideFile& file, WriteWatch& watch);
     // Makes the temporary file name as this download's, creating its
     // folders; moves the file to the next free name while it is taken.
     // Returns the descriptor (name then holds the name used), or -1.

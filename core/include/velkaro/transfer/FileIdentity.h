@@ -25,18 +25,4 @@ struct FileIdentity
     bool operator!=(const FileIdentity& other) const { return !(*this == other); }
 };
 
-// What a file's bytes showed when they were noted: its length then, its
-// modification time and a checksum of the stretch before that length. Where
-// the identity says too little (a file system that keeps no birth times, or
-// numbers its files anew at each mount), a file is known by this alone.
-struct ContentMark
-{
-    std::uint64_t length = 0;
-    std::int64_t timeNs = 0;
-    std::uint64_t checksum = 0;
-
-    // No bytes tell one file from another.
-    bool known() const { return length != 0; }
-};
-
 } // namespace Velkaro

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "velkaro/transfer/FileIdentity.h"
+#include "velkaro/transfer/NotedFile.h"
+#include "velkaro/transport/OpenFile.h"
 
 #include <cstdint>
 #include <ctime>
@@ -24,10 +26,14 @@ namespace Velkaro {
 // The folder knows which files the download made (or took over from its
 // record): by their identity, not by name, since a name may lead to another
 // download's file by now. Only those are written to again, cut back, moved
-// into place or removed. A file an earlier run made is taken over only when
-// its bytes agree with what that run noted of them: the identity alone says
-// too little where a removed file's number comes back, or a file system
-// numbers its files anew at each mount.
+// into place or removed. While it holds such a file it holds a lock on it
+// (an open file description lock, which the system lets go when the process
+// ends), so that no other download, here or in another process, takes it
+// up, cuts it or removes it: a write lock on the description the file is
+// written through, or, once the file is whole and only waits for the folder,
+// a read lock on one that only reads. As bytes are written it notes what
+// they show (see StretchHasher), so that a later run can know them again
+// (see written).
 class ReceiveFolder
 {
 public:
@@ -37,8 +43,13 @@ public:
         std::uint64_t size = 0;
         int time = 0;
         std::int64_t timeNs = 0;
+        // When its bytes or facts last changed (which no one can set back).
+        std::int64_t changeNs = 0;
         FileIdentity identity;
     };
+    // Told of each stretch of a file's bytes completed as they are written,
+    // with where it begins.
+    using StretchDone = std::function<void(std::uint64_t start, const NotedFile::Stretch&)>;
 
     ReceiveFolder() = default;
     ~ReceiveFolder();
@@ -53,16 +64,25 @@ public:
 
     // Makes the file name anew, and the missing folders of its name, as this
     // download's: a descriptor for writing, or -1 with errno (EEXIST: a file
-    // is there; ELOOP or ENOTDIR: a link or a file stands where a folder of
-    // the name should be).
+    // is there, or another download took it up as it was made; ELOOP or
+    // ENOTDIR: a link or a file stands where a folder of the name should
+    // be).
     int create(const std::string& name, FileIdentity* identity = nullptr);
-    // Opens for writing the file this download made at name; -1 when it has
-    // none there (ESTALE: another file stands there now).
+    // A descriptor for writing the file this download made at name; -1 when
+    // it has none there (ESTALE: another file stands there now).
     int openOwn(const std::string& name) const;
+    // What tells the folder of bytes written through a descriptor of create
+    // or openOwn, as they are written; done hears of every stretch they
+    // complete. Empty when the download has no file at name.
+    WriteWatch watch(const std::string& name, StretchDone done) const;
     // Whether the file this download made is at name, and what it holds.
     bool ownFacts(const std::string& name, Facts& facts) const;
     // The file this download made at name (not looked at on disk).
     std::optional<FileIdentity> made(const std::string& name) const;
+    // What this download noted of the file it made at name: the stretches
+    // seen written, the last as far as it was seen or, with through, up to
+    // there (what was not seen is read).
+    std::optional<NotedFile> noted(const std::string& name, std::uint64_t through = 0) const;
     // Cuts what the file this download made at name holds beyond length;
     // false when it cannot (nothing of another file is ever cut).
     bool cutBack(const std::string& name, std::uint64_t length);
@@ -73,20 +93,22 @@ public:
     void release(const std::string& name) const;
     // The names of the files this download made that are still its own.
     std::vector<std::string> ownNames() const;
-    // What the bytes of the file identified show now; false when it is not
-    // at name.
-    bool mark(const std::string& name, const FileIdentity& identity, ContentMark& mark) const;
-    // How much of the file at name an earlier run of the download wrote, by
-    // what it noted: the file it made and what its bytes showed. All of it
-    // when the file system tells files apart and it is the very file made;
-    // else up to the length marked, when the bytes there agree with the
-    // mark: what came after the mark is nobody's word. None when the file
-    // there is not that one, as far as can be told (or cannot be told).
-    std::optional<std::uint64_t> written(const std::string& name, const FileIdentity& made,
-                                         const ContentMark& mark, Facts& facts) const;
+
+    // How many bytes of the file at name an earlier run of the download
+    // wrote, by what it noted of it (see judge); none when the file there is
+    // someone else's. Only looked at.
+    std::optional<std::uint64_t> written(const std::string& name, const NotedFile& noted,
+                                         Facts& facts) const;
     // Takes the file at name as this download's when an earlier run of it
-    // wrote it (see written), keeping only the bytes vouched for.
-    bool adopt(const std::string& name, const FileIdentity& made, const ContentMark& mark);
+    // wrote it (see written), cut back to the bytes vouched for.
+    bool adopt(const std::string& name, const NotedFile& noted);
+    // Removes the file at name when an earlier run wrote it (see written);
+    // nothing is ever cut. False when it stays.
+    bool removeWritten(const std::string& name, const NotedFile& noted);
+    // Whether the file at name is the one noted, put in place whole (size
+    // bytes) by an earlier run (see judge), and what it holds.
+    bool isPlaced(const std::string& name, const NotedFile& noted, std::uint64_t size,
+                  Facts& facts) const;
 
     // Moves the file this download made at from to the name to, when it
     // holds size bytes: never over what is there unless replace; then gives
@@ -123,18 +145,74 @@ public:
     static void setIdentityView(std::function<void(FileIdentity&)> view);
 
 private:
+    class Descriptor;
+    struct OwnFile;
+    // How a file is opened to be judged.
+    enum class Hold
+    {
+        // A look: a file that another download holds is its own.
+        Look,
+        // The same, and the lock is taken, to be kept while it is used.
+        Take,
+        // A file in place: nobody holds it.
+        Placed,
+    };
+
     // The folder holding name's last part (left in leaf), opened beneath the
     // folder; -1 with errno. owned keeps a descriptor it opened.
-    class Descriptor;
     int parentOf(const std::string& name, std::string& leaf, Descriptor& owned) const;
     bool makeFolders(const std::string& name) const;
+    std::shared_ptr<OwnFile> ownFile(const std::string& name) const;
+    // With own's mutex held: own, at name, held for writing again (see
+    // holdWhole); false when another download took it meanwhile.
+    bool holdWritable(OwnFile& own, const std::string& name) const;
+    // With own's mutex held: own, whole and waiting to be placed, held
+    // through a descriptor that only reads from now on.
+    void holdWhole(OwnFile& own, const std::string& name) const;
+    // Opens the file at name to be judged as hold says and judges it; the
+    // file stays open in file.
+    std::optional<std::uint64_t> judgeAt(const std::string& name, const NotedFile& noted, Hold hold,
+                                         Descriptor& file, Facts& facts) const;
+    // The one rule by which bytes found in the folder are known as the
+    // download's own, for the file open as fd (found: its facts), by what an
+    // earlier run noted of the file it wrote at that name. (A file another
+    // download holds is that download's before any of this: see Hold.)
+    // - Where the file system tells files apart (the same device, a birth
+    //   time on both), the identity decides: another file is someone else's
+    //   whatever its bytes; the very file made is the download's, all of it.
+    //   Its bytes are gone on from (goneOn) only while the last stretch noted
+    //   of them still holds what was noted: a file written over in place, as
+    //   a copy over it does, is the user's.
+    // - Where it cannot (no birth time, a device number changed by a remount,
+    //   numbers made anew at each mount), or the file made is not known, a
+    //   byte is the download's only as far as the stretches noted as it was
+    //   written vouch for every byte before it, checked from the first one,
+    //   up to the first stretch that does not agree. An empty file holds no
+    //   byte to vouch for: it is taken with nothing in it (a run killed
+    //   between making it and noting which file it is).
+    // How many bytes are the download's; none when the file is not.
+    std::optional<std::uint64_t> judge(int fd, const Facts& found, const NotedFile& noted,
+                                       bool goneOn) const;
 
     int m_fd = -1;
     std::string m_canonical;
     mutable std::mutex m_mutex;
     // Files this download made and still writes, by name.
     // (A file found replaced is forgotten by a mere look.)
-    mutable std::unordered_map<std::string, FileIdentity> m_own;
+    mutable std::unordered_map<std::string, std::shared_ptr<OwnFile>> m_own;
+    // What judging files found, while they stay as they were: a file is
+    // judged for its size, its name and its adoption in turn, and its bytes
+    // may be many.
+    struct Judged
+    {
+        FileIdentity identity;
+        std::uint64_t size = 0;
+        std::int64_t changeNs = 0;
+        NotedFile noted;
+        bool goneOn = false;
+        std::optional<std::uint64_t> length;
+    };
+    mutable std::unordered_map<std::string, Judged> m_judged;
 };
 
 } // namespace Velkaro

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "velkaro/transfer/FileIdentity.h"
+#include "velkaro/transfer/NotedFile.h"
 
 #include <atomic>
 #include <cstdint>
@@ -15,22 +15,23 @@ namespace Velkaro {
 // on from. One record per key and download folder, in the program's own data
 // folder: for each temporary file of that download (by its name below the
 // folder) the sender's size and modification time of the file whose bytes it
-// holds, which file the download made there (see FileIdentity) and what its
-// bytes showed when the record was last written (see ContentMark); and for
-// each file the download put in place, its name there. Only a download of the
-// same key into the same folder may go on from them, only while the sender's
-// file is the same, and only from the very file that was made: whatever else
-// stands at such a name belongs to someone else. A key can be received only
-// until it expires: a record of a key expired is removed with the temporary
-// files it made.
+// holds, and what the download noted of the file it made there (see
+// NotedFile); and for each file the download put in place, its name there and
+// the same notes. Only a download of the same key into the same folder may go
+// on from them, only while the sender's file is the same, and only from the
+// bytes the notes prove to be the download's (see ReceiveFolder::written):
+// whatever else stands at such a name belongs to someone else. A key can be
+// received only until it expires: a record of a key expired is removed with
+// the temporary files it proves its own.
 //
 // A download takes the record when it starts and holds it (an advisory lock)
 // until it ends, so that two downloads of one key into one folder never write
 // the same temporary file. The record is replaced whole (written beside it,
 // then renamed over it) when the download's names are known and when they
 // change; a file made or put in place meanwhile is noted by lines added at
-// its end, and so is what a file's bytes show every so often as they
-// arrive. It is removed once nothing is left to go on from.
+// its end, and so is each stretch of a file's bytes as it arrives. It is
+// removed once nothing is left to go on from; a record of a download folder
+// that cannot be reached (a drive away) stays until its key expires.
 class TemporaryRecords
 {
 public:
@@ -38,10 +39,8 @@ public:
     {
         std::uint64_t size = 0;
         int time = 0;
-        // The file the download made; unknown until it was made.
-        FileIdentity made;
-        // What its bytes showed; unknown until noted.
-        ContentMark mark;
+        // The file the download made, and what it noted of its bytes.
+        NotedFile noted;
 
         bool sameSource(std::uint64_t otherSize, int otherTime) const
         {
@@ -55,7 +54,7 @@ public:
         std::string name;
         std::uint64_t size = 0;
         int time = 0;
-        FileIdentity made;
+        NotedFile noted;
     };
 
     enum class Taken
@@ -109,10 +108,11 @@ public:
     bool noteMade(const std::string& temporary, const FileIdentity& made);
     bool noteEntry(const std::string& temporary, const Entry& entry);
     bool notePlaced(const std::string& senderName, const Placed& placed);
-    // Notes in the held record (if any) what the bytes of the temporary
-    // file named show now; false (the record then goes) when it could not be
-    // written.
-    bool noteMark(const std::string& temporary, const ContentMark& mark);
+    // Notes in the held record (if any) a stretch of the bytes written into
+    // the temporary file named, which begins at start; false (the record
+    // then goes) when it could not be written.
+    bool noteStretch(const std::string& temporary, std::uint64_t start,
+                     const NotedFile::Stretch& stretch);
     // Lets the record go, removing it first when nothing is left in it.
     void release(bool remove);
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "velkaro/rest/AuthBaseTask.h"
-#include "velkaro/transfer/FileIdentity.h"
 #include "velkaro/transfer/FilePath.h"
+#include "velkaro/transfer/NotedFile.h"
 #include "velkaro/transfer/SourceFacts.h"
 #include "velkaro/transfer/TransferInfo.h"
 #include "velkaro/transport/Transfer.h"
@@ -97,8 +97,8 @@ public:
         };
         Temporary temporary = Temporary::None;
         // Receiving: the file moved into place (or an earlier run's, taken
-        // over); unknown until then.
-        FileIdentity placed;
+        // over), and what was noted of its bytes; unknown until then.
+        NotedFile placed;
         bool started = false;
         bool ended = false;
         // Sending: the source as the exchanges announced it until the peer
@@ -177,9 +177,6 @@ protected:
     // Without the file list locked, each time a file's bytes stop before its
     // last one, before the pause event is posted.
     virtual void onFileStopped(FileState& file);
-    // Without the file list locked, on the thread that writes or reads the
-    // file: its bytes moved on from from to to.
-    virtual void onFileProgress(FileState& file, std::uint64_t from, std::uint64_t to);
     // With the file list locked: a receiving task's size and time of what it
     // holds of file (what the exchange reports), true when it answers for the
     // file; a sending task's files are looked at where they are.

@@ -3,10 +3,16 @@
 #include "velkaro/transport/WideFile.h"
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 
 namespace Velkaro {
+
+// Told of bytes once they are stored in a received file: what they were and
+// where they went.
+using WriteWatch = std::function<void(const char* data, std::uint64_t offset, std::size_t length)>;
 
 // The descriptor of one transfer's local file, shared by the copies of its
 // file callback and by the transport's open-file table. The transport closes
@@ -16,6 +22,8 @@ struct OpenFile
 {
     std::mutex mutex;
     WideFile file;
+    // Told of every write, while the file is open; set by whoever opened it.
+    WriteWatch watch;
     // Where the next read or write lands without seeking.
     std::uint64_t position = 0;
     // The file has been opened once (a later open never empties it).

@@ -47,8 +47,10 @@ public:
     // Opens a file that received bytes are written to (mode Write or
     // Create), in place of a plain open of path. It may write them under
     // another path, which it then leaves in path: the file is reopened there
-    // later.
-    using FileOpener = std::function<bool(std::string& path, WideFile::Mode mode, WideFile& file)>;
+    // later. It may set watch, which then hears of every write to the file
+    // while it is open.
+    using FileOpener = std::function<bool(std::string& path, WideFile::Mode mode, WideFile& file,
+                                          WriteWatch& watch)>;
 
     // What the callbacks of this transport reach, possibly from other threads
     // and after the transport itself is gone: they hold it by shared pointer.
