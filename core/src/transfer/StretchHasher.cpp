@@ -1,6 +1,12 @@
 #include "velkaro/transfer/StretchHasher.h"
 
 #include <xxhash.h>
+#if defined(__x86_64__)
+// Every byte received is hashed as it is written: the library's dispatching
+// entry points use the widest vector unit the processor has (AVX2 hashes a
+// third faster than the SSE2 the library is built for).
+#include <xxh_x86dispatch.h>
+#endif
 
 #include <unistd.h>
 
