@@ -1,15 +1,18 @@
+#include "transport_LocalServerFixture.h"
 #include "transport_TestPeers.h"
 
 #include "FixedReplyServer.h"
 #include "TestEnvironment.h"
 
-#include "velkaro/transport/ActiveHttp.h"
+#include "velkaro/rest/TlsSettings.h"
 #include "velkaro/runtime/Delays.h"
+#include "velkaro/transfer/ReceiveFolder.h"
+#include "velkaro/transport/ActiveHttp.h"
 #include "velkaro/transport/HttpServer.h"
 #include "velkaro/transport/PassiveHttp.h"
-#include "velkaro/rest/TlsSettings.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -63,12 +66,76 @@ protected:
     LogCapture m_log;
 };
 
-TEST_F(ActiveTransport, FullAndResumedGetFromNginx)
+// How the transports open the local files they write: by themselves, or as
+// a receive opens them, through the receive folder, whose descriptors are
+// copies of the one it holds the file by and so share one file position.
+enum class Opener
+{
+    Own,
+    ReceiveFolder,
+};
+
+std::string openerName(const ::testing::TestParamInfo<Opener>& info)
+{
+    return info.param == Opener::Own ? "OwnOpener" : "ReceiveFolderOpener";
+}
+
+class WrittenFile : public ActiveTransport, public ::testing::WithParamInterface<Opener>
+{
+protected:
+    void SetUp() override
+    {
+        ActiveTransport::SetUp();
+        if (GetParam() == Opener::ReceiveFolder) {
+            ASSERT_TRUE(m_folder.open(m_dir));
+        }
+    }
+
+    // Has transport open its files as the case's opener does.
+    void prepare(Transfer& transport)
+    {
+        if (GetParam() != Opener::ReceiveFolder)
+            return;
+        transport.setFileOpener(
+            [this](std::string& path, WideFile::Mode mode, WideFile& file, WriteWatch& watch) {
+                const std::string name = path.substr(m_dir.size() + 1);
+                const int fd =
+                    mode == WideFile::Mode::Create ? m_folder.create(name) : m_folder.openOwn(name);
+                if (fd < 0)
+                    return false;
+                file.adopt(fd);
+                watch = m_folder.watch(name, [](std::uint64_t, const NotedFile::Stretch&) {});
+                return true;
+            });
+    }
+
+    // Leaves bytes in the local file name as an earlier receive wrote them:
+    // through a descriptor of its own, or one of the receive folder's copies.
+    void leave(const std::string& name, const std::string& bytes)
+    {
+        if (GetParam() != Opener::ReceiveFolder) {
+            ParceloraTest::writeFile(local(name), bytes);
+            return;
+        }
+        const int fd = m_folder.create(name);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        ::close(fd);
+    }
+
+    ReceiveFolder m_folder;
+};
+
+INSTANTIATE_TEST_SUITE_P(Openers, WrittenFile,
+                         ::testing::Values(Opener::Own, Opener::ReceiveFolder), openerName);
+
+TEST_P(WrittenFile, FullAndResumedGetFromNginx)
 {
     NginxServer nginx(m_www);
     const std::string url = nginx.url("/file.bin");
 
     ActiveHttp full;
+    prepare(full);
     EventLog events;
     full.setEventHandler(events.function());
     ASSERT_TRUE(full.receiveToFile(url, m_content.size(), wide(local("full.bin")), 0));
@@ -92,8 +159,9 @@ TEST_F(ActiveTransport, FullAndResumedGetFromNginx)
 
     // The first part is already there: only the rest is asked for.
     const std::uint64_t have = 1234567;
-    ParceloraTest::writeFile(local("resumed.bin"), m_content.substr(0, have));
+    leave("resumed.bin", m_content.substr(0, have));
     ActiveHttp resumed;
+    prepare(resumed);
     EventLog resumedEvents;
     resumed.setEventHandler(resumedEvents.function());
     ASSERT_TRUE(resumed.receiveToFile(url, m_content.size(), wide(local("resumed.bin")), have));
@@ -103,14 +171,15 @@ TEST_F(ActiveTransport, FullAndResumedGetFromNginx)
                                  std::to_string(m_content.size() - have)));
 }
 
-TEST_F(ActiveTransport, AServerThatIgnoresRangesDoesNotCorruptAResumedFile)
+TEST_P(WrittenFile, AServerThatIgnoresRangesDoesNotCorruptAResumedFile)
 {
     NginxServer nginx(m_www, "    location /norange/ { alias " + m_www + "/; max_ranges 0; }\n");
     // What the file holds so far is not even right: it is all rewritten.
     const std::uint64_t have = 100000;
-    ParceloraTest::writeFile(local("file.bin"), std::string(have, 'x'));
+    leave("file.bin", std::string(have, 'x'));
 
     ActiveHttp transport;
+    prepare(transport);
     EXPECT_TRUE(transport.receiveToFile(nginx.url("/norange/file.bin"), m_content.size(),
                                         wide(local("file.bin")), have));
     EXPECT_TRUE(ParceloraTest::readFile(local("file.bin")) == m_content);
@@ -197,13 +266,14 @@ TEST_F(ActiveTransport, PutToNginxAndResumedPutToTheLocalServer)
     HttpServer::setPorts({});
 }
 
-TEST_F(ActiveTransport, AnInterruptedDownloadResumesToTheSameBytes)
+TEST_P(WrittenFile, AnInterruptedDownloadResumesToTheSameBytes)
 {
     NginxServer nginx(m_www);
     const std::string url = nginx.url("/file.bin");
     const std::string target = local("interrupted.bin");
 
     ActiveHttp first;
+    prepare(first);
     first.setSpeedLimit(1024 * 1024);
     EventLog events;
     events.onEvent = [&first](const EventLog::Event& event) {
@@ -221,11 +291,12 @@ TEST_F(ActiveTransport, AnInterruptedDownloadResumesToTheSameBytes)
     EXPECT_TRUE(partial == m_content.substr(0, partial.size()));
 
     ActiveHttp second;
+    prepare(second);
     ASSERT_TRUE(second.receiveToFile(url, m_content.size(), wide(target), partial.size()));
     EXPECT_TRUE(ParceloraTest::readFile(target) == m_content);
 }
 
-TEST_F(ActiveTransport, ABodyCutShortLeavesEveryByteThatArrivedInTheFile)
+TEST_P(WrittenFile, ABodyCutShortLeavesEveryByteThatArrivedInTheFile)
 {
     Delays::setDivisor(20);
     // Less than one block of gathered bytes, and more than one.
@@ -236,6 +307,7 @@ TEST_F(ActiveTransport, ABodyCutShortLeavesEveryByteThatArrivedInTheFile)
                            std::to_string(m_content.size()) + "\r\n\r\n" + arrived);
         const std::string target = local("cut" + std::to_string(arrives) + ".bin");
         ActiveHttp transport;
+        prepare(transport);
         EventLog events;
         transport.setEventHandler(events.function());
         EXPECT_FALSE(transport.receiveToFile(cut.url("/f"), m_content.size(), wide(target), 0));
@@ -249,10 +321,77 @@ TEST_F(ActiveTransport, ABodyCutShortLeavesEveryByteThatArrivedInTheFile)
         // The next try resumes where the held bytes end.
         NginxServer nginx(m_www);
         ActiveHttp second;
+        prepare(second);
         ASSERT_TRUE(second.receiveToFile(nginx.url("/file.bin"), m_content.size(), wide(target),
                                          arrived.size()));
         EXPECT_TRUE(ParceloraTest::readFile(target) == m_content);
     }
+}
+
+TEST_P(WrittenFile, AWholeFileAnsweringARangedRetryAfterACutStartsTheFileAgain)
+{
+    Delays::setDivisor(20);
+    const std::string size = std::to_string(m_content.size());
+    const std::string name = "data.bin";
+    // The first answer breaks off half way; the retry asks for the rest and
+    // gets the whole file from its first byte instead, which breaks off too.
+    const std::size_t half = m_content.size() / 2;
+    ScriptedServer cut("HTTP/1.1 200 OK\r\nContent-Length: " + size + "\r\n\r\n" +
+                       m_content.substr(0, half));
+    ActiveHttp first;
+    prepare(first);
+    EXPECT_FALSE(first.receiveToFile(cut.url("/f"), m_content.size(), wide(local(name)), 0));
+    ASSERT_TRUE(ParceloraTest::readFile(local(name)) == m_content.substr(0, half));
+
+    const std::size_t again = m_content.size() * 3 / 4;
+    ScriptedServer whole("HTTP/1.1 200 OK\r\nContent-Length: " + size + "\r\n\r\n" +
+                         m_content.substr(0, again));
+    ActiveHttp retry;
+    prepare(retry);
+    EXPECT_FALSE(retry.receiveToFile(whole.url("/f"), m_content.size(), wide(local(name)), half));
+    EXPECT_TRUE(ParceloraTest::readFile(local(name)) == m_content.substr(0, again));
+
+    NginxServer nginx(m_www);
+    ActiveHttp last;
+    prepare(last);
+    ASSERT_TRUE(
+        last.receiveToFile(nginx.url("/file.bin"), m_content.size(), wide(local(name)), again));
+    EXPECT_TRUE(ParceloraTest::readFile(local(name)) == m_content);
+}
+
+TEST_P(WrittenFile, APutStartedAgainFromTheFirstByteWritesOverWhatArrived)
+{
+    const int port = TestEnvironment::freeLoopbackPort();
+    HttpServer::setPorts({port});
+    HttpServer::start();
+    const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/t/again/data.bin";
+    const std::string target = local("data.bin");
+    PassiveHttp receiver;
+    prepare(receiver);
+    auto receiving = std::async(std::launch::async, [&] {
+        return receiver.receiveToFile(url, m_content.size(), wide(target), 0);
+    });
+    // The sender's first request carries the file's first 30%; its next
+    // starts again from the first byte with the whole file. Until the
+    // receiver has registered, curl's tries get 404 and are repeated.
+    const std::size_t first = m_content.size() * 3 / 10;
+    ParceloraTest::writeFile(local("first.part"), m_content.substr(0, first));
+    ParceloraTest::writeFile(local("whole"), m_content);
+    const std::vector<std::string> retry = {
+        "--retry", "20", "--retry-all-errors", "--retry-delay", "1", "-f", "-o", "/dev/null"};
+    std::vector<std::string> part = retry;
+    part.insert(part.end(), {"-H",
+                             "Content-Range: bytes 0-" + std::to_string(first - 1) + "/" +
+                                 std::to_string(m_content.size()),
+                             "-T", local("first.part"), url});
+    EXPECT_EQ(curl(part).exitCode, 0);
+    std::vector<std::string> whole = retry;
+    whole.insert(whole.end(), {"-T", local("whole"), url});
+    EXPECT_EQ(curl(whole).exitCode, 0);
+    EXPECT_TRUE(receiving.get());
+    EXPECT_TRUE(ParceloraTest::readFile(target) == m_content);
+    HttpServer::stop();
+    HttpServer::setPorts({});
 }
 
 TEST_F(ActiveTransport, RetriesUntilTheServerComesUp)

@@ -1,9 +1,9 @@
 #include "velkaro/service/PictureTransfer.h"
 
-#include "velkaro/runtime/Delays.h"
-#include "velkaro/runtime/Log.h"
 #include "velkaro/rest/ProxyStep.h"
 #include "velkaro/rest/TlsSettings.h"
+#include "velkaro/runtime/Delays.h"
+#include "velkaro/runtime/Log.h"
 #include "velkaro/transport/WideFile.h"
 
 #include <curl/curl.h>
@@ -136,7 +136,7 @@ bool readFileBytes(const std::wstring& path, std::vector<unsigned char>& bytes)
     std::size_t done = 0;
     while (done < bytes.size()) {
         const std::int64_t n =
-            file.read(reinterpret_cast<char*>(bytes.data()) + done, bytes.size() - done);
+            file.readAt(reinterpret_cast<char*>(bytes.data()) + done, bytes.size() - done, done);
         if (n < 0) {
             bytes.clear();
             return false;

@@ -78,11 +78,11 @@ int FileCallback::read(char* buffer, std::uint64_t offset, std::uint32_t length)
     bool end = false;
     {
         std::lock_guard<std::mutex> lock(m_state->file.mutex);
-        if (!openAt(WideFile::Mode::Read, offset, opened))
+        if (!open(WideFile::Mode::Read, opened))
             return -1;
-        n = m_state->file.file.read(buffer, wanted);
+        n = m_state->file.file.readAt(buffer, wanted, offset);
         if (n > 0) {
-            m_state->file.position += static_cast<std::uint64_t>(n);
+            m_state->file.position = offset + static_cast<std::uint64_t>(n);
             end = m_state->file.position == m_state->size;
         }
     }
@@ -112,17 +112,17 @@ int FileCallback::write(const char* data, std::uint64_t offset, std::uint32_t le
             // someone else's and is never emptied. A reopen, or a transfer
             // that goes on from bytes held, keeps the contents.
             const bool create = offset == 0 && !m_state->file.opened && !m_state->resumed;
-            if (!openAt(create ? WideFile::Mode::Create : WideFile::Mode::Write, offset, opened))
+            if (!open(create ? WideFile::Mode::Create : WideFile::Mode::Write, opened))
                 return -1;
             // Bytes only ever join what the file holds: a write past its end
             // would leave a gap that reads as zeros.
             if (offset > m_state->file.length)
                 return -1;
-            n = m_state->file.file.write(data, count);
+            n = m_state->file.file.writeAt(data, count, offset);
             if (n > 0) {
                 if (m_state->file.watch)
                     m_state->file.watch(data, offset, static_cast<std::size_t>(n));
-                m_state->file.position += static_cast<std::uint64_t>(n);
+                m_state->file.position = offset + static_cast<std::uint64_t>(n);
                 m_state->file.length = std::max(m_state->file.length, m_state->file.position);
             }
         }
@@ -133,28 +133,23 @@ int FileCallback::write(const char* data, std::uint64_t offset, std::uint32_t le
     return static_cast<int>(n);
 }
 
-bool FileCallback::openAt(WideFile::Mode mode, std::uint64_t offset, bool& opened)
+bool FileCallback::open(WideFile::Mode mode, bool& opened)
 {
-    if (!m_state->file.file.isOpen()) {
-        const Transfer::FileOpener& opener = m_state->owner->opener;
-        if (opener && mode != WideFile::Mode::Read) {
-            if (!opener(m_state->path, mode, m_state->file.file, m_state->file.watch))
-                return false;
-        } else if (!m_state->file.file.openNative(m_state->path, mode)) {
+    if (m_state->file.file.isOpen())
+        return true;
+    const Transfer::FileOpener& opener = m_state->owner->opener;
+    if (opener && mode != WideFile::Mode::Read) {
+        if (!opener(m_state->path, mode, m_state->file.file, m_state->file.watch))
             return false;
-        }
-        if (mode == WideFile::Mode::Create)
-            m_state->file.length = 0;
-        else if (!m_state->file.file.size(m_state->file.length))
-            return false;
-        m_state->file.opened = opened = true;
-        m_state->file.position = 0;
+    } else if (!m_state->file.file.openNative(m_state->path, mode)) {
+        return false;
     }
-    if (offset != m_state->file.position) {
-        if (!m_state->file.file.seek(offset))
-            return false;
-        m_state->file.position = offset;
-    }
+    if (mode == WideFile::Mode::Create)
+        m_state->file.length = 0;
+    else if (!m_state->file.file.size(m_state->file.length))
+        return false;
+    m_state->file.opened = opened = true;
+    m_state->file.position = 0;
     return true;
 }
 

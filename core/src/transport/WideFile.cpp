@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <utility>
 
 namespace Velkaro {
@@ -72,32 +73,35 @@ void WideFile::close()
     }
 }
 
-bool WideFile::seek(std::uint64_t offset)
+namespace {
+
+bool fitsOffset(std::uint64_t offset, std::size_t length)
 {
-    if (m_fd < 0 || offset > static_cast<std::uint64_t>(INT64_MAX))
-        return false;
-    return ::lseek(m_fd, static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(offset);
+    return offset <= static_cast<std::uint64_t>(INT64_MAX) - length;
 }
 
-std::int64_t WideFile::read(char* buffer, std::size_t length)
+} // namespace
+
+std::int64_t WideFile::readAt(char* buffer, std::size_t length, std::uint64_t offset)
 {
-    if (m_fd < 0)
+    if (m_fd < 0 || !fitsOffset(offset, length))
         return -1;
     for (;;) {
-        ssize_t n = ::read(m_fd, buffer, length);
+        const ssize_t n = ::pread(m_fd, buffer, length, static_cast<off_t>(offset));
         if (n < 0 && errno == EINTR)
             continue;
         return n;
     }
 }
 
-std::int64_t WideFile::write(const char* data, std::size_t length)
+std::int64_t WideFile::writeAt(const char* data, std::size_t length, std::uint64_t offset)
 {
-    if (m_fd < 0)
+    if (m_fd < 0 || !fitsOffset(offset, length))
         return -1;
     std::size_t done = 0;
     while (done < length) {
-        ssize_t n = ::write(m_fd, data + done, length - done);
+        const ssize_t n =
+            ::pwrite(m_fd, data + done, length - done, static_cast<off_t>(offset + done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)

@@ -42,9 +42,9 @@ public:
     Writer writer() const;
 
 private:
-    // With the file's lock held: opens the file in mode when it is not open
-    // and moves to offset. False when either fails.
-    bool openAt(WideFile::Mode mode, std::uint64_t offset, bool& opened);
+    // With the file's lock held: opens the file in mode when it is not
+    // open. False when that fails.
+    bool open(WideFile::Mode mode, bool& opened);
     void remember();
     void throttle();
 

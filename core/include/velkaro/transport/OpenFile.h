@@ -24,7 +24,8 @@ struct OpenFile
     WideFile file;
     // Told of every write, while the file is open; set by whoever opened it.
     WriteWatch watch;
-    // Where the next read or write lands without seeking.
+    // Where the last read or write ended; every read and write names its
+    // own offset.
     std::uint64_t position = 0;
     // The file has been opened once (a later open never empties it).
     bool opened = false;

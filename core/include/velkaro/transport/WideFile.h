@@ -38,12 +38,16 @@ public:
     // Takes over a descriptor opened elsewhere (closing the one held).
     void adopt(int fd);
 
-    // Absolute position; false when the descriptor cannot seek there.
-    bool seek(std::uint64_t offset);
-    // Up to length bytes; the count read, 0 at the end, -1 on failure.
-    std::int64_t read(char* buffer, std::size_t length);
-    // All length bytes, or -1 when any of them could not be written.
-    std::int64_t write(const char* data, std::size_t length);
+    // Reads and writes name their offset and never use or move the
+    // descriptor's position: a descriptor may be a copy of one that others
+    // read or write through, and copies share that position.
+    //
+    // Up to length bytes from offset; the count read, 0 at the end, -1 on
+    // failure.
+    std::int64_t readAt(char* buffer, std::size_t length, std::uint64_t offset);
+    // All length bytes at offset, or -1 when any of them could not be
+    // written.
+    std::int64_t writeAt(const char* data, std::size_t length, std::uint64_t offset);
     // The open file's current size; false when it cannot be read.
     bool size(std::uint64_t& size) const;
 
