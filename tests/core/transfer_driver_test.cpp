@@ -667,7 +667,7 @@ TEST_F(TransferDriverTest, ATemporaryFileRenamedMidRoundIsResumedAfterAKill)
     // The tracer knows the file by the path its descriptor leads to.
     const std::string renamed = fs::canonical(inbox).string() + "/big(1).bin.parcelora";
     ASSERT_NO_FATAL_FAILURE(
-        receiveUntilKilledAfter(data, sending.key, inbox, "write", renamed, [&] {
+        receiveUntilKilledAfter(data, sending.key, inbox, "pwrite64", renamed, [&] {
             if (!waitForFileSize(inbox + "/a.bin.parcelora", Size / 8))
                 return false;
             makeFile(inbox + "/big.bin.parcelora", theirs);
