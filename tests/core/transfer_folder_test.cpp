@@ -605,6 +605,35 @@ TEST_F(AFileResumesOnlyFromBytesOfTheSameFile, AFileDeliveredSinceAtTheNameOfAnE
          {""}});
 }
 
+// Only the whole of a file is removed: a prefix that agrees with the
+// leftover's says nothing of the rest, nor does an empty file.
+TEST_F(AFileResumesOnlyFromBytesOfTheSameFile,
+       AFileDeliveredSinceAtTheNameOfAnExpiredKeysLeftoverWithNoBirthTimes)
+{
+    run({[&] {
+             noBirthTimes();
+             expiredLeftover();
+             fs::remove(inbox + "/old.bin.parcelora");
+             makeFile(inbox + "/old.bin.parcelora", a, SenderTime);
+             return upload({stream(L"doc.txt", "world", SenderTime)});
+         },
+         {{"old.bin.parcelora", a}, {"doc.txt", "world"}},
+         {""}});
+}
+
+TEST_F(AFileResumesOnlyFromBytesOfTheSameFile, AnExpiredKeysEmptyLeftoverWithNoBirthTimes)
+{
+    run({[&] {
+             noBirthTimes();
+             makeFile(inbox + "/old.bin.parcelora", "");
+             EXPECT_TRUE(noteTemporary(stateDir, "123456", inbox, "old.bin.parcelora", a.size(),
+                                       SenderTime, SenderTime + 600));
+             return upload({stream(L"doc.txt", "world", SenderTime)});
+         },
+         {{"old.bin.parcelora", ""}, {"doc.txt", "world"}},
+         {""}});
+}
+
 TEST_F(AFileResumesOnlyFromBytesOfTheSameFile,
        TheFolderAwayWhileAnotherReceiveWithTheSameDataFolderRuns)
 {

@@ -182,10 +182,10 @@ bool DownloadTask::heldFacts(const FileState& file, std::uint64_t& size, int& ti
         const TemporaryRecords::Entry* entry = m_records.find(name);
         known = m_receiveFolder.ownFacts(name, facts);
         if (!known && entry) {
-            const std::optional<std::uint64_t> written =
+            const std::optional<ReceiveFolder::ProvenPrefix> written =
                 m_receiveFolder.written(name, entry->noted, facts);
             known = written.has_value();
-            facts.size = written.value_or(0);
+            facts.size = written ? written->length : 0;
         }
     } else {
         // A whole file where it belongs (or the user's, taken as received).

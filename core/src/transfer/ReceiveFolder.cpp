@@ -481,16 +481,17 @@ std::vector<std::string> ReceiveFolder::ownNames() const
     return names;
 }
 
-std::optional<std::uint64_t> ReceiveFolder::judge(int fd, const Facts& found,
-                                                  const NotedFile& noted, bool goneOn) const
+ReceiveFolder::Proof ReceiveFolder::judge(int fd, const Facts& found, const NotedFile& noted,
+                                          bool goneOn) const
 {
     const FileIdentity& made = noted.made;
     if (made.tellsFilesApart() && found.identity.tellsFilesApart() &&
         made.device == found.identity.device) {
+        const Proof all{ProvenPrefix{found.size}, ProvenWhole{found.size}};
         if (found.identity != made)
-            return std::nullopt;
+            return {};
         if (!goneOn)
-            return found.size;
+            return all;
         // The last stretch it still holds whole (a round that starts earlier
         // cuts it).
         std::uint64_t start = 0;
@@ -503,27 +504,30 @@ std::optional<std::uint64_t> ReceiveFolder::judge(int fd, const Facts& found,
             last = &stretch;
         }
         if (last && !StretchHasher::agrees(fd, start, *last))
-            return std::nullopt;
-        return found.size;
+            return {};
+        return all;
     }
     if (found.size == 0)
-        return 0;
+        return {ProvenPrefix{0}, std::nullopt};
     const std::uint64_t vouched = StretchHasher::vouched(fd, noted.stretches, found.size);
     if (vouched == 0)
-        return std::nullopt;
-    return vouched;
+        return {};
+    Proof proof{ProvenPrefix{vouched}, std::nullopt};
+    if (vouched == found.size)
+        proof.whole = ProvenWhole{found.size};
+    return proof;
 }
 
-std::optional<std::uint64_t> ReceiveFolder::judgeAt(const std::string& name, const NotedFile& noted,
-                                                    Hold hold, Descriptor& file, Facts& found) const
+ReceiveFolder::Proof ReceiveFolder::judgeAt(const std::string& name, const NotedFile& noted,
+                                            Hold hold, Descriptor& file, Facts& found) const
 {
     // Not blocked by whatever special file may stand at the name by now.
     file.reset(openBeneath(m_fd, name, (hold == Hold::Take ? O_RDWR : O_RDONLY) | O_NONBLOCK));
     if (file.get() < 0 || !regularFacts(file.get(), std::string(), found))
-        return std::nullopt;
+        return {};
     if ((hold == Hold::Take && !lockForWriting(file.get())) ||
         (hold == Hold::Look && heldElsewhere(file.get())))
-        return std::nullopt;
+        return {};
     const bool goneOn = hold != Hold::Placed;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -531,51 +535,52 @@ std::optional<std::uint64_t> ReceiveFolder::judgeAt(const std::string& name, con
         if (known != m_judged.end() && known->second.identity == found.identity &&
             known->second.size == found.size && known->second.changeNs == found.changeNs &&
             known->second.goneOn == goneOn && known->second.noted == noted)
-            return known->second.length;
+            return known->second.proof;
     }
-    const std::optional<std::uint64_t> length = judge(file.get(), found, noted, goneOn);
+    const Proof proof = judge(file.get(), found, noted, goneOn);
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_judged[name] = {found.identity, found.size, found.changeNs, noted, goneOn, length};
-    return length;
+    m_judged[name] = {found.identity, found.size, found.changeNs, noted, goneOn, proof};
+    return proof;
 }
 
-std::optional<std::uint64_t> ReceiveFolder::written(const std::string& name, const NotedFile& noted,
-                                                    Facts& found) const
+std::optional<ReceiveFolder::ProvenPrefix>
+ReceiveFolder::written(const std::string& name, const NotedFile& noted, Facts& found) const
 {
     Descriptor file;
-    return judgeAt(name, noted, Hold::Look, file, found);
+    return judgeAt(name, noted, Hold::Look, file, found).prefix;
 }
 
 bool ReceiveFolder::adopt(const std::string& name, const NotedFile& noted)
 {
     Descriptor file;
     Facts found;
-    const std::optional<std::uint64_t> length = judgeAt(name, noted, Hold::Take, file, found);
-    if (!length)
+    const std::optional<ProvenPrefix> proven = judgeAt(name, noted, Hold::Take, file, found).prefix;
+    if (!proven)
         return false;
+    const std::uint64_t length = proven->length;
     // Written through from now on: its status is that of any file written.
     const int status = ::fcntl(file.get(), F_GETFL);
     if (status < 0 || ::fcntl(file.get(), F_SETFL, status & ~O_NONBLOCK) != 0)
         return false;
     // Proven as far as length, and held: what lies beyond is nobody's word.
-    if (found.size > *length && ::ftruncate(file.get(), static_cast<off_t>(*length)) != 0)
+    if (found.size > length && ::ftruncate(file.get(), static_cast<off_t>(length)) != 0)
         return false;
     auto own = std::make_shared<OwnFile>();
     own->identity = found.identity;
     own->held.reset(file.release());
     NotedFile kept = noted;
-    kept.cut(*length);
+    kept.cut(length);
     own->hasher.resume(kept.stretches);
     std::lock_guard<std::mutex> lock(m_mutex);
     m_own[name] = std::move(own);
     return true;
 }
 
-bool ReceiveFolder::removeWritten(const std::string& name, const NotedFile& noted)
+bool ReceiveFolder::removeWhole(const std::string& name, const NotedFile& noted)
 {
     Descriptor file;
     Facts found;
-    if (!judgeAt(name, noted, Hold::Take, file, found))
+    if (!judgeAt(name, noted, Hold::Take, file, found).whole)
         return false;
     // Removed while held, and only while the name still leads to it.
     Descriptor owned;
@@ -590,8 +595,11 @@ bool ReceiveFolder::isPlaced(const std::string& name, const NotedFile& noted, st
                              Facts& found) const
 {
     Descriptor file;
-    const std::optional<std::uint64_t> length = judgeAt(name, noted, Hold::Placed, file, found);
-    return length && *length == size && found.size == size;
+    // Its bytes as noted, every one of them: an empty file has none that
+    // could differ.
+    const std::optional<ProvenPrefix> proven =
+        judgeAt(name, noted, Hold::Placed, file, found).prefix;
+    return proven && proven->length == size && found.size == size;
 }
 
 void ReceiveFolder::setIdentityView(std::function<void(FileIdentity&)> view)

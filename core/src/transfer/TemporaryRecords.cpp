@@ -384,16 +384,16 @@ bool expired(const Record& record)
     return record.expires != 0 && removable < std::time(nullptr);
 }
 
-// The key can be received no more: its download cannot go on. What it
-// wrote goes, where the folder proves it so; the files it put in place stay,
-// and so does whatever else took a name since. A folder that cannot be
-// reached now keeps what it holds.
+// The key can be received no more: its download cannot go on. A file it
+// wrote goes where the folder proves every byte of it the download's; the
+// files it put in place stay, and so does whatever else took a name since. A
+// folder that cannot be reached now keeps what it holds.
 void removeTemporaries(Record& record)
 {
     ReceiveFolder folder;
     if (folder.open(record.folder)) {
         for (const auto& [name, entry] : record.entries)
-            folder.removeWritten(name, entry.noted);
+            folder.removeWhole(name, entry.noted);
     }
     record.entries.clear();
     record.placed.clear();

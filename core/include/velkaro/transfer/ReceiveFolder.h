@@ -47,6 +47,21 @@ public:
         std::int64_t changeNs = 0;
         FileIdentity identity;
     };
+    // What an earlier run of the download is proven to have written of a
+    // file found (see judge), in the two kinds of answer there are, each for
+    // its own use. A prefix: the file's bytes from the first one up to
+    // length, which a download may go on from (0: an empty file, taken with
+    // nothing in it).
+    struct ProvenPrefix
+    {
+        std::uint64_t length = 0;
+    };
+    // The whole file: every byte of it up to its size, which alone lets a
+    // download remove it.
+    struct ProvenWhole
+    {
+        std::uint64_t size = 0;
+    };
     // Told of each stretch of a file's bytes completed as they are written,
     // with where it begins.
     using StretchDone = std::function<void(std::uint64_t start, const NotedFile::Stretch&)>;
@@ -94,17 +109,18 @@ public:
     // The names of the files this download made that are still its own.
     std::vector<std::string> ownNames() const;
 
-    // How many bytes of the file at name an earlier run of the download
+    // The bytes of the file at name that an earlier run of the download
     // wrote, by what it noted of it (see judge); none when the file there is
     // someone else's. Only looked at.
-    std::optional<std::uint64_t> written(const std::string& name, const NotedFile& noted,
-                                         Facts& facts) const;
+    std::optional<ProvenPrefix> written(const std::string& name, const NotedFile& noted,
+                                        Facts& facts) const;
     // Takes the file at name as this download's when an earlier run of it
     // wrote it (see written), cut back to the bytes vouched for.
     bool adopt(const std::string& name, const NotedFile& noted);
-    // Removes the file at name when an earlier run wrote it (see written);
-    // nothing is ever cut. False when it stays.
-    bool removeWritten(const std::string& name, const NotedFile& noted);
+    // Removes the file at name when an earlier run is proven to have written
+    // the whole of it (see ProvenWhole); a file proven only in part stays,
+    // and nothing is ever cut. False when it stays.
+    bool removeWhole(const std::string& name, const NotedFile& noted);
     // Whether the file at name is the one noted, put in place whole (size
     // bytes) by an earlier run (see judge), and what it holds.
     bool isPlaced(const std::string& name, const NotedFile& noted, std::uint64_t size,
@@ -169,10 +185,17 @@ private:
     // With own's mutex held: own, whole and waiting to be placed, held
     // through a descriptor that only reads from now on.
     void holdWhole(OwnFile& own, const std::string& name) const;
+    // What judge proves, of either kind; neither when the file is someone
+    // else's. A whole file is proven as far as its size.
+    struct Proof
+    {
+        std::optional<ProvenPrefix> prefix;
+        std::optional<ProvenWhole> whole;
+    };
     // Opens the file at name to be judged as hold says and judges it; the
     // file stays open in file.
-    std::optional<std::uint64_t> judgeAt(const std::string& name, const NotedFile& noted, Hold hold,
-                                         Descriptor& file, Facts& facts) const;
+    Proof judgeAt(const std::string& name, const NotedFile& noted, Hold hold, Descriptor& file,
+                  Facts& facts) const;
     // The one rule by which bytes found in the folder are known as the
     // download's own, for the file open as fd (found: its facts), by what an
     // earlier run noted of the file it wrote at that name. (A file another
@@ -187,12 +210,12 @@ private:
     //   numbers made anew at each mount), or the file made is not known, a
     //   byte is the download's only as far as the stretches noted as it was
     //   written vouch for every byte before it, checked from the first one,
-    //   up to the first stretch that does not agree. An empty file holds no
-    //   byte to vouch for: it is taken with nothing in it (a run killed
-    //   between making it and noting which file it is).
-    // How many bytes are the download's; none when the file is not.
-    std::optional<std::uint64_t> judge(int fd, const Facts& found, const NotedFile& noted,
-                                       bool goneOn) const;
+    //   up to the first stretch that does not agree; the file is proven
+    //   whole only where they vouch for every byte up to its size. An empty
+    //   file holds no byte to vouch for: it is taken with nothing in it (a
+    //   run killed between making it and noting which file it is), but not
+    //   proven whole: anyone's empty file looks the same.
+    Proof judge(int fd, const Facts& found, const NotedFile& noted, bool goneOn) const;
 
     int m_fd = -1;
     std::string m_canonical;
@@ -210,7 +233,7 @@ private:
         std::int64_t changeNs = 0;
         NotedFile noted;
         bool goneOn = false;
-        std::optional<std::uint64_t> length;
+        Proof proof;
     };
     mutable std::unordered_map<std::string, Judged> m_judged;
 };

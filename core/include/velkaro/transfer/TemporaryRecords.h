@@ -22,7 +22,7 @@ namespace Velkaro {
 // bytes the notes prove to be the download's (see ReceiveFolder::written):
 // whatever else stands at such a name belongs to someone else. A key can be
 // received only until it expires: a record of a key expired is removed with
-// the temporary files it proves its own.
+// the temporary files it proves its own to the last byte.
 //
 // A download takes the record when it starts and holds it (an advisory lock)
 // until it ends, so that two downloads of one key into one folder never write
