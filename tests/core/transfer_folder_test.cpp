@@ -395,9 +395,35 @@ protected:
         return {{"movie.bin.parcelora", b.substr(0, Gate)}, {"movie(1).bin", a}};
     }
 
+    // Receives a key of one small file into the folder while it takes new
+    // files but lets none be moved, until the receive notes that it puts the
+    // file in place, then cut off. Returns the key, and the record as it was
+    // then (what a kill before the move leaves) in record; the record stays
+    // as the receive left it. False where no folder can be made so.
+    bool smallFileCaughtBeforeItsMove(std::wstring& key, std::string& record)
+    {
+        key = upload({stream(L"f1.bin", small, SenderTime)});
+        fs::create_directories(inbox);
+        const MutableAtEnd mutableAtEnd(inbox);
+        if (!setAppendOnly(inbox, true))
+            return false;
+        auto receiver = makeReceiver(key, inbox);
+        TaskProbe receiving(*receiver);
+        receiving.start();
+        EXPECT_TRUE(ParceloraTest::waitUntil([&] {
+            record = ParceloraTest::readFile(recordPath(stateDir, key, inbox));
+            return record.find("\np ") != std::string::npos;
+        }));
+        receiver->cancel();
+        EXPECT_EQ(receiving.finish(), TransferTask::FINISHED_CANCEL);
+        return true;
+    }
+
     static constexpr std::uint64_t VersionGate = 300000;
     const std::string a = patternBytes(400000, 1);
     const std::string b = patternBytes(400000, 2);
+    // Under the first stretch that a receive notes.
+    const std::string small = patternBytes(30000, 4);
     std::string version;
     std::string inbox;
 };
@@ -542,6 +568,38 @@ TEST_F(AFileResumesOnlyFromBytesOfTheSameFile,
          },
          leftoverKept(),
          {""}});
+}
+
+// A small file whole in its temporary file, which a kill kept from being
+// moved: the next run places it under its own name, and nothing is left.
+TEST_F(AFileResumesOnlyFromBytesOfTheSameFile,
+       ASmallFileKilledBeforeTheNoteOfItsMoveWithNoBirthTimes)
+{
+    noBirthTimes();
+    std::wstring key;
+    std::string record;
+    if (!smallFileCaughtBeforeItsMove(key, record))
+        GTEST_SKIP() << "no folder here lets files be made but not moved";
+    ParceloraTest::writeFile(recordPath(stateDir, key, inbox),
+                             record.substr(0, record.find("\np ") + 1));
+    run({[&] { return key; }, {{"f1.bin", small}}, {}});
+}
+
+// The same once its move was noted, by a receive that noted the last short
+// stretch of a file only with its move (as earlier versions did).
+TEST_F(AFileResumesOnlyFromBytesOfTheSameFile,
+       ASmallFileKilledBetweenTheNoteOfItsMoveAndTheMoveWithNoBirthTimes)
+{
+    noBirthTimes();
+    std::wstring key;
+    std::string record;
+    if (!smallFileCaughtBeforeItsMove(key, record))
+        GTEST_SKIP() << "no folder here lets files be made but not moved";
+    const std::size_t stretch = record.find("\ns 0 " + std::to_string(small.size()) + " ");
+    if (stretch != std::string::npos)
+        record.erase(stretch + 1, record.find('\n', stretch + 1) - stretch);
+    ParceloraTest::writeFile(recordPath(stateDir, key, inbox), record);
+    run({[&] { return key; }, {{"f1.bin", small}}, {}});
 }
 
 TEST_F(AFileResumesOnlyFromBytesOfTheSameFile, TheLeftoverOfAKeyExpiredSince)

@@ -664,6 +664,14 @@ bool DownloadTask::openReceived(std::string& path, WideFile::Mode mode, WideFile
     if (path.compare(0, m_prefix.size(), m_prefix) != 0)
         return false;
     std::string name = path.substr(m_prefix.size());
+    // With its size its last stretch is noted as its last byte is written,
+    // however short: a run killed before the move knows the whole file.
+    std::uint64_t size = 0;
+    {
+        std::lock_guard<std::mutex> lock(filesMutex());
+        if (const FileState* receiving = m_naming.claimant(name, fileStates))
+            size = receiving->size;
+    }
     int fd;
     if (mode == WideFile::Mode::Create) {
         fd = claimTemporary(name);
@@ -677,15 +685,16 @@ bool DownloadTask::openReceived(std::string& path, WideFile::Mode mode, WideFile
     file.adopt(fd);
     // What the bytes show is noted as they are written: a later run knows
     // them by it where the file system cannot tell its files apart.
-    watch = m_receiveFolder.watch(name, [this, name](std::uint64_t start, const auto& stretch) {
-        // Not between the record's text and its store, which would lose it.
-        std::unique_lock<std::mutex> lock(filesMutex());
-        if (!m_records.noteStretch(name, start, stretch)) {
-            lock.unlock();
-            noResume(recordWriteFailure());
-            tellNoResume();
-        }
-    });
+    watch =
+        m_receiveFolder.watch(name, size, [this, name](std::uint64_t start, const auto& stretch) {
+            // Not between the record's text and its store, which would lose it.
+            std::unique_lock<std::mutex> lock(filesMutex());
+            if (!m_records.noteStretch(name, start, stretch)) {
+                lock.unlock();
+                noResume(recordWriteFailure());
+                tellNoResume();
+            }
+        });
     return true;
 }
 

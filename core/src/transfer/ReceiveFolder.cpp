@@ -371,11 +371,15 @@ void ReceiveFolder::holdWhole(OwnFile& own, const std::string& name) const
     own.writable = false;
 }
 
-WriteWatch ReceiveFolder::watch(const std::string& name, StretchDone done) const
+WriteWatch ReceiveFolder::watch(const std::string& name, std::uint64_t size, StretchDone done) const
 {
     std::shared_ptr<OwnFile> own = ownFile(name);
     if (!own)
         return {};
+    {
+        std::lock_guard<std::mutex> lock(own->mutex);
+        own->hasher.endsAt(size);
+    }
     return [own = std::move(own), done = std::move(done)](const char* data, std::uint64_t offset,
                                                           std::size_t length) {
         std::vector<std::pair<std::uint64_t, NotedFile::Stretch>> completed;

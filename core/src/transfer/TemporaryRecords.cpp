@@ -16,7 +16,9 @@
 #include <cstdlib>
 #include <ctime>
 #include <limits>
+#include <map>
 #include <memory>
+#include <tuple>
 #include <type_traits>
 
 namespace Velkaro {
@@ -139,6 +141,31 @@ bool readIdentity(const char*& next, FileIdentity& identity)
            readNumber(next, identity.birthNs);
 }
 
+// A file is noted as put in place, with the stretches of every byte of it,
+// before it is moved: a run killed before the move left it at its temporary
+// name, and the entry that names the file made there (the same identity,
+// and stretches that agree as far as they go) knows it by them.
+void givePlacedStretches(Record& record)
+{
+    std::map<std::tuple<std::uint64_t, std::uint64_t, std::int64_t>, NotedFile*> made;
+    for (auto& [name, entry] : record.entries) {
+        const FileIdentity& identity = entry.noted.made;
+        if (identity.known())
+            made[{identity.device, identity.inode, identity.birthNs}] = &entry.noted;
+    }
+    for (const auto& [sender, placed] : record.placed) {
+        const FileIdentity& identity = placed.noted.made;
+        const auto found = made.find({identity.device, identity.inode, identity.birthNs});
+        if (found == made.end())
+            continue;
+        std::vector<NotedFile::Stretch>& stretches = found->second->stretches;
+        const std::vector<NotedFile::Stretch>& whole = placed.noted.stretches;
+        if (whole.size() > stretches.size() &&
+            std::equal(stretches.begin(), stretches.end(), whole.begin()))
+            stretches = whole;
+    }
+}
+
 // A record that is no record at all names nobody. A note cut short by a
 // crash (its line unfinished) is the last thing in it, and is left out.
 // Notes made at once take their places before they are written: one that a
@@ -156,8 +183,10 @@ bool parse(const std::string& in, Record& record)
     for (;;) {
         at = std::min(in.find_first_not_of('\0', at), in.size());
         const std::size_t end = in.find('\n', at);
-        if (end == std::string::npos)
+        if (end == std::string::npos) {
+            givePlacedStretches(record);
             return true;
+        }
         // Numbers end in a space; a line ends in its name (none for "p" and
         // "e").
         const std::string line =

@@ -88,8 +88,9 @@ public:
     int openOwn(const std::string& name) const;
     // What tells the folder of bytes written through a descriptor of create
     // or openOwn, as they are written; done hears of every stretch they
-    // complete. Empty when the download has no file at name.
-    WriteWatch watch(const std::string& name, StretchDone done) const;
+    // complete, the last one, short or not, once the file holds size bytes
+    // (0: not known). Empty when the download has no file at name.
+    WriteWatch watch(const std::string& name, std::uint64_t size, StretchDone done) const;
     // Whether the file this download made is at name, and what it holds.
     bool ownFacts(const std::string& name, Facts& facts) const;
     // The file this download made at name (not looked at on disk).
