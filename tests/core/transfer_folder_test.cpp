@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -234,7 +235,11 @@ private:
 // this goes.
 struct IdentitiesAsRead
 {
-    ~IdentitiesAsRead() { Velkaro::ReceiveFolder::setIdentityView({}); }
+    ~IdentitiesAsRead()
+    {
+        Velkaro::ReceiveFolder::setIdentityView({});
+        Velkaro::ReceiveFolder::setFileSystemView({});
+    }
 };
 
 // Holds the record of key's receive into folder the way another receive
@@ -478,6 +483,23 @@ TEST_F(AFileResumesOnlyFromBytesOfTheSameFile,
                  ++identity.device;
                  ++identity.inode;
              });
+             return key;
+         },
+         {{"movie.bin", a}},
+         {"bytes=" + std::to_string(Gate) + "-"}});
+}
+
+// A FAT drive plugged in again keeps its device number and birth times, but
+// numbers its files anew.
+TEST_F(AFileResumesOnlyFromBytesOfTheSameFile,
+       TheLeftoverOnAFatDriveMountedAgainWithOnlyItsInodeChanged)
+{
+    run({[&] {
+             const std::wstring key = interruptedReceive(inbox, a);
+             Velkaro::ReceiveFolder::setFileSystemView(
+                 [](long& type) { type = MSDOS_SUPER_MAGIC; });
+             Velkaro::ReceiveFolder::setIdentityView(
+                 [](Velkaro::FileIdentity& identity) { ++identity.inode; });
              return key;
          },
          {{"movie.bin", a}},

@@ -3,8 +3,10 @@
 #include "velkaro/transfer/StretchHasher.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -63,8 +65,9 @@ namespace {
 // by part instead.
 std::atomic<bool> g_noOpenat2{false};
 
-// See setIdentityView.
+// See setIdentityView and setFileSystemView.
 std::function<void(FileIdentity&)> g_identityView;
+std::function<void(long&)> g_fileSystemView;
 
 // Opens name below dir, part by part, without following a link in any part.
 int openPartByPart(int dir, const std::string& name, int flags, mode_t mode)
@@ -157,6 +160,41 @@ bool regularFacts(int dir, const std::string& leaf, ReceiveFolder::Facts& facts,
     if (g_identityView)
         g_identityView(facts.identity);
     return true;
+}
+
+// Whether the file system that fd is on keeps the number (inode) of each of
+// its files for as long as the file lives, by the type it reports. Some make
+// a number up each time a file is looked up anew (at every mount, or once it
+// left the cache), and may give it to another file later: there a number
+// says nothing of which file it is.
+// - FAT (vfat, msdos) and exFAT keep no numbers: the kernel makes them from
+//   where a file's entry lies, or counts them up, at each mount.
+// - FUSE file systems (exFAT and NTFS drivers, sshfs and many others) show
+//   whatever numbers their program makes, which many count up anew.
+// - SMB shares (cifs, smb3) keep the server's numbers only where the server
+//   gives them and the mount asks for them, and make them up otherwise.
+// The others keep them on disk (ext4, xfs, btrfs, NTFS in the kernel,
+// HFS+, tmpfs while mounted) or take the server's (NFS). A type that cannot
+// be read counts as one that does not keep them: the stretches only ever
+// claim less.
+bool numbersLast(int fd)
+{
+    struct statfs facts;
+    if (::fstatfs(fd, &facts) != 0)
+        return false;
+    long type = static_cast<long>(facts.f_type);
+    if (g_fileSystemView)
+        g_fileSystemView(type);
+    switch (static_cast<unsigned long>(type)) {
+    case MSDOS_SUPER_MAGIC:
+    case EXFAT_SUPER_MAGIC:
+    case FUSE_SUPER_MAGIC:
+    case CIFS_SUPER_MAGIC:
+    case SMB2_SUPER_MAGIC:
+        return false;
+    default:
+        return true;
+    }
 }
 
 // Sets the lock of type by which a download holds a file (see the class
@@ -490,7 +528,7 @@ ReceiveFolder::Proof ReceiveFolder::judge(int fd, const Facts& found, const Note
 {
     const FileIdentity& made = noted.made;
     if (made.tellsFilesApart() && found.identity.tellsFilesApart() &&
-        made.device == found.identity.device) {
+        made.device == found.identity.device && numbersLast(fd)) {
         const Proof all{ProvenPrefix{found.size}, ProvenWhole{found.size}};
         if (found.identity != made)
             return {};
@@ -609,6 +647,11 @@ bool ReceiveFolder::isPlaced(const std::string& name, const NotedFile& noted, st
 void ReceiveFolder::setIdentityView(std::function<void(FileIdentity&)> view)
 {
     g_identityView = std::move(view);
+}
+
+void ReceiveFolder::setFileSystemView(std::function<void(long&)> view)
+{
+    g_fileSystemView = std::move(view);
 }
 
 int ReceiveFolder::place(const std::string& from, const std::string& to, std::uint64_t size,

@@ -160,6 +160,10 @@ public:
     // files anew at each mount, or keeps no birth times. Set while no
     // download runs; empty: as read.
     static void setIdentityView(std::function<void(FileIdentity&)> view);
+    // For tests: the type of the file system the files are on (as statfs
+    // gives it), as the view makes it. Set while no download runs; empty: as
+    // read.
+    static void setFileSystemView(std::function<void(long& type)> view);
 
 private:
     class Descriptor;
@@ -202,20 +206,21 @@ private:
     // earlier run noted of the file it wrote at that name. (A file another
     // download holds is that download's before any of this: see Hold.)
     // - Where the file system tells files apart (the same device, a birth
-    //   time on both), the identity decides: another file is someone else's
-    //   whatever its bytes; the very file made is the download's, all of it.
-    //   Its bytes are gone on from (goneOn) only while the last stretch noted
-    //   of them still holds what was noted: a file written over in place, as
-    //   a copy over it does, is the user's.
+    //   time on both, and a file system that keeps each file's number for
+    //   as long as the file lives), the identity decides: another file is
+    //   someone else's whatever its bytes; the very file made is the
+    //   download's, all of it. Its bytes are gone on from (goneOn) only
+    //   while the last stretch noted of them still holds what was noted: a
+    //   file written over in place, as a copy over it does, is the user's.
     // - Where it cannot (no birth time, a device number changed by a remount,
-    //   numbers made anew at each mount), or the file made is not known, a
-    //   byte is the download's only as far as the stretches noted as it was
-    //   written vouch for every byte before it, checked from the first one,
-    //   up to the first stretch that does not agree; the file is proven
-    //   whole only where they vouch for every byte up to its size. An empty
-    //   file holds no byte to vouch for: it is taken with nothing in it (a
-    //   run killed between making it and noting which file it is), but not
-    //   proven whole: anyone's empty file looks the same.
+    //   numbers made anew at each mount, as FAT does), or the file made is
+    //   not known, a byte is the download's only as far as the stretches
+    //   noted as it was written vouch for every byte before it, checked from
+    //   the first one, up to the first stretch that does not agree; the file
+    //   is proven whole only where they vouch for every byte up to its size.
+    //   An empty file holds no byte to vouch for: it is taken with nothing in
+    //   it (a run killed between making it and noting which file it is), but
+    //   not proven whole: anyone's empty file looks the same.
     Proof judge(int fd, const Facts& found, const NotedFile& noted, bool goneOn) const;
 
     int m_fd = -1;
