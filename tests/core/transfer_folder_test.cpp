@@ -800,6 +800,24 @@ TEST_F(AFileResumesOnlyFromBytesOfTheSameFile,
          {"bytes=" + std::to_string(Gate) + "-"}});
 }
 
+// The user edited a file put in place, keeping its size, while the receive
+// was cut off: the file stays as the user left it, time and all.
+TEST_F(AFileResumesOnlyFromBytesOfTheSameFile, AFileEditedInPlaceSinceKeepsTheUsersTime)
+{
+    const std::string picture = inbox + "/pic.jpg";
+    run({[&] {
+             const std::wstring key = interruptedReceive(
+                 inbox, a, {stream(L"pic.jpg", "the key's picture", SenderTime)});
+             const int fd = ::open(picture.c_str(), O_WRONLY | O_CLOEXEC);
+             EXPECT_EQ(::pwrite(fd, "THE", 3, 0), 3);
+             ::close(fd);
+             return key;
+         },
+         {{"pic.jpg", "THE key's picture"}, {"movie.bin", a}},
+         {"bytes=" + std::to_string(Gate) + "-"}});
+    EXPECT_NE(modificationTime(picture), SenderTime);
+}
+
 TEST_F(AFileResumesOnlyFromBytesOfTheSameFile, AUsersFileOfTheSameSizeWithOtherBytesAndTime)
 {
     run({[&] {

@@ -373,9 +373,11 @@ bool DownloadTask::adoptPlaced(FileState& file)
         !m_receiveFolder.isPlaced(placed->name, placed->noted, file.size, facts))
         return false;
     // A run killed between the move and setting the time left the file
-    // with the time it was written at.
+    // with the time it was written at. The sender's time goes only on the
+    // sender's bytes: a file the user changed since keeps the user's time.
     struct timespec times[2];
-    if (placedTimes(file, times) && facts.time != file.time)
+    if (placedTimes(file, times) && facts.time != file.time &&
+        m_receiveFolder.bytesAsNoted(placed->name, placed->noted, file.size))
         m_receiveFolder.setTimes(placed->name, placed->noted.made, times);
     m_naming.assignPaths(file, fromUtf8(placed->name), true, nullptr);
     file.placed = placed->noted;

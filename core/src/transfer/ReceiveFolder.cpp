@@ -644,6 +644,16 @@ bool ReceiveFolder::isPlaced(const std::string& name, const NotedFile& noted, st
     return proven && proven->length == size && found.size == size;
 }
 
+bool ReceiveFolder::bytesAsNoted(const std::string& name, const NotedFile& noted,
+                                 std::uint64_t size) const
+{
+    // Not blocked by whatever special file may stand at the name by now.
+    const Descriptor file(openBeneath(m_fd, name, O_RDONLY | O_NONBLOCK));
+    Facts found;
+    return file.get() >= 0 && regularFacts(file.get(), std::string(), found) &&
+           found.size == size && StretchHasher::vouched(file.get(), noted.stretches, size) == size;
+}
+
 void ReceiveFolder::setIdentityView(std::function<void(FileIdentity&)> view)
 {
     g_identityView = std::move(view);

@@ -126,6 +126,9 @@ public:
     // bytes) by an earlier run (see judge), and what it holds.
     bool isPlaced(const std::string& name, const NotedFile& noted, std::uint64_t size,
                   Facts& facts) const;
+    // Whether the file at name holds size bytes, every one of them as the
+    // stretches noted say, whatever its identity says: read back whole.
+    bool bytesAsNoted(const std::string& name, const NotedFile& noted, std::uint64_t size) const;
 
     // Moves the file this download made at from to the name to, when it
     // holds size bytes: never over what is there unless replace; then gives
