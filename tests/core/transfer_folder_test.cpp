@@ -730,6 +730,23 @@ TEST_F(AFileResumesOnlyFromBytesOfTheSameFile,
          {"bytes=" + std::to_string(Gate) + "-"}});
 }
 
+// An expired key's record waits while its folder is away, and is pruned
+// once a receive finds the folder back.
+TEST_F(AFileResumesOnlyFromBytesOfTheSameFile, AnExpiredKeysLeftoverInAFolderAwayForAWhile)
+{
+    run({[&] {
+             expiredLeftover();
+             fs::rename(inbox, inbox + ".away");
+             EXPECT_EQ(
+                 receive(upload({stream(L"doc.txt", "world", SenderTime)}), inbox + ".elsewhere"),
+                 TransferTask::FINISHED_SUCCESS);
+             fs::rename(inbox + ".away", inbox);
+             return upload({stream(L"doc.txt", "world", SenderTime)});
+         },
+         {{"doc.txt", "world"}},
+         {""}});
+}
+
 TEST_F(AFileResumesOnlyFromBytesOfTheSameFile,
        AFilePutInPlaceReplacedSinceByTheUsersOfItsSizeWithNoBirthTimes)
 {

@@ -356,17 +356,15 @@ int lockRecord(const std::string& path, bool holder, bool& busy)
     return -1;
 }
 
-// Whether a file the record names may still be there: also when the folder
-// cannot be reached now (a drive away), or a name cannot be looked at.
-bool anyFileLeft(const Record& record)
+// Whether the record's folder cannot be reached now: it is not there (a
+// drive away), or it is the mount point of a drive that is away, which the
+// files made on another device than the folder is on now, and none on it,
+// tell.
+bool folderAway(const Record& record)
 {
     struct stat facts;
-    if (record.entries.empty() && record.placed.empty())
-        return false;
     if (::stat(record.folder.c_str(), &facts) != 0 || !S_ISDIR(facts.st_mode))
         return true;
-    // Files made on another device than the folder is on now, and none on
-    // it: the folder is the mount point of a drive that is away.
     bool here = false;
     bool elsewhere = false;
     const auto madeOn = [&](const FileIdentity& made) {
@@ -377,8 +375,18 @@ bool anyFileLeft(const Record& record)
         madeOn(entry.second.noted.made);
     for (const auto& placed : record.placed)
         madeOn(placed.second.noted.made);
-    if (elsewhere && !here)
+    return elsewhere && !here;
+}
+
+// Whether a file the record names may still be there: also when the folder
+// cannot be reached now, or a name cannot be looked at.
+bool anyFileLeft(const Record& record)
+{
+    if (record.entries.empty() && record.placed.empty())
+        return false;
+    if (folderAway(record))
         return true;
+    struct stat facts;
     const auto there = [&](const std::string& name) {
         return ::lstat((record.folder + "/" + name).c_str(), &facts) == 0 ||
                (errno != ENOENT && errno != ENOTDIR);
@@ -415,15 +423,16 @@ bool expired(const Record& record)
 
 // The key can be received no more: its download cannot go on. A file it
 // wrote goes where the folder proves every byte of it the download's; the
-// files it put in place stay, and so does whatever else took a name since. A
-// folder that cannot be reached now keeps what it holds.
+// files it put in place stay, and so does whatever else took a name since.
+// The proof needs the folder: while it cannot be reached the record stays as
+// it is, to be pruned once it can.
 void removeTemporaries(Record& record)
 {
     ReceiveFolder folder;
-    if (folder.open(record.folder)) {
-        for (const auto& [name, entry] : record.entries)
-            folder.removeWhole(name, entry.noted);
-    }
+    if (folderAway(record) || !folder.open(record.folder))
+        return;
+    for (const auto& [name, entry] : record.entries)
+        folder.removeWhole(name, entry.noted);
     record.entries.clear();
     record.placed.clear();
 }

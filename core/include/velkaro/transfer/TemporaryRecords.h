@@ -31,7 +31,8 @@ namespace Velkaro {
 // change; a file made or put in place meanwhile is noted by lines added at
 // its end, and so is each stretch of a file's bytes as it arrives. It is
 // removed once nothing is left to go on from; a record of a download folder
-// that cannot be reached (a drive away) stays until its key expires.
+// that cannot be reached (a drive away) stays until its key expired and the
+// folder can be reached again.
 class TemporaryRecords
 {
 public:
