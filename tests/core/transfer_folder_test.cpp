@@ -624,6 +624,23 @@ TEST_F(AFileResumesOnlyFromBytesOfTheSameFile,
     run({[&] { return key; }, {{"f1.bin", small}}, {}});
 }
 
+// A leftover that something else holds with a lock stays, and the receive
+// says why the file comes under another name.
+TEST_F(AFileResumesOnlyFromBytesOfTheSameFile, ALeftoverSomethingElseHoldsWithALock)
+{
+    const LogLines log;
+    std::optional<HeldAsWritten> held;
+    run({[&] {
+             const std::wstring key = interruptedReceive(inbox, a);
+             held.emplace(inbox + "/movie.bin.parcelora");
+             return key;
+         },
+         {{"movie.bin.parcelora", a.substr(0, Gate)}, {"movie(1).bin", a}},
+         {""}});
+    EXPECT_EQ(log.containing("movie.bin.parcelora: held by another program with a lock").size(),
+              1u);
+}
+
 TEST_F(AFileResumesOnlyFromBytesOfTheSameFile, TheLeftoverOfAKeyExpiredSince)
 {
     run({[&] {

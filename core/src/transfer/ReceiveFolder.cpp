@@ -720,6 +720,13 @@ int ReceiveFolder::place(const std::string& from, const std::string& to, std::ui
     return 0;
 }
 
+bool ReceiveFolder::isHeldElsewhere(const std::string& name) const
+{
+    // Not blocked by whatever special file may stand at the name by now.
+    const Descriptor file(openBeneath(m_fd, name, O_RDONLY | O_NONBLOCK));
+    return file.get() >= 0 && heldElsewhere(file.get());
+}
+
 bool ReceiveFolder::exists(const std::string& name) const
 {
     Descriptor owned;

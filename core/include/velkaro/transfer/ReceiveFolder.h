@@ -146,6 +146,9 @@ public:
     bool setTimes(const std::string& name, const FileIdentity& identity,
                   const struct timespec times[2]) const;
 
+    // Whether something else holds the file at name with a lock, as a
+    // download holds its files (see the class comment).
+    bool isHeldElsewhere(const std::string& name) const;
     // Facts of the regular file at name; false when there is none.
     bool facts(const std::string& name, Facts& facts) const;
     // Whether anything is at name, or a link or file blocks a folder of it.
