@@ -54,6 +54,8 @@
 #include "WindowMenuCreator.h"
 #include "WritablePathChecker.h"
 
+#include "velkaro/runtime/OpenFileLimit.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QStringList>
@@ -244,6 +246,7 @@ void tearDown()
 
 int main(int argc, char** argv)
 {
+    Velkaro::raiseOpenFileLimit();
     SingleAppInstance app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     if (!app.isFirstInstance()) {

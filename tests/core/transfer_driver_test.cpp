@@ -13,6 +13,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/types.h>
 
 #include <algorithm>
@@ -880,4 +881,52 @@ TEST_F(TransferDriverTest, AFileTheFolderCannotCreateIsNamedWithTheSystemsReason
                                         "folder: operation not permitted\n"));
     EXPECT_THAT(received.err, Not(HasSubstr("stopped at")));
     EXPECT_EQ(sending.finish(), TransferTask::FINISHED_ERROR);
+}
+
+// Every whole file that waits for a folder that takes new files but lets
+// none be moved holds its file: many of them outnumber the descriptors a
+// process may have open by default, but not those the system allows it.
+TEST_F(TransferDriverTest, ManyWholeFilesWaitingOnTheFolderDoNotRunOutOfDescriptors)
+{
+    constexpr rlim_t Soft = 64;
+    constexpr int Files = 150;
+    struct rlimit limit;
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < 4 * Files)
+        GTEST_SKIP() << "the system allows too few open files: " << limit.rlim_max;
+    std::vector<std::wstring> paths;
+    for (int i = 0; i < Files; ++i) {
+        const std::string path = work + "/out/f" + std::to_string(i) + ".bin";
+        makeFile(path, patternBytes(1024, static_cast<unsigned>(i)));
+        paths.push_back(Velkaro::fromUtf8(path));
+    }
+    auto sender = makeSender(paths);
+    TaskProbe sending(*sender);
+    sending.start();
+    ASSERT_TRUE(sending.waitFor(TransferTask::PREPARING_UPDATED_KEY));
+
+    const std::string inbox = work + "/inbox";
+    fs::create_directories(inbox);
+    const MutableAtEnd mutableAtEnd(inbox);
+    if (!setAppendOnly(inbox, true))
+        GTEST_SKIP() << "the file system keeps no append-only flag";
+    std::vector<std::string> args = {"-c", "ulimit -Sn " + std::to_string(Soft) + " && exec \"$@\"",
+                                     "sh", driver()};
+    for (const std::string& arg : driverArgs(
+             work + "/receiver-data", {"receive", Velkaro::toUtf8(sending.key()), "--dir", inbox}))
+        args.push_back(arg);
+    const auto received = ChildProcess::run("sh", args, driverEnv());
+    EXPECT_EQ(received.exitCode, 1);
+    ASSERT_THAT(received.err, Not(HasSubstr("open files")));
+    // Each file waited whole until the receive gave up on the folder.
+    std::vector<std::string> unsaid;
+    for (int i = 0; i < Files; ++i) {
+        const std::string name = "f" + std::to_string(i) + ".bin";
+        if (received.err.find("\n" + name +
+                              ": cannot be moved into place: operation not "
+                              "permitted\n") == std::string::npos)
+            unsaid.push_back(name);
+    }
+    EXPECT_THAT(unsaid, IsEmpty()) << received.err;
+    sending.finish();
 }

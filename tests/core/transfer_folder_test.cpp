@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -234,7 +235,11 @@ private:
 // this goes.
 struct IdentitiesAsRead
 {
-    ~IdentitiesAsRead() { Velkaro::ReceiveFolder::setIdentityView({}); }
+    ~IdentitiesAsRead()
+    {
+        Velkaro::ReceiveFolder::setIdentityView({});
+        Velkaro::ReceiveFolder::setFileSystemView({});
+    }
 };
 
 // Holds the record of key's receive into folder the way another receive
@@ -279,34 +284,85 @@ private:
     ino_t m_inode = 0;
 };
 
-} // namespace
-
-TEST_F(TransferFolderTest, AFileResumesOnlyFromBytesOfTheSameFile)
+// What a receive of a key finds in the folder, left by an earlier run of it
+// or by others, and what it makes of it: one case each. A case leaves the
+// folder as it needs it and names the key; its receive must succeed, and the
+// folder afterwards, temporary files included, and the ranges asked for are
+// what the case says.
+class AFileResumesOnlyFromBytesOfTheSameFile : public TransferFolderTest
 {
-    const std::string a = patternBytes(400000, 1);
-    const std::string b = patternBytes(400000, 2);
-    const std::string longName = std::string(246, 'L') + ".bin";
-    // Past the first whole stretch of its bytes that a receive notes.
-    constexpr std::uint64_t LargeGate = 20 * 1024 * 1024;
-    const std::string large = patternBytes(LargeGate + 300000, 3);
-    std::uint64_t killedAt = Velkaro::StretchHasher::StretchLength;
-    std::uint64_t killedEarly = 0;
-    // A receive of bytes cut off as a kill leaves it (see interruptedReceive),
-    // on a drive mounted again since.
-    const auto killedOnADriveMountedAgain = [&](const std::string& inbox, const std::string& bytes,
-                                                std::uint64_t gate, std::uint64_t* killed) {
+protected:
+    struct Case
+    {
+        std::function<std::wstring()> prepare;
+        std::map<std::string, std::string> tree;
+        // The Range of each file request of the receive ("" for none).
+        std::vector<std::string> asked;
+        // Another receive looks at the key's record as the receive starts.
+        bool lookedAt = false;
+        // Where the receive resumes, when that is known only once the case
+        // prepared the folder (instead of asked).
+        const std::uint64_t* resumesAt = nullptr;
+    };
+
+    void SetUp() override
+    {
+        TransferFolderTest::SetUp();
+        inbox = work + "/inbox";
+        // Differs from a only in a stretch early on.
+        version = a;
+        version.replace(70000, 10000, b.substr(70000, 10000));
+    }
+
+    void run(const Case& row)
+    {
+        // What a case makes the file system show lasts until its receive
+        // ends.
+        const IdentitiesAsRead asRead;
+        const std::wstring key = row.prepare();
+        const std::size_t before = service->requests().size();
+
+        if (row.lookedAt) {
+            // The look ends once the receive waits for it (or has ended).
+            std::optional<RecordLooker> looker(std::in_place, stateDir, key, inbox);
+            auto receiver = makeReceiver(key, inbox);
+            TaskProbe receiving(*receiver);
+            receiving.start();
+            EXPECT_TRUE(ParceloraTest::waitUntil([&] { return looker->waitedFor(); }));
+            looker.reset();
+            EXPECT_EQ(receiving.finish(), TransferTask::FINISHED_SUCCESS);
+        } else {
+            EXPECT_EQ(receive(key, inbox), TransferTask::FINISHED_SUCCESS);
+        }
+        const auto tree = treeContents(inbox);
+        EXPECT_TRUE(tree == row.tree) << "found:\n"
+                                      << describe(tree) << "expected:\n"
+                                      << describe(row.tree);
+        if (row.resumesAt) {
+            EXPECT_GT(*row.resumesAt, 0u);
+            EXPECT_EQ(fileRequests(before),
+                      std::vector<std::string>{"bytes=" + std::to_string(*row.resumesAt) + "-"});
+        } else {
+            EXPECT_EQ(fileRequests(before), row.asked);
+        }
+    }
+
+    // A receive of bytes cut off as a kill leaves it (see
+    // interruptedReceive), on a drive mounted again since.
+    std::wstring killedOnADriveMountedAgain(const std::string& bytes, std::uint64_t gate,
+                                            std::uint64_t* killed)
+    {
         const std::wstring key = interruptedReceive(inbox, bytes, {}, gate, killed);
         Velkaro::ReceiveFolder::setIdentityView(
             [](Velkaro::FileIdentity& identity) { ++identity.device; });
         return key;
-    };
-    // Another version of movie.bin that differs only in a stretch early on;
-    // its leftover reaches past where the receive of a was cut off. (That
-    // receive put a file in place as well: its record stays meanwhile.)
-    std::string version = a;
-    version.replace(70000, 10000, b.substr(70000, 10000));
-    constexpr std::uint64_t VersionGate = 300000;
-    const auto anotherVersionsLeftover = [&](const std::string& inbox) {
+    }
+
+    // A leftover of another version of movie.bin that reaches past where the
+    // receive of a was cut off. (That receive put a file in place as well:
+    // its record stays meanwhile.)
+    std::wstring anotherVersionsLeftover()
+    {
         const std::wstring key = interruptedReceive(
             inbox, a, {stream(L"notes.txt", "the key's notes", SenderTime)}, VersionGate);
         // The user removes the leftover, and the other version comes by
@@ -314,81 +370,114 @@ TEST_F(TransferFolderTest, AFileResumesOnlyFromBytesOfTheSameFile)
         fs::remove(inbox + "/movie.bin.parcelora");
         interruptedReceive(inbox, version, {}, VersionGate + 50000);
         return key;
-    };
-    const auto noBirthTimes = [] {
+    }
+
+    static void noBirthTimes()
+    {
         Velkaro::ReceiveFolder::setIdentityView(
             [](Velkaro::FileIdentity& identity) { identity.birthNs = 0; });
-    };
+    }
+
     // A temporary file of an expired key, noted as its receive notes it.
-    const auto expiredLeftover = [&](const std::string& inbox) {
+    void expiredLeftover()
+    {
         makeFile(inbox + "/old.bin.parcelora", a.substr(0, Gate));
         EXPECT_TRUE(noteTemporary(stateDir, "123456", inbox, "old.bin.parcelora", a.size(),
                                   SenderTime, SenderTime + 600));
-    };
-    std::optional<HeldAsWritten> held;
-    struct Row
-    {
-        const char* name;
-        // Leaves the folder as the row needs it; the key to receive.
-        std::function<std::wstring(const std::string& inbox)> prepare;
-        // The folder afterwards, temporary files included.
-        std::function<std::map<std::string, std::string>(const std::string& inbox)> tree;
-        // The Range of each file request of the receive ("" for none).
-        std::vector<std::string> asked;
-        // Another receive looks at the key's record as the receive starts.
-        bool lookedAt = false;
-        // Where the receive resumes, when that is known only once the row
-        // prepared the folder (instead of asked).
-        const std::uint64_t* resumesAt = nullptr;
-    };
+    }
+
     // The user removed the leftover of a receive, and a receive of another
     // key into the folder (with a data folder of its own) made its file
     // there: it stays, and the file takes the next name.
-    const auto replaceLeftover = [&](const std::string& inbox) {
+    void replaceLeftover()
+    {
         makeFile(inbox + "/theirs", b.substr(0, Gate), SenderTime);
         fs::rename(inbox + "/theirs", inbox + "/movie.bin.parcelora");
-    };
-    const auto leftoverKept = [&](const std::string&) {
-        return std::map<std::string, std::string>{{"movie.bin.parcelora", b.substr(0, Gate)},
-                                                  {"movie(1).bin", a}};
-    };
-    const Row rows[] = {
-        {"a leftover temporary file of another key",
-         [&](const std::string& inbox) {
+    }
+
+    std::map<std::string, std::string> leftoverKept() const
+    {
+        return {{"movie.bin.parcelora", b.substr(0, Gate)}, {"movie(1).bin", a}};
+    }
+
+    // Receives a key of one small file into the folder while it takes new
+    // files but lets none be moved, until the receive notes that it puts the
+    // file in place, then cut off. Returns the key, and the record as it was
+    // then (what a kill before the move leaves) in record; the record stays
+    // as the receive left it. False where no folder can be made so.
+    bool smallFileCaughtBeforeItsMove(std::wstring& key, std::string& record)
+    {
+        key = upload({stream(L"f1.bin", small, SenderTime)});
+        fs::create_directories(inbox);
+        const MutableAtEnd mutableAtEnd(inbox);
+        if (!setAppendOnly(inbox, true))
+            return false;
+        auto receiver = makeReceiver(key, inbox);
+        TaskProbe receiving(*receiver);
+        receiving.start();
+        EXPECT_TRUE(ParceloraTest::waitUntil([&] {
+            record = ParceloraTest::readFile(recordPath(stateDir, key, inbox));
+            return record.find("\np ") != std::string::npos;
+        }));
+        receiver->cancel();
+        EXPECT_EQ(receiving.finish(), TransferTask::FINISHED_CANCEL);
+        return true;
+    }
+
+    static constexpr std::uint64_t VersionGate = 300000;
+    const std::string a = patternBytes(400000, 1);
+    const std::string b = patternBytes(400000, 2);
+    // Under the first stretch that a receive notes.
+    const std::string small = patternBytes(30000, 4);
+    std::string version;
+    std::string inbox;
+};
+
+} // namespace
+
+TEST_F(AFileResumesOnlyFromBytesOfTheSameFile, ALeftoverTemporaryFileOfAnotherKey)
+{
+    run({[&] {
              interruptedReceive(inbox, a);
              // Another sender's file of that name, size and time.
              return upload({stream(L"movie.bin", b, SenderTime)}, {}, &otherSender);
          },
-         [&](const std::string&) {
-             return std::map<std::string, std::string>{{"movie.bin.parcelora", a.substr(0, Gate)},
-                                                       {"movie(1).bin", b}};
-         },
-         {""}},
-        {"the same key sent again with a changed source",
-         [&](const std::string& inbox) {
+         {{"movie.bin.parcelora", a.substr(0, Gate)}, {"movie(1).bin", b}},
+         {""}});
+}
+
+TEST_F(AFileResumesOnlyFromBytesOfTheSameFile, TheSameKeySentAgainWithAChangedSource)
+{
+    run({[&] {
              const std::wstring key = interruptedReceive(inbox, a);
              return upload({stream(L"movie.bin", b, SenderTime + 60)}, key);
          },
-         [&](const std::string&) {
-             return std::map<std::string, std::string>{{"movie.bin", b}};
-         },
-         {""}},
-        {"the same key again after an interruption",
-         [&](const std::string& inbox) { return interruptedReceive(inbox, a); },
-         [&](const std::string&) {
-             return std::map<std::string, std::string>{{"movie.bin", a}};
-         },
-         {"bytes=" + std::to_string(Gate) + "-"}},
-        {"the leftover replaced since by another receive's bytes",
-         [&](const std::string& inbox) {
+         {{"movie.bin", b}},
+         {""}});
+}
+
+TEST_F(AFileResumesOnlyFromBytesOfTheSameFile, TheSameKeyAgainAfterAnInterruption)
+{
+    run({[&] { return interruptedReceive(inbox, a); },
+         {{"movie.bin", a}},
+         {"bytes=" + std::to_string(Gate) + "-"}});
+}
+
+TEST_F(AFileResumesOnlyFromBytesOfTheSameFile, TheLeftoverReplacedSinceByAnotherReceivesBytes)
+{
+    run({[&] {
              const std::wstring key = interruptedReceive(inbox, a);
-             replaceLeftover(inbox);
+             replaceLeftover();
              return key;
          },
-         leftoverKept,
-         {""}},
-        {"the leftover on a drive mounted again, which numbers its files anew",
-         [&](const std::string& inbox) {
+         leftoverKept(),
+         {""}});
+}
+
+TEST_F(AFileResumesOnlyFromBytesOfTheSameFile,
+       TheLeftoverOnADriveMountedAgainWhichNumbersItsFilesAnew)
+{
+    run({[&] {
              const std::wstring key = interruptedReceive(inbox, a);
              Velkaro::ReceiveFolder::setIdentityView([](Velkaro::FileIdentity& identity) {
                  ++identity.device;
@@ -396,52 +485,74 @@ TEST_F(TransferFolderTest, AFileResumesOnlyFromBytesOfTheSameFile)
              });
              return key;
          },
-         [&](const std::string&) {
-             return std::map<std::string, std::string>{{"movie.bin", a}};
+         {{"movie.bin", a}},
+         {"bytes=" + std::to_string(Gate) + "-"}});
+}
+
+// A FAT drive plugged in again keeps its device number and birth times, but
+// numbers its files anew.
+TEST_F(AFileResumesOnlyFromBytesOfTheSameFile,
+       TheLeftoverOnAFatDriveMountedAgainWithOnlyItsInodeChanged)
+{
+    run({[&] {
+             const std::wstring key = interruptedReceive(inbox, a);
+             Velkaro::ReceiveFolder::setFileSystemView(
+                 [](long& type) { type = MSDOS_SUPER_MAGIC; });
+             Velkaro::ReceiveFolder::setIdentityView(
+                 [](Velkaro::FileIdentity& identity) { ++identity.inode; });
+             return key;
          },
-         {"bytes=" + std::to_string(Gate) + "-"}},
-        {"the leftover of a receive killed, on a drive mounted again",
-         [&](const std::string& inbox) {
-             return killedOnADriveMountedAgain(inbox, large, LargeGate, &killedAt);
-         },
-         [&](const std::string&) {
-             return std::map<std::string, std::string>{{"movie.bin", large}};
-         },
+         {{"movie.bin", a}},
+         {"bytes=" + std::to_string(Gate) + "-"}});
+}
+
+TEST_F(AFileResumesOnlyFromBytesOfTheSameFile, TheLeftoverOfAReceiveKilledOnADriveMountedAgain)
+{
+    // Past the first whole stretch of its bytes that a receive notes.
+    constexpr std::uint64_t LargeGate = 20 * 1024 * 1024;
+    const std::string large = patternBytes(LargeGate + 300000, 3);
+    std::uint64_t killedAt = Velkaro::StretchHasher::StretchLength;
+    run({[&] { return killedOnADriveMountedAgain(large, LargeGate, &killedAt); },
+         {{"movie.bin", large}},
          {},
          false,
-         &killedAt},
-        {"the leftover of a receive killed early, on a drive mounted again",
-         [&](const std::string& inbox) {
-             return killedOnADriveMountedAgain(inbox, a, Gate, &killedEarly);
-         },
-         [&](const std::string&) {
-             return std::map<std::string, std::string>{{"movie.bin", a}};
-         },
+         &killedAt});
+}
+
+TEST_F(AFileResumesOnlyFromBytesOfTheSameFile, TheLeftoverOfAReceiveKilledEarlyOnADriveMountedAgain)
+{
+    std::uint64_t killedEarly = 0;
+    run({[&] { return killedOnADriveMountedAgain(a, Gate, &killedEarly); },
+         {{"movie.bin", a}},
          {},
          false,
-         &killedEarly},
-        {"another version's leftover that shares the stretch before where the receive stopped",
-         anotherVersionsLeftover,
-         [&](const std::string&) {
-             return std::map<std::string, std::string>{
-                 {"notes.txt", "the key's notes"},
-                 {"movie.bin.parcelora", version.substr(0, VersionGate + 50000)},
-                 {"movie(1).bin", a}};
-         },
-         {""}},
-        {"the same with no birth times",
-         [&](const std::string& inbox) {
+         &killedEarly});
+}
+
+TEST_F(AFileResumesOnlyFromBytesOfTheSameFile,
+       AnotherVersionsLeftoverThatSharesTheStretchBeforeWhereTheReceiveStopped)
+{
+    run({[&] { return anotherVersionsLeftover(); },
+         {{"notes.txt", "the key's notes"},
+          {"movie.bin.parcelora", version.substr(0, VersionGate + 50000)},
+          {"movie(1).bin", a}},
+         {""}});
+}
+
+TEST_F(AFileResumesOnlyFromBytesOfTheSameFile, AnotherVersionsLeftoverWithNoBirthTimes)
+{
+    run({[&] {
              noBirthTimes();
-             return anotherVersionsLeftover(inbox);
+             return anotherVersionsLeftover();
          },
-         [&](const std::string&) {
-             return std::map<std::string, std::string>{{"notes.txt", "the key's notes"},
-                                                       {"movie.bin", a}};
-         },
+         {{"notes.txt", "the key's notes"}, {"movie.bin", a}},
          // Taken up as far as its first stretch, the only one that agrees.
-         {"bytes=" + std::to_string(Velkaro::StretchHasher::FirstStretch) + "-"}},
-        {"the leftover's bytes changed since in place, its time kept",
-         [&](const std::string& inbox) {
+         {"bytes=" + std::to_string(Velkaro::StretchHasher::FirstStretch) + "-"}});
+}
+
+TEST_F(AFileResumesOnlyFromBytesOfTheSameFile, TheLeftoversBytesChangedSinceInPlaceItsTimeKept)
+{
+    run({[&] {
              const std::wstring key = interruptedReceive(inbox, a);
              const std::string temporary = inbox + "/movie.bin.parcelora";
              struct stat before;
@@ -453,20 +564,20 @@ TEST_F(TransferFolderTest, AFileResumesOnlyFromBytesOfTheSameFile)
              EXPECT_EQ(::utimensat(AT_FDCWD, temporary.c_str(), times, 0), 0);
              return key;
          },
-         [&](const std::string&) {
-             return std::map<std::string, std::string>{
-                 {"movie.bin.parcelora", a.substr(0, Gate - 7) + "changed"}, {"movie(1).bin", a}};
-         },
-         {""}},
-        {"another receive's leftover at a freed number given again, with no birth times",
-         [&](const std::string& inbox) {
-             Velkaro::ReceiveFolder::setIdentityView(
-                 [](Velkaro::FileIdentity& identity) { identity.birthNs = 0; });
+         {{"movie.bin.parcelora", a.substr(0, Gate - 7) + "changed"}, {"movie(1).bin", a}},
+         {""}});
+}
+
+TEST_F(AFileResumesOnlyFromBytesOfTheSameFile,
+       AnotherReceivesLeftoverAtAFreedNumberGivenAgainWithNoBirthTimes)
+{
+    run({[&] {
+             noBirthTimes();
              const std::wstring key = interruptedReceive(inbox, a);
              const std::string temporary = inbox + "/movie.bin.parcelora";
              struct stat ours;
              EXPECT_EQ(::stat(temporary.c_str(), &ours), 0);
-             replaceLeftover(inbox);
+             replaceLeftover();
              struct stat theirs;
              EXPECT_EQ(::stat(temporary.c_str(), &theirs), 0);
              Velkaro::ReceiveFolder::setIdentityView(
@@ -477,70 +588,153 @@ TEST_F(TransferFolderTest, AFileResumesOnlyFromBytesOfTheSameFile)
                  });
              return key;
          },
-         leftoverKept,
-         {""}},
-        {"the leftover of a key expired since",
-         [&](const std::string& inbox) {
-             makeFile(inbox + "/old.bin.parcelora", a.substr(0, Gate));
-             EXPECT_TRUE(noteTemporary(stateDir, "123456", inbox, "old.bin.parcelora", a.size(),
-                                       SenderTime, SenderTime + 600));
+         leftoverKept(),
+         {""}});
+}
+
+// A small file whole in its temporary file, which a kill kept from being
+// moved: the next run places it under its own name, and nothing is left.
+TEST_F(AFileResumesOnlyFromBytesOfTheSameFile,
+       ASmallFileKilledBeforeTheNoteOfItsMoveWithNoBirthTimes)
+{
+    noBirthTimes();
+    std::wstring key;
+    std::string record;
+    if (!smallFileCaughtBeforeItsMove(key, record))
+        GTEST_SKIP() << "no folder here lets files be made but not moved";
+    ParceloraTest::writeFile(recordPath(stateDir, key, inbox),
+                             record.substr(0, record.find("\np ") + 1));
+    run({[&] { return key; }, {{"f1.bin", small}}, {}});
+}
+
+// The same once its move was noted, by a receive that noted the last short
+// stretch of a file only with its move (as earlier versions did).
+TEST_F(AFileResumesOnlyFromBytesOfTheSameFile,
+       ASmallFileKilledBetweenTheNoteOfItsMoveAndTheMoveWithNoBirthTimes)
+{
+    noBirthTimes();
+    std::wstring key;
+    std::string record;
+    if (!smallFileCaughtBeforeItsMove(key, record))
+        GTEST_SKIP() << "no folder here lets files be made but not moved";
+    const std::size_t stretch = record.find("\ns 0 " + std::to_string(small.size()) + " ");
+    if (stretch != std::string::npos)
+        record.erase(stretch + 1, record.find('\n', stretch + 1) - stretch);
+    ParceloraTest::writeFile(recordPath(stateDir, key, inbox), record);
+    run({[&] { return key; }, {{"f1.bin", small}}, {}});
+}
+
+// A leftover that something else holds with a lock stays, and the receive
+// says why the file comes under another name.
+TEST_F(AFileResumesOnlyFromBytesOfTheSameFile, ALeftoverSomethingElseHoldsWithALock)
+{
+    const LogLines log;
+    std::optional<HeldAsWritten> held;
+    run({[&] {
+             const std::wstring key = interruptedReceive(inbox, a);
+             held.emplace(inbox + "/movie.bin.parcelora");
+             return key;
+         },
+         {{"movie.bin.parcelora", a.substr(0, Gate)}, {"movie(1).bin", a}},
+         {""}});
+    EXPECT_EQ(log.containing("movie.bin.parcelora: held by another program with a lock").size(),
+              1u);
+}
+
+TEST_F(AFileResumesOnlyFromBytesOfTheSameFile, TheLeftoverOfAKeyExpiredSince)
+{
+    run({[&] {
+             expiredLeftover();
              return upload({stream(L"doc.txt", "world", SenderTime)});
          },
-         [&](const std::string&) {
-             return std::map<std::string, std::string>{{"doc.txt", "world"}};
-         },
-         {""}},
-        {"the leftover of a key that expires after 2038",
-         [&](const std::string& inbox) {
+         {{"doc.txt", "world"}},
+         {""}});
+}
+
+TEST_F(AFileResumesOnlyFromBytesOfTheSameFile, TheLeftoverOfAKeyThatExpiresAfter2038)
+{
+    run({[&] {
              const std::wstring key = interruptedReceive(inbox, a, {}, Gate, nullptr, FarExpiry);
              EXPECT_NE(ParceloraTest::readFile(recordPath(stateDir, key, inbox))
                            .find("\ne " + std::to_string(FarExpiry) + "\n"),
                        std::string::npos);
              return key;
          },
-         [&](const std::string&) {
-             return std::map<std::string, std::string>{{"movie.bin", a}};
-         },
-         {"bytes=" + std::to_string(Gate) + "-"}},
-        {"the leftover of a key that expires at the end of time",
-         [&](const std::string& inbox) {
+         {{"movie.bin", a}},
+         {"bytes=" + std::to_string(Gate) + "-"}});
+}
+
+TEST_F(AFileResumesOnlyFromBytesOfTheSameFile, TheLeftoverOfAKeyThatExpiresAtTheEndOfTime)
+{
+    run({[&] {
              makeFile(inbox + "/old.bin.parcelora", a.substr(0, Gate));
              EXPECT_TRUE(noteTemporary(stateDir, "123456", inbox, "old.bin.parcelora", a.size(),
                                        SenderTime, std::numeric_limits<std::int64_t>::max()));
              return upload({stream(L"doc.txt", "world", SenderTime)});
          },
-         [&](const std::string&) {
-             return std::map<std::string, std::string>{{"old.bin.parcelora", a.substr(0, Gate)},
-                                                       {"doc.txt", "world"}};
-         },
-         {""}},
-        {"an expired key's leftover that another receive holds",
-         [&](const std::string& inbox) {
-             expiredLeftover(inbox);
+         {{"old.bin.parcelora", a.substr(0, Gate)}, {"doc.txt", "world"}},
+         {""}});
+}
+
+TEST_F(AFileResumesOnlyFromBytesOfTheSameFile, AnExpiredKeysLeftoverThatAnotherReceiveHolds)
+{
+    std::optional<HeldAsWritten> held;
+    run({[&] {
+             expiredLeftover();
              held.emplace(inbox + "/old.bin.parcelora");
              return upload({stream(L"doc.txt", "world", SenderTime)});
          },
-         [&](const std::string&) {
-             return std::map<std::string, std::string>{{"old.bin.parcelora", a.substr(0, Gate)},
-                                                       {"doc.txt", "world"}};
-         },
-         {""}},
-        {"a file delivered since at the name of an expired key's leftover",
-         [&](const std::string& inbox) {
-             expiredLeftover(inbox);
+         {{"old.bin.parcelora", a.substr(0, Gate)}, {"doc.txt", "world"}},
+         {""}});
+}
+
+TEST_F(AFileResumesOnlyFromBytesOfTheSameFile, AFileDeliveredSinceAtTheNameOfAnExpiredKeysLeftover)
+{
+    run({[&] {
+             expiredLeftover();
              // The user removed the leftover, and a receive put a file of
              // that name in its place: the whole of the file it was of.
              fs::remove(inbox + "/old.bin.parcelora");
              makeFile(inbox + "/old.bin.parcelora", a, SenderTime);
              return upload({stream(L"doc.txt", "world", SenderTime)});
          },
-         [&](const std::string&) {
-             return std::map<std::string, std::string>{{"old.bin.parcelora", a},
-                                                       {"doc.txt", "world"}};
+         {{"old.bin.parcelora", a}, {"doc.txt", "world"}},
+         {""}});
+}
+
+// Only the whole of a file is removed: a prefix that agrees with the
+// leftover's says nothing of the rest, nor does an empty file.
+TEST_F(AFileResumesOnlyFromBytesOfTheSameFile,
+       AFileDeliveredSinceAtTheNameOfAnExpiredKeysLeftoverWithNoBirthTimes)
+{
+    run({[&] {
+             noBirthTimes();
+             expiredLeftover();
+             fs::remove(inbox + "/old.bin.parcelora");
+             makeFile(inbox + "/old.bin.parcelora", a, SenderTime);
+             return upload({stream(L"doc.txt", "world", SenderTime)});
          },
-         {""}},
-        {"the folder away while another receive with the same data folder runs",
-         [&](const std::string& inbox) {
+         {{"old.bin.parcelora", a}, {"doc.txt", "world"}},
+         {""}});
+}
+
+TEST_F(AFileResumesOnlyFromBytesOfTheSameFile, AnExpiredKeysEmptyLeftoverWithNoBirthTimes)
+{
+    run({[&] {
+             noBirthTimes();
+             makeFile(inbox + "/old.bin.parcelora", "");
+             EXPECT_TRUE(noteTemporary(stateDir, "123456", inbox, "old.bin.parcelora", a.size(),
+                                       SenderTime, SenderTime + 600));
+             return upload({stream(L"doc.txt", "world", SenderTime)});
+         },
+         {{"old.bin.parcelora", ""}, {"doc.txt", "world"}},
+         {""}});
+}
+
+TEST_F(AFileResumesOnlyFromBytesOfTheSameFile,
+       TheFolderAwayWhileAnotherReceiveWithTheSameDataFolderRuns)
+{
+    run({[&] {
              const std::wstring key = interruptedReceive(inbox, a);
              fs::rename(inbox, inbox + ".away");
              EXPECT_EQ(
@@ -549,12 +743,31 @@ TEST_F(TransferFolderTest, AFileResumesOnlyFromBytesOfTheSameFile)
              fs::rename(inbox + ".away", inbox);
              return key;
          },
-         [&](const std::string&) {
-             return std::map<std::string, std::string>{{"movie.bin", a}};
+         {{"movie.bin", a}},
+         {"bytes=" + std::to_string(Gate) + "-"}});
+}
+
+// An expired key's record waits while its folder is away, and is pruned
+// once a receive finds the folder back.
+TEST_F(AFileResumesOnlyFromBytesOfTheSameFile, AnExpiredKeysLeftoverInAFolderAwayForAWhile)
+{
+    run({[&] {
+             expiredLeftover();
+             fs::rename(inbox, inbox + ".away");
+             EXPECT_EQ(
+                 receive(upload({stream(L"doc.txt", "world", SenderTime)}), inbox + ".elsewhere"),
+                 TransferTask::FINISHED_SUCCESS);
+             fs::rename(inbox + ".away", inbox);
+             return upload({stream(L"doc.txt", "world", SenderTime)});
          },
-         {"bytes=" + std::to_string(Gate) + "-"}},
-        {"a file put in place, replaced since by the user's of its size, with no birth times",
-         [&](const std::string& inbox) {
+         {{"doc.txt", "world"}},
+         {""}});
+}
+
+TEST_F(AFileResumesOnlyFromBytesOfTheSameFile,
+       AFilePutInPlaceReplacedSinceByTheUsersOfItsSizeWithNoBirthTimes)
+{
+    run({[&] {
              noBirthTimes();
              const std::wstring key = interruptedReceive(
                  inbox, a, {stream(L"pic.jpg", "the key's picture", SenderTime)});
@@ -574,14 +787,13 @@ TEST_F(TransferFolderTest, AFileResumesOnlyFromBytesOfTheSameFile)
                  });
              return key;
          },
-         [&](const std::string&) {
-             return std::map<std::string, std::string>{{"pic.jpg", "the user's photo!"},
-                                                       {"pic(1).jpg", "the key's picture"},
-                                                       {"movie.bin", a}};
-         },
-         {"", "bytes=" + std::to_string(Gate) + "-"}},
-        {"files the record says were put in place outside the folder",
-         [&](const std::string& inbox) {
+         {{"pic.jpg", "the user's photo!"}, {"pic(1).jpg", "the key's picture"}, {"movie.bin", a}},
+         {"", "bytes=" + std::to_string(Gate) + "-"}});
+}
+
+TEST_F(AFileResumesOnlyFromBytesOfTheSameFile, FilesTheRecordSaysWerePutInPlaceOutsideTheFolder)
+{
+    run({[&] {
              // Where the user keeps copies of the sender's files.
              const std::string outside = inbox + "-outside";
              fs::create_directories(inbox);
@@ -603,100 +815,82 @@ TEST_F(TransferFolderTest, AFileResumesOnlyFromBytesOfTheSameFile)
                      .empty());
              return key;
          },
-         [&](const std::string&) {
-             return std::map<std::string, std::string>{{"a.txt", "bytes of a.txt"},
-                                                       {"b.txt", "bytes of b.txt"},
-                                                       {"c.txt", "bytes of c.txt"}};
-         },
-         {"", "", ""}},
-        {"the same key again after a file was put in place under a numbered name",
-         [&](const std::string& inbox) {
+         {{"a.txt", "bytes of a.txt"}, {"b.txt", "bytes of b.txt"}, {"c.txt", "bytes of c.txt"}},
+         {"", "", ""}});
+}
+
+TEST_F(AFileResumesOnlyFromBytesOfTheSameFile,
+       TheSameKeyAgainAfterAFileWasPutInPlaceUnderANumberedName)
+{
+    run({[&] {
              makeFile(inbox + "/pic.jpg", "the user's own picture", SenderTime - 3600);
              return interruptedReceive(inbox, a,
                                        {stream(L"pic.jpg", "the key's picture", SenderTime)});
          },
-         [&](const std::string&) {
-             return std::map<std::string, std::string>{{"pic.jpg", "the user's own picture"},
-                                                       {"pic(1).jpg", "the key's picture"},
-                                                       {"movie.bin", a}};
-         },
+         {{"pic.jpg", "the user's own picture"},
+          {"pic(1).jpg", "the key's picture"},
+          {"movie.bin", a}},
          // The picture in place is not asked for at all.
-         {"bytes=" + std::to_string(Gate) + "-"}},
-        {"a user's file of the same size with other bytes and time",
-         [&](const std::string& inbox) {
+         {"bytes=" + std::to_string(Gate) + "-"}});
+}
+
+// The user edited a file put in place, keeping its size, while the receive
+// was cut off: the file stays as the user left it, time and all.
+TEST_F(AFileResumesOnlyFromBytesOfTheSameFile, AFileEditedInPlaceSinceKeepsTheUsersTime)
+{
+    const std::string picture = inbox + "/pic.jpg";
+    run({[&] {
+             const std::wstring key = interruptedReceive(
+                 inbox, a, {stream(L"pic.jpg", "the key's picture", SenderTime)});
+             const int fd = ::open(picture.c_str(), O_WRONLY | O_CLOEXEC);
+             EXPECT_EQ(::pwrite(fd, "THE", 3, 0), 3);
+             ::close(fd);
+             return key;
+         },
+         {{"pic.jpg", "THE key's picture"}, {"movie.bin", a}},
+         {"bytes=" + std::to_string(Gate) + "-"}});
+    EXPECT_NE(modificationTime(picture), SenderTime);
+}
+
+TEST_F(AFileResumesOnlyFromBytesOfTheSameFile, AUsersFileOfTheSameSizeWithOtherBytesAndTime)
+{
+    run({[&] {
              makeFile(inbox + "/doc.txt", "hello", SenderTime - 3600);
              return upload({stream(L"doc.txt", "world", SenderTime)});
          },
-         [&](const std::string&) {
-             return std::map<std::string, std::string>{{"doc.txt", "hello"},
-                                                       {"doc(1).txt", "world"}};
-         },
-         {""}},
-        {"a file received earlier",
-         [&](const std::string& inbox) {
+         {{"doc.txt", "hello"}, {"doc(1).txt", "world"}},
+         {""}});
+}
+
+TEST_F(AFileResumesOnlyFromBytesOfTheSameFile, AFileReceivedEarlier)
+{
+    run({[&] {
              const std::wstring key = upload({stream(L"doc.txt", "world", SenderTime)});
              EXPECT_EQ(receive(key, inbox), TransferTask::FINISHED_SUCCESS);
              return key;
          },
-         [&](const std::string&) {
-             return std::map<std::string, std::string>{{"doc.txt", "world"}};
-         },
+         {{"doc.txt", "world"}},
          // From its end: nothing.
-         {"bytes=5-"}},
-        {"a name that is another entry's hashed temporary name",
-         [&](const std::string& inbox) {
-             const std::string hashed =
-                 Velkaro::md5HexW(Velkaro::fromUtf8(inbox + "/" + longName)) + ".parcelora";
+         {"bytes=5-"}});
+}
+
+TEST_F(AFileResumesOnlyFromBytesOfTheSameFile, ANameThatIsAnotherEntrysHashedTemporaryName)
+{
+    const std::string longName = std::string(246, 'L') + ".bin";
+    const std::string hashed =
+        Velkaro::md5HexW(Velkaro::fromUtf8(inbox + "/" + longName)) + ".parcelora";
+    run({[&] {
              return upload({stream(Velkaro::fromUtf8(hashed), "first", SenderTime),
                             stream(Velkaro::fromUtf8(longName), "second", SenderTime)});
          },
-         [&](const std::string& inbox) {
-             const std::string hashed =
-                 Velkaro::md5HexW(Velkaro::fromUtf8(inbox + "/" + longName)) + ".parcelora";
-             return std::map<std::string, std::string>{
-                 {hashed, "first"}, {std::string(246, 'L') + "(1).bin", "second"}};
-         },
-         {"", ""}},
-        {"the same key again while another receive looks at its record",
-         [&](const std::string& inbox) { return interruptedReceive(inbox, a); },
-         [&](const std::string&) {
-             return std::map<std::string, std::string>{{"movie.bin", a}};
-         },
-         {"bytes=" + std::to_string(Gate) + "-"},
-         true},
-    };
-    int round = 0;
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        // What a row makes the file system show lasts until its receive ends.
-        const IdentitiesAsRead asRead;
-        const std::string inbox = work + "/inbox" + std::to_string(++round);
-        const std::wstring key = row.prepare(inbox);
-        const std::size_t before = service->requests().size();
+         {{hashed, "first"}, {std::string(246, 'L') + "(1).bin", "second"}},
+         {"", ""}});
+}
 
-        if (row.lookedAt) {
-            // The look ends once the receive waits for it (or has ended).
-            std::optional<RecordLooker> looker(std::in_place, stateDir, key, inbox);
-            auto receiver = makeReceiver(key, inbox);
-            TaskProbe receiving(*receiver);
-            receiving.start();
-            EXPECT_TRUE(ParceloraTest::waitUntil([&] { return looker->waitedFor(); }));
-            looker.reset();
-            EXPECT_EQ(receiving.finish(), TransferTask::FINISHED_SUCCESS);
-        } else {
-            EXPECT_EQ(receive(key, inbox), TransferTask::FINISHED_SUCCESS);
-        }
-        const auto tree = treeContents(inbox);
-        const auto expected = row.tree(inbox);
-        EXPECT_TRUE(tree == expected) << "found:\n"
-                                      << describe(tree) << "expected:\n"
-                                      << describe(expected);
-        if (row.resumesAt) {
-            EXPECT_GT(*row.resumesAt, 0u);
-            EXPECT_EQ(fileRequests(before),
-                      std::vector<std::string>{"bytes=" + std::to_string(*row.resumesAt) + "-"});
-        } else {
-            EXPECT_EQ(fileRequests(before), row.asked);
-        }
-    }
+TEST_F(AFileResumesOnlyFromBytesOfTheSameFile, TheSameKeyAgainWhileAnotherReceiveLooksAtItsRecord)
+{
+    run({[&] { return interruptedReceive(inbox, a); },
+         {{"movie.bin", a}},
+         {"bytes=" + std::to_string(Gate) + "-"},
+         true});
 }

@@ -2,6 +2,8 @@
 #include "commands/AccountCommands.h"
 #include "commands/Commands.h"
 
+#include "velkaro/runtime/OpenFileLimit.h"
+
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -76,6 +78,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "unknown command %s\n%s", rest[0].c_str(), kUsage);
         return 2;
     }
+    Velkaro::raiseOpenFileLimit();
     context.setUpCore();
     return it->second(context, std::vector<std::string>(rest.begin() + 1, rest.end()));
 }

@@ -182,10 +182,10 @@ bool DownloadTask::heldFacts(const FileState& file, std::uint64_t& size, int& ti
         const TemporaryRecords::Entry* entry = m_records.find(name);
         known = m_receiveFolder.ownFacts(name, facts);
         if (!known && entry) {
-            const std::optional<std::uint64_t> written =
+            const std::optional<ReceiveFolder::ProvenPrefix> written =
                 m_receiveFolder.written(name, entry->noted, facts);
             known = written.has_value();
-            facts.size = written.value_or(0);
+            facts.size = written ? written->length : 0;
         }
     } else {
         // A whole file where it belongs (or the user's, taken as received).
@@ -373,9 +373,11 @@ bool DownloadTask::adoptPlaced(FileState& file)
         !m_receiveFolder.isPlaced(placed->name, placed->noted, file.size, facts))
         return false;
     // A run killed between the move and setting the time left the file
-    // with the time it was written at.
+    // with the time it was written at. The sender's time goes only on the
+    // sender's bytes: a file the user changed since keeps the user's time.
     struct timespec times[2];
-    if (placedTimes(file, times) && facts.time != file.time)
+    if (placedTimes(file, times) && facts.time != file.time &&
+        m_receiveFolder.bytesAsNoted(placed->name, placed->noted, file.size))
         m_receiveFolder.setTimes(placed->name, placed->noted.made, times);
     m_naming.assignPaths(file, fromUtf8(placed->name), true, nullptr);
     file.placed = placed->noted;
@@ -664,6 +666,14 @@ bool DownloadTask::openReceived(std::string& path, WideFile::Mode mode, WideFile
     if (path.compare(0, m_prefix.size(), m_prefix) != 0)
         return false;
     std::string name = path.substr(m_prefix.size());
+    // With its size its last stretch is noted as its last byte is written,
+    // however short: a run killed before the move knows the whole file.
+    std::uint64_t size = 0;
+    {
+        std::lock_guard<std::mutex> lock(filesMutex());
+        if (const FileState* receiving = m_naming.claimant(name, fileStates))
+            size = receiving->size;
+    }
     int fd;
     if (mode == WideFile::Mode::Create) {
         fd = claimTemporary(name);
@@ -677,15 +687,16 @@ bool DownloadTask::openReceived(std::string& path, WideFile::Mode mode, WideFile
     file.adopt(fd);
     // What the bytes show is noted as they are written: a later run knows
     // them by it where the file system cannot tell its files apart.
-    watch = m_receiveFolder.watch(name, [this, name](std::uint64_t start, const auto& stretch) {
-        // Not between the record's text and its store, which would lose it.
-        std::unique_lock<std::mutex> lock(filesMutex());
-        if (!m_records.noteStretch(name, start, stretch)) {
-            lock.unlock();
-            noResume(recordWriteFailure());
-            tellNoResume();
-        }
-    });
+    watch =
+        m_receiveFolder.watch(name, size, [this, name](std::uint64_t start, const auto& stretch) {
+            // Not between the record's text and its store, which would lose it.
+            std::unique_lock<std::mutex> lock(filesMutex());
+            if (!m_records.noteStretch(name, start, stretch)) {
+                lock.unlock();
+                noResume(recordWriteFailure());
+                tellNoResume();
+            }
+        });
     return true;
 }
 

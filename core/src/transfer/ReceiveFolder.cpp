@@ -3,8 +3,10 @@
 #include "velkaro/transfer/StretchHasher.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -63,8 +65,9 @@ namespace {
 // by part instead.
 std::atomic<bool> g_noOpenat2{false};
 
-// See setIdentityView.
+// See setIdentityView and setFileSystemView.
 std::function<void(FileIdentity&)> g_identityView;
+std::function<void(long&)> g_fileSystemView;
 
 // Opens name below dir, part by part, without following a link in any part.
 int openPartByPart(int dir, const std::string& name, int flags, mode_t mode)
@@ -157,6 +160,41 @@ bool regularFacts(int dir, const std::string& leaf, ReceiveFolder::Facts& facts,
     if (g_identityView)
         g_identityView(facts.identity);
     return true;
+}
+
+// Whether the file system that fd is on keeps the number (inode) of each of
+// its files for as long as the file lives, by the type it reports. Some make
+// a number up each time a file is looked up anew (at every mount, or once it
+// left the cache), and may give it to another file later: there a number
+// says nothing of which file it is.
+// - FAT (vfat, msdos) and exFAT keep no numbers: the kernel makes them from
+//   where a file's entry lies, or counts them up, at each mount.
+// - FUSE file systems (exFAT and NTFS drivers, sshfs and many others) show
+//   whatever numbers their program makes, which many count up anew.
+// - SMB shares (cifs, smb3) keep the server's numbers only where the server
+//   gives them and the mount asks for them, and make them up otherwise.
+// The others keep them on disk (ext4, xfs, btrfs, NTFS in the kernel,
+// HFS+, tmpfs while mounted) or take the server's (NFS). A type that cannot
+// be read counts as one that does not keep them: the stretches only ever
+// claim less.
+bool numbersLast(int fd)
+{
+    struct statfs facts;
+    if (::fstatfs(fd, &facts) != 0)
+        return false;
+    long type = static_cast<long>(facts.f_type);
+    if (g_fileSystemView)
+        g_fileSystemView(type);
+    switch (static_cast<unsigned long>(type)) {
+    case MSDOS_SUPER_MAGIC:
+    case EXFAT_SUPER_MAGIC:
+    case FUSE_SUPER_MAGIC:
+    case CIFS_SUPER_MAGIC:
+    case SMB2_SUPER_MAGIC:
+        return false;
+    default:
+        return true;
+    }
 }
 
 // Sets the lock of type by which a download holds a file (see the class
@@ -371,11 +409,15 @@ void ReceiveFolder::holdWhole(OwnFile& own, const std::string& name) const
     own.writable = false;
 }
 
-WriteWatch ReceiveFolder::watch(const std::string& name, StretchDone done) const
+WriteWatch ReceiveFolder::watch(const std::string& name, std::uint64_t size, StretchDone done) const
 {
     std::shared_ptr<OwnFile> own = ownFile(name);
     if (!own)
         return {};
+    {
+        std::lock_guard<std::mutex> lock(own->mutex);
+        own->hasher.endsAt(size);
+    }
     return [own = std::move(own), done = std::move(done)](const char* data, std::uint64_t offset,
                                                           std::size_t length) {
         std::vector<std::pair<std::uint64_t, NotedFile::Stretch>> completed;
@@ -481,16 +523,17 @@ std::vector<std::string> ReceiveFolder::ownNames() const
     return names;
 }
 
-std::optional<std::uint64_t> ReceiveFolder::judge(int fd, const Facts& found,
-                                                  const NotedFile& noted, bool goneOn) const
+ReceiveFolder::Proof ReceiveFolder::judge(int fd, const Facts& found, const NotedFile& noted,
+                                          bool goneOn) const
 {
     const FileIdentity& made = noted.made;
     if (made.tellsFilesApart() && found.identity.tellsFilesApart() &&
-        made.device == found.identity.device) {
+        made.device == found.identity.device && numbersLast(fd)) {
+        const Proof all{ProvenPrefix{found.size}, ProvenWhole{found.size}};
         if (found.identity != made)
-            return std::nullopt;
+            return {};
         if (!goneOn)
-            return found.size;
+            return all;
         // The last stretch it still holds whole (a round that starts earlier
         // cuts it).
         std::uint64_t start = 0;
@@ -503,27 +546,30 @@ std::optional<std::uint64_t> ReceiveFolder::judge(int fd, const Facts& found,
             last = &stretch;
         }
         if (last && !StretchHasher::agrees(fd, start, *last))
-            return std::nullopt;
-        return found.size;
+            return {};
+        return all;
     }
     if (found.size == 0)
-        return 0;
+        return {ProvenPrefix{0}, std::nullopt};
     const std::uint64_t vouched = StretchHasher::vouched(fd, noted.stretches, found.size);
     if (vouched == 0)
-        return std::nullopt;
-    return vouched;
+        return {};
+    Proof proof{ProvenPrefix{vouched}, std::nullopt};
+    if (vouched == found.size)
+        proof.whole = ProvenWhole{found.size};
+    return proof;
 }
 
-std::optional<std::uint64_t> ReceiveFolder::judgeAt(const std::string& name, const NotedFile& noted,
-                                                    Hold hold, Descriptor& file, Facts& found) const
+ReceiveFolder::Proof ReceiveFolder::judgeAt(const std::string& name, const NotedFile& noted,
+                                            Hold hold, Descriptor& file, Facts& found) const
 {
     // Not blocked by whatever special file may stand at the name by now.
     file.reset(openBeneath(m_fd, name, (hold == Hold::Take ? O_RDWR : O_RDONLY) | O_NONBLOCK));
     if (file.get() < 0 || !regularFacts(file.get(), std::string(), found))
-        return std::nullopt;
+        return {};
     if ((hold == Hold::Take && !lockForWriting(file.get())) ||
         (hold == Hold::Look && heldElsewhere(file.get())))
-        return std::nullopt;
+        return {};
     const bool goneOn = hold != Hold::Placed;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -531,51 +577,52 @@ std::optional<std::uint64_t> ReceiveFolder::judgeAt(const std::string& name, con
         if (known != m_judged.end() && known->second.identity == found.identity &&
             known->second.size == found.size && known->second.changeNs == found.changeNs &&
             known->second.goneOn == goneOn && known->second.noted == noted)
-            return known->second.length;
+            return known->second.proof;
     }
-    const std::optional<std::uint64_t> length = judge(file.get(), found, noted, goneOn);
+    const Proof proof = judge(file.get(), found, noted, goneOn);
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_judged[name] = {found.identity, found.size, found.changeNs, noted, goneOn, length};
-    return length;
+    m_judged[name] = {found.identity, found.size, found.changeNs, noted, goneOn, proof};
+    return proof;
 }
 
-std::optional<std::uint64_t> ReceiveFolder::written(const std::string& name, const NotedFile& noted,
-                                                    Facts& found) const
+std::optional<ReceiveFolder::ProvenPrefix>
+ReceiveFolder::written(const std::string& name, const NotedFile& noted, Facts& found) const
 {
     Descriptor file;
-    return judgeAt(name, noted, Hold::Look, file, found);
+    return judgeAt(name, noted, Hold::Look, file, found).prefix;
 }
 
 bool ReceiveFolder::adopt(const std::string& name, const NotedFile& noted)
 {
     Descriptor file;
     Facts found;
-    const std::optional<std::uint64_t> length = judgeAt(name, noted, Hold::Take, file, found);
-    if (!length)
+    const std::optional<ProvenPrefix> proven = judgeAt(name, noted, Hold::Take, file, found).prefix;
+    if (!proven)
         return false;
+    const std::uint64_t length = proven->length;
     // Written through from now on: its status is that of any file written.
     const int status = ::fcntl(file.get(), F_GETFL);
     if (status < 0 || ::fcntl(file.get(), F_SETFL, status & ~O_NONBLOCK) != 0)
         return false;
     // Proven as far as length, and held: what lies beyond is nobody's word.
-    if (found.size > *length && ::ftruncate(file.get(), static_cast<off_t>(*length)) != 0)
+    if (found.size > length && ::ftruncate(file.get(), static_cast<off_t>(length)) != 0)
         return false;
     auto own = std::make_shared<OwnFile>();
     own->identity = found.identity;
     own->held.reset(file.release());
     NotedFile kept = noted;
-    kept.cut(*length);
+    kept.cut(length);
     own->hasher.resume(kept.stretches);
     std::lock_guard<std::mutex> lock(m_mutex);
     m_own[name] = std::move(own);
     return true;
 }
 
-bool ReceiveFolder::removeWritten(const std::string& name, const NotedFile& noted)
+bool ReceiveFolder::removeWhole(const std::string& name, const NotedFile& noted)
 {
     Descriptor file;
     Facts found;
-    if (!judgeAt(name, noted, Hold::Take, file, found))
+    if (!judgeAt(name, noted, Hold::Take, file, found).whole)
         return false;
     // Removed while held, and only while the name still leads to it.
     Descriptor owned;
@@ -590,13 +637,31 @@ bool ReceiveFolder::isPlaced(const std::string& name, const NotedFile& noted, st
                              Facts& found) const
 {
     Descriptor file;
-    const std::optional<std::uint64_t> length = judgeAt(name, noted, Hold::Placed, file, found);
-    return length && *length == size && found.size == size;
+    // Its bytes as noted, every one of them: an empty file has none that
+    // could differ.
+    const std::optional<ProvenPrefix> proven =
+        judgeAt(name, noted, Hold::Placed, file, found).prefix;
+    return proven && proven->length == size && found.size == size;
+}
+
+bool ReceiveFolder::bytesAsNoted(const std::string& name, const NotedFile& noted,
+                                 std::uint64_t size) const
+{
+    // Not blocked by whatever special file may stand at the name by now.
+    const Descriptor file(openBeneath(m_fd, name, O_RDONLY | O_NONBLOCK));
+    Facts found;
+    return file.get() >= 0 && regularFacts(file.get(), std::string(), found) &&
+           found.size == size && StretchHasher::vouched(file.get(), noted.stretches, size) == size;
 }
 
 void ReceiveFolder::setIdentityView(std::function<void(FileIdentity&)> view)
 {
     g_identityView = std::move(view);
+}
+
+void ReceiveFolder::setFileSystemView(std::function<void(long&)> view)
+{
+    g_fileSystemView = std::move(view);
 }
 
 int ReceiveFolder::place(const std::string& from, const std::string& to, std::uint64_t size,
@@ -653,6 +718,13 @@ int ReceiveFolder::place(const std::string& from, const std::string& to, std::ui
         ::utimensat(toDir, toLeaf.c_str(), times, AT_SYMLINK_NOFOLLOW);
     release(from);
     return 0;
+}
+
+bool ReceiveFolder::isHeldElsewhere(const std::string& name) const
+{
+    // Not blocked by whatever special file may stand at the name by now.
+    const Descriptor file(openBeneath(m_fd, name, O_RDONLY | O_NONBLOCK));
+    return file.get() >= 0 && heldElsewhere(file.get());
 }
 
 bool ReceiveFolder::exists(const std::string& name) const

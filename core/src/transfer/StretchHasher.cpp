@@ -156,7 +156,9 @@ void StretchHasher::hash(const char* data, std::size_t length,
 {
     while (length > 0) {
         const std::uint64_t start = m_stretches.empty() ? 0 : m_stretches.back().end;
-        const std::uint64_t end = endOfStretchAt(start);
+        std::uint64_t end = endOfStretchAt(start);
+        if (m_end > start && m_end < end)
+            end = m_end;
         const std::size_t n =
             static_cast<std::size_t>(std::min<std::uint64_t>(length, end - m_position));
         XXH3_64bits_update(m_state->hash.get(), data, n);

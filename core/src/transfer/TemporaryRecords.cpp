@@ -16,7 +16,9 @@
 #include <cstdlib>
 #include <ctime>
 #include <limits>
+#include <map>
 #include <memory>
+#include <tuple>
 #include <type_traits>
 
 namespace Velkaro {
@@ -139,6 +141,31 @@ bool readIdentity(const char*& next, FileIdentity& identity)
            readNumber(next, identity.birthNs);
 }
 
+// A file is noted as put in place, with the stretches of every byte of it,
+// before it is moved: a run killed before the move left it at its temporary
+// name, and the entry that names the file made there (the same identity,
+// and stretches that agree as far as they go) knows it by them.
+void givePlacedStretches(Record& record)
+{
+    std::map<std::tuple<std::uint64_t, std::uint64_t, std::int64_t>, NotedFile*> made;
+    for (auto& [name, entry] : record.entries) {
+        const FileIdentity& identity = entry.noted.made;
+        if (identity.known())
+            made[{identity.device, identity.inode, identity.birthNs}] = &entry.noted;
+    }
+    for (const auto& [sender, placed] : record.placed) {
+        const FileIdentity& identity = placed.noted.made;
+        const auto found = made.find({identity.device, identity.inode, identity.birthNs});
+        if (found == made.end())
+            continue;
+        std::vector<NotedFile::Stretch>& stretches = found->second->stretches;
+        const std::vector<NotedFile::Stretch>& whole = placed.noted.stretches;
+        if (whole.size() > stretches.size() &&
+            std::equal(stretches.begin(), stretches.end(), whole.begin()))
+            stretches = whole;
+    }
+}
+
 // A record that is no record at all names nobody. A note cut short by a
 // crash (its line unfinished) is the last thing in it, and is left out.
 // Notes made at once take their places before they are written: one that a
@@ -156,8 +183,10 @@ bool parse(const std::string& in, Record& record)
     for (;;) {
         at = std::min(in.find_first_not_of('\0', at), in.size());
         const std::size_t end = in.find('\n', at);
-        if (end == std::string::npos)
+        if (end == std::string::npos) {
+            givePlacedStretches(record);
             return true;
+        }
         // Numbers end in a space; a line ends in its name (none for "p" and
         // "e").
         const std::string line =
@@ -327,17 +356,15 @@ int lockRecord(const std::string& path, bool holder, bool& busy)
     return -1;
 }
 
-// Whether a file the record names may still be there: also when the folder
-// cannot be reached now (a drive away), or a name cannot be looked at.
-bool anyFileLeft(const Record& record)
+// Whether the record's folder cannot be reached now: it is not there (a
+// drive away), or it is the mount point of a drive that is away, which the
+// files made on another device than the folder is on now, and none on it,
+// tell.
+bool folderAway(const Record& record)
 {
     struct stat facts;
-    if (record.entries.empty() && record.placed.empty())
-        return false;
     if (::stat(record.folder.c_str(), &facts) != 0 || !S_ISDIR(facts.st_mode))
         return true;
-    // Files made on another device than the folder is on now, and none on
-    // it: the folder is the mount point of a drive that is away.
     bool here = false;
     bool elsewhere = false;
     const auto madeOn = [&](const FileIdentity& made) {
@@ -348,8 +375,18 @@ bool anyFileLeft(const Record& record)
         madeOn(entry.second.noted.made);
     for (const auto& placed : record.placed)
         madeOn(placed.second.noted.made);
-    if (elsewhere && !here)
+    return elsewhere && !here;
+}
+
+// Whether a file the record names may still be there: also when the folder
+// cannot be reached now, or a name cannot be looked at.
+bool anyFileLeft(const Record& record)
+{
+    if (record.entries.empty() && record.placed.empty())
+        return false;
+    if (folderAway(record))
         return true;
+    struct stat facts;
     const auto there = [&](const std::string& name) {
         return ::lstat((record.folder + "/" + name).c_str(), &facts) == 0 ||
                (errno != ENOENT && errno != ENOTDIR);
@@ -384,17 +421,18 @@ bool expired(const Record& record)
     return record.expires != 0 && removable < std::time(nullptr);
 }
 
-// The key can be received no more: its download cannot go on. What it
-// wrote goes, where the folder proves it so; the files it put in place stay,
-// and so does whatever else took a name since. A folder that cannot be
-// reached now keeps what it holds.
+// The key can be received no more: its download cannot go on. A file it
+// wrote goes where the folder proves every byte of it the download's; the
+// files it put in place stay, and so does whatever else took a name since.
+// The proof needs the folder: while it cannot be reached the record stays as
+// it is, to be pruned once it can.
 void removeTemporaries(Record& record)
 {
     ReceiveFolder folder;
-    if (folder.open(record.folder)) {
-        for (const auto& [name, entry] : record.entries)
-            folder.removeWritten(name, entry.noted);
-    }
+    if (folderAway(record) || !folder.open(record.folder))
+        return;
+    for (const auto& [name, entry] : record.entries)
+        folder.removeWhole(name, entry.noted);
     record.entries.clear();
     record.placed.clear();
 }

@@ -47,6 +47,21 @@ public:
         std::int64_t changeNs = 0;
         FileIdentity identity;
     };
+    // What an earlier run of the download is proven to have written of a
+    // file found (see judge), in the two kinds of answer there are, each for
+    // its own use. A prefix: the file's bytes from the first one up to
+    // length, which a download may go on from (0: an empty file, taken with
+    // nothing in it).
+    struct ProvenPrefix
+    {
+        std::uint64_t length = 0;
+    };
+    // The whole file: every byte of it up to its size, which alone lets a
+    // download remove it.
+    struct ProvenWhole
+    {
+        std::uint64_t size = 0;
+    };
     // Told of each stretch of a file's bytes completed as they are written,
     // with where it begins.
     using StretchDone = std::function<void(std::uint64_t start, const NotedFile::Stretch&)>;
@@ -73,8 +88,9 @@ public:
     int openOwn(const std::string& name) const;
     // What tells the folder of bytes written through a descriptor of create
     // or openOwn, as they are written; done hears of every stretch they
-    // complete. Empty when the download has no file at name.
-    WriteWatch watch(const std::string& name, StretchDone done) const;
+    // complete, the last one, short or not, once the file holds size bytes
+    // (0: not known). Empty when the download has no file at name.
+    WriteWatch watch(const std::string& name, std::uint64_t size, StretchDone done) const;
     // Whether the file this download made is at name, and what it holds.
     bool ownFacts(const std::string& name, Facts& facts) const;
     // The file this download made at name (not looked at on disk).
@@ -94,21 +110,25 @@ public:
     // The names of the files this download made that are still its own.
     std::vector<std::string> ownNames() const;
 
-    // How many bytes of the file at name an earlier run of the download
+    // The bytes of the file at name that an earlier run of the download
     // wrote, by what it noted of it (see judge); none when the file there is
     // someone else's. Only looked at.
-    std::optional<std::uint64_t> written(const std::string& name, const NotedFile& noted,
-                                         Facts& facts) const;
+    std::optional<ProvenPrefix> written(const std::string& name, const NotedFile& noted,
+                                        Facts& facts) const;
     // Takes the file at name as this download's when an earlier run of it
     // wrote it (see written), cut back to the bytes vouched for.
     bool adopt(const std::string& name, const NotedFile& noted);
-    // Removes the file at name when an earlier run wrote it (see written);
-    // nothing is ever cut. False when it stays.
-    bool removeWritten(const std::string& name, const NotedFile& noted);
+    // Removes the file at name when an earlier run is proven to have written
+    // the whole of it (see ProvenWhole); a file proven only in part stays,
+    // and nothing is ever cut. False when it stays.
+    bool removeWhole(const std::string& name, const NotedFile& noted);
     // Whether the file at name is the one noted, put in place whole (size
     // bytes) by an earlier run (see judge), and what it holds.
     bool isPlaced(const std::string& name, const NotedFile& noted, std::uint64_t size,
                   Facts& facts) const;
+    // Whether the file at name holds size bytes, every one of them as the
+    // stretches noted say, whatever its identity says: read back whole.
+    bool bytesAsNoted(const std::string& name, const NotedFile& noted, std::uint64_t size) const;
 
     // Moves the file this download made at from to the name to, when it
     // holds size bytes: never over what is there unless replace; then gives
@@ -126,6 +146,9 @@ public:
     bool setTimes(const std::string& name, const FileIdentity& identity,
                   const struct timespec times[2]) const;
 
+    // Whether something else holds the file at name with a lock, as a
+    // download holds its files (see the class comment).
+    bool isHeldElsewhere(const std::string& name) const;
     // Facts of the regular file at name; false when there is none.
     bool facts(const std::string& name, Facts& facts) const;
     // Whether anything is at name, or a link or file blocks a folder of it.
@@ -143,6 +166,10 @@ public:
     // files anew at each mount, or keeps no birth times. Set while no
     // download runs; empty: as read.
     static void setIdentityView(std::function<void(FileIdentity&)> view);
+    // For tests: the type of the file system the files are on (as statfs
+    // gives it), as the view makes it. Set while no download runs; empty: as
+    // read.
+    static void setFileSystemView(std::function<void(long& type)> view);
 
 private:
     class Descriptor;
@@ -169,30 +196,38 @@ private:
     // With own's mutex held: own, whole and waiting to be placed, held
     // through a descriptor that only reads from now on.
     void holdWhole(OwnFile& own, const std::string& name) const;
+    // What judge proves, of either kind; neither when the file is someone
+    // else's. A whole file is proven as far as its size.
+    struct Proof
+    {
+        std::optional<ProvenPrefix> prefix;
+        std::optional<ProvenWhole> whole;
+    };
     // Opens the file at name to be judged as hold says and judges it; the
     // file stays open in file.
-    std::optional<std::uint64_t> judgeAt(const std::string& name, const NotedFile& noted, Hold hold,
-                                         Descriptor& file, Facts& facts) const;
+    Proof judgeAt(const std::string& name, const NotedFile& noted, Hold hold, Descriptor& file,
+                  Facts& facts) const;
     // The one rule by which bytes found in the folder are known as the
     // download's own, for the file open as fd (found: its facts), by what an
     // earlier run noted of the file it wrote at that name. (A file another
     // download holds is that download's before any of this: see Hold.)
     // - Where the file system tells files apart (the same device, a birth
-    //   time on both), the identity decides: another file is someone else's
-    //   whatever its bytes; the very file made is the download's, all of it.
-    //   Its bytes are gone on from (goneOn) only while the last stretch noted
-    //   of them still holds what was noted: a file written over in place, as
-    //   a copy over it does, is the user's.
+    //   time on both, and a file system that keeps each file's number for
+    //   as long as the file lives), the identity decides: another file is
+    //   someone else's whatever its bytes; the very file made is the
+    //   download's, all of it. Its bytes are gone on from (goneOn) only
+    //   while the last stretch noted of them still holds what was noted: a
+    //   file written over in place, as a copy over it does, is the user's.
     // - Where it cannot (no birth time, a device number changed by a remount,
-    //   numbers made anew at each mount), or the file made is not known, a
-    //   byte is the download's only as far as the stretches noted as it was
-    //   written vouch for every byte before it, checked from the first one,
-    //   up to the first stretch that does not agree. An empty file holds no
-    //   byte to vouch for: it is taken with nothing in it (a run killed
-    //   between making it and noting which file it is).
-    // How many bytes are the download's; none when the file is not.
-    std::optional<std::uint64_t> judge(int fd, const Facts& found, const NotedFile& noted,
-                                       bool goneOn) const;
+    //   numbers made anew at each mount, as FAT does), or the file made is
+    //   not known, a byte is the download's only as far as the stretches
+    //   noted as it was written vouch for every byte before it, checked from
+    //   the first one, up to the first stretch that does not agree; the file
+    //   is proven whole only where they vouch for every byte up to its size.
+    //   An empty file holds no byte to vouch for: it is taken with nothing in
+    //   it (a run killed between making it and noting which file it is), but
+    //   not proven whole: anyone's empty file looks the same.
+    Proof judge(int fd, const Facts& found, const NotedFile& noted, bool goneOn) const;
 
     int m_fd = -1;
     std::string m_canonical;
@@ -210,7 +245,7 @@ private:
         std::int64_t changeNs = 0;
         NotedFile noted;
         bool goneOn = false;
-        std::optional<std::uint64_t> length;
+        Proof proof;
     };
     mutable std::unordered_map<std::string, Judged> m_judged;
 };

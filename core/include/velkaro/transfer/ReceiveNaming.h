@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace Velkaro {
@@ -117,6 +118,8 @@ private:
     std::unordered_map<std::wstring, std::wstring> m_folderNames;
     // Temporary names and their files, made when a claim first fails.
     std::unordered_map<std::string, FileState*> m_byTemporary;
+    // Leftovers of an earlier run found held by something else, once said.
+    mutable std::unordered_set<std::string> m_heldSaid;
 };
 
 } // namespace Velkaro

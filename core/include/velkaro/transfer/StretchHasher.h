@@ -14,7 +14,9 @@ namespace Velkaro {
 // receive notes of a file to know it again (see NotedFile). Stretches end at
 // fixed places, so that a later run can check them one by one: a short first
 // one, so that a receive cut off early has something to go on from, then at
-// every 16 MiB; the last ends with what was written.
+// every 16 MiB; the last ends with what was written, or, where the file's
+// end is known, there: it is complete, however short, as soon as the file
+// is whole.
 //
 // Bytes before a write that were not seen (written in an earlier run, or
 // rewritten out of order) are read from the file instead. Not thread-safe.
@@ -33,6 +35,8 @@ public:
 
     // Goes on from the stretches noted of the file's first bytes.
     void resume(const std::vector<Stretch>& noted);
+    // The file is whole at size bytes (0: not known).
+    void endsAt(std::uint64_t size) { m_end = size; }
     // length bytes written at offset into the file that fd reads. Appends to
     // done each stretch they complete, with where it begins; false when the
     // bytes before them could not be read (nothing more is noted of the file
@@ -71,6 +75,8 @@ private:
     // The bytes before a write could not be read: nothing is noted until
     // the stretches are written again from where they end.
     bool m_lost = false;
+    // See endsAt.
+    std::uint64_t m_end = 0;
 };
 
 } // namespace Velkaro

@@ -22,7 +22,7 @@ namespace Velkaro {
 // bytes the notes prove to be the download's (see ReceiveFolder::written):
 // whatever else stands at such a name belongs to someone else. A key can be
 // received only until it expires: a record of a key expired is removed with
-// the temporary files it proves its own.
+// the temporary files it proves its own to the last byte.
 //
 // A download takes the record when it starts and holds it (an advisory lock)
 // until it ends, so that two downloads of one key into one folder never write
@@ -31,7 +31,8 @@ namespace Velkaro {
 // change; a file made or put in place meanwhile is noted by lines added at
 // its end, and so is each stretch of a file's bytes as it arrives. It is
 // removed once nothing is left to go on from; a record of a download folder
-// that cannot be reached (a drive away) stays until its key expires.
+// that cannot be reached (a drive away) stays until its key expired and the
+// folder can be reached again.
 class TemporaryRecords
 {
 public:
