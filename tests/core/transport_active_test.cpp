@@ -104,7 +104,7 @@ protected:
                 if (fd < 0)
                     return false;
                 file.adopt(fd);
-                watch = m_folder.watch(name, [](std::uint64_t, const NotedFile::Stretch&) {});
+                watch = m_folder.watch(name, 0, [](std::uint64_t, const NotedFile::Stretch&) {});
                 return true;
             });
     }
