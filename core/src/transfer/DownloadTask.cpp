@@ -308,6 +308,15 @@ void DownloadTask::storeRecord()
 
 void DownloadTask::finishRecord(bool complete)
 {
+    if (m_preparingCut && keepsUnfinishedFiles() && m_records.isHeld()) {
+        // What the record names was not all looked at: it stays as it is
+        // (with whatever this run noted of its own files since), for the
+        // next run to judge.
+        m_records.release(false);
+        for (const std::string& name : m_receiveFolder.ownNames())
+            m_receiveFolder.release(name);
+        return;
+    }
     std::string text;
     {
         // Once all is in place nothing of it is to be gone on from.
@@ -346,6 +355,8 @@ DownloadTask::HeldBytes DownloadTask::judgeHeldBytes(const FileState& file, cons
     if (!entry)
         return HeldBytes::Foreign;
     if (!m_receiveFolder.adopt(name, entry->noted)) {
+        if (m_receiveFolder.readingStopped())
+            return HeldBytes::Undecided;
         // Another file took the name since, or the bytes there are not
         // those written: whoever made them owns them.
         m_records.forget(name);
@@ -364,12 +375,19 @@ DownloadTask::HeldBytes DownloadTask::judgeHeldBytes(const FileState& file, cons
     return HeldBytes::Dropped;
 }
 
-bool DownloadTask::adoptPlaced(FileState& file)
+const TemporaryRecords::Placed* DownloadTask::placedNote(const FileState& file) const
 {
     const TemporaryRecords::Placed* placed = m_records.placed(toUtf8(file.name));
+    if (!placed || placed->size != file.size || placed->time != file.time)
+        return nullptr;
+    return placed;
+}
+
+bool DownloadTask::adoptPlaced(FileState& file)
+{
+    const TemporaryRecords::Placed* placed = placedNote(file);
     ReceiveFolder::Facts facts;
-    if (!placed || placed->size != file.size || placed->time != file.time ||
-        m_naming.isReserved(fromUtf8(placed->name)) ||
+    if (!placed || m_naming.isReserved(fromUtf8(placed->name)) ||
         !m_receiveFolder.isPlaced(placed->name, placed->noted, file.size, facts))
         return false;
     // A run killed between the move and setting the time left the file
@@ -385,9 +403,48 @@ bool DownloadTask::adoptPlaced(FileState& file)
     return true;
 }
 
+bool DownloadTask::proveEarlierFiles()
+{
+    std::vector<std::pair<std::string, NotedFile>> placed;
+    std::vector<std::pair<std::string, NotedFile>> written;
+    {
+        std::lock_guard<std::mutex> lock(filesMutex());
+        bool preparing = false;
+        for (const FileState* file : fileStates) {
+            if (!file->path.empty() || m_unnamed.count(const_cast<FileState*>(file)))
+                continue;
+            preparing = true;
+            const TemporaryRecords::Placed* note = placedNote(*file);
+            if (note && !m_naming.isReserved(fromUtf8(note->name)))
+                placed.emplace_back(note->name, note->noted);
+        }
+        if (!preparing)
+            return true;
+        // Any of them may take up any leftover of the record.
+        for (const auto& [name, entry] : m_records.entries()) {
+            if (!m_receiveFolder.made(name))
+                written.emplace_back(name, entry.noted);
+        }
+    }
+    // What they find is kept for as long as the files stay as they are.
+    ReceiveFolder::Facts facts;
+    for (const auto& [name, noted] : placed)
+        m_receiveFolder.isPlaced(name, noted, 0, facts);
+    for (const auto& [name, noted] : written)
+        m_receiveFolder.written(name, noted, facts);
+    return !m_receiveFolder.readingStopped();
+}
+
 void DownloadTask::prepareFiles()
 {
     takeRecord();
+    // Where the file system cannot tell its files apart, taking up an
+    // earlier run's files reads them back whole: not while the window and
+    // the transports wait on the files' lock, and not past a cancel.
+    if (!proveEarlierFiles()) {
+        m_preparingCut = true;
+        return;
+    }
     const std::wstring base = folder();
     // Most names are new: the folders are read once instead of every name
     // looked at.
@@ -396,6 +453,12 @@ void DownloadTask::prepareFiles()
     for (FileState* file : fileStates) {
         if (!file->path.empty() || m_unnamed.count(file))
             continue;
+        // A file changed since it was read back is read again here; a cancel
+        // gives that up, and leaves the rest for the next run.
+        if (m_receiveFolder.readingStopped()) {
+            m_preparingCut = true;
+            return;
+        }
         // The name as the sender gave it decides whether the file is wanted;
         // assignPaths replaces it.
         const bool unwanted = excluded(file->name);
@@ -443,6 +506,10 @@ void DownloadTask::prepareFiles()
         if (file->time != 0 && listing.exists(native(ReceiveNaming::temporaryPath(*file))) &&
             !m_receiveFolder.made(temp))
             judgeHeldBytes(*file, temp);
+    }
+    if (m_receiveFolder.readingStopped()) {
+        m_preparingCut = true;
+        return;
     }
     if (m_recordStale)
         storeRecord();
@@ -497,6 +564,8 @@ int DownloadTask::request()
     }
     m_prefix = native(FilePath::join(folder(), L""));
     m_naming.setFolder(folder(), renameOnConflict);
+    m_receiveFolder.stopReadingWhen([this] { return isCanceled(); });
+    m_preparingCut = false;
     {
         std::lock_guard<std::mutex> lock(filesMutex());
         m_recordTaken = false;
@@ -784,7 +853,10 @@ bool DownloadTask::transferFile(Transfer& transport, const std::string& url, Fil
         // earlier round (or run) goes first.
         if (!ours && m_records.find(name)) {
             std::lock_guard<std::mutex> lock(filesMutex());
-            ours = judgeHeldBytes(file, name) == HeldBytes::Own;
+            const HeldBytes held = judgeHeldBytes(file, name);
+            if (held == HeldBytes::Undecided)
+                return false;
+            ours = held == HeldBytes::Own;
         }
         if (ours)
             m_receiveFolder.removeOwn(name);
@@ -799,9 +871,11 @@ bool DownloadTask::transferFile(Transfer& transport, const std::string& url, Fil
         // record says so; someone else's stay, and this file takes another
         // name when its first byte comes.
         std::lock_guard<std::mutex> lock(filesMutex());
+        const HeldBytes held = judgeHeldBytes(file, name);
+        if (held == HeldBytes::Undecided)
+            return false;
         // Taken over, it may hold less than before: only what is vouched for.
-        ours =
-            judgeHeldBytes(file, name) == HeldBytes::Own && m_receiveFolder.ownFacts(name, facts);
+        ours = held == HeldBytes::Own && m_receiveFolder.ownFacts(name, facts);
     }
     // Without its own temporary file a file that ended is in place already:
     // nothing of it is fetched again.

@@ -481,16 +481,37 @@ std::vector<std::string> ReceiveFolder::ownNames() const
     return names;
 }
 
-std::optional<std::uint64_t> ReceiveFolder::judge(int fd, const Facts& found,
-                                                  const NotedFile& noted, bool goneOn) const
+void ReceiveFolder::stopReadingWhen(std::function<bool()> stop)
 {
+    m_stop = std::move(stop);
+    m_stopped.store(false);
+}
+
+bool ReceiveFolder::stopping() const
+{
+    if (m_stopped.load())
+        return true;
+    if (!m_stop || !m_stop())
+        return false;
+    m_stopped.store(true);
+    return true;
+}
+
+void ReceiveFolder::judge(int fd, const Facts& found, Judged& judged) const
+{
+    const NotedFile& noted = judged.noted;
     const FileIdentity& made = noted.made;
+    const StretchHasher::Stop stop = [this] { return stopping(); };
+    judged.decided = true;
+    judged.length.reset();
     if (made.tellsFilesApart() && found.identity.tellsFilesApart() &&
         made.device == found.identity.device) {
         if (found.identity != made)
-            return std::nullopt;
-        if (!goneOn)
-            return found.size;
+            return;
+        if (!judged.goneOn) {
+            judged.length = found.size;
+            return;
+        }
         // The last stretch it still holds whole (a round that starts earlier
         // cuts it).
         std::uint64_t start = 0;
@@ -502,21 +523,30 @@ std::optional<std::uint64_t> ReceiveFolder::judge(int fd, const Facts& found,
                 start = last->end;
             last = &stretch;
         }
-        if (last && !StretchHasher::agrees(fd, start, *last))
-            return std::nullopt;
-        return found.size;
+        if (last && !StretchHasher::agrees(fd, start, *last, stop)) {
+            judged.decided = !m_stopped.load();
+            return;
+        }
+        judged.length = found.size;
+        return;
     }
-    if (found.size == 0)
-        return 0;
-    const std::uint64_t vouched = StretchHasher::vouched(fd, noted.stretches, found.size);
-    if (vouched == 0)
-        return std::nullopt;
-    return vouched;
+    if (found.size == 0) {
+        judged.length = 0;
+        return;
+    }
+    judged.proven = StretchHasher::vouched(fd, noted.stretches, found.size, judged.proven, stop);
+    if (m_stopped.load())
+        judged.decided = false;
+    else if (judged.proven != 0)
+        judged.length = judged.proven;
 }
 
 std::optional<std::uint64_t> ReceiveFolder::judgeAt(const std::string& name, const NotedFile& noted,
-                                                    Hold hold, Descriptor& file, Facts& found) const
+                                                    Hold hold, Descriptor& file, Facts& found,
+                                                    bool* decided) const
 {
+    if (decided)
+        *decided = true;
     // Not blocked by whatever special file may stand at the name by now.
     file.reset(openBeneath(m_fd, name, (hold == Hold::Take ? O_RDWR : O_RDONLY) | O_NONBLOCK));
     if (file.get() < 0 || !regularFacts(file.get(), std::string(), found))
@@ -524,19 +554,32 @@ std::optional<std::uint64_t> ReceiveFolder::judgeAt(const std::string& name, con
     if ((hold == Hold::Take && !lockForWriting(file.get())) ||
         (hold == Hold::Look && heldElsewhere(file.get())))
         return std::nullopt;
-    const bool goneOn = hold != Hold::Placed;
+    Judged judged;
+    judged.identity = found.identity;
+    judged.size = found.size;
+    judged.changeNs = found.changeNs;
+    judged.noted = noted;
+    judged.goneOn = hold != Hold::Placed;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         const auto known = m_judged.find(name);
         if (known != m_judged.end() && known->second.identity == found.identity &&
             known->second.size == found.size && known->second.changeNs == found.changeNs &&
-            known->second.goneOn == goneOn && known->second.noted == noted)
-            return known->second.length;
+            known->second.goneOn == judged.goneOn && known->second.noted == noted) {
+            if (known->second.decided)
+                return known->second.length;
+            // What a read given up proved is not read again.
+            judged.proven = known->second.proven;
+        }
     }
-    const std::optional<std::uint64_t> length = judge(file.get(), found, noted, goneOn);
+    judge(file.get(), found, judged);
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_judged[name] = {found.identity, found.size, found.changeNs, noted, goneOn, length};
-    return length;
+    m_judged[name] = judged;
+    if (judged.decided)
+        return judged.length;
+    if (decided)
+        *decided = false;
+    return judged.proven;
 }
 
 std::optional<std::uint64_t> ReceiveFolder::written(const std::string& name, const NotedFile& noted,
@@ -550,8 +593,10 @@ bool ReceiveFolder::adopt(const std::string& name, const NotedFile& noted)
 {
     Descriptor file;
     Facts found;
-    const std::optional<std::uint64_t> length = judgeAt(name, noted, Hold::Take, file, found);
-    if (!length)
+    bool decided;
+    const std::optional<std::uint64_t> length =
+        judgeAt(name, noted, Hold::Take, file, found, &decided);
+    if (!length || !decided)
         return false;
     // Written through from now on: its status is that of any file written.
     const int status = ::fcntl(file.get(), F_GETFL);
@@ -575,7 +620,8 @@ bool ReceiveFolder::removeWritten(const std::string& name, const NotedFile& note
 {
     Descriptor file;
     Facts found;
-    if (!judgeAt(name, noted, Hold::Take, file, found))
+    bool decided;
+    if (!judgeAt(name, noted, Hold::Take, file, found, &decided) || !decided)
         return false;
     // Removed while held, and only while the name still leads to it.
     Descriptor owned;
@@ -590,8 +636,10 @@ bool ReceiveFolder::isPlaced(const std::string& name, const NotedFile& noted, st
                              Facts& found) const
 {
     Descriptor file;
-    const std::optional<std::uint64_t> length = judgeAt(name, noted, Hold::Placed, file, found);
-    return length && *length == size && found.size == size;
+    bool decided;
+    const std::optional<std::uint64_t> length =
+        judgeAt(name, noted, Hold::Placed, file, found, &decided);
+    return decided && length && *length == size && found.size == size;
 }
 
 void ReceiveFolder::setIdentityView(std::function<void(FileIdentity&)> view)

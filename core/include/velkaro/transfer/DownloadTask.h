@@ -158,15 +158,25 @@ private:
         Dropped,
         // Someone else's: left alone.
         Foreign,
+        // Not known: a cancel gave up the read that proves them. They stay
+        // as they are, and so does their note.
+        Undecided,
     };
     // Bytes at the temporary file name of file that this run did not write:
     // this download's when its record names the very file there (as far as
     // its bytes agree, see ReceiveFolder::written) with the sender's size and
     // time, dropped when it names it for another version.
     HeldBytes judgeHeldBytes(const FileState& file, const std::string& name);
+    // With the files' lock held: the note of a file that an earlier run of
+    // the download put in place, when it is of file's size and time.
+    const TemporaryRecords::Placed* placedNote(const FileState& file) const;
     // With the files' lock held: the file as an earlier run of the download
     // put it in place, when it is still there as it was.
     bool adoptPlaced(FileState& file);
+    // Reads back, without the files' lock, whatever files of an earlier run
+    // the files not prepared yet may take up, so that preparing them finds
+    // them judged. False when a cancel gave the reading up.
+    bool proveEarlierFiles();
 
     // The transports' open of a received file (see Transfer::FileOpener):
     // beneath the folder, and a file made anew claims its name; one there
@@ -220,6 +230,9 @@ private:
     bool m_recordTaken = false;
     // The record lacks names given out since it was written.
     bool m_recordStale = false;
+    // A cancel cut preparing the files short: files of the record may not
+    // have been judged (the worker's own).
+    bool m_preparingCut = false;
     // Why what arrives cannot be resumed later (see PREPARING_NO_RESUME);
     // guarded by its mutex until told, never changed afterwards.
     std::mutex m_noResumeMutex;

@@ -4,6 +4,7 @@
 #include "velkaro/transfer/NotedFile.h"
 #include "velkaro/transport/OpenFile.h"
 
+#include <atomic>
 #include <cstdint>
 #include <ctime>
 #include <functional>
@@ -94,19 +95,32 @@ public:
     // The names of the files this download made that are still its own.
     std::vector<std::string> ownNames() const;
 
+    // Reads that prove a file an earlier run's (see judge) are given up
+    // between two of their pieces once stop says so, and none begins after
+    // that: a drive read slowly holds a cancel no longer than one piece.
+    // Set while nothing is judged.
+    void stopReadingWhen(std::function<bool()> stop);
+    // Whether a read was given up so: files judged since may be left
+    // undecided (see written, adopt, removeWritten, isPlaced).
+    bool readingStopped() const { return m_stopped.load(); }
+
     // How many bytes of the file at name an earlier run of the download
     // wrote, by what it noted of it (see judge); none when the file there is
-    // someone else's. Only looked at.
+    // someone else's. Only looked at. Left undecided by a read given up: as
+    // many as were proven by then (maybe none).
     std::optional<std::uint64_t> written(const std::string& name, const NotedFile& noted,
                                          Facts& facts) const;
     // Takes the file at name as this download's when an earlier run of it
-    // wrote it (see written), cut back to the bytes vouched for.
+    // wrote it (see written), cut back to the bytes vouched for; never once
+    // reading is stopped, when that may have left it undecided.
     bool adopt(const std::string& name, const NotedFile& noted);
     // Removes the file at name when an earlier run wrote it (see written);
-    // nothing is ever cut. False when it stays.
+    // nothing is ever cut. False when it stays (so it does once reading is
+    // stopped).
     bool removeWritten(const std::string& name, const NotedFile& noted);
     // Whether the file at name is the one noted, put in place whole (size
-    // bytes) by an earlier run (see judge), and what it holds.
+    // bytes) by an earlier run (see judge), and what it holds; false once
+    // reading is stopped, when that may have left it undecided.
     bool isPlaced(const std::string& name, const NotedFile& noted, std::uint64_t size,
                   Facts& facts) const;
 
@@ -169,10 +183,13 @@ private:
     // With own's mutex held: own, whole and waiting to be placed, held
     // through a descriptor that only reads from now on.
     void holdWhole(OwnFile& own, const std::string& name) const;
+    struct Judged;
     // Opens the file at name to be judged as hold says and judges it; the
-    // file stays open in file.
+    // file stays open in file. decided: false when a read given up left the
+    // answer open (the answer is then as many bytes as were proven).
     std::optional<std::uint64_t> judgeAt(const std::string& name, const NotedFile& noted, Hold hold,
-                                         Descriptor& file, Facts& facts) const;
+                                         Descriptor& file, Facts& facts,
+                                         bool* decided = nullptr) const;
     // The one rule by which bytes found in the folder are known as the
     // download's own, for the file open as fd (found: its facts), by what an
     // earlier run noted of the file it wrote at that name. (A file another
@@ -190,9 +207,13 @@ private:
     //   up to the first stretch that does not agree. An empty file holds no
     //   byte to vouch for: it is taken with nothing in it (a run killed
     //   between making it and noting which file it is).
-    // How many bytes are the download's; none when the file is not.
-    std::optional<std::uint64_t> judge(int fd, const Facts& found, const NotedFile& noted,
-                                       bool goneOn) const;
+    // How many bytes are the download's (in judged.length); none when the
+    // file is not. A read given up leaves it undecided, judged.proven telling
+    // how far the stretches were found to agree: a later judge of the file as
+    // it is goes on from there.
+    void judge(int fd, const Facts& found, Judged& judged) const;
+    // Whether reads are to be given up (see stopReadingWhen).
+    bool stopping() const;
 
     int m_fd = -1;
     std::string m_canonical;
@@ -210,9 +231,13 @@ private:
         std::int64_t changeNs = 0;
         NotedFile noted;
         bool goneOn = false;
+        bool decided = false;
         std::optional<std::uint64_t> length;
+        std::uint64_t proven = 0;
     };
     mutable std::unordered_map<std::string, Judged> m_judged;
+    std::function<bool()> m_stop;
+    mutable std::atomic<bool> m_stopped{false};
 };
 
 } // namespace Velkaro
