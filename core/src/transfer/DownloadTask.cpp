@@ -826,12 +826,19 @@ bool DownloadTask::transferFile(Transfer& transport, const std::string& url, Fil
     std::wstring temp;
     std::string name;
     bool ended;
-    bool placedBefore;
+    bool placedBefore = false;
     {
         std::lock_guard<std::mutex> lock(filesMutex());
         ended = file.ended;
-        placedBefore =
-            !ended && file.temporary == FileState::Temporary::None && file.placed.made.known();
+        if (!ended && file.temporary == FileState::Temporary::None) {
+            // Put in place by an earlier run, also where that is no longer
+            // proven and the file was taken as it is (the user wrote over it
+            // in place and put its time back): the sender saw it end.
+            const TemporaryRecords::Placed* note =
+                m_adopted.count(&file) ? placedNote(file) : nullptr;
+            placedBefore = file.placed.made.known() ||
+                           (note && note->name == m_naming.relativeName(file.path));
+        }
         // A file that is not to be written is still fetched, so the transfer
         // completes, but its bytes are only counted.
         if (!file.skip && file.temporary != FileState::Temporary::None) {
