@@ -191,8 +191,8 @@ bool DownloadTask::heldFacts(const FileState& file, std::uint64_t& size, int& ti
         // A whole file where it belongs (or the user's, taken as received).
         const std::string name =
             file.path.empty() ? std::string() : m_naming.relativeName(file.path);
-        known = !name.empty() && (m_receiveFolder.isAt(name, file.placed.made, facts) ||
-                                  m_receiveFolder.facts(name, facts));
+        known = !name.empty() && (m_receiveFolder.isAt(name, file.placed.made, facts, &m_looks) ||
+                                  m_receiveFolder.facts(name, facts, &m_looks));
     }
     if (known) {
         size = facts.size;
@@ -410,10 +410,13 @@ bool DownloadTask::proveEarlierFiles()
     {
         std::lock_guard<std::mutex> lock(filesMutex());
         bool preparing = false;
+        const bool anyPlaced = m_records.anyPlaced();
         for (const FileState* file : fileStates) {
             if (!file->path.empty() || m_unnamed.count(const_cast<FileState*>(file)))
                 continue;
             preparing = true;
+            if (!anyPlaced)
+                break;
             const TemporaryRecords::Placed* note = placedNote(*file);
             if (note && !m_naming.isReserved(fromUtf8(note->name)))
                 placed.emplace_back(note->name, note->noted);
@@ -651,18 +654,18 @@ std::string DownloadTask::exchangeState(TransferInfo& info, const char* state)
     };
     std::string answer;
     if (std::string(state) == TransferInfo::StateTransfer && skipIdentical && first) {
-        answer = TransferTask::exchangeState(info, TransferInfo::StateQuery);
+        answer = exchangeHeld(info, TransferInfo::StateQuery);
         if (answer == TransferInfo::StateQuery) {
             prepareFiles();
-            answer = TransferTask::exchangeState(info, TransferInfo::StateTransfer);
+            answer = exchangeHeld(info, TransferInfo::StateTransfer);
         }
     } else {
-        answer = TransferTask::exchangeState(info, state);
+        answer = exchangeHeld(info, state);
     }
     if (reordered()) {
         logText("the transfer server named files otherwise at the same positions\n");
         postEvent(ERROR, ERROR_FILE_WRONG_PROTOCOL, nullptr);
-        TransferTask::exchangeState(info, TransferInfo::StateFail);
+        exchangeHeld(info, TransferInfo::StateFail);
         return TransferInfo::StateFail;
     }
     if (!info.isDirect() && answer == TransferInfo::StateWrongKey)
@@ -676,6 +679,16 @@ std::string DownloadTask::exchangeState(TransferInfo& info, const char* state)
     }
     tellNoResume();
     return answer;
+}
+
+std::string DownloadTask::exchangeHeld(TransferInfo& info, const char* state)
+{
+    {
+        // What the folder holds is looked at anew at every exchange.
+        std::lock_guard<std::mutex> lock(filesMutex());
+        m_looks.clear();
+    }
+    return TransferTask::exchangeState(info, state);
 }
 
 void DownloadTask::placeWaitingFiles(bool onlyWaiting)
@@ -931,17 +944,13 @@ bool DownloadTask::endHeldFile(Transfer& transport, const std::string& url, cons
     return true;
 }
 
-bool DownloadTask::placeFile(FileState& file)
+bool DownloadTask::placeFile(FileState& file, const std::string& temp, const NotedFile& whole)
 {
-    std::string temp;
     std::string name;
     {
         std::lock_guard<std::mutex> lock(filesMutex());
-        temp = m_naming.temporaryName(file);
         name = m_naming.relativeName(file.path);
     }
-    // Known later by its stretches where its identity cannot tell.
-    NotedFile whole = m_receiveFolder.noted(temp, file.size).value_or(NotedFile());
     struct timespec times[2];
     placedTimes(file, times);
     for (;;) {
@@ -963,7 +972,7 @@ bool DownloadTask::placeFile(FileState& file)
             std::lock_guard<std::mutex> lock(filesMutex());
             if (m_naming.relativeName(file.path) != name)
                 file.path.assign(m_naming.sharedFolder(), fromUtf8(name));
-            file.placed = std::move(whole);
+            file.placed = whole;
             file.placed.made = held.identity;
             file.failure = FileState::Failure::None;
             file.placeError = 0;
@@ -1023,20 +1032,24 @@ bool DownloadTask::putInPlace(FileState& file)
     // since; a file that waits is not noted again at every try.
     std::string noted;
     std::uint64_t stores;
+    std::string temp;
     {
         std::lock_guard<std::mutex> lock(filesMutex());
         stores = m_recordStores;
         const auto waiting = m_unplaced.find(&file);
         if (waiting != m_unplaced.end() && waiting->second.stores == stores)
             noted = waiting->second.noted;
+        temp = m_naming.temporaryName(file);
     }
-    noted = notePlaced(file, noted);
+    // Known later by its stretches where its identity cannot tell.
+    const NotedFile whole = m_receiveFolder.noted(temp, file.size).value_or(NotedFile());
+    noted = notePlaced(file, noted, whole);
     // Until it is in place, the file counts as missing (see allFilesPlaced).
     // Files of parallel parts end at the same time: the set is only touched
     // with the files' lock.
-    const bool placed = placeFile(file);
+    const bool placed = placeFile(file, temp, whole);
     if (placed)
-        notePlaced(file, noted);
+        notePlaced(file, noted, whole);
     {
         std::lock_guard<std::mutex> lock(filesMutex());
         if (placed) {
@@ -1050,7 +1063,8 @@ bool DownloadTask::putInPlace(FileState& file)
     return placed;
 }
 
-std::string DownloadTask::notePlaced(const FileState& file, const std::string& noted)
+std::string DownloadTask::notePlaced(const FileState& file, const std::string& noted,
+                                     const NotedFile& whole)
 {
     std::string senderName;
     TemporaryRecords::Placed placed;
@@ -1062,10 +1076,7 @@ std::string DownloadTask::notePlaced(const FileState& file, const std::string& n
         senderName = toUtf8(file.name);
         placed.size = file.size;
         placed.time = file.time;
-        placed.noted = file.placed.made.known()
-                           ? file.placed
-                           : m_receiveFolder.noted(m_naming.temporaryName(file), file.size)
-                                 .value_or(NotedFile());
+        placed.noted = file.placed.made.known() ? file.placed : whole;
     }
     if (!placed.noted.made.known())
         return noted;

@@ -254,12 +254,28 @@ int ReceiveFolder::parentOf(const std::string& name, std::string& leaf, Descript
     return owned.get();
 }
 
-bool ReceiveFolder::facts(const std::string& name, Facts& found) const
+void ReceiveFolder::Looks::clear()
 {
-    Descriptor owned;
-    std::string leaf;
-    const int dir = parentOf(name, leaf, owned);
-    return dir >= 0 && regularFacts(dir, leaf, found);
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    m_folder.clear();
+}
+
+bool ReceiveFolder::facts(const std::string& name, Facts& found, Looks* looks) const
+{
+    const std::size_t slash = name.rfind('/');
+    if (slash == std::string::npos)
+        return regularFacts(m_fd, name, found);
+    Looks once;
+    Looks& folder = looks ? *looks : once;
+    if (folder.m_fd < 0 || folder.m_folder.size() != slash ||
+        name.compare(0, slash, folder.m_folder) != 0) {
+        folder.clear();
+        folder.m_folder = name.substr(0, slash);
+        folder.m_fd = openBeneath(m_fd, folder.m_folder, O_PATH | O_DIRECTORY);
+    }
+    return folder.m_fd >= 0 && regularFacts(folder.m_fd, name.substr(slash + 1), found);
 }
 
 std::shared_ptr<ReceiveFolder::OwnFile> ReceiveFolder::ownFile(const std::string& name) const
@@ -411,12 +427,13 @@ bool ReceiveFolder::ownFacts(const std::string& name, Facts& held) const
     return false;
 }
 
-bool ReceiveFolder::isAt(const std::string& name, const FileIdentity& identity, Facts& found) const
+bool ReceiveFolder::isAt(const std::string& name, const FileIdentity& identity, Facts& found,
+                         Looks* looks) const
 {
     // Beneath the folder like any other name: a file the download made may
     // have been moved outside since, and a name may have come from a record
     // that lies.
-    return identity.known() && facts(name, found) && found.identity == identity;
+    return identity.known() && facts(name, found, looks) && found.identity == identity;
 }
 
 bool ReceiveFolder::setTimes(const std::string& name, const FileIdentity& identity,

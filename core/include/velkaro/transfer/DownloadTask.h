@@ -195,10 +195,11 @@ private:
     // Every file to be written is whole at its name (or is the user's own
     // file, taken as received).
     bool allFilesPlaced() const;
-    // Moves a whole temporary file to its name (or the next free one when
-    // something appeared there) and sets its time; false when the file is not
-    // whole or cannot be moved.
-    bool placeFile(FileState& file);
+    // Moves a whole temporary file (named temp) to its name (or the next
+    // free one when something appeared there) and sets its time; false when
+    // the file is not whole or cannot be moved. whole: what was noted of all
+    // its bytes.
+    bool placeFile(FileState& file, const std::string& temp, const NotedFile& whole);
     // The times a file put in place gets: the sender's, when kept and
     // known (true); otherwise the time of placing.
     bool placedTimes(const FileState& file, struct timespec times[2]) const;
@@ -208,13 +209,17 @@ private:
     bool endHeldFile(Transfer& transport, const std::string& url, const FileState& file);
     // Notes in the record at once that the file is (or is about to be) put
     // in place at its name, unless that is the name noted already; returns
-    // the name noted.
-    std::string notePlaced(const FileState& file, const std::string& noted);
+    // the name noted. whole: what was noted of all its bytes, until it is in
+    // place.
+    std::string notePlaced(const FileState& file, const std::string& noted, const NotedFile& whole);
     // Notes why a whole file cannot be moved to its name.
     static void notPlaced(FileState& file, int error);
     // placeFile, and what goes with a file in place: its record goes. False
     // while the file is not in place.
     bool putInPlace(FileState& file);
+    // TransferTask's exchange, which looks at what the folder holds of every
+    // file (see heldFacts).
+    std::string exchangeHeld(TransferInfo& info, const char* state);
     // At the start of a round: whole files that could not be moved to their
     // names are tried again, once each. A round with nothing else to move
     // (onlyWaiting) tries them again after every pause for as long as a
@@ -222,6 +227,8 @@ private:
     void placeWaitingFiles(bool onlyWaiting);
 
     ReceiveFolder m_receiveFolder;
+    // The folders looked at by one exchange (with the files' lock).
+    mutable ReceiveFolder::Looks m_looks;
     // The folder's path in the system's form, ending in "/": the start of
     // every path the transports are given.
     std::string m_prefix;

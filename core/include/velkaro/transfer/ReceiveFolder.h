@@ -51,6 +51,26 @@ public:
     // Told of each stretch of a file's bytes completed as they are written,
     // with where it begins.
     using StretchDone = std::function<void(std::uint64_t start, const NotedFile::Stretch&)>;
+    // For a pass of looks at many names one after another (as a state
+    // exchange looks at every file): the folder of the last name looked at,
+    // opened beneath the download folder once for all the names in it. Only
+    // ever looked through, never written through, and dropped once the pass
+    // is over: a folder may be moved outside meanwhile (see place).
+    class Looks
+    {
+    public:
+        Looks() = default;
+        ~Looks() { clear(); }
+        Looks(const Looks&) = delete;
+        Looks& operator=(const Looks&) = delete;
+        // The next look opens its folder anew.
+        void clear();
+
+    private:
+        friend class ReceiveFolder;
+        std::string m_folder;
+        int m_fd = -1;
+    };
 
     ReceiveFolder() = default;
     ~ReceiveFolder();
@@ -134,14 +154,15 @@ public:
               bool replace, const struct timespec* times = nullptr);
     // Whether the file identified (one this download made) is at name, and
     // what it holds.
-    bool isAt(const std::string& name, const FileIdentity& identity, Facts& facts) const;
+    bool isAt(const std::string& name, const FileIdentity& identity, Facts& facts,
+              Looks* looks = nullptr) const;
     // Gives the file identified (one this download made) at name the times;
     // false when it is not there.
     bool setTimes(const std::string& name, const FileIdentity& identity,
                   const struct timespec times[2]) const;
 
     // Facts of the regular file at name; false when there is none.
-    bool facts(const std::string& name, Facts& facts) const;
+    bool facts(const std::string& name, Facts& facts, Looks* looks = nullptr) const;
     // Whether anything is at name, or a link or file blocks a folder of it.
     bool exists(const std::string& name) const;
     // Whether name is one that a download gives its files: relative, and
