@@ -596,27 +596,12 @@ TEST_F(TransferTaskTest, AResumeFromAServingSenderHoldsAPlacedFileEditedWithItsT
 
     const std::string first = patternBytes(300000, 61);
     const std::string second = patternBytes(1 << 20, 62);
-    const auto serving = [](const std::string& bytes) {
-        return [&bytes](char* buffer, std::uint64_t offset, std::uint32_t length) {
-            const std::size_t n =
-                offset >= bytes.size() ? 0 : std::min<std::size_t>(length, bytes.size() - offset);
-            bytes.copy(buffer, n, offset);
-            return static_cast<int>(n);
-        };
-    };
-    std::vector<UploadTask::Stream> streams(2);
-    streams[0].name = L"a.txt";
-    streams[0].size = first.size();
-    streams[0].time = SenderTime;
-    streams[0].reader = serving(first);
-    streams[1].name = L"b.bin";
-    streams[1].size = second.size();
-    streams[1].time = SenderTime;
-    streams[1].reader = serving(second);
-    UploadTask sender({}, streams, TransferTask::MODE_DIRECT, std::wstring());
-    sender.setCredential(&senderCredential);
-    sender.setOption(sendOption.get());
-    TaskProbe sending(sender);
+    const std::string out = work + "/out";
+    makeFile(out + "/a.txt", first, SenderTime);
+    makeFile(out + "/b.bin", second, SenderTime);
+    auto sender =
+        makeSender({Velkaro::fromUtf8(out + "/a.txt"), Velkaro::fromUtf8(out + "/b.bin")});
+    TaskProbe sending(*sender);
     sending.start();
     ASSERT_TRUE(sending.waitFor(TransferTask::PREPARING_UPDATED_KEY));
 
