@@ -7,6 +7,7 @@
 // and the receiver fetches from there, so every byte asked for is on record.
 #include "transfer_Fixture.h"
 
+#include "TestDelays.h"
 #include "WaitUntil.h"
 
 #include "velkaro/runtime/Codecs.h"
@@ -21,11 +22,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <limits>
+#include <mutex>
 #include <optional>
 
 using namespace TransferTest;
@@ -893,4 +897,101 @@ TEST_F(AFileResumesOnlyFromBytesOfTheSameFile, TheSameKeyAgainWhileAnotherReceiv
          {{"movie.bin", a}},
          {"bytes=" + std::to_string(Gate) + "-"},
          true});
+}
+
+// Where the file system keeps no birth times, taking up what an earlier run
+// left means reading it back whole, which takes long on a slow drive (here:
+// a read held in its third piece). Meanwhile the task's files can be looked
+// at, as the window does; a cancel ends the read at the next piece, and
+// nothing of it is read again in that run. The leftover and its note stay as
+// they were, for the next run to go on from.
+TEST_F(TransferFolderTest, ACancelEndsTheReadThatProvesALeftover)
+{
+    const IdentitiesAsRead asRead;
+    Velkaro::ReceiveFolder::setIdentityView(
+        [](Velkaro::FileIdentity& identity) { identity.birthNs = 0; });
+    struct Reads
+    {
+        std::mutex mutex;
+        std::condition_variable changed;
+        int pieces = 0;
+        bool held = false;
+        bool open = false;
+    } reads;
+    Velkaro::StretchHasher::setPieceWatch([&reads](std::uint64_t) {
+        std::unique_lock<std::mutex> lock(reads.mutex);
+        if (++reads.pieces != 3)
+            return;
+        reads.held = true;
+        reads.changed.notify_all();
+        reads.changed.wait(lock, [&reads] { return reads.open; });
+    });
+    struct PieceWatchGone
+    {
+        ~PieceWatchGone() { Velkaro::StretchHasher::setPieceWatch({}); }
+    } watchGone;
+
+    // The first bytes of the sender's file, many pieces long: zeros after a
+    // few others, so quick to make and to note.
+    const std::string head = "the first bytes";
+    constexpr std::uint64_t Size = 8u << 20;
+    constexpr std::uint64_t Held = Size - (1u << 20);
+    const std::string inbox = work + "/inbox";
+    const std::string leftover = inbox + "/movie.bin.parcelora";
+    makeFile(leftover, head);
+    fs::resize_file(leftover, Held);
+    const std::wstring key =
+        upload({stream(L"movie.bin", Size, SenderTime,
+                       [&head](char* buffer, std::uint64_t offset, std::uint32_t length) -> int {
+                           const std::size_t n = static_cast<std::size_t>(
+                               std::min<std::uint64_t>(length, Size - offset));
+                           std::fill(buffer, buffer + n, '\0');
+                           if (offset < head.size())
+                               head.copy(buffer, std::min(n, head.size() - offset), offset);
+                           return static_cast<int>(n);
+                       })});
+    ASSERT_TRUE(noteTemporary(stateDir, Velkaro::toUtf8(key), inbox, "movie.bin.parcelora", Size,
+                              SenderTime));
+    const std::string record = ParceloraTest::readFile(recordPath(stateDir, key, inbox));
+
+    auto receiver = makeReceiver(key, inbox);
+    TaskProbe receiving(*receiver);
+    receiving.start();
+    int piecesBefore;
+    {
+        std::unique_lock<std::mutex> lock(reads.mutex);
+        ASSERT_TRUE(reads.changed.wait_for(lock, ParceloraTest::TestDelays::Deadline,
+                                           [&] { return reads.held; }));
+        piecesBefore = reads.pieces;
+    }
+    auto look = std::async(std::launch::async, [&] {
+        return receiver->getValue(TransferTask::VALUE_FILE_STATES).empty();
+    });
+    EXPECT_EQ(look.wait_for(ParceloraTest::TestDelays::Deadline), std::future_status::ready)
+        << "the task's files cannot be looked at while the leftover is read";
+    receiver->cancel();
+    {
+        std::lock_guard<std::mutex> lock(reads.mutex);
+        reads.open = true;
+        reads.changed.notify_all();
+    }
+    EXPECT_EQ(receiving.finish(), TransferTask::FINISHED_CANCEL);
+    {
+        std::lock_guard<std::mutex> lock(reads.mutex);
+        EXPECT_EQ(reads.pieces, piecesBefore) << "pieces read after the cancel";
+    }
+    look.wait();
+
+    EXPECT_EQ(fs::file_size(leftover), Held);
+    EXPECT_EQ(ParceloraTest::readFile(recordPath(stateDir, key, inbox)), record);
+
+    // Read at the drive's own pace, the next run takes the leftover up.
+    Velkaro::StretchHasher::setPieceWatch({});
+    const std::size_t before = service->requests().size();
+    EXPECT_EQ(receive(key, inbox), TransferTask::FINISHED_SUCCESS);
+    EXPECT_EQ(fileRequests(before),
+              std::vector<std::string>{"bytes=" + std::to_string(Held) + "-"});
+    std::string whole(Size, '\0');
+    whole.replace(0, head.size(), head);
+    EXPECT_TRUE(treeContents(inbox) == (std::map<std::string, std::string>{{"movie.bin", whole}}));
 }

@@ -13,6 +13,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <linux/capability.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -21,6 +22,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <mutex>
 
@@ -170,6 +172,55 @@ private:
     mutable std::mutex m_mutex;
     std::uint64_t m_lowest = UINT64_MAX;
     std::uint64_t m_served = 0;
+};
+
+// A download whose worker, about to ask for the file named, waits until the
+// test lets it go on.
+class HeldBeforeFile : public DownloadTask
+{
+public:
+    HeldBeforeFile(const std::wstring& key, const std::wstring& folder, std::wstring name)
+        : DownloadTask(key, folder), m_name(std::move(name))
+    {
+    }
+    ~HeldBeforeFile() override
+    {
+        letGo();
+        stopAndJoin();
+    }
+
+    bool waitHeld()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, ParceloraTest::TestDelays::Deadline,
+                                  [this] { return m_held; });
+    }
+    void letGo()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_open = true;
+        m_changed.notify_all();
+    }
+
+protected:
+    bool transferFile(Velkaro::Transfer& transport, const std::string& url, FileState& file,
+                      std::uint64_t offset) override
+    {
+        if (file.name == m_name) {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_held = true;
+            m_changed.notify_all();
+            m_changed.wait(lock, [this] { return m_open; });
+        }
+        return DownloadTask::transferFile(transport, url, file, offset);
+    }
+
+private:
+    const std::wstring m_name;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_held = false;
+    bool m_open = false;
 };
 
 } // namespace
@@ -519,6 +570,82 @@ TEST_F(TransferTaskTest, SenderCancelMidFileEndsBothSidesAndKeepsWhatArrived)
     // The peer's cancel keeps what arrived, as the user's own does; the
     // sender offers the key again and only the rest moves.
     resumesWhereItStopped(sending.key(), streams, source.bytes(), inbox, 150000, {});
+}
+
+// A receive cut off after its first file was put in place, without a word
+// to the transfer server (as a kill leaves it), on a file system that keeps
+// no birth times, is run again while the sender, who serves the files, still
+// waits. Meanwhile the user edited the placed file in place and put its time
+// back: its notes no longer prove it the receive's, but its size and time
+// are the sender's, as for any file taken as received. The sender saw that
+// file end in the first run and serves nothing more of it; the receive does
+// not fail for it, and the rest arrives.
+TEST_F(TransferTaskTest, AResumeFromAServingSenderHoldsAPlacedFileEditedWithItsTimeKept)
+{
+    Json::Value policy(Json::objectValue);
+    policy["route"] = "direct";
+    policy["passive_side"] = "sender";
+    policy["parallel"] = false;
+    setPolicy(policy);
+    struct IdentitiesAsRead
+    {
+        ~IdentitiesAsRead() { Velkaro::ReceiveFolder::setIdentityView({}); }
+    } asRead;
+    Velkaro::ReceiveFolder::setIdentityView(
+        [](Velkaro::FileIdentity& identity) { identity.birthNs = 0; });
+
+    const std::string first = patternBytes(300000, 61);
+    const std::string second = patternBytes(1 << 20, 62);
+    const std::string out = work + "/out";
+    makeFile(out + "/a.txt", first, SenderTime);
+    makeFile(out + "/b.bin", second, SenderTime);
+    auto sender =
+        makeSender({Velkaro::fromUtf8(out + "/a.txt"), Velkaro::fromUtf8(out + "/b.bin")});
+    TaskProbe sending(*sender);
+    sending.start();
+    ASSERT_TRUE(sending.waitFor(TransferTask::PREPARING_UPDATED_KEY));
+
+    const std::string inbox = work + "/inbox";
+    {
+        HeldBeforeFile receiver(sending.key(), Velkaro::fromUtf8(inbox), L"b.bin");
+        receiver.setCredential(&receiverCredential);
+        receiver.setOption(receiveOption.get());
+        TaskProbe receiving(receiver);
+        receiving.start();
+        ASSERT_TRUE(receiver.waitHeld());
+        ASSERT_EQ(ParceloraTest::readFile(inbox + "/a.txt"), first);
+        Json::Value dropped(Json::arrayValue);
+        dropped.append(Json::Value(Json::objectValue))["drop"] = true;
+        service->script("/transfer/ts1/recv", dropped, "POST");
+        receiver.cancel();
+        receiver.letGo();
+        receiving.finish();
+    }
+    std::string edited = first;
+    edited.replace(1000, 6, "edited");
+    {
+        // Written over in place, not replaced: the file keeps its number.
+        std::fstream file(inbox + "/a.txt", std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(1000);
+        file.write("edited", 6);
+    }
+    const struct timespec times[2] = {{SenderTime, 0}, {SenderTime, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (inbox + "/a.txt").c_str(), times, 0), 0);
+
+    auto receiver = makeReceiver(sending.key(), inbox);
+    TaskProbe receiving(*receiver);
+    receiving.start();
+    EXPECT_EQ(receiving.finish(), TransferTask::FINISHED_SUCCESS)
+        << ::testing::PrintToString(receiving.codes());
+    EXPECT_EQ(sending.finish(), TransferTask::FINISHED_SUCCESS)
+        << ::testing::PrintToString(sending.codes());
+    const auto found = treeContents(inbox);
+    const std::map<std::string, std::string> held = {{"a.txt", edited}, {"b.bin", second}};
+    EXPECT_TRUE(found == held) << "the folder holds:\n" << describe(found);
+    // Both sides stayed on the direct route.
+    const Json::Value channels =
+        service->control("GET", "transfers")["keys"][Velkaro::toUtf8(sending.key())]["channels"];
+    EXPECT_EQ(channels["primary"]["route"].asString(), "direct") << channels.toStyledString();
 }
 
 TEST_F(TransferTaskTest, ACancelBeforeAnyByteMovedStaysACancelWhateverTheServerAnswers)

@@ -191,8 +191,8 @@ bool DownloadTask::heldFacts(const FileState& file, std::uint64_t& size, int& ti
         // A whole file where it belongs (or the user's, taken as received).
         const std::string name =
             file.path.empty() ? std::string() : m_naming.relativeName(file.path);
-        known = !name.empty() && (m_receiveFolder.isAt(name, file.placed.made, facts) ||
-                                  m_receiveFolder.facts(name, facts));
+        known = !name.empty() && (m_receiveFolder.isAt(name, file.placed.made, facts, &m_looks) ||
+                                  m_receiveFolder.facts(name, facts, &m_looks));
     }
     if (known) {
         size = facts.size;
@@ -308,6 +308,15 @@ void DownloadTask::storeRecord()
 
 void DownloadTask::finishRecord(bool complete)
 {
+    if (m_preparingCut && keepsUnfinishedFiles() && m_records.isHeld()) {
+        // What the record names was not all looked at: it stays as it is
+        // (with whatever this run noted of its own files since), for the
+        // next run to judge.
+        m_records.release(false);
+        for (const std::string& name : m_receiveFolder.ownNames())
+            m_receiveFolder.release(name);
+        return;
+    }
     std::string text;
     {
         // Once all is in place nothing of it is to be gone on from.
@@ -346,6 +355,8 @@ DownloadTask::HeldBytes DownloadTask::judgeHeldBytes(const FileState& file, cons
     if (!entry)
         return HeldBytes::Foreign;
     if (!m_receiveFolder.adopt(name, entry->noted)) {
+        if (m_receiveFolder.readingStopped())
+            return HeldBytes::Undecided;
         // Another file took the name since, or the bytes there are not
         // those written: whoever made them owns them.
         m_records.forget(name);
@@ -364,12 +375,19 @@ DownloadTask::HeldBytes DownloadTask::judgeHeldBytes(const FileState& file, cons
     return HeldBytes::Dropped;
 }
 
-bool DownloadTask::adoptPlaced(FileState& file)
+const TemporaryRecords::Placed* DownloadTask::placedNote(const FileState& file) const
 {
     const TemporaryRecords::Placed* placed = m_records.placed(toUtf8(file.name));
+    if (!placed || placed->size != file.size || placed->time != file.time)
+        return nullptr;
+    return placed;
+}
+
+bool DownloadTask::adoptPlaced(FileState& file)
+{
+    const TemporaryRecords::Placed* placed = placedNote(file);
     ReceiveFolder::Facts facts;
-    if (!placed || placed->size != file.size || placed->time != file.time ||
-        m_naming.isReserved(fromUtf8(placed->name)) ||
+    if (!placed || m_naming.isReserved(fromUtf8(placed->name)) ||
         !m_receiveFolder.isPlaced(placed->name, placed->noted, file.size, facts))
         return false;
     // A run killed between the move and setting the time left the file
@@ -387,9 +405,51 @@ bool DownloadTask::adoptPlaced(FileState& file)
     return true;
 }
 
+bool DownloadTask::proveEarlierFiles()
+{
+    std::vector<std::pair<std::string, NotedFile>> placed;
+    std::vector<std::pair<std::string, NotedFile>> written;
+    {
+        std::lock_guard<std::mutex> lock(filesMutex());
+        bool preparing = false;
+        const bool anyPlaced = m_records.anyPlaced();
+        for (const FileState* file : fileStates) {
+            if (!file->path.empty() || m_unnamed.count(const_cast<FileState*>(file)))
+                continue;
+            preparing = true;
+            if (!anyPlaced)
+                break;
+            const TemporaryRecords::Placed* note = placedNote(*file);
+            if (note && !m_naming.isReserved(fromUtf8(note->name)))
+                placed.emplace_back(note->name, note->noted);
+        }
+        if (!preparing)
+            return true;
+        // Any of them may take up any leftover of the record.
+        for (const auto& [name, entry] : m_records.entries()) {
+            if (!m_receiveFolder.made(name))
+                written.emplace_back(name, entry.noted);
+        }
+    }
+    // What they find is kept for as long as the files stay as they are.
+    ReceiveFolder::Facts facts;
+    for (const auto& [name, noted] : placed)
+        m_receiveFolder.isPlaced(name, noted, 0, facts);
+    for (const auto& [name, noted] : written)
+        m_receiveFolder.written(name, noted, facts);
+    return !m_receiveFolder.readingStopped();
+}
+
 void DownloadTask::prepareFiles()
 {
     takeRecord();
+    // Where the file system cannot tell its files apart, taking up an
+    // earlier run's files reads them back whole: not while the window and
+    // the transports wait on the files' lock, and not past a cancel.
+    if (!proveEarlierFiles()) {
+        m_preparingCut = true;
+        return;
+    }
     const std::wstring base = folder();
     // Most names are new: the folders are read once instead of every name
     // looked at.
@@ -398,6 +458,12 @@ void DownloadTask::prepareFiles()
     for (FileState* file : fileStates) {
         if (!file->path.empty() || m_unnamed.count(file))
             continue;
+        // A file changed since it was read back is read again here; a cancel
+        // gives that up, and leaves the rest for the next run.
+        if (m_receiveFolder.readingStopped()) {
+            m_preparingCut = true;
+            return;
+        }
         // The name as the sender gave it decides whether the file is wanted;
         // assignPaths replaces it.
         const bool unwanted = excluded(file->name);
@@ -445,6 +511,10 @@ void DownloadTask::prepareFiles()
         if (file->time != 0 && listing.exists(native(ReceiveNaming::temporaryPath(*file))) &&
             !m_receiveFolder.made(temp))
             judgeHeldBytes(*file, temp);
+    }
+    if (m_receiveFolder.readingStopped()) {
+        m_preparingCut = true;
+        return;
     }
     if (m_recordStale)
         storeRecord();
@@ -499,6 +569,8 @@ int DownloadTask::request()
     }
     m_prefix = native(FilePath::join(folder(), L""));
     m_naming.setFolder(folder(), renameOnConflict);
+    m_receiveFolder.stopReadingWhen([this] { return isCanceled(); });
+    m_preparingCut = false;
     {
         std::lock_guard<std::mutex> lock(filesMutex());
         m_recordTaken = false;
@@ -584,18 +656,18 @@ std::string DownloadTask::exchangeState(TransferInfo& info, const char* state)
     };
     std::string answer;
     if (std::string(state) == TransferInfo::StateTransfer && skipIdentical && first) {
-        answer = TransferTask::exchangeState(info, TransferInfo::StateQuery);
+        answer = exchangeHeld(info, TransferInfo::StateQuery);
         if (answer == TransferInfo::StateQuery) {
             prepareFiles();
-            answer = TransferTask::exchangeState(info, TransferInfo::StateTransfer);
+            answer = exchangeHeld(info, TransferInfo::StateTransfer);
         }
     } else {
-        answer = TransferTask::exchangeState(info, state);
+        answer = exchangeHeld(info, state);
     }
     if (reordered()) {
         logText("the transfer server named files otherwise at the same positions\n");
         postEvent(ERROR, ERROR_FILE_WRONG_PROTOCOL, nullptr);
-        TransferTask::exchangeState(info, TransferInfo::StateFail);
+        exchangeHeld(info, TransferInfo::StateFail);
         return TransferInfo::StateFail;
     }
     if (!info.isDirect() && answer == TransferInfo::StateWrongKey)
@@ -609,6 +681,16 @@ std::string DownloadTask::exchangeState(TransferInfo& info, const char* state)
     }
     tellNoResume();
     return answer;
+}
+
+std::string DownloadTask::exchangeHeld(TransferInfo& info, const char* state)
+{
+    {
+        // What the folder holds is looked at anew at every exchange.
+        std::lock_guard<std::mutex> lock(filesMutex());
+        m_looks.clear();
+    }
+    return TransferTask::exchangeState(info, state);
 }
 
 void DownloadTask::placeWaitingFiles(bool onlyWaiting)
@@ -768,12 +850,19 @@ bool DownloadTask::transferFile(Transfer& transport, const std::string& url, Fil
     std::wstring temp;
     std::string name;
     bool ended;
-    bool placedBefore;
+    bool placedBefore = false;
     {
         std::lock_guard<std::mutex> lock(filesMutex());
         ended = file.ended;
-        placedBefore =
-            !ended && file.temporary == FileState::Temporary::None && file.placed.made.known();
+        if (!ended && file.temporary == FileState::Temporary::None) {
+            // Put in place by an earlier run, also where that is no longer
+            // proven and the file was taken as it is (the user wrote over it
+            // in place and put its time back): the sender saw it end.
+            const TemporaryRecords::Placed* note =
+                m_adopted.count(&file) ? placedNote(file) : nullptr;
+            placedBefore = file.placed.made.known() ||
+                           (note && note->name == m_naming.relativeName(file.path));
+        }
         // A file that is not to be written is still fetched, so the transfer
         // completes, but its bytes are only counted.
         if (!file.skip && file.temporary != FileState::Temporary::None) {
@@ -795,7 +884,10 @@ bool DownloadTask::transferFile(Transfer& transport, const std::string& url, Fil
         // earlier round (or run) goes first.
         if (!ours && m_records.find(name)) {
             std::lock_guard<std::mutex> lock(filesMutex());
-            ours = judgeHeldBytes(file, name) == HeldBytes::Own;
+            const HeldBytes held = judgeHeldBytes(file, name);
+            if (held == HeldBytes::Undecided)
+                return false;
+            ours = held == HeldBytes::Own;
         }
         if (ours)
             m_receiveFolder.removeOwn(name);
@@ -810,9 +902,11 @@ bool DownloadTask::transferFile(Transfer& transport, const std::string& url, Fil
         // record says so; someone else's stay, and this file takes another
         // name when its first byte comes.
         std::lock_guard<std::mutex> lock(filesMutex());
+        const HeldBytes held = judgeHeldBytes(file, name);
+        if (held == HeldBytes::Undecided)
+            return false;
         // Taken over, it may hold less than before: only what is vouched for.
-        ours =
-            judgeHeldBytes(file, name) == HeldBytes::Own && m_receiveFolder.ownFacts(name, facts);
+        ours = held == HeldBytes::Own && m_receiveFolder.ownFacts(name, facts);
     }
     // Without its own temporary file a file that ended is in place already:
     // nothing of it is fetched again.
@@ -861,17 +955,13 @@ bool DownloadTask::endHeldFile(Transfer& transport, const std::string& url, cons
     return true;
 }
 
-bool DownloadTask::placeFile(FileState& file)
+bool DownloadTask::placeFile(FileState& file, const std::string& temp, const NotedFile& whole)
 {
-    std::string temp;
     std::string name;
     {
         std::lock_guard<std::mutex> lock(filesMutex());
-        temp = m_naming.temporaryName(file);
         name = m_naming.relativeName(file.path);
     }
-    // Known later by its stretches where its identity cannot tell.
-    NotedFile whole = m_receiveFolder.noted(temp, file.size).value_or(NotedFile());
     struct timespec times[2];
     placedTimes(file, times);
     for (;;) {
@@ -893,7 +983,7 @@ bool DownloadTask::placeFile(FileState& file)
             std::lock_guard<std::mutex> lock(filesMutex());
             if (m_naming.relativeName(file.path) != name)
                 file.path.assign(m_naming.sharedFolder(), fromUtf8(name));
-            file.placed = std::move(whole);
+            file.placed = whole;
             file.placed.made = held.identity;
             file.failure = FileState::Failure::None;
             file.placeError = 0;
@@ -953,20 +1043,24 @@ bool DownloadTask::putInPlace(FileState& file)
     // since; a file that waits is not noted again at every try.
     std::string noted;
     std::uint64_t stores;
+    std::string temp;
     {
         std::lock_guard<std::mutex> lock(filesMutex());
         stores = m_recordStores;
         const auto waiting = m_unplaced.find(&file);
         if (waiting != m_unplaced.end() && waiting->second.stores == stores)
             noted = waiting->second.noted;
+        temp = m_naming.temporaryName(file);
     }
-    noted = notePlaced(file, noted);
+    // Known later by its stretches where its identity cannot tell.
+    const NotedFile whole = m_receiveFolder.noted(temp, file.size).value_or(NotedFile());
+    noted = notePlaced(file, noted, whole);
     // Until it is in place, the file counts as missing (see allFilesPlaced).
     // Files of parallel parts end at the same time: the set is only touched
     // with the files' lock.
-    const bool placed = placeFile(file);
+    const bool placed = placeFile(file, temp, whole);
     if (placed)
-        notePlaced(file, noted);
+        notePlaced(file, noted, whole);
     {
         std::lock_guard<std::mutex> lock(filesMutex());
         if (placed) {
@@ -980,7 +1074,8 @@ bool DownloadTask::putInPlace(FileState& file)
     return placed;
 }
 
-std::string DownloadTask::notePlaced(const FileState& file, const std::string& noted)
+std::string DownloadTask::notePlaced(const FileState& file, const std::string& noted,
+                                     const NotedFile& whole)
 {
     std::string senderName;
     TemporaryRecords::Placed placed;
@@ -992,10 +1087,7 @@ std::string DownloadTask::notePlaced(const FileState& file, const std::string& n
         senderName = toUtf8(file.name);
         placed.size = file.size;
         placed.time = file.time;
-        placed.noted = file.placed.made.known()
-                           ? file.placed
-                           : m_receiveFolder.noted(m_naming.temporaryName(file), file.size)
-                                 .value_or(NotedFile());
+        placed.noted = file.placed.made.known() ? file.placed : whole;
     }
     if (!placed.noted.made.known())
         return noted;

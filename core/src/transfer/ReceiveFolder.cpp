@@ -292,12 +292,28 @@ int ReceiveFolder::parentOf(const std::string& name, std::string& leaf, Descript
     return owned.get();
 }
 
-bool ReceiveFolder::facts(const std::string& name, Facts& found) const
+void ReceiveFolder::Looks::clear()
 {
-    Descriptor owned;
-    std::string leaf;
-    const int dir = parentOf(name, leaf, owned);
-    return dir >= 0 && regularFacts(dir, leaf, found);
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    m_folder.clear();
+}
+
+bool ReceiveFolder::facts(const std::string& name, Facts& found, Looks* looks) const
+{
+    const std::size_t slash = name.rfind('/');
+    if (slash == std::string::npos)
+        return regularFacts(m_fd, name, found);
+    Looks once;
+    Looks& folder = looks ? *looks : once;
+    if (folder.m_fd < 0 || folder.m_folder.size() != slash ||
+        name.compare(0, slash, folder.m_folder) != 0) {
+        folder.clear();
+        folder.m_folder = name.substr(0, slash);
+        folder.m_fd = openBeneath(m_fd, folder.m_folder, O_PATH | O_DIRECTORY);
+    }
+    return folder.m_fd >= 0 && regularFacts(folder.m_fd, name.substr(slash + 1), found);
 }
 
 std::shared_ptr<ReceiveFolder::OwnFile> ReceiveFolder::ownFile(const std::string& name) const
@@ -453,12 +469,13 @@ bool ReceiveFolder::ownFacts(const std::string& name, Facts& held) const
     return false;
 }
 
-bool ReceiveFolder::isAt(const std::string& name, const FileIdentity& identity, Facts& found) const
+bool ReceiveFolder::isAt(const std::string& name, const FileIdentity& identity, Facts& found,
+                         Looks* looks) const
 {
     // Beneath the folder like any other name: a file the download made may
     // have been moved outside since, and a name may have come from a record
     // that lies.
-    return identity.known() && facts(name, found) && found.identity == identity;
+    return identity.known() && facts(name, found, looks) && found.identity == identity;
 }
 
 bool ReceiveFolder::setTimes(const std::string& name, const FileIdentity& identity,
@@ -523,10 +540,27 @@ std::vector<std::string> ReceiveFolder::ownNames() const
     return names;
 }
 
+void ReceiveFolder::stopReadingWhen(std::function<bool()> stop)
+{
+    m_stop = std::move(stop);
+    m_stopped.store(false);
+}
+
+bool ReceiveFolder::stopping() const
+{
+    if (m_stopped.load())
+        return true;
+    if (!m_stop || !m_stop())
+        return false;
+    m_stopped.store(true);
+    return true;
+}
+
 ReceiveFolder::Proof ReceiveFolder::judge(int fd, const Facts& found, const NotedFile& noted,
-                                          bool goneOn) const
+                                          bool goneOn, std::uint64_t& proven) const
 {
     const FileIdentity& made = noted.made;
+    const StretchHasher::Stop stop = [this] { return stopping(); };
     if (made.tellsFilesApart() && found.identity.tellsFilesApart() &&
         made.device == found.identity.device && numbersLast(fd)) {
         const Proof all{ProvenPrefix{found.size}, ProvenWhole{found.size}};
@@ -545,13 +579,22 @@ ReceiveFolder::Proof ReceiveFolder::judge(int fd, const Facts& found, const Note
                 start = last->end;
             last = &stretch;
         }
-        if (last && !StretchHasher::agrees(fd, start, *last))
-            return {};
+        if (last && !StretchHasher::agrees(fd, start, *last, stop)) {
+            Proof none;
+            none.decided = !m_stopped.load();
+            return none;
+        }
         return all;
     }
     if (found.size == 0)
         return {ProvenPrefix{0}, std::nullopt};
-    const std::uint64_t vouched = StretchHasher::vouched(fd, noted.stretches, found.size);
+    proven = StretchHasher::vouched(fd, noted.stretches, found.size, proven, stop);
+    if (m_stopped.load()) {
+        Proof open{ProvenPrefix{proven}, std::nullopt};
+        open.decided = false;
+        return open;
+    }
+    const std::uint64_t vouched = proven;
     if (vouched == 0)
         return {};
     Proof proof{ProvenPrefix{vouched}, std::nullopt};
@@ -571,17 +614,22 @@ ReceiveFolder::Proof ReceiveFolder::judgeAt(const std::string& name, const Noted
         (hold == Hold::Look && heldElsewhere(file.get())))
         return {};
     const bool goneOn = hold != Hold::Placed;
+    std::uint64_t proven = 0;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         const auto known = m_judged.find(name);
         if (known != m_judged.end() && known->second.identity == found.identity &&
             known->second.size == found.size && known->second.changeNs == found.changeNs &&
-            known->second.goneOn == goneOn && known->second.noted == noted)
-            return known->second.proof;
+            known->second.goneOn == goneOn && known->second.noted == noted) {
+            if (known->second.proof.decided)
+                return known->second.proof;
+            // What a read given up proved is not read again.
+            proven = known->second.proven;
+        }
     }
-    const Proof proof = judge(file.get(), found, noted, goneOn);
+    const Proof proof = judge(file.get(), found, noted, goneOn, proven);
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_judged[name] = {found.identity, found.size, found.changeNs, noted, goneOn, proof};
+    m_judged[name] = {found.identity, found.size, found.changeNs, noted, goneOn, proof, proven};
     return proof;
 }
 
@@ -596,8 +644,9 @@ bool ReceiveFolder::adopt(const std::string& name, const NotedFile& noted)
 {
     Descriptor file;
     Facts found;
-    const std::optional<ProvenPrefix> proven = judgeAt(name, noted, Hold::Take, file, found).prefix;
-    if (!proven)
+    const Proof proof = judgeAt(name, noted, Hold::Take, file, found);
+    const std::optional<ProvenPrefix>& proven = proof.prefix;
+    if (!proven || !proof.decided)
         return false;
     const std::uint64_t length = proven->length;
     // Written through from now on: its status is that of any file written.
@@ -639,9 +688,8 @@ bool ReceiveFolder::isPlaced(const std::string& name, const NotedFile& noted, st
     Descriptor file;
     // Its bytes as noted, every one of them: an empty file has none that
     // could differ.
-    const std::optional<ProvenPrefix> proven =
-        judgeAt(name, noted, Hold::Placed, file, found).prefix;
-    return proven && proven->length == size && found.size == size;
+    const Proof proof = judgeAt(name, noted, Hold::Placed, file, found);
+    return proof.decided && proof.prefix && proof.prefix->length == size && found.size == size;
 }
 
 bool ReceiveFolder::bytesAsNoted(const std::string& name, const NotedFile& noted,
@@ -651,7 +699,9 @@ bool ReceiveFolder::bytesAsNoted(const std::string& name, const NotedFile& noted
     const Descriptor file(openBeneath(m_fd, name, O_RDONLY | O_NONBLOCK));
     Facts found;
     return file.get() >= 0 && regularFacts(file.get(), std::string(), found) &&
-           found.size == size && StretchHasher::vouched(file.get(), noted.stretches, size) == size;
+           found.size == size &&
+           StretchHasher::vouched(file.get(), noted.stretches, size, 0,
+                                  [this] { return stopping(); }) == size;
 }
 
 void ReceiveFolder::setIdentityView(std::function<void(FileIdentity&)> view)

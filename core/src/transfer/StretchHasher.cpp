@@ -53,11 +53,21 @@ bool readAt(int fd, char* buffer, std::size_t length, std::uint64_t offset)
     return true;
 }
 
-// Feeds the bytes of fd from start to end into state.
-bool hashFile(int fd, std::uint64_t start, std::uint64_t end, XXH3_state_t* state)
+// See setPieceWatch.
+std::function<void(std::uint64_t)> g_pieceWatch;
+
+// Feeds the bytes of fd from start to end into state; false when they
+// cannot be read, or stop gave the read up.
+bool hashFile(int fd, std::uint64_t start, std::uint64_t end, XXH3_state_t* state,
+              const StretchHasher::Stop& stop)
 {
     std::unique_ptr<char[]> buffer(new char[ReadPiece]);
     for (std::uint64_t at = start; at < end;) {
+        // A drive read slowly holds a cancel no longer than one piece.
+        if (stop && stop())
+            return false;
+        if (g_pieceWatch)
+            g_pieceWatch(at);
         const std::size_t n =
             static_cast<std::size_t>(std::min<std::uint64_t>(ReadPiece, end - at));
         if (!readAt(fd, buffer.get(), n, at))
@@ -196,24 +206,31 @@ std::vector<StretchHasher::Stretch> StretchHasher::stretches(int fd, std::uint64
     return all;
 }
 
-std::uint64_t StretchHasher::vouched(int fd, const std::vector<Stretch>& noted, std::uint64_t size)
+std::uint64_t StretchHasher::vouched(int fd, const std::vector<Stretch>& noted, std::uint64_t size,
+                                     std::uint64_t from, const Stop& stop)
 {
     std::uint64_t start = 0;
     for (const Stretch& stretch : noted) {
-        if (stretch.end <= start || stretch.end > size || !agrees(fd, start, stretch))
+        if (stretch.end <= start || stretch.end > size ||
+            (stretch.end > from && !agrees(fd, start, stretch, stop)))
             break;
         start = stretch.end;
     }
     return start;
 }
 
-bool StretchHasher::agrees(int fd, std::uint64_t start, const Stretch& stretch)
+bool StretchHasher::agrees(int fd, std::uint64_t start, const Stretch& stretch, const Stop& stop)
 {
     if (stretch.end <= start)
         return false;
     const HashState state = newState();
-    return hashFile(fd, start, stretch.end, state.get()) &&
+    return hashFile(fd, start, stretch.end, state.get(), stop) &&
            XXH3_64bits_digest(state.get()) == stretch.checksum;
+}
+
+void StretchHasher::setPieceWatch(std::function<void(std::uint64_t at)> watch)
+{
+    g_pieceWatch = std::move(watch);
 }
 
 } // namespace Velkaro

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <ctime>
 #include <limits>
@@ -56,10 +57,19 @@ struct Record
     std::unordered_map<std::string, TemporaryRecords::Placed> placed;
 };
 
+// A number in decimal. A file's notes are made as its bytes come: they are
+// written straight into the text.
+template <typename Number> void addNumber(std::string& out, Number value)
+{
+    char digits[24];
+    const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
+    out.append(digits, end.ptr);
+}
+
 // A text of known length: its length in bytes, a space, the text, a newline.
 void addText(std::string& out, const std::string& text)
 {
-    out += std::to_string(text.size());
+    addNumber(out, text.size());
     out += ' ';
     out += text;
     out += '\n';
@@ -86,11 +96,11 @@ bool readText(const std::string& in, std::size_t& at, std::string& text)
 
 void addIdentity(std::string& out, const FileIdentity& identity)
 {
-    out += std::to_string(identity.device);
+    addNumber(out, identity.device);
     out += ' ';
-    out += std::to_string(identity.inode);
+    addNumber(out, identity.inode);
     out += ' ';
-    out += std::to_string(identity.birthNs);
+    addNumber(out, identity.birthNs);
 }
 
 // A line of a stretch of the bytes written into the temporary file.
@@ -98,11 +108,11 @@ void addStretch(std::string& out, const std::string& temporary, std::uint64_t st
                 const NotedFile::Stretch& stretch)
 {
     out += "s ";
-    out += std::to_string(start);
+    addNumber(out, start);
     out += ' ';
-    out += std::to_string(stretch.end);
+    addNumber(out, stretch.end);
     out += ' ';
-    out += std::to_string(stretch.checksum);
+    addNumber(out, stretch.checksum);
     out += ' ';
     out += temporary;
     out += '\n';
@@ -113,9 +123,9 @@ void addFacts(std::string& out, char kind, std::uint64_t size, int time, const F
 {
     out += kind;
     out += ' ';
-    out += std::to_string(size);
+    addNumber(out, size);
     out += ' ';
-    out += std::to_string(time);
+    addNumber(out, time);
     out += ' ';
     addIdentity(out, made);
 }
@@ -529,9 +539,9 @@ void TemporaryRecords::addPlaced(std::string& text, const std::string& senderNam
     addFacts(text, 'p', placed.size, placed.time, placed.noted.made);
     for (const NotedFile::Stretch& stretch : placed.noted.stretches) {
         text += ' ';
-        text += std::to_string(stretch.end);
+        addNumber(text, stretch.end);
         text += ' ';
-        text += std::to_string(stretch.checksum);
+        addNumber(text, stretch.checksum);
     }
     text += '\n';
     addText(text, senderName);

@@ -158,15 +158,25 @@ private:
         Dropped,
         // Someone else's: left alone.
         Foreign,
+        // Not known: a cancel gave up the read that proves them. They stay
+        // as they are, and so does their note.
+        Undecided,
     };
     // Bytes at the temporary file name of file that this run did not write:
     // this download's when its record names the very file there (as far as
     // its bytes agree, see ReceiveFolder::written) with the sender's size and
     // time, dropped when it names it for another version.
     HeldBytes judgeHeldBytes(const FileState& file, const std::string& name);
+    // With the files' lock held: the note of a file that an earlier run of
+    // the download put in place, when it is of file's size and time.
+    const TemporaryRecords::Placed* placedNote(const FileState& file) const;
     // With the files' lock held: the file as an earlier run of the download
     // put it in place, when it is still there as it was.
     bool adoptPlaced(FileState& file);
+    // Reads back, without the files' lock, whatever files of an earlier run
+    // the files not prepared yet may take up, so that preparing them finds
+    // them judged. False when a cancel gave the reading up.
+    bool proveEarlierFiles();
 
     // The transports' open of a received file (see Transfer::FileOpener):
     // beneath the folder, and a file made anew claims its name; one there
@@ -185,10 +195,11 @@ private:
     // Every file to be written is whole at its name (or is the user's own
     // file, taken as received).
     bool allFilesPlaced() const;
-    // Moves a whole temporary file to its name (or the next free one when
-    // something appeared there) and sets its time; false when the file is not
-    // whole or cannot be moved.
-    bool placeFile(FileState& file);
+    // Moves a whole temporary file (named temp) to its name (or the next
+    // free one when something appeared there) and sets its time; false when
+    // the file is not whole or cannot be moved. whole: what was noted of all
+    // its bytes.
+    bool placeFile(FileState& file, const std::string& temp, const NotedFile& whole);
     // The times a file put in place gets: the sender's, when kept and
     // known (true); otherwise the time of placing.
     bool placedTimes(const FileState& file, struct timespec times[2]) const;
@@ -198,13 +209,17 @@ private:
     bool endHeldFile(Transfer& transport, const std::string& url, const FileState& file);
     // Notes in the record at once that the file is (or is about to be) put
     // in place at its name, unless that is the name noted already; returns
-    // the name noted.
-    std::string notePlaced(const FileState& file, const std::string& noted);
+    // the name noted. whole: what was noted of all its bytes, until it is in
+    // place.
+    std::string notePlaced(const FileState& file, const std::string& noted, const NotedFile& whole);
     // Notes why a whole file cannot be moved to its name.
     static void notPlaced(FileState& file, int error);
     // placeFile, and what goes with a file in place: its record goes. False
     // while the file is not in place.
     bool putInPlace(FileState& file);
+    // TransferTask's exchange, which looks at what the folder holds of every
+    // file (see heldFacts).
+    std::string exchangeHeld(TransferInfo& info, const char* state);
     // At the start of a round: whole files that could not be moved to their
     // names are tried again, once each. A round with nothing else to move
     // (onlyWaiting) tries them again after every pause for as long as a
@@ -212,6 +227,8 @@ private:
     void placeWaitingFiles(bool onlyWaiting);
 
     ReceiveFolder m_receiveFolder;
+    // The folders looked at by one exchange (with the files' lock).
+    mutable ReceiveFolder::Looks m_looks;
     // The folder's path in the system's form, ending in "/": the start of
     // every path the transports are given.
     std::string m_prefix;
@@ -220,6 +237,9 @@ private:
     bool m_recordTaken = false;
     // The record lacks names given out since it was written.
     bool m_recordStale = false;
+    // A cancel cut preparing the files short: files of the record may not
+    // have been judged (the worker's own).
+    bool m_preparingCut = false;
     // Why what arrives cannot be resumed later (see PREPARING_NO_RESUME);
     // guarded by its mutex until told, never changed afterwards.
     std::mutex m_noResumeMutex;

@@ -4,6 +4,7 @@
 #include "velkaro/transfer/NotedFile.h"
 #include "velkaro/transport/OpenFile.h"
 
+#include <atomic>
 #include <cstdint>
 #include <ctime>
 #include <functional>
@@ -62,6 +63,26 @@ public:
     {
         std::uint64_t size = 0;
     };
+    // For a pass of looks at many names one after another (as a state
+    // exchange looks at every file): the folder of the last name looked at,
+    // opened beneath the download folder once for all the names in it. Only
+    // ever looked through, never written through, and dropped once the pass
+    // is over: a folder may be moved outside meanwhile (see place).
+    class Looks
+    {
+    public:
+        Looks() = default;
+        ~Looks() { clear(); }
+        Looks(const Looks&) = delete;
+        Looks& operator=(const Looks&) = delete;
+        // The next look opens its folder anew.
+        void clear();
+
+    private:
+        friend class ReceiveFolder;
+        std::string m_folder;
+        int m_fd = -1;
+    };
     // Told of each stretch of a file's bytes completed as they are written,
     // with where it begins.
     using StretchDone = std::function<void(std::uint64_t start, const NotedFile::Stretch&)>;
@@ -110,20 +131,33 @@ public:
     // The names of the files this download made that are still its own.
     std::vector<std::string> ownNames() const;
 
+    // Reads that prove a file an earlier run's (see judge) are given up
+    // between two of their pieces once stop says so, and none begins after
+    // that: a drive read slowly holds a cancel no longer than one piece.
+    // Set while nothing is judged.
+    void stopReadingWhen(std::function<bool()> stop);
+    // Whether a read was given up so: files judged since may be left
+    // undecided (see written, adopt, removeWhole, isPlaced).
+    bool readingStopped() const { return m_stopped.load(); }
+
     // The bytes of the file at name that an earlier run of the download
     // wrote, by what it noted of it (see judge); none when the file there is
-    // someone else's. Only looked at.
+    // someone else's. Only looked at. Left undecided by a read given up: as
+    // many as were proven by then (maybe none).
     std::optional<ProvenPrefix> written(const std::string& name, const NotedFile& noted,
                                         Facts& facts) const;
     // Takes the file at name as this download's when an earlier run of it
-    // wrote it (see written), cut back to the bytes vouched for.
+    // wrote it (see written), cut back to the bytes vouched for; never once
+    // reading is stopped, when that may have left it undecided.
     bool adopt(const std::string& name, const NotedFile& noted);
     // Removes the file at name when an earlier run is proven to have written
     // the whole of it (see ProvenWhole); a file proven only in part stays,
-    // and nothing is ever cut. False when it stays.
+    // and nothing is ever cut. False when it stays (so it does once reading
+    // is stopped).
     bool removeWhole(const std::string& name, const NotedFile& noted);
     // Whether the file at name is the one noted, put in place whole (size
-    // bytes) by an earlier run (see judge), and what it holds.
+    // bytes) by an earlier run (see judge), and what it holds; false once
+    // reading is stopped, when that may have left it undecided.
     bool isPlaced(const std::string& name, const NotedFile& noted, std::uint64_t size,
                   Facts& facts) const;
     // Whether the file at name holds size bytes, every one of them as the
@@ -140,7 +174,8 @@ public:
               bool replace, const struct timespec* times = nullptr);
     // Whether the file identified (one this download made) is at name, and
     // what it holds.
-    bool isAt(const std::string& name, const FileIdentity& identity, Facts& facts) const;
+    bool isAt(const std::string& name, const FileIdentity& identity, Facts& facts,
+              Looks* looks = nullptr) const;
     // Gives the file identified (one this download made) at name the times;
     // false when it is not there.
     bool setTimes(const std::string& name, const FileIdentity& identity,
@@ -150,7 +185,7 @@ public:
     // download holds its files (see the class comment).
     bool isHeldElsewhere(const std::string& name) const;
     // Facts of the regular file at name; false when there is none.
-    bool facts(const std::string& name, Facts& facts) const;
+    bool facts(const std::string& name, Facts& facts, Looks* looks = nullptr) const;
     // Whether anything is at name, or a link or file blocks a folder of it.
     bool exists(const std::string& name) const;
     // Whether name is one that a download gives its files: relative, and
@@ -202,6 +237,10 @@ private:
     {
         std::optional<ProvenPrefix> prefix;
         std::optional<ProvenWhole> whole;
+        // False when a read given up left the answer open: the prefix is
+        // then as far as the stretches were found to agree, and nothing is
+        // proven whole.
+        bool decided = true;
     };
     // Opens the file at name to be judged as hold says and judges it; the
     // file stays open in file.
@@ -227,7 +266,13 @@ private:
     //   An empty file holds no byte to vouch for: it is taken with nothing in
     //   it (a run killed between making it and noting which file it is), but
     //   not proven whole: anyone's empty file looks the same.
-    Proof judge(int fd, const Facts& found, const NotedFile& noted, bool goneOn) const;
+    // proven: how far the stretches were found to agree by an earlier judge
+    // of the file as it is, whose read was given up; the read goes on from
+    // there, and proven tells how far it came.
+    Proof judge(int fd, const Facts& found, const NotedFile& noted, bool goneOn,
+                std::uint64_t& proven) const;
+    // Whether reads are to be given up (see stopReadingWhen).
+    bool stopping() const;
 
     int m_fd = -1;
     std::string m_canonical;
@@ -246,8 +291,11 @@ private:
         NotedFile noted;
         bool goneOn = false;
         Proof proof;
+        std::uint64_t proven = 0;
     };
     mutable std::unordered_map<std::string, Judged> m_judged;
+    std::function<bool()> m_stop;
+    mutable std::atomic<bool> m_stopped{false};
 };
 
 } // namespace Velkaro

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -24,6 +25,9 @@ class StretchHasher
 {
 public:
     using Stretch = NotedFile::Stretch;
+    // Asked between the pieces of a file read back whether to give the
+    // read up.
+    using Stop = std::function<bool()>;
 
     static constexpr std::uint64_t FirstStretch = 64 * 1024;
     static constexpr std::uint64_t StretchLength = 16 * 1024 * 1024;
@@ -52,9 +56,20 @@ public:
     // How far the bytes of the file fd, size bytes long, agree with the
     // stretches noted of it: stretch by stretch from the first byte, up to
     // the first one that does not (or that the file does not hold whole).
-    static std::uint64_t vouched(int fd, const std::vector<Stretch>& noted, std::uint64_t size);
-    // Whether the bytes of fd from start agree with stretch.
-    static bool agrees(int fd, std::uint64_t start, const Stretch& stretch);
+    // The stretches up to from (where an earlier look found them to agree)
+    // are not read again. Given up once stop says so: as far as they were
+    // found to agree by then.
+    static std::uint64_t vouched(int fd, const std::vector<Stretch>& noted, std::uint64_t size,
+                                 std::uint64_t from = 0, const Stop& stop = nullptr);
+    // Whether the bytes of fd from start agree with stretch; false also when
+    // the read was given up.
+    static bool agrees(int fd, std::uint64_t start, const Stretch& stretch,
+                       const Stop& stop = nullptr);
+
+    // For tests: told where each piece of a file read back begins, before it
+    // is read; it may hold the read, as a slow drive would. Set while nothing
+    // is read back; empty: none.
+    static void setPieceWatch(std::function<void(std::uint64_t at)> watch);
 
 private:
     static std::uint64_t endOfStretchAt(std::uint64_t position);

@@ -95,6 +95,8 @@ public:
     const std::unordered_map<std::string, Entry>& entries() const { return m_entries; }
     // Where the record said the sender's file name was put in place.
     const Placed* placed(const std::string& senderName) const;
+    // Whether it said any file was put in place.
+    bool anyPlaced() const { return !m_placed.empty(); }
 
     // Notes an entry in the text that store writes.
     static void add(std::string& text, const std::string& temporary, const Entry& entry);
