@@ -905,31 +905,69 @@ TEST_F(AFileResumesOnlyFromBytesOfTheSameFile, TheSameKeyAgainWhileAnotherReceiv
 // at, as the window does; a cancel ends the read at the next piece, and
 // nothing of it is read again in that run. The leftover and its note stay as
 // they were, for the next run to go on from.
+namespace {
+
+// Holds the reads that prove files at their n-th piece, as a slow drive
+// would, until let go; for as long as it watches.
+class ReadHeldAtPiece
+{
+public:
+    explicit ReadHeldAtPiece(int n)
+    {
+        Velkaro::StretchHasher::setPieceWatch([this, n](std::uint64_t) {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            if (++m_pieces != n)
+                return;
+            m_held = true;
+            m_changed.notify_all();
+            m_changed.wait(lock, [this] { return m_open; });
+        });
+    }
+    ~ReadHeldAtPiece()
+    {
+        letGo();
+        stopWatching();
+    }
+    ReadHeldAtPiece(const ReadHeldAtPiece&) = delete;
+    ReadHeldAtPiece& operator=(const ReadHeldAtPiece&) = delete;
+
+    // Waits until a read is held; false when none was in time.
+    bool waitHeld()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, ParceloraTest::TestDelays::Deadline,
+                                  [this] { return m_held; });
+    }
+    void letGo()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_open = true;
+        m_changed.notify_all();
+    }
+    // Pieces begun so far.
+    int pieces()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_pieces;
+    }
+    void stopWatching() { Velkaro::StretchHasher::setPieceWatch({}); }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_pieces = 0;
+    bool m_held = false;
+    bool m_open = false;
+};
+
+} // namespace
+
 TEST_F(TransferFolderTest, ACancelEndsTheReadThatProvesALeftover)
 {
     const IdentitiesAsRead asRead;
     Velkaro::ReceiveFolder::setIdentityView(
         [](Velkaro::FileIdentity& identity) { identity.birthNs = 0; });
-    struct Reads
-    {
-        std::mutex mutex;
-        std::condition_variable changed;
-        int pieces = 0;
-        bool held = false;
-        bool open = false;
-    } reads;
-    Velkaro::StretchHasher::setPieceWatch([&reads](std::uint64_t) {
-        std::unique_lock<std::mutex> lock(reads.mutex);
-        if (++reads.pieces != 3)
-            return;
-        reads.held = true;
-        reads.changed.notify_all();
-        reads.changed.wait(lock, [&reads] { return reads.open; });
-    });
-    struct PieceWatchGone
-    {
-        ~PieceWatchGone() { Velkaro::StretchHasher::setPieceWatch({}); }
-    } watchGone;
+    ReadHeldAtPiece reads(3);
 
     // The first bytes of the sender's file, many pieces long: zeros after a
     // few others, so quick to make and to note.
@@ -957,36 +995,24 @@ TEST_F(TransferFolderTest, ACancelEndsTheReadThatProvesALeftover)
     auto receiver = makeReceiver(key, inbox);
     TaskProbe receiving(*receiver);
     receiving.start();
-    int piecesBefore;
-    {
-        std::unique_lock<std::mutex> lock(reads.mutex);
-        ASSERT_TRUE(reads.changed.wait_for(lock, ParceloraTest::TestDelays::Deadline,
-                                           [&] { return reads.held; }));
-        piecesBefore = reads.pieces;
-    }
+    ASSERT_TRUE(reads.waitHeld());
+    const int piecesBefore = reads.pieces();
     auto look = std::async(std::launch::async, [&] {
         return receiver->getValue(TransferTask::VALUE_FILE_STATES).empty();
     });
     EXPECT_EQ(look.wait_for(ParceloraTest::TestDelays::Deadline), std::future_status::ready)
         << "the task's files cannot be looked at while the leftover is read";
     receiver->cancel();
-    {
-        std::lock_guard<std::mutex> lock(reads.mutex);
-        reads.open = true;
-        reads.changed.notify_all();
-    }
+    reads.letGo();
     EXPECT_EQ(receiving.finish(), TransferTask::FINISHED_CANCEL);
-    {
-        std::lock_guard<std::mutex> lock(reads.mutex);
-        EXPECT_EQ(reads.pieces, piecesBefore) << "pieces read after the cancel";
-    }
+    EXPECT_EQ(reads.pieces(), piecesBefore) << "pieces read after the cancel";
     look.wait();
 
     EXPECT_EQ(fs::file_size(leftover), Held);
     EXPECT_EQ(ParceloraTest::readFile(recordPath(stateDir, key, inbox)), record);
 
     // Read at the drive's own pace, the next run takes the leftover up.
-    Velkaro::StretchHasher::setPieceWatch({});
+    reads.stopWatching();
     const std::size_t before = service->requests().size();
     EXPECT_EQ(receive(key, inbox), TransferTask::FINISHED_SUCCESS);
     EXPECT_EQ(fileRequests(before),
@@ -994,4 +1020,43 @@ TEST_F(TransferFolderTest, ACancelEndsTheReadThatProvesALeftover)
     std::string whole(Size, '\0');
     whole.replace(0, head.size(), head);
     EXPECT_TRUE(treeContents(inbox) == (std::map<std::string, std::string>{{"movie.bin", whole}}));
+}
+
+// The prune of an expired key's leftover reads it back whole where the file
+// system cannot tell its files apart: a cancel ends that read too, and the
+// expired record stays for a later run to prune.
+TEST_F(TransferFolderTest, ACancelEndsTheReadThatProvesAnExpiredKeysLeftover)
+{
+    const IdentitiesAsRead asRead;
+    Velkaro::ReceiveFolder::setIdentityView(
+        [](Velkaro::FileIdentity& identity) { identity.birthNs = 0; });
+    const std::string inbox = work + "/inbox";
+    const std::string leftover = inbox + "/old.bin.parcelora";
+    constexpr std::uint64_t Size = 8u << 20;
+    makeFile(leftover, "an expired key's bytes");
+    fs::resize_file(leftover, Size);
+    ASSERT_TRUE(noteTemporary(stateDir, "123456", inbox, "old.bin.parcelora", Size, SenderTime,
+                              SenderTime + 600));
+    const std::string expired = recordPath(stateDir, L"123456", inbox);
+    const std::string record = ParceloraTest::readFile(expired);
+    const std::wstring key = upload({stream(L"new.bin", "another key's file", SenderTime)});
+
+    ReadHeldAtPiece reads(3);
+    auto receiver = makeReceiver(key, inbox);
+    TaskProbe receiving(*receiver);
+    receiving.start();
+    ASSERT_TRUE(reads.waitHeld());
+    const int piecesBefore = reads.pieces();
+    receiver->cancel();
+    reads.letGo();
+    EXPECT_EQ(receiving.finish(), TransferTask::FINISHED_CANCEL);
+    EXPECT_EQ(reads.pieces(), piecesBefore) << "pieces read after the cancel";
+    EXPECT_EQ(fs::file_size(leftover), Size);
+    EXPECT_EQ(ParceloraTest::readFile(expired), record);
+
+    // Read at the drive's own pace, the next run prunes it.
+    reads.stopWatching();
+    EXPECT_EQ(receive(key, inbox), TransferTask::FINISHED_SUCCESS);
+    EXPECT_FALSE(fs::exists(leftover));
+    EXPECT_FALSE(fs::exists(expired));
 }

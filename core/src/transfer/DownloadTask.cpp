@@ -245,7 +245,8 @@ void DownloadTask::takeRecord()
     }
     // Also a download that keeps nothing for later takes it: what a run of
     // it killed on the way left there is found by the next one.
-    switch (m_records.take(key, m_receiveFolder.canonicalPath(), expiresTime)) {
+    switch (m_records.take(key, m_receiveFolder.canonicalPath(), expiresTime,
+                           [this] { return isCanceled(); })) {
     case TemporaryRecords::Taken::Held: {
         std::lock_guard<std::mutex> lock(filesMutex());
         m_recordStale = true;

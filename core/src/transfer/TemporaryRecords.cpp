@@ -435,16 +435,22 @@ bool expired(const Record& record)
 // wrote goes where the folder proves every byte of it the download's; the
 // files it put in place stay, and so does whatever else took a name since.
 // The proof needs the folder: while it cannot be reached the record stays as
-// it is, to be pruned once it can.
-void removeTemporaries(Record& record)
+// it is, to be pruned once it can. So it does when stop gives up a read on
+// the way; false then.
+bool removeTemporaries(Record& record, const std::function<bool()>& stop)
 {
     ReceiveFolder folder;
     if (folderAway(record) || !folder.open(record.folder))
-        return;
-    for (const auto& [name, entry] : record.entries)
+        return true;
+    folder.stopReadingWhen(stop);
+    for (const auto& [name, entry] : record.entries) {
         folder.removeWhole(name, entry.noted);
+        if (folder.readingStopped())
+            return false;
+    }
     record.entries.clear();
     record.placed.clear();
+    return true;
 }
 
 bool endsWith(const std::string& text, const std::string& end)
@@ -466,7 +472,7 @@ void TemporaryRecords::setFolder(const std::wstring& folder)
 }
 
 TemporaryRecords::Taken TemporaryRecords::take(const std::wstring& key, const std::string& folder,
-                                               std::int64_t expires)
+                                               std::int64_t expires, std::function<bool()> stop)
 {
     release(false);
     m_entries.clear();
@@ -498,7 +504,7 @@ TemporaryRecords::Taken TemporaryRecords::take(const std::wstring& key, const st
         m_downloadFolder = folder;
         m_expires = expires;
     }
-    prune(m_path);
+    prune(m_path, stop);
     return Taken::Held;
 }
 
@@ -648,7 +654,7 @@ void TemporaryRecords::releaseLocked(bool remove)
     m_fd = -1;
 }
 
-void TemporaryRecords::prune(const std::string& own) const
+void TemporaryRecords::prune(const std::string& own, const std::function<bool()>& stop) const
 {
     std::unique_ptr<DIR, DirectoryClose> listing(::opendir(m_folder.c_str()));
     if (!listing)
@@ -667,14 +673,17 @@ void TemporaryRecords::prune(const std::string& own) const
             continue;
         std::string text;
         Record record;
+        bool stopped = false;
         if (readAll(fd, text)) {
             const bool read = parse(text, record);
             if (read && expired(record))
-                removeTemporaries(record);
+                stopped = !removeTemporaries(record, stop);
             if (!read || !anyFileLeft(record))
                 ::unlink(path.c_str());
         }
         ::close(fd);
+        if (stopped)
+            return;
     }
 }
 

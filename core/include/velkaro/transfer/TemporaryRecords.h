@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <shared_mutex>
 #include <string>
@@ -84,8 +85,11 @@ public:
     // reads what it holds; the key can be received until expires (seconds
     // since 1970; 0: unknown). Records of other downloads whose files are all
     // gone, whose keys expired, or that cannot be read, are removed on the
-    // way; looking at them never makes a download lose its own.
-    Taken take(const std::wstring& key, const std::string& folder, std::int64_t expires = 0);
+    // way; looking at them never makes a download lose its own. Once stop
+    // says so, the reads that prove an expired key's files are given up and
+    // the records left are kept for a later download.
+    Taken take(const std::wstring& key, const std::string& folder, std::int64_t expires = 0,
+               std::function<bool()> stop = nullptr);
     bool isHeld() const;
 
     // The entry of the temporary file name as the record held it when taken.
@@ -123,7 +127,7 @@ private:
     // Adds lines at the end of the held record: one write, never flushed
     // (see noteMade).
     bool note(const std::string& lines);
-    void prune(const std::string& own) const;
+    void prune(const std::string& own, const std::function<bool()>& stop) const;
     void releaseLocked(bool remove);
 
     std::string m_folder;
