@@ -266,6 +266,11 @@ int main(int argc, char** argv)
     SafeAppCloser* closer = SafeAppCloser::instance();
     QObject::connect(closer, &SafeAppCloser::closingBegins, &LocalIPCServer::stopTakingRequests);
     QObject::connect(closer, &SafeAppCloser::closingBegins, &NearbyPublisher::beginWithdrawal);
+    // Nor does the window wait for a history that another program holds
+    // locked: what it would read goes with it, and the entries wait for the
+    // lock on the writer's thread, within the close's time.
+    QObject::connect(closer, &SafeAppCloser::closingBegins,
+                     [] { HistoryDatabase::instance()->failWhenLocked(); });
     // The display gone, the X11 plug-in ends the process as soon as this
     // returns: what the orderly close would do happens here and now.
     DisplayLossWatcher displayLoss;
