@@ -54,6 +54,7 @@
 #include "WindowMenuCreator.h"
 #include "WritablePathChecker.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QStringList>
@@ -85,6 +86,20 @@ void showWhyItGoes(const QString& reason)
 {
     CustomPopUpWidget message(reason, CustomPopUpWidget::Notice);
     message.exec();
+}
+
+// The boxes open when the display goes (a message, a dialog) live in the
+// frames of their own loops, which never go on: the process ends as soon as
+// the display's last word has been heard. Owned by a window, a box would be
+// deleted with it by the teardown, from under its frame; the boxes are let go
+// of instead, and end with the process.
+void releaseOpenBoxes()
+{
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QDialog*>(window);
+        if (box && box->isVisible() && box->isModal() && box->parent())
+            box->setParent(nullptr);
+    }
 }
 
 // A later start hands its request to the running instance and goes; its exit
@@ -276,6 +291,7 @@ int main(int argc, char** argv)
     DisplayLossWatcher displayLoss;
     QObject::connect(&displayLoss, &DisplayLossWatcher::displayLost, [] {
         LogStream(2) << QStringLiteral("the display is gone");
+        releaseOpenBoxes();
         SafeAppCloser::instance()->stopAllAndCloseNow();
         tearDown();
     });
