@@ -56,6 +56,7 @@
 
 #include "velkaro/runtime/OpenFileLimit.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QStringList>
@@ -87,6 +88,20 @@ void showWhyItGoes(const QString& reason)
 {
     CustomPopUpWidget message(reason, CustomPopUpWidget::Notice);
     message.exec();
+}
+
+// The boxes open when the display goes (a message, a dialog) live in the
+// frames of their own loops, which never go on: the process ends as soon as
+// the display's last word has been heard. Owned by a window, a box would be
+// deleted with it by the teardown, from under its frame; the boxes are let go
+// of instead, and end with the process.
+void releaseOpenBoxes()
+{
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QDialog*>(window);
+        if (box && box->isVisible() && box->isModal() && box->parent())
+            box->setParent(nullptr);
+    }
 }
 
 // A later start hands its request to the running instance and goes; its exit
@@ -269,11 +284,17 @@ int main(int argc, char** argv)
     SafeAppCloser* closer = SafeAppCloser::instance();
     QObject::connect(closer, &SafeAppCloser::closingBegins, &LocalIPCServer::stopTakingRequests);
     QObject::connect(closer, &SafeAppCloser::closingBegins, &NearbyPublisher::beginWithdrawal);
+    // Nor does the window wait for a history that another program holds
+    // locked: what it would read goes with it, and the entries wait for the
+    // lock on the writer's thread, within the close's time.
+    QObject::connect(closer, &SafeAppCloser::closingBegins,
+                     [] { HistoryDatabase::instance()->failWhenLocked(); });
     // The display gone, the X11 plug-in ends the process as soon as this
     // returns: what the orderly close would do happens here and now.
     DisplayLossWatcher displayLoss;
     QObject::connect(&displayLoss, &DisplayLossWatcher::displayLost, [] {
         LogStream(2) << QStringLiteral("the display is gone");
+        releaseOpenBoxes();
         SafeAppCloser::instance()->stopAllAndCloseNow();
         tearDown();
     });

@@ -73,6 +73,12 @@ public:
     // have stopped, and stops those still running hard after the limit.
     static constexpr ms SafeCloseCheck{500};
     static constexpr ms SafeCloseLimit{30000};
+    // A history entry waits this long at most for the database that another
+    // program holds locked (a database browser, a backup), looking this often
+    // whether it was let go; a close waits for its entries no longer than
+    // that, all of them together.
+    static constexpr ms HistoryLockWait{8000};
+    static constexpr ms HistoryLockLook{100};
     // The longest the Input Key dialog waits for the link-sharing terms.
     static constexpr ms TermsFetchWait{15000};
     // What the program still tells the service on its way out (withdrawing

@@ -314,14 +314,14 @@ bool HistoryDatabase::insertRows(const QString& sql, const QList<QVariantList>& 
         return false;
     QSqlQuery query(m_db);
     if (!query.prepare(sql))
-        return false;
+        return noted(false, query.lastError());
     for (const QVariantList& row : rows) {
         for (int i = 0; i < row.count(); ++i)
             query.bindValue(i, boundValue(row.at(i)));
         if (!query.exec())
-            return false;
+            return noted(false, query.lastError());
     }
-    return true;
+    return noted(true, QSqlError());
 }
 
 bool HistoryDatabase::transaction()
@@ -336,7 +336,10 @@ bool HistoryDatabase::writeTransaction()
 
 bool HistoryDatabase::commit()
 {
-    return isUsable() && m_db.commit();
+    // Run as a statement of its own rather than through the driver, which
+    // keeps no word of why a commit failed: one that waited for a lock is
+    // tried again.
+    return isUsable() && execute(QStringLiteral("COMMIT"));
 }
 
 bool HistoryDatabase::rollback()
@@ -349,13 +352,28 @@ bool HistoryDatabase::isUsable() const
     return m_db.isValid() && m_db.isOpen();
 }
 
+void HistoryDatabase::failWhenLocked()
+{
+    if (isUsable())
+        execute(QStringLiteral("PRAGMA busy_timeout = 0"));
+}
+
+bool HistoryDatabase::noted(bool ok, const QSqlError& error)
+{
+    // SQLITE_BUSY, and SQLITE_LOCKED for a lock within the process.
+    const QString code = error.nativeErrorCode();
+    m_locked = !ok && (code == QLatin1String("5") || code == QLatin1String("6"));
+    return ok;
+}
+
 bool HistoryDatabase::run(QSqlQuery& query, const QString& sql, const QVariantList& values)
 {
     if (!query.prepare(sql))
-        return false;
+        return noted(false, query.lastError());
     for (const QVariant& value : values)
         query.addBindValue(boundValue(value));
-    return query.exec();
+    const bool ran = query.exec();
+    return noted(ran, query.lastError());
 }
 
 bool HistoryDatabase::execute(const QString& sql, const QVariantList& values)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
 #include <QVariantList>
@@ -83,10 +84,19 @@ public:
     bool commit();
     bool rollback();
 
+    // From now on a statement fails at once when another connection holds
+    // the file locked, instead of waiting the driver's five seconds for it:
+    // for a caller that waits in its own way, or cannot wait.
+    void failWhenLocked();
+    // Whether the last statement failed because another connection held the
+    // file locked.
+    bool wasLocked() const { return m_locked; }
+
 private:
     explicit HistoryDatabase(const QString& connectionName);
 
     bool isUsable() const;
+    bool noted(bool ok, const QSqlError& error);
     bool run(QSqlQuery& query, const QString& sql, const QVariantList& values);
     bool execute(const QString& sql, const QVariantList& values = {});
 
@@ -100,6 +110,7 @@ private:
 
     QString m_connectionName;
     QSqlDatabase m_db;
+    bool m_locked = false;
 
     static std::unique_ptr<HistoryDatabase> s_instance;
 };

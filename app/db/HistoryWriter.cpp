@@ -1,10 +1,13 @@
 #include "HistoryWriter.h"
 
+#include "AppDelays.h"
 #include "HistoryDao.h"
 #include "HistoryDatabase.h"
+#include "LogStream.h"
 
 #include <QMetaObject>
 
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -16,6 +19,29 @@ QString nextConnectionName()
     return QStringLiteral("history-writer-%1").arg(++counter);
 }
 
+// Everything an entry would have stored, for the log, so that an entry that
+// could not be stored can still be found there.
+void logLostEntry(const HistoryInfo& info, const QString& failure)
+{
+    const Send24Info send24 = info.send24Info();
+    const TransFileStateList files = info.files();
+    LogStream(2) << QStringLiteral("history entry not written (%1): type %2, result %3, time %4, "
+                                   "peer %5, key %6, link %7, expires %8, receive folder %9, "
+                                   "comment \"%10\", %11 file(s)")
+                        .arg(failure, QString::number(info.type()), QString::number(info.result()),
+                             info.time().toString(Qt::ISODate), info.peerDev(), send24.key(),
+                             send24.url(), send24.expireTime().toString(Qt::ISODate),
+                             info.recvPath(), info.comment(), QString::number(files.count()));
+    for (int i = 0; i < files.count(); ++i) {
+        const TransFileState& file = files.at(i);
+        LogStream(2) << QStringLiteral("history entry not written, file %1: %2, path %3, size "
+                                       "%4, sent %5, state %6")
+                            .arg(QString::number(i + 1), file.fileName(), file.filePath(),
+                                 QString::number(file.fileSize()),
+                                 QString::number(file.transSize()), QString::number(file.state()));
+    }
+}
+
 } // namespace
 
 HistoryWriter::HistoryWriter() : m_home(std::make_unique<QObject>())
@@ -25,6 +51,7 @@ HistoryWriter::HistoryWriter() : m_home(std::make_unique<QObject>())
 
 HistoryWriter::~HistoryWriter()
 {
+    hurry();
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_stopping = true;
@@ -50,8 +77,19 @@ bool HistoryWriter::isPending() const
     return m_busy || !m_queue.empty() || !m_done.empty();
 }
 
+void HistoryWriter::hurry()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_giveUpAt =
+            std::min(m_giveUpAt, Clock::now() + AppDelays::scaled(AppDelays::HistoryLockWait));
+    }
+    m_hurried.notify_all();
+}
+
 void HistoryWriter::finishPending()
 {
+    hurry();
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         m_idle.wait(lock, [this] { return !m_busy && m_queue.empty(); });
@@ -88,13 +126,51 @@ void HistoryWriter::run()
 
 int HistoryWriter::store(const Job& job)
 {
+    const Clock::time_point ownLimit = Clock::now() + AppDelays::scaled(AppDelays::HistoryLockWait);
+    bool said = false;
+    for (;;) {
+        QString failure;
+        const int id = tryStore(job, failure);
+        if (id != -1)
+            return id;
+        if (failure.isEmpty()) {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            const Clock::time_point until = std::min(ownLimit, m_giveUpAt);
+            if (Clock::now() < until) {
+                if (!said) {
+                    said = true;
+                    LogStream(2) << QStringLiteral(
+                        "the history database is locked; the entry waits for it");
+                }
+                const Clock::time_point look =
+                    std::min(until, Clock::now() + AppDelays::scaled(AppDelays::HistoryLockLook));
+                m_hurried.wait_until(lock, look, [&] { return m_giveUpAt < until; });
+                continue;
+            }
+            failure = QStringLiteral("the database stayed locked");
+        }
+        logLostEntry(job.info, failure);
+        return -1;
+    }
+}
+
+int HistoryWriter::tryStore(const Job& job, QString& failure)
+{
     if (!m_database || m_database->filePath() != job.filePath) {
         m_database.reset();
         m_database = HistoryDatabase::openConnection(nextConnectionName(), job.filePath);
+        // The writer waits for a lock itself, as long as its entry may.
+        if (m_database)
+            m_database->failWhenLocked();
     }
-    if (!m_database)
+    if (!m_database) {
+        failure = QStringLiteral("the database cannot be opened");
         return -1;
-    return HistoryDao(m_database.get()).writeHistory(job.info);
+    }
+    const int id = HistoryDao(m_database.get()).writeHistory(job.info);
+    if (id == -1 && !m_database->wasLocked())
+        failure = QStringLiteral("the database refused it");
+    return id;
 }
 
 void HistoryWriter::deliver()

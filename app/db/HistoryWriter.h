@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -19,8 +20,10 @@ class HistoryDatabase;
 // own, one entry after the other in the order they were handed over. The
 // outcome of each (the new entry's ID, or -1) comes back on the thread that
 // made the writer, in the same order, to the given receiver while it lives.
-// Nothing handed over is lost: destroying the writer waits until every entry
-// has been stored.
+// An entry waits a while for a database that another program holds locked;
+// one that cannot be stored is written to the log with all it holds, so that
+// nothing handed over is lost without a word. Destroying the writer waits
+// until every entry has been dealt with.
 class HistoryWriter
 {
 public:
@@ -39,7 +42,8 @@ public:
     // Whether an entry is still being stored or its outcome not yet told.
     bool isPending() const;
     // Waits until every entry handed over is stored, then tells every outcome
-    // not yet told, before returning.
+    // not yet told, before returning. Entries waiting for a locked database
+    // from now on wait no longer than one entry would, all of them together.
     void finishPending();
 
 private:
@@ -52,13 +56,22 @@ private:
         int id = -1;
     };
 
+    using Clock = std::chrono::steady_clock;
+
     void run();
     int store(const Job& job);
+    // One try: the new entry's ID, or -1 with why, or with nothing said when
+    // another program held the database locked.
+    int tryStore(const Job& job, QString& failure);
+    void hurry();
     void deliver();
 
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     std::condition_variable m_idle;
+    // No entry waits for a locked database past this.
+    Clock::time_point m_giveUpAt = Clock::time_point::max();
+    std::condition_variable m_hurried;
     std::deque<Job> m_queue;
     std::deque<Job> m_done;
     bool m_busy = false;

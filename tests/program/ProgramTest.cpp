@@ -1,6 +1,8 @@
+#include "CaseNames.h"
 #include "ChildProcess.h"
 #include "OldHistorySchema.h"
 #include "ProgramLog.h"
+#include "SilentNameServer.h"
 #include "TestEnvironment.h"
 #include "TestService.h"
 #include "WaitUntil.h"
@@ -75,9 +77,9 @@ public:
     // The service double's addresses; nearby publishing only when asked for.
     std::vector<std::string> settings(bool discoverable) const
     {
-        const std::string base = service.baseUrl();
-        return {"APIURL=" + service.apiUrl(),
-                "PUSHURL=" + service.pushUrl(),
+        const std::string base = byName(service.baseUrl());
+        return {"APIURL=" + byName(service.apiUrl()),
+                "PUSHURL=" + byName(service.pushUrl()),
                 "UPDATEURL=" + base + "/update/version.php",
                 "ANALYTICSURL=" + base + "/analytics",
                 "PINGURL=" + base + "/ping/",
@@ -107,9 +109,31 @@ public:
         return count;
     }
 
+    // The service's address as the program is to reach it: by the name of
+    // the service's host, when it has one.
+    std::string byName(const std::string& url) const
+    {
+        const std::string numeric = "127.0.0.1";
+        const std::size_t at = url.find(numeric);
+        if (serviceHost.empty() || at == std::string::npos)
+            return url;
+        return url.substr(0, at) + serviceHost + url.substr(at + numeric.size());
+    }
+
+    // The program with these arguments, started against the name server
+    // when there is one.
+    std::unique_ptr<ChildProcess> launch(const std::vector<std::string>& args)
+    {
+        if (!names)
+            return std::make_unique<ChildProcess>(program(), args, env);
+        const std::vector<std::string> command = names->command(program(), args);
+        return std::make_unique<ChildProcess>(
+            command.front(), std::vector<std::string>(command.begin() + 1, command.end()), env);
+    }
+
     std::unique_ptr<ChildProcess> start(const std::vector<std::string>& args)
     {
-        auto child = std::make_unique<ChildProcess>(program(), args, env);
+        auto child = launch(args);
         EXPECT_TRUE(waitUntil([&] { return logHas("------------V 3.5.17------------"); }))
             << child->stderrText();
         return child;
@@ -175,9 +199,9 @@ public:
 
     // The program, published nearby, sending a file by key with the
     // delays of a user's machine; its receiver stopped once the first bytes
-    // came, so that the send stays under way, and then the service silent.
-    // The receiver, or null when the send did not get under way.
-    std::unique_ptr<ChildProcess> sendingToASilentService(std::unique_ptr<ChildProcess>& child)
+    // came, so that the send stays under way. The receiver, or null when the
+    // send did not get under way.
+    std::unique_ptr<ChildProcess> sendingUnderWay(std::unique_ptr<ChildProcess>& child)
     {
         writeConfig(settings(true));
         env["PARCELORA_TIME_DIVISOR"] = "1";
@@ -188,7 +212,15 @@ public:
             ADD_FAILURE() << child->stderrText() << log();
             return nullptr;
         }
-        silenceService();
+        return receiver;
+    }
+
+    // The same, and then the service silent.
+    std::unique_ptr<ChildProcess> sendingToASilentService(std::unique_ptr<ChildProcess>& child)
+    {
+        auto receiver = sendingUnderWay(child);
+        if (receiver)
+            silenceService();
         return receiver;
     }
 
@@ -276,6 +308,10 @@ public:
     std::string data;
     std::string inbox;
     ChildProcess::Env env;
+    // The name the program reaches the service by, through names; empty for
+    // its address.
+    std::string serviceHost;
+    std::unique_ptr<ParceloraTest::SilentNameServer> names;
 };
 
 TEST_F(ProgramTest, StartsHandsOverLaterStartsAndTearsDownWithFreshAndOldData)
@@ -514,58 +550,196 @@ TEST_F(ProgramTest, ASilentServiceHoldsNoCloseBack)
     }
 }
 
-TEST_F(ProgramTest, EveryCloseDuringATransferEndsWithinSecondsAndKeepsItsHistory)
-{
-    using Close = std::function<void(ChildProcess&)>;
-    const auto agreed = [](ChildProcess& child) {
-        child.writeStdin("close MainWidget\npress CustomPopUpWidget/Yes\n");
-    };
-    const struct
-    {
-        const char* name;
-        Close close;
-    } cases[] = {
-        {"the session's end", [](ChildProcess& child) { child.signal(SIGTERM); }},
-        {"the terminal closed", [](ChildProcess& child) { child.signal(SIGHUP); }},
-        {"the window's close, agreed", agreed},
-        // A second close while the first still stops the transfer.
-        {"the session's end, then the window's close",
-         [this](ChildProcess& child) {
-             child.signal(SIGTERM);
-             ASSERT_TRUE(waitUntil([&] { return logHas("termination requested"); })) << log();
-             child.writeStdin("close MainWidget\n");
-         }},
-        {"the window's close, agreed, and again",
-         [this, agreed](ChildProcess& child) {
-             agreed(child);
-             ASSERT_TRUE(waitUntil([&] {
-                 return logHas("automation press on CustomPopUpWidget/Yes");
-             })) << log();
-             child.writeStdin("close MainWidget\n");
-         }},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        TestEnvironment::resetUserFolders();
-        service.reset();
-        std::unique_ptr<ChildProcess> child;
-        const auto receiver = sendingToASilentService(child);
-        ASSERT_TRUE(receiver);
+// The closes of the program while it sends, one case each: the service or
+// the names gone silent, the history held by another program, a box open
+// when the display goes.
+class ProgramCloseTest;
 
-        c.close(*child);
-        const auto code = child->waitForExit(ParceloraTest::TestDelays::CloseBound);
-        ASSERT_TRUE(code.has_value()) << "the program waited for the service\n" << log();
-        EXPECT_EQ(*code, 0) << child->stderrText();
+struct CloseCase
+{
+    using Step = std::function<void(ProgramCloseTest&, ChildProcess&)>;
+    enum Setting
+    {
+        Headless,
+        // The program finds the service by name, through a name server that
+        // never answers.
+        SilentNames,
+        // On an X display of the test's own.
+        OnADisplay,
+    };
+
+    const char* name;
+    Setting setting;
+    // What goes quiet once the send is under way.
+    Step quiet;
+    Step close;
+    int exitCode;
+    // The transfer recorded as stopped by the user, or said lost in the log
+    // with what it held.
+    bool recorded;
+};
+
+// A failing case names its row rather than dumping its bytes.
+void PrintTo(const CloseCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ProgramCloseTest : public ProgramTest, public ::testing::WithParamInterface<CloseCase>
+{
+public:
+    // Another program (a database browser, a backup) holds the history
+    // database write-locked until historyLock goes.
+    void lockHistory()
+    {
+        historyLock = std::make_unique<ChildProcess>(
+            "sqlite3", std::vector<std::string>{data + "/history/history.DB"});
+        historyLock->writeStdin(".timeout 60000\nBEGIN EXCLUSIVE;\nSELECT 'locked';\n");
+        ASSERT_TRUE(historyLock->waitForLine([](const std::string& line) {
+            return line == "locked";
+        })) << historyLock->stderrText();
+    }
+
+    // Whether the program has said it waits for the history, or has ended,
+    // within the close's bound.
+    bool waitsForHistoryOrEnded(ChildProcess& child) const
+    {
+        return waitUntil(
+            [&] {
+                return logHas("the history database is locked") ||
+                       child.waitForExit(std::chrono::milliseconds(0)).has_value();
+            },
+            ParceloraTest::TestDelays::CloseBound);
+    }
+
+    std::unique_ptr<ChildProcess> historyLock;
+    std::unique_ptr<ParceloraTest::XDisplay> display;
+};
+
+const CloseCase::Step serviceSilent = [](ProgramCloseTest& test, ChildProcess&) {
+    test.silenceService();
+};
+const CloseCase::Step sessionEnds = [](ProgramCloseTest&, ChildProcess& child) {
+    child.signal(SIGTERM);
+};
+const CloseCase::Step windowClosedAndAgreed = [](ProgramCloseTest&, ChildProcess& child) {
+    child.writeStdin("close MainWidget\npress CustomPopUpWidget/Yes\n");
+};
+
+const CloseCase closeCases[] = {
+    {"the session's end", CloseCase::Headless, serviceSilent, sessionEnds, 0, true},
+    {"the terminal closed", CloseCase::Headless, serviceSilent,
+     [](ProgramCloseTest&, ChildProcess& child) { child.signal(SIGHUP); }, 0, true},
+    {"the window's close, agreed", CloseCase::Headless, serviceSilent, windowClosedAndAgreed, 0,
+     true},
+    // A second close while the first still stops the transfer.
+    {"the session's end, then the window's close", CloseCase::Headless, serviceSilent,
+     [](ProgramCloseTest& test, ChildProcess& child) {
+         child.signal(SIGTERM);
+         ASSERT_TRUE(waitUntil([&] { return test.logHas("termination requested"); })) << test.log();
+         child.writeStdin("close MainWidget\n");
+     },
+     0, true},
+    {"the window's close, agreed, and again", CloseCase::Headless, serviceSilent,
+     [](ProgramCloseTest& test, ChildProcess& child) {
+         windowClosedAndAgreed(test, child);
+         ASSERT_TRUE(waitUntil([&] {
+             return test.logHas("automation press on CustomPopUpWidget/Yes");
+         })) << test.log();
+         child.writeStdin("close MainWidget\n");
+     },
+     0, true},
+    // The network gone from under a laptop: every name the program looks up
+    // waits for a name server that never answers.
+    {"the session's end with the names unanswered", CloseCase::SilentNames,
+     [](ProgramCloseTest& test, ChildProcess&) { test.names->forgetNames(); }, sessionEnds, 0,
+     true},
+    // Let go once the program says its entry waits for the lock.
+    {"the session's end with the history locked a while", CloseCase::Headless,
+     [](ProgramCloseTest& test, ChildProcess&) {
+         test.silenceService();
+         test.lockHistory();
+     },
+     [](ProgramCloseTest& test, ChildProcess& child) {
+         child.signal(SIGTERM);
+         ASSERT_TRUE(test.waitsForHistoryOrEnded(child)) << test.log();
+         test.historyLock.reset();
+     },
+     0, true},
+    {"the session's end with the history locked throughout", CloseCase::Headless,
+     [](ProgramCloseTest& test, ChildProcess&) {
+         test.silenceService();
+         test.lockHistory();
+     },
+     sessionEnds, 0, false},
+    {"the display lost with a box open", CloseCase::OnADisplay, serviceSilent,
+     [](ProgramCloseTest& test, ChildProcess& child) {
+         // The window's close asks whether to cancel the transfer; an action
+         // that does nothing, once the question is open.
+         child.writeStdin("close MainWidget\ntype CustomPopUpWidget -\n");
+         ASSERT_TRUE(waitUntil([&] { return test.logHas("automation type on CustomPopUpWidget"); }))
+             << test.log();
+         test.display.reset();
+     },
+     // The X11 plug-in's own exit, not an abort.
+     1, true},
+};
+
+TEST_P(ProgramCloseTest, EveryCloseDuringATransferEndsWithinSecondsAndKeepsItsHistory)
+{
+    const CloseCase& c = GetParam();
+    if (c.setting == CloseCase::SilentNames) {
+        std::string reason;
+        if (!ParceloraTest::SilentNameServer::available(reason))
+            GTEST_SKIP() << reason;
+        // A name asked of the server waits half a minute, far past any of the
+        // close's own limits.
+        names = std::make_unique<ParceloraTest::SilentNameServer>("timeout:30 attempts:1");
+        serviceHost = "service.parcelora.test";
+        names->name(serviceHost);
+    }
+    if (c.setting == CloseCase::OnADisplay) {
+        display = std::make_unique<ParceloraTest::XDisplay>();
+        ASSERT_FALSE(display->name().empty()) << "the X server did not start";
+        env["QT_QPA_PLATFORM"] = "xcb";
+        env["DISPLAY"] = display->name();
+    }
+    std::unique_ptr<ChildProcess> child;
+    const auto receiver = sendingUnderWay(child);
+    ASSERT_TRUE(receiver);
+    c.quiet(*this, *child);
+    ASSERT_FALSE(HasFatalFailure());
+
+    c.close(*this, *child);
+    ASSERT_FALSE(HasFatalFailure());
+    const auto code = child->waitForExit(ParceloraTest::TestDelays::CloseBound);
+    ASSERT_TRUE(code.has_value()) << "the program waited for what held it\n" << log();
+    EXPECT_EQ(*code, c.exitCode) << child->stderrText();
+    historyLock.reset();
+    if (c.recorded) {
         // Stopped by the user, and recorded.
         EXPECT_EQ(historyResults(), "3\n") << log();
-        // The device left nearby searches while the transfer stopped: the
-        // service's time for each ran at once.
+    } else {
+        EXPECT_EQ(historyResults(), "") << log();
+        // What the entry held is in the log: its result and its file.
         const std::string text = log();
-        EXPECT_LT(text.find("withdrawing the device from nearby searches"),
-                  text.find("main window closed"))
-            << text;
+        const std::size_t lost = text.find("history entry not written");
+        ASSERT_NE(lost, std::string::npos) << text;
+        EXPECT_NE(text.find("result 3", lost), std::string::npos) << text;
+        EXPECT_NE(text.find("big.bin", lost), std::string::npos) << text;
     }
+    // The device left nearby searches while the transfer stopped: the
+    // service's time for each ran at once.
+    const std::string text = log();
+    EXPECT_LT(text.find("withdrawing the device from nearby searches"),
+              text.find("main window closed"))
+        << text;
 }
+
+INSTANTIATE_TEST_SUITE_P(Closes, ProgramCloseTest, ::testing::ValuesIn(closeCases),
+                         [](const ::testing::TestParamInfo<CloseCase>& info) {
+                             return ParceloraTest::caseName(info.param.name);
+                         });
 
 TEST_F(ProgramTest, ALaterStartWhileTheFirstEndsRunsOnceItHasGone)
 {

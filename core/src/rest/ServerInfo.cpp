@@ -2,6 +2,7 @@
 
 #include "velkaro/rest/DeviceCredential.h"
 #include "velkaro/rest/ProxyStep.h"
+#include "velkaro/rest/ResolverStep.h"
 #include "velkaro/rest/TlsSettings.h"
 #include "velkaro/runtime/Codecs.h"
 #include "velkaro/runtime/Delays.h"
@@ -265,6 +266,7 @@ int ServerInfo::send(const std::string& url, Json::Value& request, Json::Value& 
     curl_easy_setopt(h, CURLOPT_URL, url.c_str());
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    leaveLookupBehindAtEnd(h);
     TlsSettings::apply(h);
     // A caller's own limit is a long poll's budget; everything else gets the
     // ordinary one, but a farewell its own short one.

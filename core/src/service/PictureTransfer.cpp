@@ -1,6 +1,7 @@
 #include "velkaro/service/PictureTransfer.h"
 
 #include "velkaro/rest/ProxyStep.h"
+#include "velkaro/rest/ResolverStep.h"
 #include "velkaro/rest/TlsSettings.h"
 #include "velkaro/runtime/Delays.h"
 #include "velkaro/runtime/Log.h"
@@ -89,7 +90,8 @@ int abortWhenCanceled(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t
 }
 
 // What uploads and downloads share: the address (http and https only, also
-// after redirects), verified TLS, no proxy, no signals, and the cancel check.
+// after redirects), verified TLS, no proxy, no signals, no wait for a name
+// lookup at the end, and the cancel check.
 void prepareHandle(CURL* curl, const std::string& url, const PictureCancel& canceled,
                    char* errorBuffer)
 {
@@ -98,6 +100,7 @@ void prepareHandle(CURL* curl, const std::string& url, const PictureCancel& canc
     curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    leaveLookupBehindAtEnd(curl);
     // A store that stops answering must not hold its caller for good.
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, PictureLowSpeedLimit);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME,

@@ -1,6 +1,7 @@
 #include "velkaro/transport/ActiveHttp.h"
 
 #include "velkaro/rest/ProxyStep.h"
+#include "velkaro/rest/ResolverStep.h"
 #include "velkaro/rest/TlsSettings.h"
 #include "velkaro/runtime/Delays.h"
 #include "velkaro/runtime/Log.h"
@@ -316,6 +317,7 @@ bool ActiveHttp::run(Request& request)
         std::max(1L,
                  static_cast<long>(Delays::scaled(Delays::TransferLowSpeedTime).count() / 1000)));
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    leaveLookupBehindAtEnd(curl);
 
     if (useProxy() && isServerRelay())
         applyProxy(curl, request.url, proxyUser(), proxyPassword());
