@@ -5,6 +5,7 @@
 // folder while a file arrives, on an ordinary file system and on FAT.
 #include "transfer_Fixture.h"
 
+#include "CaseNames.h"
 #include "ChildProcess.h"
 #include "WaitUntil.h"
 
@@ -563,6 +564,36 @@ std::vector<std::vector<std::uint64_t>> reportedHoldings(ParceloraTest::TestServ
     return reports;
 }
 
+// A way for a receive to be killed after its first file was placed.
+struct PlacementRow
+{
+    const char* name;
+    int mode;
+    const char* passiveSide;
+    // The placed file's time is changed before the next run.
+    bool touched;
+    // Killed right after the first call of this system call, instead of on
+    // the way of the second file: the move of the first file into place, or
+    // the making of its temporary file.
+    const char* killedAfter = nullptr;
+    bool firstPlaced = true;
+};
+
+const PlacementRow PlacementRows[] = {
+    {"senderServes", TransferTask::MODE_DIRECT, "sender", false},
+    {"senderServes_killedAfterTheMove", TransferTask::MODE_DIRECT, "sender", false, "renameat2"},
+    {"senderServes_killedAfterMakingTheFirstTemporaryFile", TransferTask::MODE_DIRECT, "sender",
+     false, "openat2", false},
+    {"senderServes_touchedSince", TransferTask::MODE_DIRECT, "sender", true},
+    {"receiverServes_touchedSince", TransferTask::MODE_DIRECT, "receiver", true},
+    {"upload_touchedSince", TransferTask::MODE_UPLOAD, "sender", true},
+};
+
+class PlacementKillTest : public TransferDriverTest,
+                          public ::testing::WithParamInterface<PlacementRow>
+{
+};
+
 } // namespace
 
 // A receiver killed once its first file is in place (and the next one is on
@@ -571,82 +602,58 @@ std::vector<std::vector<std::uint64_t>> reportedHoldings(ParceloraTest::TestServ
 // time was set or its time changed since, and only the rest is fetched. So
 // it is when it was killed between making the first temporary file and
 // noting which file it made: the empty file is gone on from.
-TEST_F(TransferDriverTest, AReceiveKilledAfterAPlacementResumesFetchingOnlyWhatIsMissing)
+TEST_P(PlacementKillTest, AReceiveKilledAfterAPlacementResumesFetchingOnlyWhatIsMissing)
 {
-    const struct
-    {
-        const char* what;
-        int mode;
-        const char* passiveSide;
-        // The placed file's time is changed before the next run.
-        bool touched;
-        // Killed right after the first call of this system call, instead of
-        // on the way of the second file: the move of the first file into
-        // place, or the making of its temporary file.
-        const char* killedAfter = nullptr;
-        bool firstPlaced = true;
-    } rows[] = {
-        {"direct, the sender serving", TransferTask::MODE_DIRECT, "sender", false},
-        {"direct, the sender serving, killed right after the move", TransferTask::MODE_DIRECT,
-         "sender", false, "renameat2"},
-        {"direct, the sender serving, killed right after making the first temporary file",
-         TransferTask::MODE_DIRECT, "sender", false, "openat2", false},
-        {"direct, the sender serving, touched since", TransferTask::MODE_DIRECT, "sender", true},
-        {"direct, the receiver serving, touched since", TransferTask::MODE_DIRECT, "receiver",
-         true},
-        {"upload, touched since", TransferTask::MODE_UPLOAD, "sender", true},
-    };
+    const PlacementRow& row = GetParam();
     constexpr std::uint64_t FirstSize = 256 * 1024;
     constexpr std::uint64_t SecondSize = 1 << 20;
-    int round = 0;
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.what);
-        ++round;
-        oneFileAtATime(row.passiveSide);
-        GatedSource first(patternBytes(FirstSize, 30 + round), FirstSize);
-        first.open();
-        GatedSource second(patternBytes(SecondSize, 40 + round), SecondSize / 2);
-        Sending sending;
-        ASSERT_NO_FATAL_FAILURE(
-            startSending(sending, {{&first, L"f01.bin"}, {&second, L"f02.bin"}}, row.mode));
-        const std::string& key = sending.key;
-        const std::string inbox = work + "/placed" + std::to_string(round);
-        const std::string data = work + "/placed-data" + std::to_string(round);
-        if (row.killedAfter) {
-            ASSERT_NO_FATAL_FAILURE(receiveUntilKilledAfter(data, key, inbox, row.killedAfter));
-        } else {
-            ASSERT_NO_FATAL_FAILURE(receiveUntilKilled(data, key, inbox, [&] {
-                return waitForFileSize(inbox + "/f02.bin.parcelora", SecondSize / 2);
-            }));
-        }
-        if (row.firstPlaced)
-            ASSERT_EQ(ParceloraTest::readFile(inbox + "/f01.bin"), first.bytes());
-        else
-            ASSERT_EQ(ParceloraTest::readFile(inbox + "/f01.bin.parcelora"), "");
-        if (row.touched)
-            fs::last_write_time(inbox + "/f01.bin",
-                                fs::last_write_time(inbox + "/f01.bin") - std::chrono::hours(5));
-        second.open();
-
-        auto again = ChildProcess::run(driver(), driverArgs(data, {"receive", key, "--dir", inbox}),
-                                       driverEnv());
-        EXPECT_EQ(again.exitCode, 0) << again.err;
-        EXPECT_THAT(again.out, HasSubstr("received 2 files"));
-        EXPECT_EQ(sending.probe->finish(), TransferTask::FINISHED_SUCCESS)
-            << ::testing::PrintToString(sending.probe->codes());
-        const std::map<std::string, std::string> expected = {{"f01.bin", first.bytes()},
-                                                             {"f02.bin", second.bytes()}};
-        const auto found = treeContents(inbox);
-        EXPECT_TRUE(found == expected) << "the folder holds:\n" << describe(found);
-        EXPECT_EQ(modificationTime(inbox + "/f01.bin"), SenderTime);
-        EXPECT_THAT(recordsLeft(data), IsEmpty());
-        // The second run held the file in place whole, and the other one as
-        // far as it had come.
-        EXPECT_THAT(reportedHoldings(*service),
-                    Contains(std::vector<std::uint64_t>{row.firstPlaced ? FirstSize : 0,
-                                                        row.killedAfter ? 0 : SecondSize / 2}));
+    oneFileAtATime(row.passiveSide);
+    GatedSource first(patternBytes(FirstSize, 31), FirstSize);
+    first.open();
+    GatedSource second(patternBytes(SecondSize, 41), SecondSize / 2);
+    Sending sending;
+    ASSERT_NO_FATAL_FAILURE(
+        startSending(sending, {{&first, L"f01.bin"}, {&second, L"f02.bin"}}, row.mode));
+    const std::string& key = sending.key;
+    const std::string inbox = work + "/placed";
+    const std::string data = work + "/placed-data";
+    if (row.killedAfter) {
+        ASSERT_NO_FATAL_FAILURE(receiveUntilKilledAfter(data, key, inbox, row.killedAfter));
+    } else {
+        ASSERT_NO_FATAL_FAILURE(receiveUntilKilled(data, key, inbox, [&] {
+            return waitForFileSize(inbox + "/f02.bin.parcelora", SecondSize / 2);
+        }));
     }
+    if (row.firstPlaced)
+        ASSERT_EQ(ParceloraTest::readFile(inbox + "/f01.bin"), first.bytes());
+    else
+        ASSERT_EQ(ParceloraTest::readFile(inbox + "/f01.bin.parcelora"), "");
+    if (row.touched)
+        fs::last_write_time(inbox + "/f01.bin",
+                            fs::last_write_time(inbox + "/f01.bin") - std::chrono::hours(5));
+    second.open();
+
+    auto again = ChildProcess::run(driver(), driverArgs(data, {"receive", key, "--dir", inbox}),
+                                   driverEnv());
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_THAT(again.out, HasSubstr("received 2 files"));
+    EXPECT_EQ(sending.probe->finish(), TransferTask::FINISHED_SUCCESS)
+        << ::testing::PrintToString(sending.probe->codes());
+    const std::map<std::string, std::string> expected = {{"f01.bin", first.bytes()},
+                                                         {"f02.bin", second.bytes()}};
+    const auto found = treeContents(inbox);
+    EXPECT_TRUE(found == expected) << "the folder holds:\n" << describe(found);
+    EXPECT_EQ(modificationTime(inbox + "/f01.bin"), SenderTime);
+    EXPECT_THAT(recordsLeft(data), IsEmpty());
+    // The second run held the file in place whole, and the other one as far
+    // as it had come.
+    EXPECT_THAT(reportedHoldings(*service),
+                Contains(std::vector<std::uint64_t>{row.firstPlaced ? FirstSize : 0,
+                                                    row.killedAfter ? 0 : SecondSize / 2}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Routes, PlacementKillTest, ::testing::ValuesIn(PlacementRows),
+                         ParceloraTest::ByNameMember());
 
 // A temporary file that had to take a numbered name in the middle of a round
 // (another receive made its name first) is gone on from by the next run,

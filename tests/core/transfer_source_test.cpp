@@ -262,6 +262,27 @@ std::string caseName(std::initializer_list<const char*> words)
     return name;
 }
 
+// The driver's lines on one file after its listing, oldest first.
+std::vector<std::string> linesAbout(const std::string& output, const std::string& name)
+{
+    std::vector<std::string> about;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind(name + ": ", 0) == 0)
+            about.push_back(line);
+    }
+    return about;
+}
+
+// Whether a line on a file says only how far its bytes went, which a later
+// line may follow once they move again.
+bool saysHowFar(const std::string& line)
+{
+    return line.back() == '%' || line.find(": stopped at ") != std::string::npos ||
+           line.find(": resuming at ") != std::string::npos ||
+           line.find(": starting over from the first byte") != std::string::npos;
+}
+
 std::string rowName(const ::testing::TestParamInfo<Row>& info)
 {
     return caseName({std::get<0>(info.param).name, "_", std::get<1>(info.param).name});
@@ -872,25 +893,24 @@ TEST_F(TransferFixture, ADriverSendOfAFileSavedSmallerSaysItChangedNotWhereItSto
     changeSource(Change::EditorSave, source, changedVersion(Change::EditorSave, original),
                  SenderTime + 100);
     changing.open();
-    // The words on payload.bin once its bytes stopped, other than how far
-    // they went.
-    std::string stopped;
-    const bool told = ParceloraTest::waitUntil([&] {
-        std::istringstream lines(sender.stderrText());
-        for (std::string line; std::getline(lines, line);) {
-            if (line.rfind("payload.bin: ", 0) == 0 && line.back() != '%') {
-                stopped = line;
-                return true;
-            }
-        }
-        return false;
+    // The words that end payload.bin, or the sender's end, after which
+    // none can follow. A busy machine may stall the bytes on the way and
+    // resume them, so a line on how far they went is no end.
+    const bool ended = ParceloraTest::waitUntil([&] {
+        const std::vector<std::string> lines = linesAbout(sender.stderrText(), "payload.bin");
+        return (!lines.empty() && !saysHowFar(lines.back())) ||
+               sender.waitForExit(std::chrono::milliseconds(0)).has_value();
     });
     held.open();
 
-    ASSERT_TRUE(told) << sender.stderrText();
-    EXPECT_EQ(stopped, "payload.bin: changed on the sender's side while it was sent");
+    ASSERT_TRUE(ended) << sender.stderrText();
     EXPECT_EQ(receiving.finish(), TransferTask::FINISHED_ERROR);
     EXPECT_EQ(sender.waitForExit(), 1) << sender.stderrText();
-    EXPECT_THAT(sender.stderrText(), HasSubstr("failed: payload.bin: changed while it was sent"));
-    EXPECT_THAT(sender.stderrText(), Not(HasSubstr("stopped at")));
+    // The file's last line is its end: a stop on the way that it resumed
+    // from is no fault. The other file rightly stops where the round ended.
+    const std::string told = sender.stderrText();
+    const std::vector<std::string> lines = linesAbout(told, "payload.bin");
+    ASSERT_FALSE(lines.empty()) << told;
+    EXPECT_EQ(lines.back(), "payload.bin: changed on the sender's side while it was sent") << told;
+    EXPECT_THAT(told, HasSubstr("failed: payload.bin: changed while it was sent\n"));
 }

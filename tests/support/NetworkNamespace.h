@@ -50,7 +50,7 @@ public:
     // Waits until the adapter is up with a link (the system takes a moment
     // after "ip link set ... up" to say so); false when the time-out passed.
     bool waitUntilRunning(const std::string& adapter,
-                          std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+                          std::chrono::milliseconds timeout = TestDelays::Deadline) const;
 
     // Joins two hosts with a veth pair: adapter aName in a with the address
     // aCidr ("198.51.100.1/24"), bName in b with bCidr; returns once both ends

@@ -1,5 +1,6 @@
 #include "CustomButton.h"
 #include "CustomFont.h"
+#include "QtWaits.h"
 #include "TestEnvironment.h"
 #include "TextPixmapMaker.h"
 #include "WidgetTestSupport.h"
@@ -111,12 +112,12 @@ TEST_F(CustomButtonTest, AButtonAppearingUnderThePointerDuringAPaintShowsItsHove
     button->move(50, 40);
     button->hide();
     list.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    ASSERT_TRUE(ParceloraTest::qWaitForWindowExposed(&list));
     // The pointer comes from elsewhere to rest where the button is about to appear.
     QCursor::setPos(list.mapToGlobal(QPoint(-100, -100)));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !list.underMouse(); }));
+    ASSERT_TRUE(ParceloraTest::qWaitFor([&] { return !list.underMouse(); }));
     QCursor::setPos(list.mapToGlobal(QPoint(60, 50)));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return list.underMouse(); }));
+    ASSERT_TRUE(ParceloraTest::qWaitFor([&] { return list.underMouse(); }));
 
     ScopedMessageLog log;
     list.row = button;

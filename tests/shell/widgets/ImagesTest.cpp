@@ -3,6 +3,7 @@
 #include "HistoryDatabase.h"
 #include "ImageLoader.h"
 #include "PeerDevDao.h"
+#include "QtWaits.h"
 #include "TestEnvironment.h"
 #include "ThumbnailLoader.h"
 #include "WidgetTestSupport.h"
@@ -380,7 +381,7 @@ TEST_F(ImageLoaderTest, AViewDeletedWhileItsJobRunsHearsNothingAndNothingBreaks)
 
     // A writer can open the pipe once the job holds its reading end.
     int fd = -1;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(ParceloraTest::qWaitFor([&] {
         fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
         return fd >= 0;
     }));

@@ -5,6 +5,7 @@
 #include "CustomPairNumLabel.h"
 #include "CustomTitleBarWidget.h"
 #include "DimEffect.h"
+#include "QtWaits.h"
 #include "TestEnvironment.h"
 #include "WidgetTestSupport.h"
 
@@ -127,7 +128,7 @@ TEST_F(SmallWidgetsTest, AFrameListLoadingLabelIsDrivenByItsTimer)
 {
     CustomLoadingLabel label(QStringList{QStringLiteral(":/resource/device/web.png")}, 5, nullptr);
     EXPECT_TRUE(label.pixmap(Qt::ReturnByValue).isNull());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !label.pixmap(Qt::ReturnByValue).isNull(); }));
+    EXPECT_TRUE(ParceloraTest::qWaitFor([&] { return !label.pixmap(Qt::ReturnByValue).isNull(); }));
 }
 
 TEST_F(SmallWidgetsTest, AnAnimatedLoadingLabelPlaysItsPicture)

@@ -2,6 +2,7 @@
 #include "ListNavigator.h"
 #include "ListShortcutManager.h"
 #include "MainWindowLink.h"
+#include "QtWaits.h"
 #include "WidgetTestSupport.h"
 #include "WindowMenuCreator.h"
 
@@ -58,7 +59,7 @@ protected:
         manager->install(&window);
         window.show();
         QApplication::setActiveWindow(&window);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        ASSERT_TRUE(ParceloraTest::qWaitForWindowActive(&window));
     }
 
     void pressAll()

@@ -12,6 +12,7 @@
 #include "transport_TestPeers.h"
 
 #include "ParamUpload.h"
+#include "QtWaits.h"
 
 #include <velkaro/runtime/TextCodec.h>
 #include <velkaro/transfer/DownloadTask.h>
@@ -309,7 +310,7 @@ TEST_F(ProxyAuthTest, TheDialogKeepsTheProgramsDialogConventions)
     AuthDialog dialog;
     EXPECT_FALSE(dialog.windowFlags() & Qt::WindowContextHelpButtonHint);
     dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ASSERT_TRUE(ParceloraTest::qWaitForWindowExposed(&dialog));
     // White behind the form, as every dialog of the program.
     const QImage look = dialog.grab().toImage();
     EXPECT_EQ(look.pixelColor(2, 2), QColor(Qt::white));

@@ -6,6 +6,7 @@
 #include "LogInOutManager.h"
 #include "LoginPopUpWidget.h"
 #include "LogoutWidget.h"
+#include "QtWaits.h"
 
 #include <QLineEdit>
 #include <QPointer>
@@ -66,7 +67,7 @@ TEST_F(AccountOperationsTest, DeletionNeedsTheExactPassword)
     DeleteUserWidget dialog(nullptr);
     dialog.show();
     dialog.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    ASSERT_TRUE(ParceloraTest::qWaitForWindowActive(&dialog));
     auto* password = dialog.findChild<QLineEdit*>("password");
     auto* confirm = dialog.findChild<CustomButton*>("confirm");
     EXPECT_FALSE(confirm->isEnabled());

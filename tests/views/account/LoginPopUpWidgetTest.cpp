@@ -3,6 +3,7 @@
 #include "CustomButton.h"
 #include "GlobalConfig.h"
 #include "LogInOutManager.h"
+#include "QtWaits.h"
 #include "TaskManager.h"
 
 #include <QApplication>
@@ -28,7 +29,7 @@ public:
         dialog->reset();
         dialog->show();
         dialog->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+        ASSERT_TRUE(ParceloraTest::qWaitForWindowActive(dialog));
     }
 
     template <class T> T* child(const char* name) { return dialog->findChild<T*>(name); }

@@ -15,6 +15,7 @@
 #include "MainThumb.h"
 #include "MiddleBarHistory.h"
 #include "PushCommentWidget.h"
+#include "QtWaits.h"
 #include "ReceivedBar.h"
 #include "RecptKeyListener.h"
 #include "ResumeBar.h"
@@ -474,7 +475,8 @@ TEST_F(HistoryItemTest, TheCommentDialogKeepsTwoHundredCharactersAndADefault)
         dialog.show();
         QApplication::setActiveWindow(&dialog);
         dialog.commentBox()->setFocus();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.commentBox()->toPlainText().isEmpty(); }));
+        EXPECT_TRUE(
+            ParceloraTest::qWaitFor([&] { return dialog.commentBox()->toPlainText().isEmpty(); }));
         dialog.commentBox()->insertPlainText(QString(250, QLatin1Char('a')));
         EXPECT_EQ(dialog.commentBox()->toPlainText(), QString(200, QLatin1Char('a')));
         EXPECT_EQ(dialog.counterLabel()->text(), "200/200");
@@ -490,7 +492,7 @@ TEST_F(HistoryItemTest, TheCommentDialogKeepsTwoHundredCharactersAndADefault)
         // Emptied and left: the default is back.
         dialog.commentBox()->clear();
         dialog.cancelButton()->setFocus();
-        EXPECT_TRUE(QTest::qWaitFor([&] {
+        EXPECT_TRUE(ParceloraTest::qWaitFor([&] {
             return dialog.commentBox()->toPlainText() == "Accept Now Or It Will Expire Soon!";
         }));
         QTest::keyClick(&dialog, Qt::Key_Escape);

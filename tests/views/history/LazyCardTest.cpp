@@ -8,6 +8,7 @@
 #include "HistoryDatabase.h"
 #include "LoadHistoryCoreItem.h"
 #include "LoadHistoryItem.h"
+#include "QtWaits.h"
 #include "ReceivedBar.h"
 #include "RecptKeyInfo.h"
 #include "RecptKeyListener.h"
@@ -56,7 +57,7 @@ protected:
         room.resize(600, 800);
         room.loadPages(entries);
         room.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&room));
+        ASSERT_TRUE(ParceloraTest::qWaitForWindowExposed(&room));
         room.scrollToBottom();
         QApplication::processEvents();
     }

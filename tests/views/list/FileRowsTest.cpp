@@ -4,6 +4,7 @@
 #include "FileStatItem.h"
 #include "FileThumbProvider.h"
 #include "HistoryClock.h"
+#include "QtWaits.h"
 #include "SendFileItem.h"
 #include "SendFileList.h"
 #include "TestEnvironment.h"
@@ -381,7 +382,7 @@ TEST_F(FileStatItemTest, ARowRemovedWhileItsThumbnailLoadsGoesQuietly)
         new FileStatItem(TransTaskType(2), TransFileState("1", pipe, "slow.jpg", 9, 9, 5), &list);
     list.appendItem(row);
     int fd = -1;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(ParceloraTest::qWaitFor([&] {
         fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
         return fd >= 0;
     }));

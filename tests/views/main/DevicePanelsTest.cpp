@@ -18,6 +18,7 @@
 #include "PeerDevDao.h"
 #include "PeerDevInfo.h"
 #include "ProgramHooks.h"
+#include "QtWaits.h"
 #include "ReceiveInvoker.h"
 #include "ReceiveWidget.h"
 #include "Receiver.h"
@@ -111,8 +112,8 @@ protected:
             ADD_FAILURE() << "no room";
             return nullptr;
         }
-        EXPECT_TRUE(
-            QTest::qWaitFor([&] { return room->isVisible() && room->list()->count() > 4; }));
+        EXPECT_TRUE(ParceloraTest::qWaitFor(
+            [&] { return room->isVisible() && room->list()->count() > 4; }));
         return room->list();
     }
 
@@ -122,7 +123,7 @@ protected:
         window->resize(900, 640);
         window->show();
         QApplication::setActiveWindow(window);
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+        EXPECT_TRUE(ParceloraTest::qWaitForWindowActive(window));
         return window;
     }
 };
@@ -181,11 +182,11 @@ TEST_F(DevicePanelsTest, TheSharedLinksPopoverOpensWithItsTabOverTheHomeCardsBut
     MainWidget* window = MainWidget::instance();
     window->resize(900, 640);
     window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(ParceloraTest::qWaitForWindowExposed(window));
     QWidget* button = MasterHomeItem::instance()->shareButton();
     QTest::mouseClick(button, Qt::LeftButton);
-    ASSERT_TRUE(
-        QTest::qWaitFor([] { return ShareView::exists() && ShareView::instance()->isVisible(); }));
+    ASSERT_TRUE(ParceloraTest::qWaitFor(
+        [] { return ShareView::exists() && ShareView::instance()->isVisible(); }));
     const ShareView* popover = ShareView::instance();
     EXPECT_EQ(popover->stateButton()->mapToGlobal(QPoint(0, 0)), button->mapToGlobal(QPoint(0, 0)));
     EXPECT_EQ(popover->stateButton()->size(), button->size());
@@ -221,7 +222,7 @@ TEST_F(DevicePanelsTest, TheListKeysMoveInTheListThatWasClickedLast)
     MainWidget* window = showActiveWindow();
     ASSERT_FALSE(HasFailure());
     MasterList* list = MasterWidget::instance()->list();
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(ParceloraTest::qWaitFor([&] {
         return std::all_of(devices.begin(), devices.end(),
                            [&](const QString& id) { return list->findDevice(id) != nullptr; });
     }));
@@ -252,7 +253,8 @@ TEST_F(DevicePanelsTest, TheListKeysMoveInTheListThatWasClickedLast)
     // its list, and the device list stays where it was.
     SlaveDevView* room = SlaveWidget::instance()->findRoom(order.at(1));
     ASSERT_NE(room, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return room->isVisible() && room->list()->count() > 3; }));
+    ASSERT_TRUE(
+        ParceloraTest::qWaitFor([&] { return room->isVisible() && room->list()->count() > 3; }));
     QTest::mouseClick(room->list()->viewport(), Qt::LeftButton, {},
                       room->list()->viewport()->rect().center());
     EXPECT_TRUE(ListShortcutManager::instance()->slaveHasFocus());
@@ -287,7 +289,7 @@ TEST_F(DevicePanelsTest, TheRoomsKeysStillMoveItsListAfterACardsOwnButtonWasClic
     ASSERT_NE(newest, nullptr);
     CustomButton* openFolder = newest->core()->bottomBar()->openFolderButton();
     ASSERT_NE(openFolder, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return openFolder->isVisible(); }));
+    ASSERT_TRUE(ParceloraTest::qWaitFor([&] { return openFolder->isVisible(); }));
     WidgetTest::click(openFolder);
     ASSERT_EQ(QApplication::focusWidget(), openFolder);
 
@@ -334,7 +336,7 @@ TEST_F(DevicePanelsTest, TheRoomsKeysStayWithItsListWhenTheClickedCardScrollsOut
         ASSERT_NE(top, nullptr);
         // Its "Open Folder" (no folder stored: it opens nothing) takes the focus.
         CustomButton* openFolder = top->core()->bottomBar()->openFolderButton();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return openFolder->isVisible(); }));
+        ASSERT_TRUE(ParceloraTest::qWaitFor([&] { return openFolder->isVisible(); }));
         WidgetTest::click(openFolder);
         ASSERT_EQ(QApplication::focusWidget(), openFolder);
         const int shownAtTop = bar->value();
@@ -412,7 +414,7 @@ TEST_F(DevicePanelsTest, AnEntryTheHistoryRefusesIsToldOverTheWindowWhenTheDialo
     EXPECT_FALSE(SlaveWidget::instance()->isDeviceTransferring("peer-pc"));
     EXPECT_TRUE(history().isEmpty());
     EXPECT_EQ(ParceloraTest::readFile(inbox() + "/lost.bin"), "bytes without an entry");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !messages.recorder().messages.isEmpty(); }));
+    ASSERT_TRUE(ParceloraTest::qWaitFor([&] { return !messages.recorder().messages.isEmpty(); }));
     QCoreApplication::processEvents();
     ASSERT_EQ(messages.recorder().messages.size(), 1);
     const WidgetTest::MessageRecorder::Message& told = messages.recorder().messages.first();
@@ -460,7 +462,7 @@ TEST_F(DevicePanelsTest, ShareLinkInTheWaitingDialogTurnsTheSendByKeyIntoAShareL
     ASSERT_NE(sharing, nullptr);
     EXPECT_EQ(sharing->parentWidget(), window);
     EXPECT_EQ(sharing->geometry().topLeft(), corner);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return waiting.isNull(); }));
+    ASSERT_TRUE(ParceloraTest::qWaitFor([&] { return waiting.isNull(); }));
 
     // The send by key ends as canceled on the service, no receiver can join it...
     ASSERT_TRUE(service->waitForTransfers([&](const Json::Value& all) {

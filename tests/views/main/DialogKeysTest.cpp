@@ -7,6 +7,7 @@
 #include "LogoutWidget.h"
 #include "MainWidget.h"
 #include "MasterHomeItem.h"
+#include "QtWaits.h"
 #include "ReceiveWidget.h"
 #include "SafeAppCloser.h"
 #include "SettingPersonalWidget.h"
@@ -191,13 +192,14 @@ TEST_F(DialogKeysTest, EachKeyDoesWhatItsDialogSays)
                 EXPECT_TRUE(service->waitForRequests(c.requestPath, before + c.requests));
             }
             if (c.dialog == Dialog::InputKey && c.key == Qt::Key_Return) {
-                EXPECT_TRUE(QTest::qWaitFor(
+                EXPECT_TRUE(ParceloraTest::qWaitFor(
                     [&] { return qobject_cast<ReceiveWidget*>(dialog)->keyEdit()->isVisible(); }));
             }
             if (c.focusAfter) {
                 QWidget* expected = named(dialog, c.focusAfter);
-                EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->focusWidget() == expected; }))
-                    << (dialog->focusWidget() ? dialog->focusWidget()->objectName().toStdString()
+                EXPECT_TRUE(ParceloraTest::qWaitFor([&] {
+                    return dialog->focusWidget() == expected;
+                })) << (dialog->focusWidget() ? dialog->focusWidget()->objectName().toStdString()
                                               : std::string("no focus"));
             }
             if (c.dialog == Dialog::InputKey && c.key == Qt::Key_1) {

@@ -7,6 +7,7 @@
 #include "GlobalConfig.h"
 #include "MainPanels.h"
 #include "MainWidget.h"
+#include "QtWaits.h"
 #include "ReceiveInvoker.h"
 #include "Receiver.h"
 #include "SafeAppCloser.h"
@@ -130,8 +131,8 @@ TEST_F(MainWindowTest, PlacesThePanelsAndStartsItsServicesInOrder)
     EXPECT_EQ(window->minimumSize(), QSize(840, 600));
 
     window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return panelCalls.contains("initDeviceList"); }));
+    ASSERT_TRUE(ParceloraTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(ParceloraTest::qWaitFor([&] { return panelCalls.contains("initDeviceList"); }));
     QApplication::processEvents();
     EXPECT_EQ(panelCalls.count("initDeviceList"), 1);
     EXPECT_FALSE(window->isDimmed());
@@ -152,10 +153,10 @@ TEST_F(MainWindowTest, AWindowThatStartsHiddenFillsItsDeviceListAtTheFirstTurnOf
 {
     MainWidget::instance();
     EXPECT_FALSE(panelCalls.contains("initDeviceList"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return panelCalls.contains("initDeviceList"); }));
+    ASSERT_TRUE(ParceloraTest::qWaitFor([&] { return panelCalls.contains("initDeviceList"); }));
     // Shown later, the window fills nothing twice.
     MainWidget::instance()->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(MainWidget::instance()));
+    ASSERT_TRUE(ParceloraTest::qWaitForWindowExposed(MainWidget::instance()));
     QApplication::processEvents();
     EXPECT_EQ(panelCalls.count("initDeviceList"), 1);
 }
@@ -164,7 +165,7 @@ TEST_F(MainWindowTest, CtrlWClosesWithoutTransfersAndTheServicesStop)
 {
     MainWidget* window = MainWidget::instance();
     window->showAndActivate();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(ParceloraTest::qWaitForWindowExposed(window));
     QTest::keyClick(window, Qt::Key_W, Qt::ControlModifier);
     EXPECT_FALSE(window->isVisible());
     EXPECT_TRUE(messages.recorder().messages.isEmpty());

@@ -9,6 +9,7 @@
 #include "MasterMenu.h"
 #include "MasterTestSupport.h"
 #include "PeerDevDao.h"
+#include "QtWaits.h"
 #include "SendFileWidget.h"
 #include "TimeFormatProvider.h"
 #include "WidgetTestSupport.h"
@@ -187,14 +188,14 @@ TEST_F(MasterListTest, EntriesMakeTheirWidgetsOnlyInViewYetAnswerForWhatTheyShow
     list->rebuild(all, DevInfoMyList());
     MasterDevItem* first = list->deviceItem(1);
     MasterDevItem* last = list->deviceItem(60);
-    ASSERT_TRUE(QTest::qWaitFor([first] { return first->hasContent(); }));
+    ASSERT_TRUE(ParceloraTest::qWaitFor([first] { return first->hasContent(); }));
     EXPECT_FALSE(last->hasContent());
     EXPECT_TRUE(last->isBadgeShown());
     EXPECT_EQ(last->badgeText(), "3");
     EXPECT_EQ(last->timeText(), TimeFormatProvider::instance()->monthDayText(at(10).date()));
 
     list->scrollToBottom();
-    ASSERT_TRUE(QTest::qWaitFor([last] { return last->hasContent(); }));
+    ASSERT_TRUE(ParceloraTest::qWaitFor([last] { return last->hasContent(); }));
     snapshot(*list, "device-list-bottom");
 }
 
@@ -375,7 +376,7 @@ TEST_F(MasterListTest, MenuClosesOnTheWheelOnlyAfterItsFirstSecond)
     ASSERT_TRUE(menu.isVisible());
     menu.recvWheel();
     EXPECT_TRUE(menu.isVisible());
-    ASSERT_TRUE(QTest::qWaitFor([&menu] { return menu.closesOnWheel(); }));
+    ASSERT_TRUE(ParceloraTest::qWaitFor([&menu] { return menu.closesOnWheel(); }));
     menu.recvWheel();
     EXPECT_FALSE(menu.isVisible());
     AppDelays::setDivisor(1);

@@ -14,6 +14,7 @@
 #include "NotificationCoreItem.h"
 #include "NotificationDao.h"
 #include "NotificationItem.h"
+#include "QtWaits.h"
 #include "RecvFolderChecker.h"
 #include "TestEnvironment.h"
 #include "TimeBar.h"
@@ -510,7 +511,7 @@ TEST_F(NotifyViewsTest, AToastShowsTheLineBreaksOfItsComment)
         Toast* toast = toasts->toasts().last();
         auto* comment = toast->findChild<CustomMultiLineLabel*>("toastComment");
         ASSERT_NE(comment, nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(toast));
+        ASSERT_TRUE(ParceloraTest::qWaitForWindowExposed(toast));
         EXPECT_EQ(comment->visibleLines(), c.lines);
         toasts->removeToast(toast->key());
     }

@@ -10,6 +10,7 @@
 #include "NotificationInfo.h"
 #include "NotificationItem.h"
 #include "PeerDevDao.h"
+#include "QtWaits.h"
 #include "RecptKeyInfo.h"
 #include "RoomTopBar.h"
 #include "SendFileListUnit.h"
@@ -206,7 +207,7 @@ TEST_F(RoomTest, ADeletedNotificationTakesItsDateLineAlong)
     SlaveViewList list(QStringLiteral("peer-pc"), nullptr);
     list.resize(600, 800);
     list.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    ASSERT_TRUE(ParceloraTest::qWaitForWindowExposed(&list));
     list.asyncLoad();
     // Whether anything counts as unread is not the point here.
     const auto dated = [&list] {
@@ -225,7 +226,7 @@ TEST_F(RoomTest, ADeletedNotificationTakesItsDateLineAlong)
     QTest::mouseClick(close, Qt::LeftButton, {}, centre);
     ASSERT_EQ(messages.recorder().messages.size(), 1);
     EXPECT_EQ(NotificationDao::instance()->count(), 0);
-    EXPECT_TRUE(QTest::qWaitFor([&] {
+    EXPECT_TRUE(ParceloraTest::qWaitFor([&] {
         return dated() == QStringList{"D", h(entry)};
     })) << rows(list).join(' ').toStdString();
 }
@@ -418,7 +419,7 @@ TEST_F(RoomTest, SpaceAfterSendStartedAPushOpensNoNewDialog)
     SlaveWidget* rooms = panel();
     rooms->show();
     rooms->showRoom("peer-pc");
-    ASSERT_TRUE(QTest::qWaitForWindowActive(rooms));
+    ASSERT_TRUE(ParceloraTest::qWaitForWindowActive(rooms));
     SlaveDevView* room = rooms->findRoom("peer-pc");
 
     WidgetTest::click(room->sendButton());
@@ -427,7 +428,7 @@ TEST_F(RoomTest, SpaceAfterSendStartedAPushOpensNoNewDialog)
     const TransFileStateList chosen = realFiles(1);
     dialog->addFiles({chosen.at(0).filePath()});
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->listUnit()->count() == 1; }, 20000));
-    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    ASSERT_TRUE(ParceloraTest::qWaitForWindowActive(dialog));
     WidgetTest::click(dialog->sendButton());
     ASSERT_EQ(starter.starter().calls.size(), 1);
     EXPECT_EQ(starter.starter().calls.at(0).devId, "peer-pc");
@@ -438,7 +439,7 @@ TEST_F(RoomTest, SpaceAfterSendStartedAPushOpensNoNewDialog)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_TRUE(dialog.isNull());
     rooms->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(rooms));
+    ASSERT_TRUE(ParceloraTest::qWaitForWindowActive(rooms));
     QWidget* focused = QApplication::focusWidget();
     ASSERT_NE(focused, nullptr);
     QTest::keyClick(focused, Qt::Key_Space);

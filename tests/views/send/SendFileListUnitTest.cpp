@@ -1,5 +1,6 @@
 #include "SendFileListUnit.h"
 #include "GlobalConfig.h"
+#include "QtWaits.h"
 #include "SendEmptyListView.h"
 #include "SendFileItem.h"
 #include "SendFileList.h"
@@ -204,7 +205,7 @@ TEST_F(ListUnitCase, ARowThatRemovesItselfLeavesTheSummary)
     ASSERT_EQ(rows.size(), 2);
     QSignalSpy changed(unit.get(), SIGNAL(changeItemCount()));
     rows.first()->removePushed();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return unit->count() == 1; }));
+    ASSERT_TRUE(ParceloraTest::qWaitFor([&] { return unit->count() == 1; }));
     EXPECT_GE(changed.count(), 1);
     EXPECT_EQ(unit->total()->files(), 1);
     EXPECT_EQ(unit->entries().size(), 1);

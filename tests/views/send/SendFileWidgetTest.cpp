@@ -2,6 +2,7 @@
 #include "CustomButton.h"
 #include "CustomLoadingLabel.h"
 #include "GlobalConfig.h"
+#include "QtWaits.h"
 #include "SendFileListUnit.h"
 #include "SendTestSupport.h"
 #include "TestEnvironment.h"
@@ -59,7 +60,7 @@ protected:
     }
     bool closes()
     {
-        return QTest::qWaitFor([this] { return dialog.isNull(); });
+        return ParceloraTest::qWaitFor([this] { return dialog.isNull(); });
     }
     static WaitRecverWidget* waitingDialog()
     {
@@ -216,7 +217,7 @@ TEST_F(SendDialogCase, ALongPasteIsCutToTheLimitInOneGo)
     dialog->addFiles({file("a.txt", 3)});
     ASSERT_TRUE(dialog->commentEdit()->isVisible());
     dialog->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    ASSERT_TRUE(ParceloraTest::qWaitForWindowActive(dialog));
     QTest::mouseClick(dialog->commentEdit()->viewport(), Qt::LeftButton);
     ASSERT_TRUE(dialog->commentEdit()->hasFocus());
     ASSERT_TRUE(dialog->commentEdit()->toPlainText().isEmpty());
@@ -245,7 +246,7 @@ TEST_F(SendDialogCase, KeysAfterSendStartNoMorePushes)
     open(new SendFileWidget(QStringLiteral("dev-1"), nullptr));
     dialog->addFiles({file("a.txt", 3)});
     dialog->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    ASSERT_TRUE(ParceloraTest::qWaitForWindowActive(dialog));
     CustomButton* send = dialog->sendButton();
     QCursor::setPos(send->mapToGlobal(send->rect().center()));
     QTest::mouseClick(send, Qt::LeftButton);

@@ -3,6 +3,7 @@
 #include "CustomButton.h"
 #include "CustomClipBoardLabel.h"
 #include "CustomLoadingLabel.h"
+#include "QtWaits.h"
 #include "SendTestSupport.h"
 #include "TestEnvironment.h"
 #include "WidgetTestSupport.h"
@@ -67,7 +68,7 @@ protected:
     SendTest::FakeStarter& starter() { return starters.starter(); }
     bool closes()
     {
-        return QTest::qWaitFor([this] { return dialog.isNull(); });
+        return ParceloraTest::qWaitFor([this] { return dialog.isNull(); });
     }
 
     WidgetTest::ScopedMessages messages;
@@ -290,7 +291,7 @@ TEST(WaitWithoutSender, TheDialogStillCloses)
     QPointer<WaitRecverWidget> dialog = new WaitRecverWidget(oneFile(), nullptr);
     dialog->show();
     dialog->close();
-    EXPECT_TRUE(QTest::qWaitFor([&dialog] { return dialog.isNull(); }));
+    EXPECT_TRUE(ParceloraTest::qWaitFor([&dialog] { return dialog.isNull(); }));
     WidgetTest::deleteSingletons();
 }
 

@@ -21,6 +21,7 @@
 #include "UserInfoWidget.h"
 
 #include "CustomPopUpWidget.h"
+#include "QtWaits.h"
 
 #include <platform/UserHome.h>
 #include <velkaro/runtime/Json.h>
@@ -253,7 +254,7 @@ TEST_F(SettingWidgetTest, CancelEscapeAndCtrlWCloseWithoutStoring)
     for (const auto& close : closers) {
         auto dialog = openDialog();
         dialog->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+        ASSERT_TRUE(ParceloraTest::qWaitForWindowActive(dialog.get()));
         child<QLineEdit>(*dialog, "profile")->setText("Not Stored");
         dialog->settingsPushed();
         QTest::mouseClick(child<QCheckBox>(*dialog, "tray"), Qt::LeftButton, {}, QPoint(6, 8));
@@ -270,7 +271,7 @@ TEST_F(SettingWidgetTest, ReturnInAFieldNeitherClosesNorApplies)
 {
     auto dialog = openDialog();
     dialog->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+    ASSERT_TRUE(ParceloraTest::qWaitForWindowActive(dialog.get()));
     auto* profile = child<QLineEdit>(*dialog, "profile");
     profile->setFocus();
     QTest::keyClicks(profile, "x");

@@ -7,6 +7,7 @@
 #include "LogInOutManager.h"
 #include "LunchOnBoot.h"
 #include "NearbyPublisher.h"
+#include "QtWaits.h"
 #include "RecvFolderChecker.h"
 #include "SettingWidget.h"
 #include "ThumbWriter.h"
@@ -46,7 +47,7 @@ std::unique_ptr<SettingWidget> SettingsCase::openDialog()
 {
     auto dialog = std::make_unique<SettingWidget>(nullptr);
     dialog->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    EXPECT_TRUE(ParceloraTest::qWaitForWindowExposed(dialog.get()));
     return dialog;
 }
 

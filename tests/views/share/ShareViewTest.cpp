@@ -16,6 +16,7 @@
 #include "MainWindowLink.h"
 #include "MessagePresenter.h"
 #include "MiddleBarHistory.h"
+#include "QtWaits.h"
 #include "ResumeBar.h"
 #include "Send24LinkURL.h"
 #include "SendTestSupport.h"
@@ -181,7 +182,7 @@ TEST_F(ShareViewTest, ShowsTheNewestLinksAndPagesOlderOnesInByScrollAndKeys)
     // Scrolling to the top brings in one more each time.
     SlaveViewList* list = view->list();
     list->verticalScrollBar()->setValue(list->verticalScrollBar()->minimum());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shownIds().size() == 7; }));
+    ASSERT_TRUE(ParceloraTest::qWaitFor([&] { return shownIds().size() == 7; }));
     list->asyncLoad();
     EXPECT_EQ(shownIds().size(), 7);
 
@@ -317,7 +318,7 @@ TEST_F(ShareViewTest, TheTrashAsksInFrontOfThePopoverWhichStaysOverTheDimmedWind
     window.widget.show();
     ShareView* view = ShareView::instance();
     view->show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(view));
+    ASSERT_TRUE(ParceloraTest::qWaitForWindowActive(view));
     struct Seen
     {
         QString text;
@@ -345,7 +346,7 @@ TEST_F(ShareViewTest, TheTrashAsksInFrontOfThePopoverWhichStaysOverTheDimmedWind
     EXPECT_EQ(seen.at(0).parent, view);
     EXPECT_TRUE(seen.at(0).popoverShown);
     // Answered, the popover is in front again over the still dimmed window.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == view; }));
+    ASSERT_TRUE(ParceloraTest::qWaitFor([&] { return QApplication::activeWindow() == view; }));
     EXPECT_TRUE(view->isVisible());
     EXPECT_EQ(dims.last(), true);
     EXPECT_EQ(shownIds(), QList<int>({link}));
@@ -374,18 +375,18 @@ TEST_F(ShareViewTest, ACardsMessageBringsThePopoverBackInFront)
     int asked = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(view));
+        ASSERT_TRUE(ParceloraTest::qWaitForWindowActive(view));
         // The pointer rests on the popover while something else takes the focus.
         QCursor::setPos(view->mapToGlobal(QPoint(200, 300)));
         window.widget.activateWindow();
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return QApplication::activeWindow() == &window.widget; }));
+        ASSERT_TRUE(ParceloraTest::qWaitFor(
+            [&] { return QApplication::activeWindow() == &window.widget; }));
         ASSERT_TRUE(view->isVisible());
 
         messages.recorder().answers << MessageRecorder::No;
         c.ask();
         ASSERT_EQ(messages.recorder().messages.size(), ++asked);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == view; }));
+        EXPECT_TRUE(ParceloraTest::qWaitFor([&] { return QApplication::activeWindow() == view; }));
     }
     EXPECT_EQ(entries().size(), 2);
     EXPECT_TRUE(view->isTransferring());
@@ -407,15 +408,15 @@ TEST_F(ShareViewTest, AClickOnTheWindowClosesThePopoverAfterASocialButtonTookThe
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         view->show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == view; }));
+        ASSERT_TRUE(ParceloraTest::qWaitFor([&] { return QApplication::activeWindow() == view; }));
         ASSERT_EQ(shownIds(), QList<int>({link}));
         LoadHistoryItem* entry = entries().at(0);
         // The panel slides in and brings the popover back in front.
         const int shows = dims.size();
         WidgetTest::click(entry->core()->topBar()->send24Info()->shareButton());
         ASSERT_NE(entry->shareSelect(), nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return dims.size() > shows; }));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == view; }));
+        ASSERT_TRUE(ParceloraTest::qWaitFor([&] { return dims.size() > shows; }));
+        ASSERT_TRUE(ParceloraTest::qWaitFor([&] { return QApplication::activeWindow() == view; }));
 
         WidgetTest::ScopedLauncher launcher;
         CustomButton* facebook = entry->shareSelect()->facebookButton();
@@ -427,7 +428,8 @@ TEST_F(ShareViewTest, AClickOnTheWindowClosesThePopoverAfterASocialButtonTookThe
             browser.setGeometry(view->geometry().translated(400, 0));
             browser.show();
             browser.activateWindow();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &browser; }));
+            ASSERT_TRUE(
+                ParceloraTest::qWaitFor([&] { return QApplication::activeWindow() == &browser; }));
             EXPECT_TRUE(view->isVisible());
         }
 
@@ -438,8 +440,8 @@ TEST_F(ShareViewTest, AClickOnTheWindowClosesThePopoverAfterASocialButtonTookThe
         QTest::mouseClick(&window.widget, Qt::LeftButton, {}, spot);
         // What the window manager does on that click.
         window.widget.activateWindow();
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return QApplication::activeWindow() == &window.widget; }));
+        ASSERT_TRUE(ParceloraTest::qWaitFor(
+            [&] { return QApplication::activeWindow() == &window.widget; }));
         EXPECT_FALSE(view->isVisible());
         EXPECT_EQ(dims.last(), false);
     }
@@ -549,7 +551,7 @@ TEST_F(ShareViewTest, ProgressDialogStopsOnlyOnYesAndHandsOverOnceTheUploadBegin
         emit starter.starter().senders.at(1)->beginTrans();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_FALSE(dialog);
-        ASSERT_TRUE(QTest::qWaitFor(
+        ASSERT_TRUE(ParceloraTest::qWaitFor(
             [] { return ShareView::exists() && ShareView::instance()->isVisible(); }));
         EXPECT_EQ(messages.recorder().messages.size(), 2);
     }

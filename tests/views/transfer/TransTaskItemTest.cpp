@@ -12,6 +12,7 @@
 #include "IronSender.h"
 #include "MainThumb.h"
 #include "MiddleBarTransTask.h"
+#include "QtWaits.h"
 #include "Send24Info.h"
 #include "Send24LinkURL.h"
 #include "ShareLinkRecvArrow.h"
@@ -215,7 +216,7 @@ TEST_F(TransTaskItemTest, TenThousandFilesHoldWidgetsOnlyForTheRowsInView)
 {
     list.resize(640, 900);
     list.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    ASSERT_TRUE(ParceloraTest::qWaitForWindowExposed(&list));
     const int n = 10000;
     TransTaskItem* card = addCard(0, filesOf(n));
     TransTaskFileStatList* rows = card->core()->fileList();
@@ -257,7 +258,7 @@ TEST_F(TransTaskItemTest, RowsTheListMovesOnLookAsIfMadeForTheirFiles)
 {
     list.resize(640, 900);
     list.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    ASSERT_TRUE(ParceloraTest::qWaitForWindowExposed(&list));
     // Names of other kinds and empty files among them, so that a widget
     // handed on meets another picture and another bar.
     const int n = 60;
@@ -386,7 +387,7 @@ TEST_F(TransTaskItemTest, PauseAsksAndAGoneCardCountsAsNo)
     list.resize(500, 400);
     TransTaskItem* card = addCard(0, filesOf(1));
     list.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    ASSERT_TRUE(ParceloraTest::qWaitForWindowExposed(&list));
     QSignalSpy cancels(card, SIGNAL(userCancel(bool)));
     emit card->core()->bottomBar()->pauseButton()->clicked();
     ASSERT_EQ(cancels.size(), 1);
