@@ -868,8 +868,11 @@ TEST_F(TransferFixture, ADriverSendOfAFileSavedSmallerSaysItChangedNotWhereItSto
     makeFile(source, original, SenderTime);
     const std::string other = work + "/out/other.bin";
     makeFile(other, patternBytes(FileSize, 4), SenderTime);
+    // The sender gives up bytes that do not move after its own time, not a
+    // tenth of it: the held file keeps the round open only until then, and
+    // a busy machine can hold the moving file up for over a second.
     const ChildProcess::Env env = {
-        {"PARCELORA_TIME_DIVISOR", "10"},
+        {"PARCELORA_TIME_DIVISOR", "1"},
         {"PARCELORA_HTTP_PORTS", std::to_string(TestEnvironment::freeLoopbackPort())}};
     ChildProcess sender(driverProgram(),
                         driverArgs(service->apiUrl(), work + "/sender-data",
