@@ -27,7 +27,8 @@ constexpr int PercentMaximum = 100;
 constexpr const char* ProgramLockName = "parcelora";
 } // namespace
 
-MainWidget::MainWidget(QWidget* parent) : QWidget(parent)
+MainWidget::MainWidget(Platform::InstanceLock* updaterLock, QWidget* parent)
+    : QWidget(parent), m_updaterLock(updaterLock)
 {
     setMinimumSize(414, 102);
     auto* layout = new QVBoxLayout(this);
@@ -213,9 +214,11 @@ void MainWidget::recvSigProgress(qint64 received, qint64 total)
 
 void MainWidget::endWithError(const QString& text)
 {
+    // Nothing is left to install: a box that waits long for its answer must
+    // not turn a later update away.
+    if (m_updaterLock)
+        m_updaterLock->unlock();
     showError(text);
-    // The updater ends with its window: one left open would keep its lock
-    // and turn a later update away.
     close();
 }
 
