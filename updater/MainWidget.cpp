@@ -138,7 +138,7 @@ void MainWidget::downloadAndRun(const QString& location, const QUrl& document)
         return;
     }
     while (!waitForProgramEnd(program)) {
-        if (m_closed || !askRetry()) {
+        if (m_closed || !askRetry(program)) {
             QFile::remove(path);
             close();
             return;
@@ -171,7 +171,7 @@ bool MainWidget::waitForProgramEnd(Platform::InstanceLock& program)
     return false;
 }
 
-bool MainWidget::askRetry()
+bool MainWidget::askRetry(Platform::InstanceLock& program)
 {
     QMessageBox box;
     box.setWindowTitle(tr("Update Parcelora"));
@@ -182,6 +182,15 @@ bool MainWidget::askRetry()
     // Named here so that the text's "Retry" reads the same in every language.
     box.button(QMessageBox::Retry)->setText(tr("Retry"));
     box.button(QMessageBox::Cancel)->setText(tr("Cancel"));
+    // A box left unanswered must not hold the update back once the program
+    // has ended: a later update, accepted in the program, closes it and
+    // leaves the install to this updater.
+    QTimer programEnd;
+    connect(&programEnd, &QTimer::timeout, &box, [&] {
+        if (program.tryLock())
+            box.done(QMessageBox::Retry);
+    });
+    programEnd.start(UpdaterDelays::programEndPoll());
     return box.exec() == QMessageBox::Retry;
 }
 

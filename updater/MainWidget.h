@@ -49,8 +49,9 @@ private:
     // true with its lock taken, false when it still runs after that or the
     // window was closed.
     bool waitForProgramEnd(Platform::InstanceLock& program);
-    // Offers to look again once the user has closed the program.
-    static bool askRetry();
+    // Offers to look again once the user has closed the program; true also
+    // when the program ends while the offer waits, with its lock taken.
+    static bool askRetry(Platform::InstanceLock& program);
     // Starts path with "/SILENT"; true once it runs.
     bool startInstaller(const QString& path);
     // Every error that ends the update: the updater's lock goes, the box

@@ -13,6 +13,7 @@
 
 #include <platform/InstanceLock.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -479,12 +480,14 @@ TEST_F(MainWidgetTest, TheInstallerWaitsForTheProgramToEnd)
     // The program still runs when the download is done: the installer
     // starts only once it has let go of its instance lock, and never beside
     // a program that keeps running. The box that says so lets the user close
-    // it and go on.
+    // it and go on, and goes on by itself should the program end while nobody
+    // answers it (a later update accepted in the program closes it).
     enum class Program
     {
         Ends,
         KeepsRunning,
         EndsBeforeRetry,
+        EndsWithTheBoxLeftOpen,
     };
     struct Case
     {
@@ -496,6 +499,7 @@ TEST_F(MainWidgetTest, TheInstallerWaitsForTheProgramToEnd)
         {"the program ends", Program::Ends, true},
         {"the program keeps running, the user cancels", Program::KeepsRunning, false},
         {"the user closes the program and retries", Program::EndsBeforeRetry, true},
+        {"the program ends while the box waits unanswered", Program::EndsWithTheBoxLeftOpen, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -516,10 +520,16 @@ TEST_F(MainWidgetTest, TheInstallerWaitsForTheProgramToEnd)
         MessageBoxWatcher watcher;
         watcher.answerWith([&] {
             EXPECT_TRUE(installerRun().isEmpty());
-            if (c.program != Program::EndsBeforeRetry)
+            switch (c.program) {
+            case Program::EndsBeforeRetry:
+                endProgram();
+                return QMessageBox::Retry;
+            case Program::EndsWithTheBoxLeftOpen:
+                endProgram();
+                return QMessageBox::NoButton;
+            default:
                 return QMessageBox::Cancel;
-            endProgram();
-            return QMessageBox::Retry;
+            }
         });
         MainWidget widget;
         bool waiting = false;
@@ -539,6 +549,14 @@ TEST_F(MainWidgetTest, TheInstallerWaitsForTheProgramToEnd)
             }
         });
         watch.start(5);
+        // A box that stays open would keep the test in its loop for good.
+        QTimer hung;
+        hung.setSingleShot(true);
+        QObject::connect(&hung, &QTimer::timeout, [] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                box->done(QMessageBox::Cancel);
+        });
+        hung.start(deadlineMs);
         widget.show();
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
