@@ -27,7 +27,8 @@ constexpr int PercentMaximum = 100;
 constexpr const char* ProgramLockName = "parcelora";
 } // namespace
 
-MainWidget::MainWidget(QWidget* parent) : QWidget(parent)
+MainWidget::MainWidget(Platform::InstanceLock* updaterLock, QWidget* parent)
+    : QWidget(parent), m_updaterLock(updaterLock)
 {
     setMinimumSize(414, 102);
     auto* layout = new QVBoxLayout(this);
@@ -137,7 +138,7 @@ void MainWidget::downloadAndRun(const QString& location, const QUrl& document)
         return;
     }
     while (!waitForProgramEnd(program)) {
-        if (m_closed || !askRetry()) {
+        if (m_closed || !askRetry(program)) {
             QFile::remove(path);
             close();
             return;
@@ -170,7 +171,7 @@ bool MainWidget::waitForProgramEnd(Platform::InstanceLock& program)
     return false;
 }
 
-bool MainWidget::askRetry()
+bool MainWidget::askRetry(Platform::InstanceLock& program)
 {
     QMessageBox box;
     box.setWindowTitle(tr("Update Parcelora"));
@@ -181,6 +182,15 @@ bool MainWidget::askRetry()
     // Named here so that the text's "Retry" reads the same in every language.
     box.button(QMessageBox::Retry)->setText(tr("Retry"));
     box.button(QMessageBox::Cancel)->setText(tr("Cancel"));
+    // A box left unanswered must not hold the update back once the program
+    // has ended: a later update, accepted in the program, closes it and
+    // leaves the install to this updater.
+    QTimer programEnd;
+    connect(&programEnd, &QTimer::timeout, &box, [&] {
+        if (program.tryLock())
+            box.done(QMessageBox::Retry);
+    });
+    programEnd.start(UpdaterDelays::programEndPoll());
     return box.exec() == QMessageBox::Retry;
 }
 
@@ -213,9 +223,11 @@ void MainWidget::recvSigProgress(qint64 received, qint64 total)
 
 void MainWidget::endWithError(const QString& text)
 {
+    // Nothing is left to install: a box that waits long for its answer must
+    // not turn a later update away.
+    if (m_updaterLock)
+        m_updaterLock->unlock();
     showError(text);
-    // The updater ends with its window: one left open would keep its lock
-    // and turn a later update away.
     close();
 }
 

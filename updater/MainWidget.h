@@ -24,7 +24,9 @@ class MainWidget : public QWidget
     Q_OBJECT
 
 public:
-    explicit MainWidget(QWidget* parent = nullptr);
+    // updaterLock, when given, is the lock that keeps a second updater from
+    // running beside this one; the window lets go of it once it has given up.
+    explicit MainWidget(Platform::InstanceLock* updaterLock = nullptr, QWidget* parent = nullptr);
     // Waits for the installer this window started to end, so that whatever
     // holds the updater's own lock beyond this window holds it over the whole
     // install.
@@ -47,17 +49,19 @@ private:
     // true with its lock taken, false when it still runs after that or the
     // window was closed.
     bool waitForProgramEnd(Platform::InstanceLock& program);
-    // Offers to look again once the user has closed the program.
-    static bool askRetry();
+    // Offers to look again once the user has closed the program; true also
+    // when the program ends while the offer waits, with its lock taken.
+    static bool askRetry(Platform::InstanceLock& program);
     // Starts path with "/SILENT"; true once it runs.
     bool startInstaller(const QString& path);
-    // Every error that ends the update: the box, then the window closes and
-    // with it the updater.
+    // Every error that ends the update: the updater's lock goes, the box
+    // shows, then the window closes and with it the updater.
     void endWithError(const QString& text = QString());
     // "Update error" in title and text, or the text given.
     static void showError(const QString& text = QString());
     static QString noLockFolderText();
 
+    Platform::InstanceLock* m_updaterLock = nullptr;
     QProgressBar* m_progressBar = nullptr;
     // The request under way, for the window's close to end it.
     RequestUpdateInfo* m_request = nullptr;

@@ -18,7 +18,8 @@ int main(int argc, char** argv)
                         QStringLiteral(":/resource/lang")))
         app.installTranslator(&translator);
     // Two updaters would both start the installer; a later one leaves the
-    // update to the first. The lock is held until the installer has ended.
+    // update to the first. The lock is held until the installer has ended,
+    // or until the window has given up.
     Platform::InstanceLock lock(QStringLiteral("zuvo_updt"));
     if (lock.filePath().isEmpty()) {
         Updater::MainWidget::showNoLockFolder();
@@ -34,7 +35,7 @@ int main(int argc, char** argv)
 
     int rc;
     {
-        Updater::MainWidget widget;
+        Updater::MainWidget widget(&lock);
         widget.show();
         Updater::GlobalConfig::instance()->load();
         rc = app.exec();

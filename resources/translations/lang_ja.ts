@@ -1038,6 +1038,10 @@ Cancel The Transfer Before Updating?</source>
             <translation>送信中のファイルがあります。
 アップデートする前に転送をキャンセルしてください。</translation>
         </message>
+        <message>
+            <source>The updater could not be started. Nothing was updated.</source>
+            <translation>アップデートプログラムを起動できませんでした。何も更新されていません。</translation>
+        </message>
     </context>
     <context>
         <name>Updater::MainWidget</name>

@@ -1038,6 +1038,10 @@ Cancel The Transfer Before Updating?</source>
             <translation>전송 중인 파일이 있습니다.
 업데이트하려면 먼저 전송을 취소해 주세요.</translation>
         </message>
+        <message>
+            <source>The updater could not be started. Nothing was updated.</source>
+            <translation>업데이트 프로그램을 시작하지 못했습니다. 아무것도 업데이트되지 않았습니다.</translation>
+        </message>
     </context>
     <context>
         <name>Updater::MainWidget</name>

@@ -13,6 +13,7 @@
 
 #include <platform/InstanceLock.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -237,8 +238,7 @@ TEST_F(MainWidgetTest, FailuresShowTheErrorBox)
     const auto offerBodyOf = [&](const EndlessServer& server) {
         serveDocument(qs(m_nginx.url(UpdateServer::chunkedPath(server.port(), "/setup.sh"))));
     };
-    // Every failure ends the updater once its box is answered: one left open
-    // would hold its lock and turn a later update away.
+    // Every failure ends the updater once its box is answered.
     struct Case
     {
         const char* what;
@@ -480,12 +480,14 @@ TEST_F(MainWidgetTest, TheInstallerWaitsForTheProgramToEnd)
     // The program still runs when the download is done: the installer
     // starts only once it has let go of its instance lock, and never beside
     // a program that keeps running. The box that says so lets the user close
-    // it and go on.
+    // it and go on, and goes on by itself should the program end while nobody
+    // answers it (a later update accepted in the program closes it).
     enum class Program
     {
         Ends,
         KeepsRunning,
         EndsBeforeRetry,
+        EndsWithTheBoxLeftOpen,
     };
     struct Case
     {
@@ -497,6 +499,7 @@ TEST_F(MainWidgetTest, TheInstallerWaitsForTheProgramToEnd)
         {"the program ends", Program::Ends, true},
         {"the program keeps running, the user cancels", Program::KeepsRunning, false},
         {"the user closes the program and retries", Program::EndsBeforeRetry, true},
+        {"the program ends while the box waits unanswered", Program::EndsWithTheBoxLeftOpen, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -517,10 +520,16 @@ TEST_F(MainWidgetTest, TheInstallerWaitsForTheProgramToEnd)
         MessageBoxWatcher watcher;
         watcher.answerWith([&] {
             EXPECT_TRUE(installerRun().isEmpty());
-            if (c.program != Program::EndsBeforeRetry)
+            switch (c.program) {
+            case Program::EndsBeforeRetry:
+                endProgram();
+                return QMessageBox::Retry;
+            case Program::EndsWithTheBoxLeftOpen:
+                endProgram();
+                return QMessageBox::NoButton;
+            default:
                 return QMessageBox::Cancel;
-            endProgram();
-            return QMessageBox::Retry;
+            }
         });
         MainWidget widget;
         bool waiting = false;
@@ -540,6 +549,14 @@ TEST_F(MainWidgetTest, TheInstallerWaitsForTheProgramToEnd)
             }
         });
         watch.start(5);
+        // A box that stays open would keep the test in its loop for good.
+        QTimer hung;
+        hung.setSingleShot(true);
+        QObject::connect(&hung, &QTimer::timeout, [] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                box->done(QMessageBox::Cancel);
+        });
+        hung.start(deadlineMs);
         widget.show();
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
@@ -597,6 +614,59 @@ TEST_F(MainWidgetTest, ASecondUpdaterEndsQuietly)
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return plain.accessLog().find("/version.php") != std::string::npos; }, deadlineMs))
         << "an updater on its own goes ahead";
+}
+
+TEST_F(MainWidgetTest, AnUpdaterThatGaveUpHoldsNoLaterUpdateBack)
+{
+    // The first updater's box is never answered: it sits behind other
+    // windows, or the user is away. An update accepted later still installs.
+    // The document comes over plain http so that its requests show in the
+    // log.
+    UpdateServer plain;
+    const auto documentRequests = [&] {
+        const std::string log = plain.accessLog();
+        int count = 0;
+        for (auto at = log.find("/version.php"); at != std::string::npos;
+             at = log.find("/version.php", at + 1))
+            ++count;
+        return count;
+    };
+    const QByteArray offer = updateDocument(qs(m_nginx.url("/files/setup.sh"))).toUtf8();
+    const std::string updater =
+        (QCoreApplication::applicationDirPath() + QStringLiteral("/zuvo_updt")).toStdString();
+    struct Case
+    {
+        const char* what;
+        QByteArray firstDocument;
+    };
+    const std::vector<Case> cases = {
+        {"a document without Location", "<Update/>"},
+        // The updater, a process of its own, does not trust the test's
+        // server.
+        {"an installer from an untrusted server", offer},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        useUpdateUrl(qs(plain.url("/version.php")));
+        ParceloraTest::writeFile(plain.www() + "/version.php", c.firstDocument.toStdString());
+        const int asked = documentRequests();
+        ParceloraTest::ChildProcess first(updater, {}, {{"QT_QPA_PLATFORM", "offscreen"}});
+        // It holds its lock from before it asks for the document.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return documentRequests() > asked; }, deadlineMs))
+            << first.stderrText();
+        // The later updater goes ahead only with the lock, as its start has it.
+        Platform::InstanceLock lock(QStringLiteral("zuvo_updt"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return lock.tryLock(); }, deadlineMs))
+            << "the updater with its box open holds the update back";
+        ParceloraTest::writeFile(plain.www() + "/version.php", offer.toStdString());
+        MainWidget later(&lock);
+        later.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !installerRun().isEmpty(); }, deadlineMs));
+        EXPECT_THAT(installerRun(), ElementsAre(installFolder() + "/setup.sh", "/SILENT"));
+        EXPECT_FALSE(first.waitForExit(std::chrono::milliseconds(0)).has_value())
+            << "the first box was left open";
+    }
 }
 
 TEST_F(MainWidgetTest, TheUpdaterLivesUntilItsInstallerHasEnded)

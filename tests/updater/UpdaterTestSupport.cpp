@@ -90,12 +90,16 @@ MessageBoxWatcher::MessageBoxWatcher()
 void MessageBoxWatcher::look()
 {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (!box || !box->isVisible())
+    if (!box || !box->isVisible() || box == m_leftOpen)
         return;
     m_title = box->windowTitle();
     m_text = box->text();
     ++m_answered;
-    box->done(m_answer ? m_answer() : QMessageBox::Ok);
+    const int answer = m_answer ? m_answer() : QMessageBox::Ok;
+    if (answer == QMessageBox::NoButton)
+        m_leftOpen = box;
+    else
+        box->done(answer);
 }
 
 } // namespace UpdaterTest

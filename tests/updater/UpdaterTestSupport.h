@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QMessageBox>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -45,9 +47,11 @@ public:
     MessageBoxWatcher();
 
     // Gives the box this answer (a QMessageBox::StandardButton) instead of
-    // Ok, from the moment it shows.
+    // Ok, from the moment it shows. QMessageBox::NoButton leaves it open, as
+    // a user who never answers it.
     void answerWith(std::function<int()> answer) { m_answer = std::move(answer); }
 
+    // The boxes that showed, those left open included.
     int answered() const { return m_answered; }
     QString title() const { return m_title; }
     QString text() const { return m_text; }
@@ -58,6 +62,7 @@ private slots:
 private:
     QTimer m_timer;
     std::function<int()> m_answer;
+    QPointer<QMessageBox> m_leftOpen;
     int m_answered = 0;
     QString m_title;
     QString m_text;

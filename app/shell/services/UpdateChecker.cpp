@@ -154,9 +154,18 @@ void UpdateChecker::startUpdate()
         return;
     }
 
-    // Whether the updater started or not, the program closes.
-    Platform::Launcher::current().startProgram(
-        QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(UpdaterName), {});
+    const QString updater =
+        QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(UpdaterName);
+    if (!Platform::Launcher::current().startProgram(updater, {})) {
+        // Closing now would leave the user with neither the program nor the
+        // update they asked for.
+        LogStream(LogStream::ConsoleAndFile)
+            << QStringLiteral("the updater \"%1\" could not be started").arg(updater);
+        CustomPopUpWidget failure(tr("The updater could not be started. Nothing was updated."),
+                                  CustomPopUpWidget::Notice);
+        failure.exec();
+        return;
+    }
     if (MainWindowLink* link = MainWindowLink::current())
         link->stopAllAndClose();
     else

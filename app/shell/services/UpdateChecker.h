@@ -34,7 +34,9 @@ public:
     // https from a named host, into a plain file name (the text after the
     // last "/") that a file may have: at most NAME_MAX bytes.
     static bool isInstallerLocationAccepted(const QString& location);
-    // Starts the updater and closes the program; refused while a transfer runs.
+    // Starts the updater and closes the program; refused while a transfer
+    // runs. An updater that cannot be started leaves the program open, with
+    // a box that says so.
     void startUpdate();
 
     // Whether a device room or the share-link view holds a running transfer;

@@ -24,6 +24,7 @@ namespace {
 const char* const Question =
     "New version is available.\nDo you want to update?\nThis program will close if you click yes.";
 const char* const Refusal = "There Is A File Being Sent.\nCancel The Transfer Before Updating?";
+const char* const NotStarted = "The updater could not be started. Nothing was updated.";
 
 // An installer location the updater fetches from; the check never does.
 const char* const Installer = "https://127.0.0.1/parcelora-setup.sh";
@@ -381,6 +382,22 @@ TEST_F(UpdateCheckerTest, AnAcceptedUpdateIsRefusedWhileATransferRuns)
     EXPECT_EQ(window.closes, 1);
 }
 
+TEST_F(UpdateCheckerTest, AnUpdaterThatCannotStartLeavesTheProgramOpenAndSaysSo)
+{
+    // The updater missing from beside the program, say: a close would leave
+    // the user with neither the program nor the update.
+    serve("3.5.17", "yes");
+    launcher.failStarts();
+    messages.recorder().answers = {MessageRecorder::Yes, MessageRecorder::Close};
+
+    EXPECT_EQ(runStartupCheck(), QList<bool>{true});
+    EXPECT_EQ(launcher.started(), QList<QStringList>{QStringList{updaterPath()}});
+    ASSERT_EQ(messages.recorder().messages.size(), 2);
+    EXPECT_EQ(messages.recorder().messages[1].text, QString::fromLatin1(NotStarted));
+    EXPECT_EQ(messages.recorder().messages[1].type, int(CustomPopUpWidget::Notice));
+    EXPECT_EQ(window.closes, 0);
+}
+
 TEST_F(UpdateCheckerTest, QuestionsAreTranslated)
 {
     const struct
@@ -388,17 +405,22 @@ TEST_F(UpdateCheckerTest, QuestionsAreTranslated)
         const char* catalogue;
         const char* question;
         const char* refusal;
+        const char* notStarted;
     } cases[] = {
         {":/resource/lang/lang_ko.qm",
          "새 버전이 있습니다.\n업데이트하시겠습니까?\n예를 누르면 이 프로그램이 종료됩니다.",
-         "전송 중인 파일이 있습니다.\n업데이트하려면 먼저 전송을 취소해 주세요."},
+         "전송 중인 파일이 있습니다.\n업데이트하려면 먼저 전송을 취소해 주세요.",
+         "업데이트 프로그램을 시작하지 못했습니다. 아무것도 업데이트되지 않았습니다."},
         {":/resource/lang/lang_ja.qm",
          "新しいバージョンがあります。\nアップデートしますか？\n「はい」をクリックするとこのプログ"
          "ラムは終了します。",
-         "送信中のファイルがあります。\nアップデートする前に転送をキャンセルしてください。"},
+         "送信中のファイルがあります。\nアップデートする前に転送をキャンセルしてください。",
+         "アップデートプログラムを起動できませんでした。何も更新されていません。"},
     };
     serve("3.5.17", "yes");
-    UpdateChecker::instance()->setTransferCheck([] { return true; });
+    bool transferring = true;
+    UpdateChecker::instance()->setTransferCheck([&transferring] { return transferring; });
+    launcher.failStarts();
     for (const auto& c : cases) {
         QTranslator translator;
         ASSERT_TRUE(translator.load(QLatin1String(c.catalogue))) << c.catalogue;
@@ -409,6 +431,12 @@ TEST_F(UpdateCheckerTest, QuestionsAreTranslated)
         ASSERT_EQ(messages.recorder().messages.size(), 2) << c.catalogue;
         EXPECT_EQ(messages.recorder().messages[0].text, QString::fromUtf8(c.question));
         EXPECT_EQ(messages.recorder().messages[1].text, QString::fromUtf8(c.refusal));
+        transferring = false;
+        messages.recorder().answers = {MessageRecorder::Close};
+        UpdateChecker::instance()->startUpdate();
+        ASSERT_EQ(messages.recorder().messages.size(), 3) << c.catalogue;
+        EXPECT_EQ(messages.recorder().messages[2].text, QString::fromUtf8(c.notStarted));
+        transferring = true;
         QApplication::removeTranslator(&translator);
     }
 }

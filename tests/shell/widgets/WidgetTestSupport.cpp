@@ -92,12 +92,13 @@ bool RecordingLauncher::openUrl(const QUrl& url)
 bool RecordingLauncher::startProgram(const QString& program, const QStringList& arguments)
 {
     m_started->append(QStringList{program} + arguments);
-    return true;
+    return !*m_startsFail;
 }
 
 ScopedLauncher::ScopedLauncher()
 {
-    Platform::Launcher::install(std::make_unique<RecordingLauncher>(&m_opened, &m_started));
+    Platform::Launcher::install(
+        std::make_unique<RecordingLauncher>(&m_opened, &m_started, &m_startsFail));
 }
 
 ScopedLauncher::~ScopedLauncher()

@@ -71,12 +71,13 @@ private:
 };
 
 // Records the URLs the program asks the desktop to open and the programs it
-// starts (each as its path followed by its arguments).
+// starts (each as its path followed by its arguments); the starts fail while
+// startsFail is set.
 class RecordingLauncher : public Platform::Launcher
 {
 public:
-    RecordingLauncher(QList<QUrl>* opened, QList<QStringList>* started)
-        : m_opened(opened), m_started(started)
+    RecordingLauncher(QList<QUrl>* opened, QList<QStringList>* started, const bool* startsFail)
+        : m_opened(opened), m_started(started), m_startsFail(startsFail)
     {
     }
     bool openUrl(const QUrl& url) override;
@@ -85,6 +86,7 @@ public:
 private:
     QList<QUrl>* m_opened;
     QList<QStringList>* m_started;
+    const bool* m_startsFail;
 };
 
 // Installs a RecordingLauncher for its own lifetime.
@@ -95,10 +97,13 @@ public:
     ~ScopedLauncher();
     const QList<QUrl>& opened() const { return m_opened; }
     const QList<QStringList>& started() const { return m_started; }
+    // From now on every program fails to start, as one that is missing.
+    void failStarts() { m_startsFail = true; }
 
 private:
     QList<QUrl> m_opened;
     QList<QStringList> m_started;
+    bool m_startsFail = false;
 };
 
 // The main window as far as closing the program goes: counts the requests.
