@@ -76,6 +76,7 @@ void CustomList::appendDataRows(int n)
         int row = count();
         const int end = row + n;
         if (!m_dataRowSize.isValid()) {
+            // Given its widget, not yet placed, to learn the size.
             insertItem(row, new QListWidgetItem(nullptr, 0));
             placeDataRow(model()->index(row, 0), QRect());
             m_dataRowSize = item(row)->sizeHint();
@@ -162,19 +163,22 @@ void CustomList::placeRowWidgets()
 void CustomList::placeRowsAroundView()
 {
     const QRect visible = viewport()->rect();
-    // Rows within a screen of what is shown keep what they show, so that
-    // scrolling back and forth does not make it over and over.
+    // Rows with a widget of their own within a screen of what is shown keep
+    // what they show, so that scrolling back and forth does not make it over
+    // and over.
     const QRect near = visible.adjusted(0, -visible.height(), 0, visible.height());
     const bool shown = isVisible() && !visible.isEmpty();
     const auto [first, last] = rowsCrossing(near);
-    const auto inView = [&](int row, QRect* rect) {
-        *rect = rowRect(row);
-        return row >= first && row <= last && rect->isValid() && rect->intersects(visible);
+    // Where the row shows, or an invalid rectangle when it is out of view.
+    const auto placeOf = [&](int row) {
+        if (row < first || row > last)
+            return QRect();
+        const QRect rect = rowRect(row);
+        return rect.isValid() && rect.intersects(visible) ? rect : QRect();
     };
 
     for (auto it = m_dataRowWidgets.begin(); it != m_dataRowWidgets.end();) {
-        QRect rect;
-        if (it->index.isValid() && inView(it->index.row(), &rect)) {
+        if (it->index.isValid() && placeOf(it->index.row()).isValid()) {
             ++it;
             continue;
         }
@@ -200,15 +204,14 @@ void CustomList::placeRowsAroundView()
 
     for (int row = first; row <= last; ++row) {
         const QModelIndex index = model()->index(row, 0);
-        QRect rect;
-        const bool entering = inView(row, &rect);
+        const QRect rect = placeOf(row);
         QWidget* widget = indexWidget(index);
         if (!widget) {
-            if (entering)
+            if (rect.isValid())
                 placeDataRow(index, rect);
             continue;
         }
-        if (entering) {
+        if (rect.isValid()) {
             if (auto* custom = dynamic_cast<CustomItem*>(widget))
                 custom->enterView();
             widget->setGeometry(rect);
@@ -228,19 +231,10 @@ void CustomList::placeDataRow(const QModelIndex& index, const QRect& rect)
         std::find_if(m_dataRowWidgets.begin(), m_dataRowWidgets.end(),
                      [row](const DataRowWidget& shown) { return shown.index.row() == row; });
     CustomItem* widget = held == m_dataRowWidgets.end() ? nullptr : held->widget;
-    if (!widget && !m_spareWidgets.empty()) {
-        widget = m_spareWidgets.back();
-        m_spareWidgets.pop_back();
-        reuseRowWidget(widget, row);
-        widget->moveToListItem(item(row));
-        m_dataRowWidgets.push_back({QPersistentModelIndex(index), widget});
-    }
     if (!widget) {
-        widget = makeRowWidget(row);
+        widget = widgetForDataRow(row);
         if (!widget)
             return;
-        widget->setListItem(item(row));
-        widget->setParent(viewport());
         m_dataRowWidgets.push_back({QPersistentModelIndex(index), widget});
     }
     if (!rect.isValid())
@@ -248,6 +242,23 @@ void CustomList::placeDataRow(const QModelIndex& index, const QRect& rect)
     widget->enterView();
     widget->setGeometry(rect);
     widget->show();
+}
+
+CustomItem* CustomList::widgetForDataRow(int row)
+{
+    if (!m_spareWidgets.empty()) {
+        CustomItem* widget = m_spareWidgets.back();
+        m_spareWidgets.pop_back();
+        reuseRowWidget(widget, row);
+        widget->moveToListItem(item(row));
+        return widget;
+    }
+    CustomItem* widget = makeRowWidget(row);
+    if (widget) {
+        widget->setListItem(item(row));
+        widget->setParent(viewport());
+    }
+    return widget;
 }
 
 void CustomList::hideRowWidget(QWidget* widget)

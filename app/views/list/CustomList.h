@@ -83,7 +83,8 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
     // Adds n data rows at the end. They all take the size of the first data
-    // row's widget, made at once to learn it.
+    // row's widget, made at once to learn it. Only clearAll takes them out:
+    // the removal protocol is for rows with a widget of their own.
     void appendDataRows(int n);
     // The widget of a data row that came into view, constructed with this
     // list as parent; null when the list has no data rows.
@@ -102,9 +103,12 @@ private:
     void addItemAt(CustomItem* widget, int row);
     void placeRowWidgets();
     void placeRowsAroundView();
-    // Shows the data row at index in rect, in the widget it holds, a spare
-    // one or a new one.
+    // Shows the data row at index in rect, in the widget it holds or one it
+    // is given; an invalid rect only gives it the widget.
     void placeDataRow(const QModelIndex& index, const QRect& rect);
+    // A widget for a data row that holds none: one that another row let go
+    // of, or a new one.
+    CustomItem* widgetForDataRow(int row);
     // Hides a row widget; the list takes the focus it held.
     void hideRowWidget(QWidget* widget);
     // The first and last row that cross area; first > last when none does.
