@@ -33,6 +33,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
@@ -255,12 +256,18 @@ TEST_F(HistoryItemTest, TheFileListOpensFromThePictureAndGrowsFiveRowsAtATime)
 class WorkCounter : public QObject
 {
 public:
-    explicit WorkCounter(QAbstractItemView* view) : m_sizes(new SizeQueries(m_count, view))
+    explicit WorkCounter(QAbstractItemView* view)
+        : m_view(view), m_plain(view->itemDelegate()), m_sizes(m_count)
     {
-        view->setItemDelegate(m_sizes);
+        view->setItemDelegate(&m_sizes);
         qApp->installEventFilter(this);
     }
-    ~WorkCounter() override { qApp->removeEventFilter(this); }
+    ~WorkCounter() override
+    {
+        qApp->removeEventFilter(this);
+        if (m_view)
+            m_view->setItemDelegate(m_plain);
+    }
 
     qint64 count() const { return m_count; }
 
@@ -275,7 +282,7 @@ private:
     class SizeQueries : public QStyledItemDelegate
     {
     public:
-        SizeQueries(qint64& count, QObject* parent) : QStyledItemDelegate(parent), m_count(count) {}
+        explicit SizeQueries(qint64& count) : m_count(count) {}
         QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
         {
             ++m_count;
@@ -287,7 +294,9 @@ private:
     };
 
     qint64 m_count = 0;
-    SizeQueries* m_sizes;
+    QPointer<QAbstractItemView> m_view;
+    QAbstractItemDelegate* m_plain;
+    SizeQueries m_sizes;
 };
 
 TEST_F(HistoryItemTest, AHundredThousandFilesScrollAtOneCostPerWheelStepWithWidgetsOnlyInView)
