@@ -175,10 +175,12 @@ void LoadHistoryItem::enterView()
     ensureContent();
 }
 
-void LoadHistoryItem::farFromView()
+bool LoadHistoryItem::farFromView()
 {
-    if (!m_grid || m_releaseQueued || !isIdle())
-        return;
+    if (!m_grid)
+        return true;
+    if (m_releaseQueued || !isIdle())
+        return false;
     // The list may be placing rows on behalf of something in this very card:
     // the card goes once control is back in the event loop.
     m_releaseQueued = true;
@@ -190,6 +192,7 @@ void LoadHistoryItem::farFromView()
                 releaseContent();
         },
         Qt::QueuedConnection);
+    return false;
 }
 
 bool LoadHistoryItem::isIdle() const

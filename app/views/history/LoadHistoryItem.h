@@ -45,7 +45,7 @@ public:
     bool hasContent() const { return m_coreItem != nullptr; }
 
     void enterView() override;
-    void farFromView() override;
+    bool farFromView() override;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 

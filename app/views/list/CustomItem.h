@@ -16,8 +16,8 @@ public:
 
     // Called by the list when it attaches the row; by nobody else.
     virtual void setListItem(QListWidgetItem* item);
-    // Called by the list when it gives the attached row's widget to another
-    // of its items, one of the same size; by nobody else.
+    // Called by the list when it gives the widget of a data row that left
+    // its view to another data row; by nobody else.
     void moveToListItem(QListWidgetItem* item) { m_listItem = item; }
     QListWidgetItem* listItem() const { return m_listItem; }
 
@@ -36,7 +36,9 @@ public:
     virtual void enterView() {}
     // The list calls it while the row is hidden more than a screen away from
     // what is shown: a row may let go of what it shows until it comes back.
-    virtual void farFromView() {}
+    // Whether the row holds nothing more to let go; the list asks again on
+    // later passes while it does.
+    virtual bool farFromView() { return true; }
 
 signals:
     void sendSigRemove(const QListWidgetItem& item);

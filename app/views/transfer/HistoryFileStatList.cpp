@@ -19,6 +19,8 @@ HistoryFileStatList::HistoryFileStatList(int historyId, QWidget* parent)
         "QListWidget{background-color:#ECECEC; border-style: solid; border-width:1px 1px 0px "
         "1px; border-color: #DEDEDE;}"));
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Every row is a file row of one height: the layout need not ask each.
+    setUniformItemSizes(true);
     setFixedHeight(0);
     connect(verticalScrollBar(), SIGNAL(valueChanged(int)), this, SLOT(recvScrollMoved(int)));
 }
@@ -41,14 +43,23 @@ void HistoryFileStatList::collapse()
 
 void HistoryFileStatList::loadMore()
 {
+    appendDataRows(qMin(RowsPerLoad, m_files.count() - count()));
+}
+
+CustomItem* HistoryFileStatList::makeRowWidget(int row)
+{
     // Every stored row takes the colour of the first type: history does not
     // tell directions apart here.
-    const TransTaskType type(TransTaskType::SendDirect);
-    for (int added = 0; added < RowsPerLoad && count() < m_files.count(); ++added) {
-        auto* row = new FileStatItem(type, m_files.at(count()), this);
-        row->setFixedWidth(width() - 5);
-        appendItem(row);
-    }
+    auto* widget =
+        new FileStatItem(TransTaskType(TransTaskType::SendDirect), m_files.at(row), this);
+    widget->setFixedWidth(width() - 5);
+    return widget;
+}
+
+void HistoryFileStatList::reuseRowWidget(CustomItem* widget, int row)
+{
+    widget->setFixedWidth(width() - 5);
+    static_cast<FileStatItem*>(widget)->showFile(m_files.at(row));
 }
 
 void HistoryFileStatList::recvScrollMoved(int value)
@@ -60,9 +71,7 @@ void HistoryFileStatList::recvScrollMoved(int value)
 
 void HistoryFileStatList::resizeEvent(QResizeEvent* event)
 {
-    for (CustomItem* row : customItems()) {
-        if (row)
-            row->setFixedWidth(width() - 5);
-    }
+    for (CustomItem* widget : dataRowWidgets())
+        widget->setFixedWidth(width() - 5);
     CustomList::resizeEvent(event);
 }

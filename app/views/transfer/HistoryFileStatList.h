@@ -5,7 +5,8 @@
 
 // One row per file of a history entry, below its card: read from the
 // database on the first expansion and grown five rows at a time as the user
-// scrolls to its end.
+// scrolls to its end. The rows are data rows: only those in view hold a
+// widget, however far the user scrolled.
 class HistoryFileStatList : public CustomList
 {
     Q_OBJECT
@@ -24,6 +25,8 @@ public slots:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    CustomItem* makeRowWidget(int row) override;
+    void reuseRowWidget(CustomItem* widget, int row) override;
 
 private:
     void loadMore();

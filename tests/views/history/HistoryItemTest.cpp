@@ -6,6 +6,7 @@
 #include "CustomButton.h"
 #include "CustomList.h"
 #include "CustomPairNumLabel.h"
+#include "FileStatItem.h"
 #include "GlobalConfig.h"
 #include "HistoryDao.h"
 #include "HistoryDatabase.h"
@@ -32,15 +33,20 @@
 #include <QDir>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QTest>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <functional>
+#include <numeric>
+#include <vector>
 
 namespace {
 
@@ -243,6 +249,101 @@ TEST_F(HistoryItemTest, TheFileListOpensFromThePictureAndGrowsFiveRowsAtATime)
     LoadHistoryItem* empty = card(write(e));
     empty->core()->expand();
     EXPECT_EQ(empty->core()->fileList()->height(), 0);
+}
+
+// What a list costs: every event any object receives, and every row size
+// the list's layout asks its delegate for.
+class WorkCounter : public QObject
+{
+public:
+    explicit WorkCounter(QAbstractItemView* view)
+        : m_view(view), m_plain(view->itemDelegate()), m_sizes(m_count)
+    {
+        view->setItemDelegate(&m_sizes);
+        qApp->installEventFilter(this);
+    }
+    ~WorkCounter() override
+    {
+        qApp->removeEventFilter(this);
+        if (m_view)
+            m_view->setItemDelegate(m_plain);
+    }
+
+    qint64 count() const { return m_count; }
+
+protected:
+    bool eventFilter(QObject*, QEvent*) override
+    {
+        ++m_count;
+        return false;
+    }
+
+private:
+    class SizeQueries : public QStyledItemDelegate
+    {
+    public:
+        explicit SizeQueries(qint64& count) : m_count(count) {}
+        QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+        {
+            ++m_count;
+            return QStyledItemDelegate::sizeHint(option, index);
+        }
+
+    private:
+        qint64& m_count;
+    };
+
+    qint64 m_count = 0;
+    QPointer<QAbstractItemView> m_view;
+    QAbstractItemDelegate* m_plain;
+    SizeQueries m_sizes;
+};
+
+TEST_F(HistoryItemTest, AHundredThousandFilesScrollAtOneCostPerWheelStepWithWidgetsOnlyInView)
+{
+    list.resize(600, 900);
+    Entry e;
+    e.files = files(100000);
+    LoadHistoryItem* row = card(write(e));
+    list.show();
+    ASSERT_TRUE(ParceloraTest::qWaitForWindowExposed(&list));
+    QTest::mouseRelease(row->core()->middleBar()->thumb(), Qt::LeftButton);
+    HistoryFileStatList* rows = row->core()->fileList();
+    ASSERT_EQ(rows->fileCount(), 100000);
+
+    // Every step reaches the end of what is loaded often enough to load the
+    // next five rows, so the steps run over ever more rows.
+    const WorkCounter work(rows);
+    QWidget* viewport = rows->viewport();
+    const QPoint at = viewport->rect().center();
+    std::vector<qint64> costs;
+    for (int step = 0; step < 1000; ++step) {
+        const qint64 before = work.count();
+        QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport, &wheel);
+        QCoreApplication::processEvents();
+        costs.push_back(work.count() - before);
+    }
+    ASSERT_GT(rows->count(), 2000);
+    const qint64 first = std::accumulate(costs.begin(), costs.begin() + 100, qint64(0));
+    const qint64 last = std::accumulate(costs.end() - 100, costs.end(), qint64(0));
+    EXPECT_LT(last, 2 * first) << "first hundred steps " << first << ", last hundred " << last
+                               << ", over " << rows->count() << " rows";
+
+    int outOfView = 0;
+    int inView = 0;
+    for (int r = 0; r < rows->count(); ++r) {
+        const bool shown = rows->visualItemRect(rows->item(r)).intersects(viewport->rect());
+        CustomItem* widget = rows->customItem(r);
+        if (shown)
+            inView += qobject_cast<FileStatItem*>(widget) && widget->isVisible();
+        else
+            outOfView += widget != nullptr;
+    }
+    EXPECT_EQ(outOfView, 0);
+    EXPECT_GE(inView, 3);
+    EXPECT_LE(rows->findChildren<FileStatItem*>().size(), 10);
 }
 
 TEST_F(HistoryItemTest, DeletingHidesTheEntryOrOnlyTheRoomsShareLink)
