@@ -337,6 +337,9 @@ int main(int argc, char** argv)
                             QStringLiteral("------------");
         exitCode = runCommandLine(args);
     }
+    // A close asked while a box or a wait ran a loop of its own ended every
+    // loop; the window closes here, once all their frames have returned.
+    closer->closeWindowAfterLoops();
     tearDown();
     return exitCode;
 }

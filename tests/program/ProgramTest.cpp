@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -577,6 +578,10 @@ struct CloseCase
     // The transfer recorded as stopped by the user, or said lost in the log
     // with what it held.
     bool recorded;
+    // The close comes while the comment dialog of a Resend is open, over the
+    // room of a device a push to which did not get through; that entry is
+    // kept as it was.
+    bool resendAsked = false;
 };
 
 // A failing case names its row rather than dumping its bytes.
@@ -610,6 +615,35 @@ public:
                        child.waitForExit(std::chrono::milliseconds(0)).has_value();
             },
             ParceloraTest::TestDelays::CloseBound);
+    }
+
+    // Before the start: a push of a small file to a device the service knows
+    // that did not get through, its key still valid, as an earlier version
+    // left it.
+    void writeResendableEntry()
+    {
+        service.addDevice("peer-pc", "peer-password");
+        const std::string file = TestEnvironment::makeTempDir("pushed") + "/notes.txt";
+        writeFile(file, "some notes");
+        const std::string history = data + "/history/history.DB";
+        fs::create_directories(fs::path(history).parent_path());
+        const std::string now = std::to_string(std::time(nullptr));
+        std::string sql = OldHistorySchema;
+        sql += "INSERT INTO PEERDEVTABLENAME VALUES ('peer-pc', 'Peer PC', 'Mina', 'Windows', 1, " +
+               now + ", NULL);";
+        sql += "INSERT INTO MAIN VALUES (1, 3, " + now + " - 600, 1, 'peer-pc', '', 'notes');";
+        sql += "INSERT INTO FILE VALUES (1, 'notes.txt', '" + file + "', 10, 0, 1, 1);";
+        sql += "INSERT INTO SEND24 VALUES (1, '123456', '', " + now + " + 86400, 1);";
+        sqlite(history, sql);
+    }
+
+    // The device's room, and the comment dialog of the entry's Resend over it.
+    void askResend(ChildProcess& child)
+    {
+        child.writeStdin("press MainWidget/peer-pc\npress MainWidget/resumeButton\n"
+                         "type PushCommentWidget -\n");
+        ASSERT_TRUE(waitUntil([&] { return logHas("automation type on PushCommentWidget"); }))
+            << log();
     }
 
     std::unique_ptr<ChildProcess> historyLock;
@@ -683,6 +717,18 @@ const CloseCase closeCases[] = {
      },
      // The X11 plug-in's own exit, not an abort.
      1, true},
+    // A dialog over a room belongs to the room, which the window's close
+    // takes down: the close waits for the dialog's loop to return.
+    {"the session's end with a room's dialog open", CloseCase::Headless, serviceSilent, sessionEnds,
+     0, true, true},
+    {"Ctrl+C with a room's dialog open", CloseCase::Headless, serviceSilent,
+     [](ProgramCloseTest&, ChildProcess& child) { child.signal(SIGINT); }, 0, true, true},
+    {"the terminal closed with a room's dialog open", CloseCase::Headless, serviceSilent,
+     [](ProgramCloseTest&, ChildProcess& child) { child.signal(SIGHUP); }, 0, true, true},
+    {"the window's close, agreed, with a room's dialog open", CloseCase::Headless, serviceSilent,
+     windowClosedAndAgreed, 0, true, true},
+    {"the display lost with a room's dialog open", CloseCase::OnADisplay, serviceSilent,
+     [](ProgramCloseTest& test, ChildProcess&) { test.display.reset(); }, 1, true, true},
 };
 
 TEST_P(ProgramCloseTest, EveryCloseDuringATransferEndsWithinSecondsAndKeepsItsHistory)
@@ -704,10 +750,15 @@ TEST_P(ProgramCloseTest, EveryCloseDuringATransferEndsWithinSecondsAndKeepsItsHi
         env["QT_QPA_PLATFORM"] = "xcb";
         env["DISPLAY"] = display->name();
     }
+    if (c.resendAsked)
+        writeResendableEntry();
     std::unique_ptr<ChildProcess> child;
     const auto receiver = sendingUnderWay(child);
     ASSERT_TRUE(receiver);
     c.quiet(*this, *child);
+    ASSERT_FALSE(HasFatalFailure());
+    if (c.resendAsked)
+        askResend(*child);
     ASSERT_FALSE(HasFatalFailure());
 
     c.close(*this, *child);
@@ -716,11 +767,13 @@ TEST_P(ProgramCloseTest, EveryCloseDuringATransferEndsWithinSecondsAndKeepsItsHi
     ASSERT_TRUE(code.has_value()) << "the program waited for what held it\n" << log();
     EXPECT_EQ(*code, c.exitCode) << child->stderrText();
     historyLock.reset();
+    // The entry whose Resend was asked, failed as before.
+    const std::string kept = c.resendAsked ? "1\n" : "";
     if (c.recorded) {
         // Stopped by the user, and recorded.
-        EXPECT_EQ(historyResults(), "3\n") << log();
+        EXPECT_EQ(historyResults(), kept + "3\n") << log();
     } else {
-        EXPECT_EQ(historyResults(), "") << log();
+        EXPECT_EQ(historyResults(), kept) << log();
         // What the entry held is in the log: its result and its file.
         const std::string text = log();
         const std::size_t lost = text.find("history entry not written");

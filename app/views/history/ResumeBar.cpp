@@ -79,6 +79,7 @@ ResumeBar::ResumeBar(const HistoryInfo& info, QWidget* parent)
 
     const ButtonLook look = lookOf(info.type());
     m_button = new CustomButton(this);
+    m_button->setObjectName(QStringLiteral("resumeButton"));
     m_button->setTextPixmaps(tr(look.text), CustomFont(12, true).font(), look.normal, look.hover,
                              Qt::AlignCenter, 0);
     m_button->setHandCursor(true);
@@ -134,13 +135,15 @@ void ResumeBar::resumePushed()
     if (m_busy)
         return;
     m_busy = true;
+    // Both ways ask in loops of their own, in which the row may go.
+    QPointer<ResumeBar> self(this);
     const int type = m_info.type();
     bool started = false;
     if (type == TransTaskType::SendUpload || type == TransTaskType::SendHybrid)
         started = resend();
     else if (type == TransTaskType::RecvUpload || type == TransTaskType::RecvHybrid)
         started = resume();
-    if (!started)
+    if (self && !started)
         m_busy = false;
 }
 
@@ -166,13 +169,19 @@ bool ResumeBar::resend()
     }
     Sender* sender = nullptr;
     if (m_info.type() == TransTaskType::SendHybrid) {
+        // On the heap: the card may go while the dialog is open, and take the
+        // dialog with it.
         QPointer<ResumeBar> self(this);
-        PushCommentWidget dialog(m_info.peerDev(), this);
-        dialog.exec();
-        // The card may have gone while the dialog was open.
-        if (!self || !dialog.isAccepted())
+        QPointer<PushCommentWidget> dialog = new PushCommentWidget(m_info.peerDev(), this);
+        dialog->exec();
+        if (!self || !dialog)
             return false;
-        sender = SendInvoker::instance()->newSender(m_info.peerDev(), dialog.comment(), files, key);
+        const bool accepted = dialog->isAccepted();
+        const QString comment = dialog->comment();
+        delete dialog.data();
+        if (!accepted)
+            return false;
+        sender = SendInvoker::instance()->newSender(m_info.peerDev(), comment, files, key);
     } else {
         sender = SendInvoker::instance()->newSender(files, 1, key);
     }

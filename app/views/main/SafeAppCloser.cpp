@@ -13,10 +13,13 @@
 
 #include <velkaro/runtime/BaseTask.h>
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
+
+#include <utility>
 
 std::unique_ptr<SafeAppCloser> SafeAppCloser::s_instance;
 
@@ -92,8 +95,10 @@ void SafeAppCloser::stopAllAndClose()
 void SafeAppCloser::stopAllAndCloseNow()
 {
     setClosing();
+    m_windowCloseWaits = false;
     // The window's close stops and records the transfers.
-    closeMainWindow();
+    closeWindow();
+    SingleAppInstance::quitApplication();
 }
 
 void SafeAppCloser::scheduleCheck()
@@ -151,15 +156,39 @@ void SafeAppCloser::stopAllNow()
     HistoryWriteHelper::instance()->finishPendingWrites();
 }
 
+bool SafeAppCloser::runsInANestedLoop()
+{
+    // A box of the start runs its loop before the main loop does: it is found
+    // by its modality rather than by the depth of loops.
+    return QThread::currentThread()->loopLevel() > 1 || QApplication::activeModalWidget();
+}
+
 void SafeAppCloser::closeMainWindow()
 {
-    // With the closing flag set the window accepts the close. The loop ends
-    // here too, since a window that was never shown (a start with --console
-    // or --tray) ends nothing by closing.
+    // The window's close takes down the rooms, the cards and the popover,
+    // which an open box or a wait may belong to, the box itself living in the
+    // frame that runs its loop. Asked inside such a loop, the close ends every
+    // loop first, and the window closes once they have all returned.
+    if (runsInANestedLoop())
+        m_windowCloseWaits = true;
+    else
+        closeWindow();
+    // The loop ends here too, since a window that was never shown (a start
+    // with --console or --tray) ends nothing by closing. Through the quit
+    // flag: a quit asked inside a message box's own loop before the main loop
+    // runs ends only that loop, and the main loop must then not start.
+    SingleAppInstance::quitApplication();
+}
+
+void SafeAppCloser::closeWindowAfterLoops()
+{
+    if (std::exchange(m_windowCloseWaits, false))
+        closeWindow();
+}
+
+void SafeAppCloser::closeWindow()
+{
+    // With the closing flag set the window accepts the close.
     if (QWidget* window = MainWindowLink::mainWindow())
         window->close();
-    // Through the quit flag: a quit asked inside a message box's own loop
-    // before the main loop runs ends only that loop, and the main loop must
-    // then not start.
-    SingleAppInstance::quitApplication();
 }

@@ -9,10 +9,10 @@
 class TransferFlow;
 
 // Ends the program in an orderly way: asks whether running transfers may be
-// cancelled, stops them, waits until they have stopped and closes the main
-// window, which ends the event loop. Whatever way the program goes, the
-// transfers still running then are stopped hard (their tasks cancelled and
-// joined) and still get their history entries, here. GUI thread only.
+// cancelled, stops them, waits until they have stopped, ends the event loops
+// and closes the main window. Whatever way the program goes, the transfers
+// still running then are stopped hard (their tasks cancelled and joined) and
+// still get their history entries, here. GUI thread only.
 class SafeAppCloser : public QObject
 {
     Q_OBJECT
@@ -39,11 +39,16 @@ public:
     static void stopAllTransfers();
 
     // Stops every transfer and closes the main window once they stopped.
+    // Asked while a box or a wait runs a loop of its own, it ends every loop
+    // and leaves the window's close to closeWindowAfterLoops.
     void stopAllAndClose();
     // The same without the event loop, for a process that ends when this
     // returns: the transfers are stopped and recorded by then.
     void stopAllAndCloseNow();
     bool isClosing() const { return m_closing; }
+    // The window's close that waited for the loops to end; called once the
+    // main loop has returned (or was never entered).
+    void closeWindowAfterLoops();
 
     // Every transfer still running is stopped as by the user, its task
     // cancelled and joined, and its end handled and written to the history
@@ -62,11 +67,14 @@ private:
     SafeAppCloser() = default;
 
     static QList<TransferFlow*> runningFlows();
-    static void closeMainWindow();
+    static bool runsInANestedLoop();
+    static void closeWindow();
+    void closeMainWindow();
     void setClosing();
     void scheduleCheck();
 
     bool m_closing = false;
+    bool m_windowCloseWaits = false;
     QElapsedTimer m_waiting;
 
     static std::unique_ptr<SafeAppCloser> s_instance;

@@ -74,6 +74,7 @@ MasterDevItem::MasterDevItem(const QString& devId, bool own, QWidget* parent)
 MasterDevItem::MasterDevItem(const DeviceSummary& summary, bool own, QWidget* parent)
     : CustomItem(parent), m_devId(summary.devId()), m_own(own)
 {
+    setObjectName(m_devId);
     setFixedHeight(Height);
     takeRecord(summary);
     refresh(summary);

@@ -21,6 +21,8 @@
 #include "RecptKeyListener.h"
 #include "ResumeBar.h"
 #include "Send24LinkURL.h"
+#include "SendInvoker.h"
+#include "Sender.h"
 #include "ShareLinkRecvArrow.h"
 #include "SlaveViewList.h"
 #include "TopBarHistory.h"
@@ -556,6 +558,29 @@ TEST_F(HistoryItemTest, AResendCancelledInTheCommentDialogStartsNothing)
     EXPECT_EQ(shownName, "Mina");
     EXPECT_FALSE(bar->isBusy());
     EXPECT_FALSE(row->core()->isLoading());
+}
+
+TEST_F(HistoryItemTest, ACardRemovedWhileItsCommentDialogIsOpenTakesTheDialogAndStartsNothing)
+{
+    addDevice(QStringLiteral("peer-pc"), QStringLiteral("Mina"), true);
+    Entry e;
+    e.type = 3;
+    e.status = 259;
+    e.key = QStringLiteral("424242");
+    e.files = realFiles(1);
+    LoadHistoryItem* row = card(write(e));
+    const QPointer<ResumeBar> bar = row->core()->bottomBar()->resumeBar();
+    QPointer<PushCommentWidget> shown;
+    whileModal<PushCommentWidget>(
+        [&](PushCommentWidget* dialog) {
+            shown = dialog;
+            // As when the entry goes from the room while the dialog is open.
+            row->requestRemove();
+        },
+        [&] { bar->resumePushed(); });
+    EXPECT_TRUE(bar.isNull());
+    EXPECT_TRUE(shown.isNull());
+    EXPECT_TRUE(SendInvoker::instance()->findChildren<Sender*>().isEmpty());
 }
 
 TEST_F(HistoryItemTest, TheCommentDialogKeepsTwoHundredCharactersAndADefault)
