@@ -85,13 +85,14 @@ TEST(StretchHasherTest, NotesAgreeWithTheFileHoweverItsBytesCame)
         Done done;
         file.write(hasher, bytes, 0, size, done);
         straight = hasher.stretches(file.fd());
-        ASSERT_EQ(straight.size(), 3u);
-        EXPECT_EQ(straight[0].end, StretchHasher::FirstStretch);
-        EXPECT_EQ(straight[1].end, StretchHasher::StretchLength);
-        EXPECT_EQ(straight[2].end, size);
+        ASSERT_EQ(straight.size(), 4u);
+        EXPECT_EQ(straight[0].end, StretchHasher::FirstPage);
+        EXPECT_EQ(straight[1].end, StretchHasher::FirstStretch);
+        EXPECT_EQ(straight[2].end, StretchHasher::StretchLength);
+        EXPECT_EQ(straight[3].end, size);
         // Each whole stretch is told as it completes; the last one is not.
-        ASSERT_EQ(done.size(), 2u);
-        EXPECT_EQ(done[1].first, StretchHasher::FirstStretch);
+        ASSERT_EQ(done.size(), 3u);
+        EXPECT_EQ(done[2].first, StretchHasher::FirstStretch);
     }
 
     struct Row
@@ -100,7 +101,7 @@ TEST(StretchHasherTest, NotesAgreeWithTheFileHoweverItsBytesCame)
         // Writes the file in whatever way the row says.
         std::function<void(WrittenFile& file, StretchHasher& hasher, Done& done)> write;
     };
-    const std::vector<NotedFile::Stretch> first = {straight[0]};
+    const std::vector<NotedFile::Stretch> first = {straight[0], straight[1]};
     const Row rows[] = {
         {"going on from the end of an earlier run's notes",
          [&](WrittenFile& file, StretchHasher& hasher, Done& done) {

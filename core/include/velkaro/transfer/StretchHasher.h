@@ -13,11 +13,15 @@ namespace Velkaro {
 // Checksums (XXH3) of a file's bytes, stretch by stretch from its first
 // byte, taken as the bytes are written, while they are at hand: what a
 // receive notes of a file to know it again (see NotedFile). Stretches end at
-// fixed places, so that a later run can check them one by one: a short first
-// one, so that a receive cut off early has something to go on from, then at
-// every 16 MiB; the last ends with what was written, or, where the file's
-// end is known, there: it is complete, however short, as soon as the file
-// is whole.
+// fixed places, so that a later run can check them one by one: the first
+// with the first bytes told, at most a page of them, then at 64 KiB, so that
+// a receive cut off early has something to go on from, then at every
+// 16 MiB; the last ends with what was written, or, where the file's end is
+// known, there: it is complete, however short, as soon as the file is
+// whole. Told of bytes before they are written (see WriteWatch), a receive
+// notes the first stretch before the file holds any byte, and a write of a
+// page at most lands whole or not at all: whenever a kill comes, the bytes
+// the file holds are either none or vouched for from the first one.
 //
 // Bytes before a write that were not seen (written in an earlier run, or
 // rewritten out of order) are read from the file instead. Not thread-safe.
@@ -29,6 +33,8 @@ public:
     // read up.
     using Stop = std::function<bool()>;
 
+    // The most the first stretch holds.
+    static constexpr std::uint64_t FirstPage = 4096;
     static constexpr std::uint64_t FirstStretch = 64 * 1024;
     static constexpr std::uint64_t StretchLength = 16 * 1024 * 1024;
 
