@@ -85,14 +85,13 @@ TEST(StretchHasherTest, NotesAgreeWithTheFileHoweverItsBytesCame)
         Done done;
         file.write(hasher, bytes, 0, size, done);
         straight = hasher.stretches(file.fd());
-        ASSERT_EQ(straight.size(), 4u);
-        EXPECT_EQ(straight[0].end, StretchHasher::FirstPage);
-        EXPECT_EQ(straight[1].end, StretchHasher::FirstStretch);
-        EXPECT_EQ(straight[2].end, StretchHasher::StretchLength);
-        EXPECT_EQ(straight[3].end, size);
+        ASSERT_EQ(straight.size(), 3u);
+        EXPECT_EQ(straight[0].end, StretchHasher::FirstStretch);
+        EXPECT_EQ(straight[1].end, StretchHasher::StretchLength);
+        EXPECT_EQ(straight[2].end, size);
         // Each whole stretch is told as it completes; the last one is not.
-        ASSERT_EQ(done.size(), 3u);
-        EXPECT_EQ(done[2].first, StretchHasher::FirstStretch);
+        ASSERT_EQ(done.size(), 2u);
+        EXPECT_EQ(done[1].first, StretchHasher::FirstStretch);
     }
 
     struct Row
@@ -101,7 +100,7 @@ TEST(StretchHasherTest, NotesAgreeWithTheFileHoweverItsBytesCame)
         // Writes the file in whatever way the row says.
         std::function<void(WrittenFile& file, StretchHasher& hasher, Done& done)> write;
     };
-    const std::vector<NotedFile::Stretch> first = {straight[0], straight[1]};
+    const std::vector<NotedFile::Stretch> first = {straight[0]};
     const Row rows[] = {
         {"going on from the end of an earlier run's notes",
          [&](WrittenFile& file, StretchHasher& hasher, Done& done) {
@@ -151,4 +150,41 @@ TEST(StretchHasherTest, NotesAgreeWithTheFileHoweverItsBytesCame)
     const char flipped = static_cast<char>(bytes[5 * MiB] ^ 1);
     ASSERT_EQ(::pwrite(file.fd(), &flipped, 1, 5 * MiB), 1);
     EXPECT_EQ(StretchHasher::vouched(file.fd(), straight, size), StretchHasher::FirstStretch);
+}
+
+// Where a later run knows a file by its stretches alone, its first stretch
+// ends with the first bytes told, a page at most, and the rest as ever.
+TEST(StretchHasherTest, AFirstStretchThatStartsWithAPageEndsWithTheFirstBytesTold)
+{
+    const std::uint64_t size = 200000;
+    const std::string bytes = randomBytes(size, 9);
+    const std::string work = TestEnvironment::makeTempDir("page");
+    struct Row
+    {
+        std::uint64_t firstWrite;
+        std::uint64_t firstEnd;
+    };
+    const Row rows[] = {{1000, 1000},
+                        {StretchHasher::FirstPage, StretchHasher::FirstPage},
+                        {16 * 1024 + 7, StretchHasher::FirstPage}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.firstWrite);
+        WrittenFile file(work + "/file" + std::to_string(row.firstWrite));
+        StretchHasher hasher;
+        hasher.startsWithAPage();
+        Done done;
+        hasher.add(file.fd(), bytes.data(), 0, row.firstWrite, done);
+        // Told before the bytes land: noted while the file holds none.
+        ASSERT_EQ(done.size(), 1u);
+        EXPECT_EQ(done[0].second.end, row.firstEnd);
+        ASSERT_EQ(::pwrite(file.fd(), bytes.data(), row.firstWrite, 0),
+                  static_cast<ssize_t>(row.firstWrite));
+        file.write(hasher, bytes, row.firstWrite, size, done);
+        const std::vector<NotedFile::Stretch> noted = hasher.stretches(file.fd());
+        ASSERT_EQ(noted.size(), 3u);
+        EXPECT_EQ(noted[0].end, row.firstEnd);
+        EXPECT_EQ(noted[1].end, StretchHasher::FirstStretch);
+        EXPECT_EQ(StretchHasher::vouched(file.fd(), noted, size), size);
+        EXPECT_EQ(StretchHasher::vouched(file.fd(), noted, row.firstEnd), row.firstEnd);
+    }
 }

@@ -342,6 +342,7 @@ bool ReceiveFolder::open(const std::string& path)
                                                          &std::free);
     m_canonical = resolved ? resolved.get() : path;
     m_timeStep = timeStepOf(m_fd);
+    m_numbersLast = numbersLast(m_fd);
     return true;
 }
 
@@ -498,6 +499,10 @@ WriteWatch ReceiveFolder::watch(const std::string& name, std::uint64_t size, Str
     {
         std::lock_guard<std::mutex> lock(own->mutex);
         own->hasher.endsAt(size);
+        // Where its identity may not tell it apart later, a kill before its
+        // first stretch is noted would leave bytes nothing vouches for.
+        if (!own->identity.tellsFilesApart() || !m_numbersLast)
+            own->hasher.startsWithAPage();
     }
     return [own = std::move(own), done = std::move(done)](const char* data, std::uint64_t offset,
                                                           std::size_t length) {

@@ -110,8 +110,6 @@ void StretchHasher::restart()
 
 std::uint64_t StretchHasher::endOfStretchAt(std::uint64_t position)
 {
-    if (position == 0)
-        return FirstPage;
     if (position < FirstStretch)
         return FirstStretch;
     return (position / StretchLength + 1) * StretchLength;
@@ -171,9 +169,8 @@ void StretchHasher::hash(const char* data, std::size_t length,
         std::uint64_t end = endOfStretchAt(start);
         if (m_end > start && m_end < end)
             end = m_end;
-        // The first stretch ends with the first bytes told.
-        if (start == 0 && m_position == 0)
-            end = std::min<std::uint64_t>(end, length);
+        if (m_firstPage && start == 0 && m_position == 0)
+            end = std::min<std::uint64_t>({end, FirstPage, length});
         const std::size_t n =
             static_cast<std::size_t>(std::min<std::uint64_t>(length, end - m_position));
         XXH3_64bits_update(m_state->hash.get(), data, n);

@@ -320,6 +320,8 @@ private:
     std::string m_canonical;
     // See sameTime.
     int m_timeStep = 1;
+    // Whether the folder's file system keeps its files' numbers (see judge).
+    bool m_numbersLast = false;
     mutable std::mutex m_mutex;
     // Files this download made and still writes, by name.
     // (A file found replaced is forgotten by a mere look.)

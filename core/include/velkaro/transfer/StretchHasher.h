@@ -13,15 +13,18 @@ namespace Velkaro {
 // Checksums (XXH3) of a file's bytes, stretch by stretch from its first
 // byte, taken as the bytes are written, while they are at hand: what a
 // receive notes of a file to know it again (see NotedFile). Stretches end at
-// fixed places, so that a later run can check them one by one: the first
-// with the first bytes told, at most a page of them, then at 64 KiB, so that
-// a receive cut off early has something to go on from, then at every
-// 16 MiB; the last ends with what was written, or, where the file's end is
-// known, there: it is complete, however short, as soon as the file is
-// whole. Told of bytes before they are written (see WriteWatch), a receive
-// notes the first stretch before the file holds any byte, and a write of a
-// page at most lands whole or not at all: whenever a kill comes, the bytes
-// the file holds are either none or vouched for from the first one.
+// fixed places, so that a later run can check them one by one: a short first
+// one, so that a receive cut off early has something to go on from, then at
+// every 16 MiB; the last ends with what was written, or, where the file's
+// end is known, there: it is complete, however short, as soon as the file
+// is whole.
+//
+// Where a later run will know the file by its stretches alone, the first one
+// ends sooner, with the first bytes told, a page at most (see
+// startsWithAPage). Told of bytes before they are written (see WriteWatch),
+// a receive then notes that stretch before the file holds any byte, and a
+// write of a page at most lands whole or not at all: whenever a kill comes,
+// the file holds no byte, or bytes vouched for from the first one.
 //
 // Bytes before a write that were not seen (written in an earlier run, or
 // rewritten out of order) are read from the file instead. Not thread-safe.
@@ -33,7 +36,8 @@ public:
     // read up.
     using Stop = std::function<bool()>;
 
-    // The most the first stretch holds.
+    // The most the first stretch holds where it starts with a page: a
+    // write of no more lands whole or not at all.
     static constexpr std::uint64_t FirstPage = 4096;
     static constexpr std::uint64_t FirstStretch = 64 * 1024;
     static constexpr std::uint64_t StretchLength = 16 * 1024 * 1024;
@@ -47,6 +51,8 @@ public:
     void resume(const std::vector<Stretch>& noted);
     // The file is whole at size bytes (0: not known).
     void endsAt(std::uint64_t size) { m_end = size; }
+    // The first stretch ends with the first bytes told, a page at most.
+    void startsWithAPage() { m_firstPage = true; }
     // length bytes written at offset into the file that fd reads. Appends to
     // done each stretch they complete, with where it begins; false when the
     // bytes before them could not be read (nothing more is noted of the file
@@ -98,6 +104,8 @@ private:
     bool m_lost = false;
     // See endsAt.
     std::uint64_t m_end = 0;
+    // See startsWithAPage.
+    bool m_firstPage = false;
 };
 
 } // namespace Velkaro
