@@ -277,7 +277,8 @@ private:
         // download's: an empty file too, where nothing was to be in it.
         bool holdsWhole(std::uint64_t size) const
         {
-            return decided && (whole ? whole->size == size : prefix && size == 0);
+            return decided &&
+                   (whole ? whole->size == size : size == 0 && prefix && prefix->length == 0);
         }
     };
     // Opens the file at name to be judged as hold says and judges it; the
