@@ -1,7 +1,6 @@
 #include "platform/Launcher.h"
 
-#include <QDesktopServices>
-#include <QProcess>
+#include "platform/SessionProcess.h"
 
 namespace Platform {
 
@@ -10,10 +9,17 @@ namespace {
 class DesktopLauncher : public Launcher
 {
 public:
-    bool openUrl(const QUrl& url) override { return QDesktopServices::openUrl(url); }
+    // The desktop's opener, as QDesktopServices asks it, started here so
+    // that it and what it opens get the session's open-file limit.
+    bool openUrl(const QUrl& url) override
+    {
+        return url.isValid() &&
+               SessionProcess::startDetached(QStringLiteral("xdg-open"),
+                                             {QString::fromLatin1(url.toEncoded())});
+    }
     bool startProgram(const QString& program, const QStringList& arguments) override
     {
-        return QProcess::startDetached(program, arguments);
+        return SessionProcess::startDetached(program, arguments);
     }
 };
 

@@ -1,5 +1,7 @@
 #include "platform/ProgramRunner.h"
 
+#include "platform/SessionProcess.h"
+
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
@@ -30,7 +32,7 @@ public:
         environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
         environment.insert(QStringLiteral("LANG"), QStringLiteral("C"));
 
-        QProcess process;
+        SessionProcess process;
         process.setProcessEnvironment(environment);
         process.setStandardInputFile(QProcess::nullDevice());
         process.setStandardErrorFile(QProcess::nullDevice());

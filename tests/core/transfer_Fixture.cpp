@@ -1,5 +1,6 @@
 #include "transfer_Fixture.h"
 
+#include "ChildProcess.h"
 #include "WaitUntil.h"
 
 #include "velkaro/runtime/Codecs.h"
@@ -377,6 +378,26 @@ std::string notePlacedFiles(const std::string& stateDir, const std::string& key,
             {note.name, note.size, note.time, notedFile(note.file, facts.identity)});
     }
     return storeRecord(stateDir, key, folder, text, 0);
+}
+
+FatFolder::FatFolder(const std::string& work) : m_path(work + "/fat")
+{
+    const std::string image = work + "/fat.img";
+    fs::create_directories(m_path);
+    const auto made = ParceloraTest::ChildProcess::run("mkfs.vfat", {"-C", image, "65536"});
+    if (made.exitCode != 0) {
+        m_problem = "no FAT image can be made here (mkfs.vfat, from dosfstools): " + made.err;
+        return;
+    }
+    const auto mounted = ParceloraTest::ChildProcess::run("fusefat", {"-o", "rw+", image, m_path});
+    if (mounted.exitCode != 0)
+        m_problem = "no FAT image can be mounted here (fusefat, and FUSE): " + mounted.err;
+}
+
+FatFolder::~FatFolder()
+{
+    if (m_problem.empty())
+        ParceloraTest::ChildProcess::run("umount", {"--lazy", m_path});
 }
 
 } // namespace TransferTest

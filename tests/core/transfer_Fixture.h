@@ -279,4 +279,25 @@ struct NotedPlaced
 std::string notePlacedFiles(const std::string& stateDir, const std::string& key,
                             const std::string& folder, const std::vector<NotedPlaced>& noted);
 
+// A folder on a FAT file system of its own (an image file mounted through
+// FUSE), where a rename can neither refuse to replace nor be done by a second
+// name made by a link, and times are kept in 2-second steps. Unmounted when
+// the object goes.
+class FatFolder
+{
+public:
+    explicit FatFolder(const std::string& work);
+    ~FatFolder();
+    FatFolder(const FatFolder&) = delete;
+    FatFolder& operator=(const FatFolder&) = delete;
+
+    const std::string& path() const { return m_path; }
+    // Why there is no such folder here; empty where there is.
+    const std::string& problem() const { return m_problem; }
+
+private:
+    std::string m_path;
+    std::string m_problem;
+};
+
 } // namespace TransferTest

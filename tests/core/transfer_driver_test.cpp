@@ -261,42 +261,6 @@ protected:
     }
 };
 
-// A folder on a FAT file system of its own (an image file mounted through
-// FUSE), where a rename can neither refuse to replace nor be done by a second
-// name made by a link. Unmounted when the object goes.
-class FatFolder
-{
-public:
-    explicit FatFolder(const std::string& work) : m_path(work + "/fat")
-    {
-        const std::string image = work + "/fat.img";
-        fs::create_directories(m_path);
-        const auto made = ChildProcess::run("mkfs.vfat", {"-C", image, "65536"});
-        if (made.exitCode != 0) {
-            m_problem = "no FAT image can be made here (mkfs.vfat, from dosfstools): " + made.err;
-            return;
-        }
-        const auto mounted = ChildProcess::run("fusefat", {"-o", "rw+", image, m_path});
-        if (mounted.exitCode != 0)
-            m_problem = "no FAT image can be mounted here (fusefat, and FUSE): " + mounted.err;
-    }
-    ~FatFolder()
-    {
-        if (m_problem.empty())
-            ChildProcess::run("umount", {"--lazy", m_path});
-    }
-    FatFolder(const FatFolder&) = delete;
-    FatFolder& operator=(const FatFolder&) = delete;
-
-    const std::string& path() const { return m_path; }
-    // Why there is no such folder here; empty where there is.
-    const std::string& problem() const { return m_problem; }
-
-private:
-    std::string m_path;
-    std::string m_problem;
-};
-
 } // namespace
 
 TEST_F(TransferDriverTest, SendsAFolderByKeyToAnotherProcess)

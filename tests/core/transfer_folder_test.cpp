@@ -134,8 +134,10 @@ protected:
     // killedAt, the receive is cut off while the bytes still arrive, once its
     // record notes a stretch of those of movie.bin that ends at or past
     // *killedAt (then where the stretches end), and the record stays as it
-    // was then, as a kill leaves it. With expires, the receive's key search
-    // says the key expires then.
+    // was then, as a kill leaves it; with *killedAt AtTheGate, once the
+    // temporary file holds the gate's bytes (then where the stretches its
+    // record notes end). With expires, the receive's key search says the key
+    // expires then.
     std::wstring interruptedReceive(const std::string& inbox, const std::string& bytes,
                                     std::vector<UploadTask::Stream> before = {},
                                     std::uint64_t gate = Gate, std::uint64_t* killedAt = nullptr,
@@ -159,7 +161,11 @@ protected:
             TaskProbe receiving(*receiver);
             receiving.start();
             std::string record;
-            if (killedAt) {
+            if (killedAt && *killedAt == AtTheGate) {
+                EXPECT_TRUE(waitForFileSize(inbox + "/movie.bin.parcelora", gate));
+                record = ParceloraTest::readFile(recordPath(stateDir, key, inbox));
+                *killedAt = notedUpTo(record);
+            } else if (killedAt) {
                 const std::uint64_t least = std::max<std::uint64_t>(*killedAt, 1);
                 EXPECT_TRUE(ParceloraTest::waitUntil([&] {
                     record = ParceloraTest::readFile(recordPath(stateDir, key, inbox));
@@ -207,6 +213,7 @@ protected:
         return ranges;
     }
 
+    static constexpr std::uint64_t AtTheGate = std::numeric_limits<std::uint64_t>::max();
     DeviceCredential otherSender;
 };
 
@@ -362,6 +369,18 @@ protected:
         return key;
     }
 
+    // A receive cut off, its leftover on a drive of the type given, mounted
+    // again since: the leftover keeps its device number and birth time, and
+    // is numbered anew.
+    std::wstring leftoverMountedAgainAs(long type)
+    {
+        const std::wstring key = interruptedReceive(inbox, a);
+        Velkaro::ReceiveFolder::setFileSystemView([type](long& seen) { seen = type; });
+        Velkaro::ReceiveFolder::setIdentityView(
+            [](Velkaro::FileIdentity& identity) { ++identity.inode; });
+        return key;
+    }
+
     // A leftover of another version of movie.bin that reaches past where the
     // receive of a was cut off. (That receive put a file in place as well:
     // its record stays meanwhile.)
@@ -388,6 +407,15 @@ protected:
         makeFile(inbox + "/old.bin.parcelora", a.substr(0, Gate));
         EXPECT_TRUE(noteTemporary(stateDir, "123456", inbox, "old.bin.parcelora", a.size(),
                                   SenderTime, SenderTime + 600));
+    }
+
+    // Whether the record of the expired key of expiredLeftover still names
+    // its leftover.
+    bool expiredRecordNamesLeftover() const
+    {
+        const std::string record = recordPath(stateDir, L"123456", inbox);
+        return fs::exists(record) &&
+               ParceloraTest::readFile(record).find(" old.bin.parcelora\n") != std::string::npos;
     }
 
     // The user removed the leftover of a receive, and a receive of another
@@ -494,18 +522,20 @@ TEST_F(AFileResumesOnlyFromBytesOfTheSameFile,
 }
 
 // A FAT drive plugged in again keeps its device number and birth times, but
-// numbers its files anew.
+// numbers its files anew; so may a file system of a type the receive does
+// not know.
 TEST_F(AFileResumesOnlyFromBytesOfTheSameFile,
        TheLeftoverOnAFatDriveMountedAgainWithOnlyItsInodeChanged)
 {
-    run({[&] {
-             const std::wstring key = interruptedReceive(inbox, a);
-             Velkaro::ReceiveFolder::setFileSystemView(
-                 [](long& type) { type = MSDOS_SUPER_MAGIC; });
-             Velkaro::ReceiveFolder::setIdentityView(
-                 [](Velkaro::FileIdentity& identity) { ++identity.inode; });
-             return key;
-         },
+    run({[&] { return leftoverMountedAgainAs(MSDOS_SUPER_MAGIC); },
+         {{"movie.bin", a}},
+         {"bytes=" + std::to_string(Gate) + "-"}});
+}
+
+TEST_F(AFileResumesOnlyFromBytesOfTheSameFile,
+       TheLeftoverOnADriveOfAnUnknownTypeMountedAgainWithOnlyItsInodeChanged)
+{
+    run({[&] { return leftoverMountedAgainAs(0x2e2e2e2e); },
          {{"movie.bin", a}},
          {"bytes=" + std::to_string(Gate) + "-"}});
 }
@@ -609,6 +639,35 @@ TEST_F(AFileResumesOnlyFromBytesOfTheSameFile,
     ParceloraTest::writeFile(recordPath(stateDir, key, inbox),
                              record.substr(0, record.find("\np ") + 1));
     run({[&] { return key; }, {{"f1.bin", small}}, {}});
+}
+
+// A kill while a file's first 64 KiB still arrive, a small file or the head
+// of a large one: the next run goes on from the bytes the first notes vouch
+// for, under the file's own name, and leaves nothing else behind.
+TEST_F(AFileResumesOnlyFromBytesOfTheSameFile, ASmallFileKilledInItsFirstStretchWithNoBirthTimes)
+{
+    std::uint64_t killedAt = AtTheGate;
+    run({[&] {
+             noBirthTimes();
+             return interruptedReceive(inbox, small, {}, 20000, &killedAt);
+         },
+         {{"movie.bin", small}},
+         {},
+         false,
+         &killedAt});
+}
+
+TEST_F(AFileResumesOnlyFromBytesOfTheSameFile, ALargeFileKilledInItsFirstStretchWithNoBirthTimes)
+{
+    std::uint64_t killedAt = AtTheGate;
+    run({[&] {
+             noBirthTimes();
+             return interruptedReceive(inbox, a, {}, 30000, &killedAt);
+         },
+         {{"movie.bin", a}},
+         {},
+         false,
+         &killedAt});
 }
 
 // The same once its move was noted, by a receive that noted the last short
@@ -733,6 +792,23 @@ TEST_F(AFileResumesOnlyFromBytesOfTheSameFile, AnExpiredKeysEmptyLeftoverWithNoB
          },
          {{"old.bin.parcelora", ""}, {"doc.txt", "world"}},
          {""}});
+    EXPECT_TRUE(expiredRecordNamesLeftover());
+}
+
+// The leftover stays, and so does the record that names it: nothing else
+// would ever remove it.
+TEST_F(AFileResumesOnlyFromBytesOfTheSameFile,
+       AnExpiredKeysLeftoverProvenOnlyInPartWithNoBirthTimes)
+{
+    run({[&] {
+             noBirthTimes();
+             expiredLeftover();
+             std::ofstream(inbox + "/old.bin.parcelora", std::ios::app) << "more";
+             return upload({stream(L"doc.txt", "world", SenderTime)});
+         },
+         {{"old.bin.parcelora", a.substr(0, Gate) + "more"}, {"doc.txt", "world"}},
+         {""}});
+    EXPECT_TRUE(expiredRecordNamesLeftover());
 }
 
 TEST_F(AFileResumesOnlyFromBytesOfTheSameFile,
@@ -854,6 +930,78 @@ TEST_F(AFileResumesOnlyFromBytesOfTheSameFile, AFileEditedInPlaceSinceKeepsTheUs
          {{"pic.jpg", "THE key's picture"}, {"movie.bin", a}},
          {"bytes=" + std::to_string(Gate) + "-"}});
     EXPECT_NE(modificationTime(picture), SenderTime);
+}
+
+// A file put in place whose time was lost (a run killed between the move and
+// setting it) gets the sender's time again once its bytes read back as the
+// sender's: read once, and not while the task's files are locked, which the
+// window waits on meanwhile.
+TEST_F(AFileResumesOnlyFromBytesOfTheSameFile, APlacedFileWithItsTimeLostIsReadBackOnceUnlocked)
+{
+    const IdentitiesAsRead asRead;
+    noBirthTimes();
+    // Read in pieces of a MiB: each read of it reads one piece that begins
+    // past its first MiB, which no other file here has.
+    constexpr std::uint64_t MiB = 1u << 20;
+    const std::string picture = patternBytes(2 * MiB, 5);
+    const std::wstring key =
+        interruptedReceive(inbox, a, {stream(L"pic.jpg", picture, SenderTime)});
+    const std::string placed = inbox + "/pic.jpg";
+    fs::last_write_time(placed, fs::file_time_type::clock::now());
+    const std::size_t before = service->requests().size();
+
+    auto receiver = makeReceiver(key, inbox);
+    std::mutex mutex;
+    int reads = 0;
+    int locked = 0;
+    std::vector<std::future<bool>> looks;
+    Velkaro::StretchHasher::setPieceWatch([&](std::uint64_t at) {
+        if (at <= MiB)
+            return;
+        auto look = std::async(std::launch::async, [&] {
+            return receiver->getValue(TransferTask::VALUE_FILE_STATES).empty();
+        });
+        const bool free =
+            look.wait_for(ParceloraTest::TestDelays::Deadline) == std::future_status::ready;
+        std::lock_guard<std::mutex> lock(mutex);
+        ++reads;
+        locked += free ? 0 : 1;
+        looks.push_back(std::move(look));
+    });
+    TaskProbe receiving(*receiver);
+    receiving.start();
+    EXPECT_EQ(receiving.finish(), TransferTask::FINISHED_SUCCESS);
+    Velkaro::StretchHasher::setPieceWatch({});
+    for (std::future<bool>& look : looks)
+        look.wait();
+
+    EXPECT_EQ(reads, 1) << "whole reads of the file in place";
+    EXPECT_EQ(locked, 0) << "reads while the task's files were locked";
+    EXPECT_EQ(modificationTime(placed), SenderTime);
+    EXPECT_TRUE(treeContents(inbox) ==
+                (std::map<std::string, std::string>{{"pic.jpg", picture}, {"movie.bin", a}}));
+    EXPECT_EQ(fileRequests(before),
+              std::vector<std::string>{"bytes=" + std::to_string(Gate) + "-"});
+}
+
+// FAT keeps times in 2-second steps: a file received there with a sender's
+// time of an odd second reads back a second early. The same key received
+// again finds every file as received, under its own name.
+TEST_F(TransferFolderTest, TheSameKeyAgainOnAFileSystemThatKeepsTimesIn2SecondSteps)
+{
+    const FatFolder fat(work);
+    if (!fat.problem().empty())
+        GTEST_SKIP() << fat.problem();
+    const std::string inbox = fat.path() + "/inbox";
+    const std::map<std::string, std::string> sent = {{"odd.txt", "an odd second"},
+                                                     {"even.txt", "an even second"}};
+    const std::wstring key = upload({stream(L"odd.txt", sent.at("odd.txt"), SenderTime + 1),
+                                     stream(L"even.txt", sent.at("even.txt"), SenderTime)});
+    ASSERT_EQ(receive(key, inbox), TransferTask::FINISHED_SUCCESS);
+    ASSERT_EQ(modificationTime(inbox + "/odd.txt"), SenderTime);
+
+    EXPECT_EQ(receive(key, inbox), TransferTask::FINISHED_SUCCESS);
+    EXPECT_TRUE(treeContents(inbox) == sent) << describe(treeContents(inbox));
 }
 
 TEST_F(AFileResumesOnlyFromBytesOfTheSameFile, AUsersFileOfTheSameSizeWithOtherBytesAndTime)

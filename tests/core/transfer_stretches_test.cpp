@@ -151,3 +151,40 @@ TEST(StretchHasherTest, NotesAgreeWithTheFileHoweverItsBytesCame)
     ASSERT_EQ(::pwrite(file.fd(), &flipped, 1, 5 * MiB), 1);
     EXPECT_EQ(StretchHasher::vouched(file.fd(), straight, size), StretchHasher::FirstStretch);
 }
+
+// Where a later run knows a file by its stretches alone, its first stretch
+// ends with the first bytes told, a page at most, and the rest as ever.
+TEST(StretchHasherTest, AFirstStretchThatStartsWithAPageEndsWithTheFirstBytesTold)
+{
+    const std::uint64_t size = 200000;
+    const std::string bytes = randomBytes(size, 9);
+    const std::string work = TestEnvironment::makeTempDir("page");
+    struct Row
+    {
+        std::uint64_t firstWrite;
+        std::uint64_t firstEnd;
+    };
+    const Row rows[] = {{1000, 1000},
+                        {StretchHasher::FirstPage, StretchHasher::FirstPage},
+                        {16 * 1024 + 7, StretchHasher::FirstPage}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.firstWrite);
+        WrittenFile file(work + "/file" + std::to_string(row.firstWrite));
+        StretchHasher hasher;
+        hasher.startsWithAPage();
+        Done done;
+        hasher.add(file.fd(), bytes.data(), 0, row.firstWrite, done);
+        // Told before the bytes land: noted while the file holds none.
+        ASSERT_EQ(done.size(), 1u);
+        EXPECT_EQ(done[0].second.end, row.firstEnd);
+        ASSERT_EQ(::pwrite(file.fd(), bytes.data(), row.firstWrite, 0),
+                  static_cast<ssize_t>(row.firstWrite));
+        file.write(hasher, bytes, row.firstWrite, size, done);
+        const std::vector<NotedFile::Stretch> noted = hasher.stretches(file.fd());
+        ASSERT_EQ(noted.size(), 3u);
+        EXPECT_EQ(noted[0].end, row.firstEnd);
+        EXPECT_EQ(noted[1].end, StretchHasher::FirstStretch);
+        EXPECT_EQ(StretchHasher::vouched(file.fd(), noted, size), size);
+        EXPECT_EQ(StretchHasher::vouched(file.fd(), noted, row.firstEnd), row.firstEnd);
+    }
+}

@@ -2,9 +2,19 @@
 
 #include <sys/resource.h>
 
+#include <atomic>
 #include <fstream>
 
 namespace Velkaro {
+
+namespace {
+
+// The limit as the process was started with it, while raised (see
+// restoreOpenFileLimit): set before the raise, read in a child.
+struct rlimit g_started;
+std::atomic<bool> g_raised{false};
+
+} // namespace
 
 bool raiseOpenFileLimit()
 {
@@ -22,8 +32,19 @@ bool raiseOpenFileLimit()
     }
     if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur >= most)
         return false;
+    if (!g_raised.load())
+        g_started = limit;
     limit.rlim_cur = most;
-    return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
+    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return false;
+    g_raised.store(true);
+    return true;
+}
+
+void restoreOpenFileLimit()
+{
+    if (g_raised.load())
+        ::setrlimit(RLIMIT_NOFILE, &g_started);
 }
 
 } // namespace Velkaro

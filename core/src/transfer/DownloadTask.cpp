@@ -287,6 +287,12 @@ std::string DownloadTask::recordText(bool madeOnly, bool withPlaced) const
             TemporaryRecords::add(text, temp,
                                   {file->size, file->time, noted.value_or(NotedFile())});
     }
+    addEarlierLeftovers(text);
+    return text;
+}
+
+void DownloadTask::addEarlierLeftovers(std::string& text) const
+{
     // Bytes of an earlier run that this list does not name are still this
     // download's, while they are there.
     ReceiveFolder::Facts facts;
@@ -294,7 +300,6 @@ std::string DownloadTask::recordText(bool madeOnly, bool withPlaced) const
         if (!m_naming.isGivenOut(name) && m_receiveFolder.written(name, entry.noted, facts))
             TemporaryRecords::add(text, name, entry);
     }
-    return text;
 }
 
 void DownloadTask::storeRecord()
@@ -309,31 +314,44 @@ void DownloadTask::storeRecord()
 
 void DownloadTask::finishRecord(bool complete)
 {
-    if (m_preparingCut && keepsUnfinishedFiles() && m_records.isHeld()) {
+    const bool keeps = keepsUnfinishedFiles();
+    if (m_preparingCut && m_records.isHeld()) {
         // What the record names was not all looked at: it stays as it is
         // (with whatever this run noted of its own files since), for the
         // next run to judge.
         m_records.release(false);
-        for (const std::string& name : m_receiveFolder.ownNames())
-            m_receiveFolder.release(name);
+        for (const std::string& name : m_receiveFolder.ownNames()) {
+            if (keeps)
+                m_receiveFolder.release(name);
+            else
+                m_receiveFolder.removeOwn(name);
+        }
         return;
     }
     std::string text;
     {
-        // Once all is in place nothing of it is to be gone on from.
+        // Once all is in place nothing of it is to be gone on from. A
+        // download that keeps nothing of its own still keeps the record of
+        // what earlier runs left, as long as anything of that is left.
         std::lock_guard<std::mutex> lock(filesMutex());
-        text = recordText(true, !complete);
+        if (keeps)
+            text = recordText(true, !complete);
+        else
+            addEarlierLeftovers(text);
     }
-    if (keepsUnfinishedFiles() && m_records.isHeld() && !text.empty()) {
+    if (m_records.isHeld() && !text.empty()) {
         if (m_records.store(text)) {
             m_records.release(false);
-            // No longer written: a later receive may take them up.
-            for (const std::string& name : m_receiveFolder.ownNames())
-                m_receiveFolder.release(name);
-            return;
+            if (keeps) {
+                // No longer written: a later receive may take them up.
+                for (const std::string& name : m_receiveFolder.ownNames())
+                    m_receiveFolder.release(name);
+                return;
+            }
+        } else {
+            noResume(recordWriteFailure());
+            tellNoResume();
         }
-        noResume(recordWriteFailure());
-        tellNoResume();
     }
     m_records.release(true);
     {
@@ -384,19 +402,36 @@ const TemporaryRecords::Placed* DownloadTask::placedNote(const FileState& file) 
     return placed;
 }
 
+bool DownloadTask::awaitsPreparing(const FileState& file) const
+{
+    return file.path.empty() && !m_unnamed.count(const_cast<FileState*>(&file));
+}
+
+const TemporaryRecords::Placed* DownloadTask::placedToTakeUp(const FileState& file) const
+{
+    if (!m_records.anyPlaced() || !keepsUnfinishedFiles())
+        return nullptr;
+    const TemporaryRecords::Placed* placed = placedNote(file);
+    // The name as the sender gave it decides whether the file is wanted.
+    if (!placed || m_naming.isReserved(fromUtf8(placed->name)) || excluded(file.name))
+        return nullptr;
+    return placed;
+}
+
 bool DownloadTask::adoptPlaced(FileState& file)
 {
-    const TemporaryRecords::Placed* placed = placedNote(file);
+    const TemporaryRecords::Placed* placed = placedToTakeUp(file);
+    if (!placed)
+        return false;
     ReceiveFolder::Facts facts;
-    if (!placed || m_naming.isReserved(fromUtf8(placed->name)) ||
-        !m_receiveFolder.isPlaced(placed->name, placed->noted, file.size, facts))
+    const ReceiveFolder::Placement placement =
+        m_receiveFolder.isPlaced(placed->name, placed->noted, file.size, keptTime(file), facts);
+    if (placement == ReceiveFolder::Placement::None)
         return false;
     // A run killed between the move and setting the time left the file
-    // with the time it was written at. The sender's time goes only on the
-    // sender's bytes: a file the user changed since keeps the user's time.
+    // with the time it was written at.
     struct timespec times[2];
-    if (placedTimes(file, times) && facts.time != file.time &&
-        m_receiveFolder.bytesAsNoted(placed->name, placed->noted, file.size))
+    if (placement == ReceiveFolder::Placement::TimeLost && placedTimes(file, times))
         m_receiveFolder.setTimes(placed->name, placed->noted.made, times);
     m_naming.assignPaths(file, fromUtf8(placed->name), true, nullptr);
     file.placed = placed->noted;
@@ -408,21 +443,24 @@ bool DownloadTask::adoptPlaced(FileState& file)
 
 bool DownloadTask::proveEarlierFiles()
 {
-    std::vector<std::pair<std::string, NotedFile>> placed;
+    struct PlacedFile
+    {
+        std::string name;
+        NotedFile noted;
+        std::uint64_t size;
+        int time;
+    };
+    std::vector<PlacedFile> placed;
     std::vector<std::pair<std::string, NotedFile>> written;
     {
         std::lock_guard<std::mutex> lock(filesMutex());
         bool preparing = false;
-        const bool anyPlaced = m_records.anyPlaced();
         for (const FileState* file : fileStates) {
-            if (!file->path.empty() || m_unnamed.count(const_cast<FileState*>(file)))
+            if (!awaitsPreparing(*file))
                 continue;
             preparing = true;
-            if (!anyPlaced)
-                break;
-            const TemporaryRecords::Placed* note = placedNote(*file);
-            if (note && !m_naming.isReserved(fromUtf8(note->name)))
-                placed.emplace_back(note->name, note->noted);
+            if (const TemporaryRecords::Placed* note = placedToTakeUp(*file))
+                placed.push_back({note->name, note->noted, file->size, keptTime(*file)});
         }
         if (!preparing)
             return true;
@@ -432,10 +470,11 @@ bool DownloadTask::proveEarlierFiles()
                 written.emplace_back(name, entry.noted);
         }
     }
-    // What they find is kept for as long as the files stay as they are.
+    // What they find is kept for as long as the files stay as they are:
+    // asked the same under the lock, the folder reads nothing again.
     ReceiveFolder::Facts facts;
-    for (const auto& [name, noted] : placed)
-        m_receiveFolder.isPlaced(name, noted, 0, facts);
+    for (const PlacedFile& file : placed)
+        m_receiveFolder.isPlaced(file.name, file.noted, file.size, file.time, facts);
     for (const auto& [name, noted] : written)
         m_receiveFolder.written(name, noted, facts);
     return !m_receiveFolder.readingStopped();
@@ -457,7 +496,7 @@ void DownloadTask::prepareFiles()
     FolderListing listing;
     std::lock_guard<std::mutex> lock(filesMutex());
     for (FileState* file : fileStates) {
-        if (!file->path.empty() || m_unnamed.count(file))
+        if (!awaitsPreparing(*file))
             continue;
         // A file changed since it was read back is read again here; a cancel
         // gives that up, and leaves the rest for the next run.
@@ -465,13 +504,13 @@ void DownloadTask::prepareFiles()
             m_preparingCut = true;
             return;
         }
-        // The name as the sender gave it decides whether the file is wanted;
-        // assignPaths replaces it.
-        const bool unwanted = excluded(file->name);
-        if (!unwanted && keepsUnfinishedFiles() && adoptPlaced(*file)) {
+        if (adoptPlaced(*file)) {
             m_recordStale = true;
             continue;
         }
+        // The name as the sender gave it decides whether the file is wanted;
+        // assignPaths replaces it.
+        const bool unwanted = excluded(file->name);
         bool tooLong = false;
         const std::optional<std::wstring> resolved = m_naming.resolveName(file->name, &tooLong);
         if (!resolved) {
@@ -485,10 +524,10 @@ void DownloadTask::prepareFiles()
         // A file counts as received only with the sender's size and time:
         // the size alone says nothing of the bytes (and a time of 0 is no
         // time at all). It stays where it is, and is never written.
-        const bool identical = skipIdentical && present && file->time != 0 &&
-                               m_receiveFolder.facts(toUtf8(name), existing) &&
-                               existing.size == file->size && existing.time == file->time &&
-                               !m_naming.isReserved(name);
+        const bool identical =
+            skipIdentical && present && file->time != 0 &&
+            m_receiveFolder.facts(toUtf8(name), existing) && existing.size == file->size &&
+            m_receiveFolder.sameTime(existing.time, file->time) && !m_naming.isReserved(name);
         if (!m_naming.assignPaths(*file, name, identical, &listing)) {
             leaveUnnamed(*file);
             continue;
@@ -1013,13 +1052,18 @@ bool DownloadTask::placeFile(FileState& file, const std::string& temp, const Not
     }
 }
 
+int DownloadTask::keptTime(const FileState& file) const
+{
+    return keepFileTime && file.time > 0 ? file.time : 0;
+}
+
 bool DownloadTask::placedTimes(const FileState& file, struct timespec times[2]) const
 {
-    const bool senders = keepFileTime && file.time > 0;
-    times[0].tv_sec = senders ? file.time : 0;
-    times[0].tv_nsec = senders ? 0 : UTIME_NOW;
+    const int senders = keptTime(file);
+    times[0].tv_sec = senders;
+    times[0].tv_nsec = senders != 0 ? 0 : UTIME_NOW;
     times[1] = times[0];
-    return senders;
+    return senders != 0;
 }
 
 void DownloadTask::notPlaced(FileState& file, int error)

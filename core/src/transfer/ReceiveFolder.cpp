@@ -15,7 +15,9 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <utility>
 
 namespace Velkaro {
@@ -162,6 +164,19 @@ bool regularFacts(int dir, const std::string& leaf, ReceiveFolder::Facts& facts,
     return true;
 }
 
+// The type of the file system that fd is on, as statfs gives it (as the
+// test's view makes it); 0 when it cannot be read.
+long fileSystemType(int fd)
+{
+    struct statfs facts;
+    if (::fstatfs(fd, &facts) != 0)
+        return 0;
+    long type = static_cast<long>(facts.f_type);
+    if (g_fileSystemView)
+        g_fileSystemView(type);
+    return type;
+}
+
 // Whether the file system that fd is on keeps the number (inode) of each of
 // its files for as long as the file lives, by the type it reports. Some make
 // a number up each time a file is looked up anew (at every mount, or once it
@@ -173,27 +188,76 @@ bool regularFacts(int dir, const std::string& leaf, ReceiveFolder::Facts& facts,
 //   whatever numbers their program makes, which many count up anew.
 // - SMB shares (cifs, smb3) keep the server's numbers only where the server
 //   gives them and the mount asks for them, and make them up otherwise.
-// The others keep them on disk (ext4, xfs, btrfs, NTFS in the kernel,
-// HFS+, tmpfs while mounted) or take the server's (NFS). A type that cannot
-// be read counts as one that does not keep them: the stretches only ever
-// claim less.
+// Those below keep them on disk (ext4, xfs, btrfs, f2fs, NTFS in the kernel,
+// HFS+, tmpfs while mounted), take the server's (NFS), or show those of the
+// layer a file lives on (overlay: the files a download makes live on its
+// upper layer). Any other type, and one that cannot be read, counts as one
+// that does not keep them: the stretches only ever claim less.
 bool numbersLast(int fd)
 {
-    struct statfs facts;
-    if (::fstatfs(fd, &facts) != 0)
-        return false;
-    long type = static_cast<long>(facts.f_type);
-    if (g_fileSystemView)
-        g_fileSystemView(type);
-    switch (static_cast<unsigned long>(type)) {
-    case MSDOS_SUPER_MAGIC:
-    case EXFAT_SUPER_MAGIC:
-    case FUSE_SUPER_MAGIC:
-    case CIFS_SUPER_MAGIC:
-    case SMB2_SUPER_MAGIC:
-        return false;
-    default:
+    constexpr unsigned long Ntfs3Magic = 0x7366746e;
+    constexpr unsigned long NtfsMagic = 0x5346544e;
+    constexpr unsigned long HfsPlusMagic = 0x482b;
+    switch (static_cast<unsigned long>(fileSystemType(fd))) {
+    case EXT4_SUPER_MAGIC:
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case F2FS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+    case NFS_SUPER_MAGIC:
+    case OVERLAYFS_SUPER_MAGIC:
+    case Ntfs3Magic:
+    case NtfsMagic:
+    case HfsPlusMagic:
         return true;
+    default:
+        return false;
+    }
+}
+
+// The type of the FUSE mount (its "fuse." or "fuseblk." subtype) that holds
+// the folder fd, from the process's table of mounts; empty when not found.
+std::string fuseSubtype(int fd)
+{
+    struct stat folder;
+    if (::fstat(fd, &folder) != 0)
+        return {};
+    const std::string device =
+        std::to_string(major(folder.st_dev)) + ":" + std::to_string(minor(folder.st_dev));
+    std::ifstream mounts("/proc/self/mountinfo");
+    std::string line;
+    while (std::getline(mounts, line)) {
+        // id parent major:minor root point options [tags...] - type source ...
+        std::istringstream fields(line);
+        std::string id, parent, numbers, field;
+        if (!(fields >> id >> parent >> numbers) || numbers != device)
+            continue;
+        while (fields >> field && field != "-") {
+        }
+        std::string type;
+        if (!(fields >> type))
+            continue;
+        const std::size_t dot = type.find('.');
+        return dot == std::string::npos ? std::string() : type.substr(dot + 1);
+    }
+    return {};
+}
+
+// The steps, in seconds, in which the file system that the folder fd is on
+// keeps modification times: FAT keeps them in 2-second steps (rounded down),
+// in the kernel and through FUSE alike; every other one to the second or
+// finer.
+int timeStepOf(int fd)
+{
+    switch (static_cast<unsigned long>(fileSystemType(fd))) {
+    case MSDOS_SUPER_MAGIC:
+        return 2;
+    case FUSE_SUPER_MAGIC: {
+        const std::string subtype = fuseSubtype(fd);
+        return subtype == "fusefat" || subtype == "vfat" || subtype == "msdos" ? 2 : 1;
+    }
+    default:
+        return 1;
     }
 }
 
@@ -277,6 +341,8 @@ bool ReceiveFolder::open(const std::string& path)
     std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
                                                          &std::free);
     m_canonical = resolved ? resolved.get() : path;
+    m_timeStep = timeStepOf(m_fd);
+    m_numbersLast = numbersLast(m_fd);
     return true;
 }
 
@@ -433,6 +499,10 @@ WriteWatch ReceiveFolder::watch(const std::string& name, std::uint64_t size, Str
     {
         std::lock_guard<std::mutex> lock(own->mutex);
         own->hasher.endsAt(size);
+        // Where its identity may not tell it apart later, a kill before its
+        // first stretch is noted would leave bytes nothing vouches for.
+        if (!own->identity.tellsFilesApart() || !m_numbersLast)
+            own->hasher.startsWithAPage();
     }
     return [own = std::move(own), done = std::move(done)](const char* data, std::uint64_t offset,
                                                           std::size_t length) {
@@ -557,15 +627,24 @@ bool ReceiveFolder::stopping() const
 }
 
 ReceiveFolder::Proof ReceiveFolder::judge(int fd, const Facts& found, const NotedFile& noted,
-                                          bool goneOn, std::uint64_t& proven) const
+                                          bool goneOn, bool readBack, std::uint64_t& proven) const
 {
     const FileIdentity& made = noted.made;
     const StretchHasher::Stop stop = [this] { return stopping(); };
     if (made.tellsFilesApart() && found.identity.tellsFilesApart() &&
         made.device == found.identity.device && numbersLast(fd)) {
-        const Proof all{ProvenPrefix{found.size}, ProvenWhole{found.size}};
+        Proof all{ProvenPrefix{found.size}, ProvenWhole{found.size}};
         if (found.identity != made)
             return {};
+        if (readBack) {
+            proven = StretchHasher::vouched(fd, noted.stretches, found.size, proven, stop);
+            if (m_stopped.load()) {
+                Proof open;
+                open.decided = false;
+                return open;
+            }
+            all.asNoted = proven == found.size;
+        }
         if (!goneOn)
             return all;
         // The last stretch it still holds whole (a round that starts earlier
@@ -586,8 +665,11 @@ ReceiveFolder::Proof ReceiveFolder::judge(int fd, const Facts& found, const Note
         }
         return all;
     }
-    if (found.size == 0)
-        return {ProvenPrefix{0}, std::nullopt};
+    if (found.size == 0) {
+        Proof empty{ProvenPrefix{0}, std::nullopt};
+        empty.asNoted = true;
+        return empty;
+    }
     proven = StretchHasher::vouched(fd, noted.stretches, found.size, proven, stop);
     if (m_stopped.load()) {
         Proof open{ProvenPrefix{proven}, std::nullopt};
@@ -598,21 +680,29 @@ ReceiveFolder::Proof ReceiveFolder::judge(int fd, const Facts& found, const Note
     if (vouched == 0)
         return {};
     Proof proof{ProvenPrefix{vouched}, std::nullopt};
-    if (vouched == found.size)
+    if (vouched == found.size) {
         proof.whole = ProvenWhole{found.size};
+        proof.asNoted = true;
+    }
     return proof;
 }
 
 ReceiveFolder::Proof ReceiveFolder::judgeAt(const std::string& name, const NotedFile& noted,
-                                            Hold hold, Descriptor& file, Facts& found) const
+                                            Hold hold, Descriptor& file, Facts& found,
+                                            int time) const
 {
     // Not blocked by whatever special file may stand at the name by now.
     file.reset(openBeneath(m_fd, name, (hold == Hold::Take ? O_RDWR : O_RDONLY) | O_NONBLOCK));
     if (file.get() < 0 || !regularFacts(file.get(), std::string(), found))
         return {};
+    // Read back only where its time says something may have befallen it.
+    const bool readBack = time != 0 && !sameTime(found.time, time);
     if ((hold == Hold::Take && !lockForWriting(file.get())) ||
-        (hold == Hold::Look && heldElsewhere(file.get())))
-        return {};
+        (hold == Hold::Look && heldElsewhere(file.get()))) {
+        Proof held;
+        held.heldElsewhere = true;
+        return held;
+    }
     const bool goneOn = hold != Hold::Placed;
     std::uint64_t proven = 0;
     {
@@ -620,24 +710,30 @@ ReceiveFolder::Proof ReceiveFolder::judgeAt(const std::string& name, const Noted
         const auto known = m_judged.find(name);
         if (known != m_judged.end() && known->second.identity == found.identity &&
             known->second.size == found.size && known->second.changeNs == found.changeNs &&
-            known->second.goneOn == goneOn && known->second.noted == noted) {
+            known->second.goneOn == goneOn && known->second.noted == noted &&
+            (known->second.readBack || !readBack)) {
             if (known->second.proof.decided)
                 return known->second.proof;
             // What a read given up proved is not read again.
             proven = known->second.proven;
         }
     }
-    const Proof proof = judge(file.get(), found, noted, goneOn, proven);
+    const Proof proof = judge(file.get(), found, noted, goneOn, readBack, proven);
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_judged[name] = {found.identity, found.size, found.changeNs, noted, goneOn, proof, proven};
+    m_judged[name] = {found.identity, found.size, found.changeNs, noted,
+                      goneOn,         readBack,   proof,          proven};
     return proof;
 }
 
-std::optional<ReceiveFolder::ProvenPrefix>
-ReceiveFolder::written(const std::string& name, const NotedFile& noted, Facts& found) const
+std::optional<ReceiveFolder::ProvenPrefix> ReceiveFolder::written(const std::string& name,
+                                                                  const NotedFile& noted,
+                                                                  Facts& found, bool* held) const
 {
     Descriptor file;
-    return judgeAt(name, noted, Hold::Look, file, found).prefix;
+    const Proof proof = judgeAt(name, noted, Hold::Look, file, found);
+    if (held)
+        *held = proof.heldElsewhere;
+    return proof.prefix;
 }
 
 bool ReceiveFolder::adopt(const std::string& name, const NotedFile& noted)
@@ -667,41 +763,41 @@ bool ReceiveFolder::adopt(const std::string& name, const NotedFile& noted)
     return true;
 }
 
-bool ReceiveFolder::removeWhole(const std::string& name, const NotedFile& noted)
+ReceiveFolder::Removal ReceiveFolder::removeWhole(const std::string& name, const NotedFile& noted)
 {
     Descriptor file;
     Facts found;
-    if (!judgeAt(name, noted, Hold::Take, file, found).whole)
-        return false;
+    const Proof proof = judgeAt(name, noted, Hold::Take, file, found);
+    if (!proof.decided)
+        return Removal::Undecided;
+    if (!proof.whole)
+        return proof.prefix ? Removal::Kept : Removal::NotOwn;
     // Removed while held, and only while the name still leads to it.
     Descriptor owned;
     std::string leaf;
     const int dir = parentOf(name, leaf, owned);
     Facts there;
-    return dir >= 0 && regularFacts(dir, leaf, there) && there.identity == found.identity &&
-           ::unlinkat(dir, leaf.c_str(), 0) == 0;
+    if (dir < 0 || !regularFacts(dir, leaf, there) || there.identity != found.identity)
+        return Removal::NotOwn;
+    return ::unlinkat(dir, leaf.c_str(), 0) == 0 ? Removal::Removed : Removal::Kept;
 }
 
-bool ReceiveFolder::isPlaced(const std::string& name, const NotedFile& noted, std::uint64_t size,
-                             Facts& found) const
+ReceiveFolder::Placement ReceiveFolder::isPlaced(const std::string& name, const NotedFile& noted,
+                                                 std::uint64_t size, int time, Facts& found) const
 {
     Descriptor file;
-    // Its bytes as noted, every one of them: an empty file has none that
-    // could differ.
-    const Proof proof = judgeAt(name, noted, Hold::Placed, file, found);
-    return proof.decided && proof.prefix && proof.prefix->length == size && found.size == size;
+    const Proof proof = judgeAt(name, noted, Hold::Placed, file, found, time);
+    if (!proof.holdsWhole(size) || found.size != size)
+        return Placement::None;
+    // The sender's time goes only on the sender's bytes: a file the user
+    // changed since keeps the user's time.
+    return time != 0 && !sameTime(found.time, time) && proof.asNoted ? Placement::TimeLost
+                                                                     : Placement::Placed;
 }
 
-bool ReceiveFolder::bytesAsNoted(const std::string& name, const NotedFile& noted,
-                                 std::uint64_t size) const
+bool ReceiveFolder::sameTime(int a, int b) const
 {
-    // Not blocked by whatever special file may stand at the name by now.
-    const Descriptor file(openBeneath(m_fd, name, O_RDONLY | O_NONBLOCK));
-    Facts found;
-    return file.get() >= 0 && regularFacts(file.get(), std::string(), found) &&
-           found.size == size &&
-           StretchHasher::vouched(file.get(), noted.stretches, size, 0,
-                                  [this] { return stopping(); }) == size;
+    return std::llabs(static_cast<long long>(a) - b) < m_timeStep;
 }
 
 void ReceiveFolder::setIdentityView(std::function<void(FileIdentity&)> view)
@@ -768,13 +864,6 @@ int ReceiveFolder::place(const std::string& from, const std::string& to, std::ui
         ::utimensat(toDir, toLeaf.c_str(), times, AT_SYMLINK_NOFOLLOW);
     release(from);
     return 0;
-}
-
-bool ReceiveFolder::isHeldElsewhere(const std::string& name) const
-{
-    // Not blocked by whatever special file may stand at the name by now.
-    const Descriptor file(openBeneath(m_fd, name, O_RDONLY | O_NONBLOCK));
-    return file.get() >= 0 && heldElsewhere(file.get());
 }
 
 bool ReceiveFolder::exists(const std::string& name) const

@@ -112,11 +112,12 @@ bool ReceiveNaming::isTaken(const std::wstring& name, bool existingCounts,
     // says it wrote.
     const TemporaryRecords::Entry* entry = m_records.find(tempName);
     ReceiveFolder::Facts facts;
-    if (!entry || m_receiveFolder.written(tempName, entry->noted, facts))
+    bool held = false;
+    if (!entry || m_receiveFolder.written(tempName, entry->noted, facts, &held))
         return !entry;
     // Bytes of an earlier run that something else holds now are left to it:
     // said once, or the file would come under another name without a word.
-    if (m_receiveFolder.isHeldElsewhere(tempName) && m_heldSaid.insert(tempName).second)
+    if (held && m_heldSaid.insert(tempName).second)
         logFormat(boost::format("%1%: held by another program with a lock, left as it is; the "
                                 "file is fetched anew under another name\n") %
                   tempName);

@@ -169,6 +169,8 @@ void StretchHasher::hash(const char* data, std::size_t length,
         std::uint64_t end = endOfStretchAt(start);
         if (m_end > start && m_end < end)
             end = m_end;
+        if (m_firstPage && start == 0 && m_position == 0)
+            end = std::min<std::uint64_t>({end, FirstPage, length});
         const std::size_t n =
             static_cast<std::size_t>(std::min<std::uint64_t>(length, end - m_position));
         XXH3_64bits_update(m_state->hash.get(), data, n);

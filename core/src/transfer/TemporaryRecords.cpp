@@ -434,6 +434,8 @@ bool expired(const Record& record)
 // The key can be received no more: its download cannot go on. A file it
 // wrote goes where the folder proves every byte of it the download's; the
 // files it put in place stay, and so does whatever else took a name since.
+// A file proven the download's only in part stays as well, and the record
+// keeps naming it, so that it is never left without a record that knows it.
 // The proof needs the folder: while it cannot be reached the record stays as
 // it is, to be pruned once it can. So it does when stop gives up a read on
 // the way; false then.
@@ -443,12 +445,19 @@ bool removeTemporaries(Record& record, const std::function<bool()>& stop)
     if (folderAway(record) || !folder.open(record.folder))
         return true;
     folder.stopReadingWhen(stop);
-    for (const auto& [name, entry] : record.entries) {
-        folder.removeWhole(name, entry.noted);
-        if (folder.readingStopped())
+    for (auto entry = record.entries.begin(); entry != record.entries.end();) {
+        switch (folder.removeWhole(entry->first, entry->second.noted)) {
+        case ReceiveFolder::Removal::Undecided:
             return false;
+        case ReceiveFolder::Removal::Kept:
+            ++entry;
+            break;
+        case ReceiveFolder::Removal::Removed:
+        case ReceiveFolder::Removal::NotOwn:
+            entry = record.entries.erase(entry);
+            break;
+        }
     }
-    record.entries.clear();
     record.placed.clear();
     return true;
 }

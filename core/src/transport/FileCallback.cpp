@@ -118,10 +118,12 @@ int FileCallback::write(const char* data, std::uint64_t offset, std::uint32_t le
             // would leave a gap that reads as zeros.
             if (offset > m_state->file.length)
                 return -1;
+            // Told first: what is noted of bytes before they land vouches
+            // for them whatever moment a kill picks (see WriteWatch).
+            if (m_state->file.watch)
+                m_state->file.watch(data, offset, count);
             n = m_state->file.file.writeAt(data, count, offset);
             if (n > 0) {
-                if (m_state->file.watch)
-                    m_state->file.watch(data, offset, static_cast<std::size_t>(n));
                 m_state->file.position = offset + static_cast<std::uint64_t>(n);
                 m_state->file.length = std::max(m_state->file.length, m_state->file.position);
             }

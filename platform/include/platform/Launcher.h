@@ -9,8 +9,10 @@
 namespace Platform {
 
 // Hands addresses, files and folders to the desktop, which opens them with the
-// programs the user associated with them. The Linux backing asks xdg-open
-// through QDesktopServices; tests install a fake that records the calls.
+// programs the user associated with them. The Linux backing asks xdg-open,
+// as QDesktopServices would, and starts every program with the open-file
+// limit of the user's session (see SessionProcess); tests install a fake that
+// records the calls.
 class Launcher
 {
 public:

@@ -9,5 +9,11 @@ namespace Velkaro {
 // with select(), which sees no descriptor past that. False when the limit
 // stays as it was.
 bool raiseOpenFileLimit();
+// Gives the calling process back the soft limit the process had before
+// raiseOpenFileLimit raised it (nothing when it never did): for a child
+// between fork and exec (it only makes one system call), so that a program
+// the process starts (a file manager, the updater, an installer) starts
+// with the limit the user's session gives, as it would on its own.
+void restoreOpenFileLimit();
 
 } // namespace Velkaro

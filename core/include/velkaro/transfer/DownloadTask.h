@@ -139,6 +139,10 @@ private:
     // of this download (only those made when madeOnly), those of an earlier
     // run still there, and (withPlaced) the files put in place.
     std::string recordText(bool madeOnly, bool withPlaced) const;
+    // With the files' lock held: adds to text what the record names of
+    // files that earlier runs left and this list does not name, while they
+    // are still there.
+    void addEarlierLeftovers(std::string& text) const;
     // With the files' lock held: writes the record.
     void storeRecord();
     // At the end: the record keeps what is left to go on from (nothing once
@@ -170,6 +174,13 @@ private:
     // With the files' lock held: the note of a file that an earlier run of
     // the download put in place, when it is of file's size and time.
     const TemporaryRecords::Placed* placedNote(const FileState& file) const;
+    // With the files' lock held: whether file is still to be prepared (new
+    // from an answer, and not left without a name).
+    bool awaitsPreparing(const FileState& file) const;
+    // With the files' lock held: the note of where an earlier run put file
+    // in place, when preparing file would take it up from there (see
+    // adoptPlaced): the one choice that proveEarlierFiles reads ahead for.
+    const TemporaryRecords::Placed* placedToTakeUp(const FileState& file) const;
     // With the files' lock held: the file as an earlier run of the download
     // put it in place, when it is still there as it was.
     bool adoptPlaced(FileState& file);
@@ -200,8 +211,11 @@ private:
     // the file is not whole or cannot be moved. whole: what was noted of all
     // its bytes.
     bool placeFile(FileState& file, const std::string& temp, const NotedFile& whole);
-    // The times a file put in place gets: the sender's, when kept and
-    // known (true); otherwise the time of placing.
+    // The modification time a file put in place gets: the sender's, when
+    // kept and known; 0 for the time of placing.
+    int keptTime(const FileState& file) const;
+    // The times a file put in place gets (see keptTime): true for the
+    // sender's, false for the time of placing.
     bool placedTimes(const FileState& file, struct timespec times[2]) const;
     // Ends a file held whole since an earlier run without asking for its
     // (empty) rest, where this side asks for the files; false where it

@@ -142,27 +142,56 @@ public:
 
     // The bytes of the file at name that an earlier run of the download
     // wrote, by what it noted of it (see judge); none when the file there is
-    // someone else's. Only looked at. Left undecided by a read given up: as
-    // many as were proven by then (maybe none).
+    // someone else's (held, when given, tells whether that is because
+    // another download holds it; see the class comment). Only looked at.
+    // Left undecided by a read given up: as many as were proven by then
+    // (maybe none).
     std::optional<ProvenPrefix> written(const std::string& name, const NotedFile& noted,
-                                        Facts& facts) const;
+                                        Facts& facts, bool* held = nullptr) const;
     // Takes the file at name as this download's when an earlier run of it
     // wrote it (see written), cut back to the bytes vouched for; never once
     // reading is stopped, when that may have left it undecided.
     bool adopt(const std::string& name, const NotedFile& noted);
+    // What removeWhole did with a file.
+    enum class Removal
+    {
+        // Proven whole, and removed.
+        Removed,
+        // Proven the download's only in part (an empty file included): it
+        // stays, and so must what names it.
+        Kept,
+        // Not the download's (or not there): left to whoever it is.
+        NotOwn,
+        // A read given up left it undecided: it stays as it is.
+        Undecided,
+    };
     // Removes the file at name when an earlier run is proven to have written
-    // the whole of it (see ProvenWhole); a file proven only in part stays,
-    // and nothing is ever cut. False when it stays (so it does once reading
-    // is stopped).
-    bool removeWhole(const std::string& name, const NotedFile& noted);
+    // the whole of it (see ProvenWhole); nothing is ever cut.
+    Removal removeWhole(const std::string& name, const NotedFile& noted);
+    // What isPlaced finds of a file an earlier run put in place.
+    enum class Placement
+    {
+        // Not the one noted, not whole, or left undecided by a read given up.
+        None,
+        // The one noted, whole (size bytes).
+        Placed,
+        // The same, its bytes all read back as noted, and its time not the
+        // one asked for: a run killed between the move and setting the time
+        // left the time it was written at.
+        TimeLost,
+    };
     // Whether the file at name is the one noted, put in place whole (size
-    // bytes) by an earlier run (see judge), and what it holds; false once
-    // reading is stopped, when that may have left it undecided.
-    bool isPlaced(const std::string& name, const NotedFile& noted, std::uint64_t size,
-                  Facts& facts) const;
-    // Whether the file at name holds size bytes, every one of them as the
-    // stretches noted say, whatever its identity says: read back whole.
-    bool bytesAsNoted(const std::string& name, const NotedFile& noted, std::uint64_t size) const;
+    // bytes) by an earlier run (see judge), and what it holds. With a time
+    // (0: none), a file whose time is not that one, as the file system keeps
+    // times, is read back whole as well, whatever its identity says, to tell
+    // the sender's bytes with a time lost from a file changed since. What is
+    // found is kept while the file stays as it is: asked again, the file is
+    // not read again.
+    Placement isPlaced(const std::string& name, const NotedFile& noted, std::uint64_t size,
+                       int time, Facts& facts) const;
+    // Whether two modification times are the same as the folder's file
+    // system keeps times: FAT keeps them in 2-second steps.
+    bool sameTime(int a, int b) const;
 
     // Moves the file this download made at from to the name to, when it
     // holds size bytes: never over what is there unless replace; then gives
@@ -181,9 +210,6 @@ public:
     bool setTimes(const std::string& name, const FileIdentity& identity,
                   const struct timespec times[2]) const;
 
-    // Whether something else holds the file at name with a lock, as a
-    // download holds its files (see the class comment).
-    bool isHeldElsewhere(const std::string& name) const;
     // Facts of the regular file at name; false when there is none.
     bool facts(const std::string& name, Facts& facts, Looks* looks = nullptr) const;
     // Whether anything is at name, or a link or file blocks a folder of it.
@@ -241,11 +267,26 @@ private:
         // then as far as the stretches were found to agree, and nothing is
         // proven whole.
         bool decided = true;
+        // Every byte was read back and agrees with the stretches noted (see
+        // judge's readBack).
+        bool asNoted = false;
+        // Someone else's because another download holds it (see Hold).
+        bool heldElsewhere = false;
+
+        // Whether the file is proven to hold size bytes, all the
+        // download's: an empty file too, where nothing was to be in it.
+        bool holdsWhole(std::uint64_t size) const
+        {
+            return decided &&
+                   (whole ? whole->size == size : size == 0 && prefix && prefix->length == 0);
+        }
     };
     // Opens the file at name to be judged as hold says and judges it; the
     // file stays open in file.
+    // With a time (0: none), a file whose time is not that one is read back
+    // whole, also where the identity decides (see Proof::asNoted).
     Proof judgeAt(const std::string& name, const NotedFile& noted, Hold hold, Descriptor& file,
-                  Facts& facts) const;
+                  Facts& facts, int time = 0) const;
     // The one rule by which bytes found in the folder are known as the
     // download's own, for the file open as fd (found: its facts), by what an
     // earlier run noted of the file it wrote at that name. (A file another
@@ -266,16 +307,22 @@ private:
     //   An empty file holds no byte to vouch for: it is taken with nothing in
     //   it (a run killed between making it and noting which file it is), but
     //   not proven whole: anyone's empty file looks the same.
+    // With readBack the bytes are read back also where the identity
+    // decides, and the proof says whether every one is as noted.
     // proven: how far the stretches were found to agree by an earlier judge
     // of the file as it is, whose read was given up; the read goes on from
     // there, and proven tells how far it came.
-    Proof judge(int fd, const Facts& found, const NotedFile& noted, bool goneOn,
+    Proof judge(int fd, const Facts& found, const NotedFile& noted, bool goneOn, bool readBack,
                 std::uint64_t& proven) const;
     // Whether reads are to be given up (see stopReadingWhen).
     bool stopping() const;
 
     int m_fd = -1;
     std::string m_canonical;
+    // See sameTime.
+    int m_timeStep = 1;
+    // Whether the folder's file system keeps its files' numbers (see judge).
+    bool m_numbersLast = false;
     mutable std::mutex m_mutex;
     // Files this download made and still writes, by name.
     // (A file found replaced is forgotten by a mere look.)
@@ -290,6 +337,7 @@ private:
         std::int64_t changeNs = 0;
         NotedFile noted;
         bool goneOn = false;
+        bool readBack = false;
         Proof proof;
         std::uint64_t proven = 0;
     };

@@ -19,6 +19,13 @@ namespace Velkaro {
 // end is known, there: it is complete, however short, as soon as the file
 // is whole.
 //
+// Where a later run will know the file by its stretches alone, the first one
+// ends sooner, with the first bytes told, a page at most (see
+// startsWithAPage). Told of bytes before they are written (see WriteWatch),
+// a receive then notes that stretch before the file holds any byte, and a
+// write of a page at most lands whole or not at all: whenever a kill comes,
+// the file holds no byte, or bytes vouched for from the first one.
+//
 // Bytes before a write that were not seen (written in an earlier run, or
 // rewritten out of order) are read from the file instead. Not thread-safe.
 class StretchHasher
@@ -29,6 +36,9 @@ public:
     // read up.
     using Stop = std::function<bool()>;
 
+    // The most the first stretch holds where it starts with a page: a
+    // write of no more lands whole or not at all.
+    static constexpr std::uint64_t FirstPage = 4096;
     static constexpr std::uint64_t FirstStretch = 64 * 1024;
     static constexpr std::uint64_t StretchLength = 16 * 1024 * 1024;
 
@@ -41,6 +51,8 @@ public:
     void resume(const std::vector<Stretch>& noted);
     // The file is whole at size bytes (0: not known).
     void endsAt(std::uint64_t size) { m_end = size; }
+    // The first stretch ends with the first bytes told, a page at most.
+    void startsWithAPage() { m_firstPage = true; }
     // length bytes written at offset into the file that fd reads. Appends to
     // done each stretch they complete, with where it begins; false when the
     // bytes before them could not be read (nothing more is noted of the file
@@ -92,6 +104,8 @@ private:
     bool m_lost = false;
     // See endsAt.
     std::uint64_t m_end = 0;
+    // See startsWithAPage.
+    bool m_firstPage = false;
 };
 
 } // namespace Velkaro

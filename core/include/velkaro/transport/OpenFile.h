@@ -10,8 +10,11 @@
 
 namespace Velkaro {
 
-// Told of bytes once they are stored in a received file: what they were and
-// where they went.
+// Told of bytes about to be stored in a received file: what they are and
+// where they go. Told before they are written, so that whatever it notes of
+// them is noted before a kill can leave them in the file. A write that then
+// stores fewer leaves notes of bytes the file does not hold, which vouch
+// for none of them.
 using WriteWatch = std::function<void(const char* data, std::uint64_t offset, std::size_t length)>;
 
 // The descriptor of one transfer's local file, shared by the copies of its
