@@ -308,6 +308,7 @@ void DownloadTask::storeRecord()
         return;
     m_recordStale = false;
     ++m_recordStores;
+    std::lock_guard<std::shared_mutex> storing(m_recordWrite);
     if (!m_records.store(recordText(false, true)))
         noResume(recordWriteFailure());
 }
@@ -811,10 +812,9 @@ bool DownloadTask::openReceived(std::string& path, WideFile::Mode mode, WideFile
     // them by it where the file system cannot tell its files apart.
     watch =
         m_receiveFolder.watch(name, size, [this, name](std::uint64_t start, const auto& stretch) {
-            // Not between the record's text and its store, which would lose it.
-            std::unique_lock<std::mutex> lock(filesMutex());
+            std::shared_lock<std::shared_mutex> noting(m_recordWrite);
             if (!m_records.noteStretch(name, start, stretch)) {
-                lock.unlock();
+                noting.unlock();
                 noResume(recordWriteFailure());
                 tellNoResume();
             }
