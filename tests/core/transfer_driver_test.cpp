@@ -7,6 +7,7 @@
 
 #include "CaseNames.h"
 #include "ChildProcess.h"
+#include "FatDrive.h"
 #include "WaitUntil.h"
 
 #include "velkaro/runtime/TextCodec.h"
@@ -259,42 +260,6 @@ protected:
             EXPECT_THAT(receiver.stdoutText(), HasSubstr("received 1 file ("));
         }
     }
-};
-
-// A folder on a FAT file system of its own (an image file mounted through
-// FUSE), where a rename can neither refuse to replace nor be done by a second
-// name made by a link. Unmounted when the object goes.
-class FatFolder
-{
-public:
-    explicit FatFolder(const std::string& work) : m_path(work + "/fat")
-    {
-        const std::string image = work + "/fat.img";
-        fs::create_directories(m_path);
-        const auto made = ChildProcess::run("mkfs.vfat", {"-C", image, "65536"});
-        if (made.exitCode != 0) {
-            m_problem = "no FAT image can be made here (mkfs.vfat, from dosfstools): " + made.err;
-            return;
-        }
-        const auto mounted = ChildProcess::run("fusefat", {"-o", "rw+", image, m_path});
-        if (mounted.exitCode != 0)
-            m_problem = "no FAT image can be mounted here (fusefat, and FUSE): " + mounted.err;
-    }
-    ~FatFolder()
-    {
-        if (m_problem.empty())
-            ChildProcess::run("umount", {"--lazy", m_path});
-    }
-    FatFolder(const FatFolder&) = delete;
-    FatFolder& operator=(const FatFolder&) = delete;
-
-    const std::string& path() const { return m_path; }
-    // Why there is no such folder here; empty where there is.
-    const std::string& problem() const { return m_problem; }
-
-private:
-    std::string m_path;
-    std::string m_problem;
 };
 
 } // namespace
@@ -828,7 +793,7 @@ TEST_F(TransferDriverTest, ANameTakenWhileTheFileArrivesGivesTheNextFreeNumber)
 // its name meanwhile, in any case of its letters, is never replaced.
 TEST_F(TransferDriverTest, OnAFileSystemWithoutLinksAFileAtTheNameIsNeverReplaced)
 {
-    const FatFolder fat(work);
+    const ParceloraTest::FatDrive fat(work);
     if (!fat.problem().empty())
         GTEST_SKIP() << fat.problem();
     const std::vector<Taken> rows = {
@@ -851,7 +816,7 @@ TEST_F(TransferDriverTest, OnAFileSystemWithoutLinksANameTakenMidMoveIsNeverRepl
 {
     if (ChildProcess::run("strace", {"-o", "/dev/null", "true"}).exitCode != 0)
         GTEST_SKIP() << "strace cannot trace a program here";
-    const FatFolder fat(work);
+    const ParceloraTest::FatDrive fat(work);
     if (!fat.problem().empty())
         GTEST_SKIP() << fat.problem();
     const std::vector<Taken> rows = {
