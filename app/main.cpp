@@ -63,6 +63,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <cstdlib>
 #include <memory>
 #include <optional>
 
@@ -203,8 +204,9 @@ int runCommandLine(const QStringList& args)
 }
 
 // Every singleton in the program's fixed order; one that was never created
-// is skipped, and nothing is created here.
-void tearDown()
+// is skipped, and nothing is created here. With a task left behind the
+// process ends with exitCode once the tasks are done with.
+void tearDown(int exitCode)
 {
     // However the loop ended, the program is on its way out and takes no
     // more requests; the loop that would act on them has ended.
@@ -213,6 +215,14 @@ void tearDown()
     TrayCreator::deleteInstance();
     // Cancels and joins every task: no core thread runs past this line.
     TaskManager::deleteInstance();
+    if (TaskManager::leftTasksBehind()) {
+        // Its thread may wake whenever its drive answers and reach for what
+        // the rest would free: the process ends here, its transfers recorded
+        // and its log written, with the settings stored first.
+        LogStream(2) << QStringLiteral("ending with a task left behind");
+        GlobalConfig::deleteInstance();
+        std::_Exit(exitCode);
+    }
     ProgramHooks::remove();
     MainPanels::install(nullptr);
     AuthUpdater::deleteInstance();
@@ -296,7 +306,8 @@ int main(int argc, char** argv)
         LogStream(2) << QStringLiteral("the display is gone");
         releaseOpenBoxes();
         SafeAppCloser::instance()->stopAllAndCloseNow();
-        tearDown();
+        // The X11 plug-in's own exit status.
+        tearDown(1);
     });
 
     GlobalConfig::instance()->init();
@@ -340,6 +351,6 @@ int main(int argc, char** argv)
     // A close asked while a box or a wait ran a loop of its own ended every
     // loop; the window closes here, once all their frames have returned.
     closer->closeWindowAfterLoops();
-    tearDown();
+    tearDown(exitCode);
     return exitCode;
 }

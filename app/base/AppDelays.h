@@ -73,12 +73,22 @@ public:
     // have stopped, and stops those still running hard after the limit.
     static constexpr ms SafeCloseCheck{500};
     static constexpr ms SafeCloseLimit{30000};
+    // The stop that follows waits this long at most for the tasks it cancels,
+    // all of them together; a task whose thread is stuck in a file system
+    // that stopped answering is then left behind, and the program ends
+    // without it. Never divided: it outlasts the farewell below.
+    static constexpr ms TaskStopLimit{5000};
     // A history entry waits this long at most for the database that another
     // program holds locked (a database browser, a backup), looking this often
     // whether it was let go; a close waits for its entries no longer than
     // that, all of them together.
     static constexpr ms HistoryLockWait{8000};
     static constexpr ms HistoryLockLook{100};
+    // How long an action waits for a user's drive to answer a look at a file
+    // or folder before it goes on without the answer and takes it once it
+    // comes: a drive that stops answering holds no window. Never divided: a
+    // drive on a busy machine answers in this time, whatever the divisor.
+    static constexpr ms DriveAnswerWait{500};
     // The longest the Input Key dialog waits for the link-sharing terms.
     static constexpr ms TermsFetchWait{15000};
     // What the program still tells the service on its way out (withdrawing

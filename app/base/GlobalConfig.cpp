@@ -3,6 +3,7 @@
 #include "CachePath.h"
 #include "LunchOnBoot.h"
 #include "PasswordEncoder.h"
+#include "PathProbe.h"
 #include "WritablePathChecker.h"
 
 #include <platform/RegistryStore.h>
@@ -106,8 +107,23 @@ void GlobalConfig::init()
     setAddDeviceShareLinkKey(false);
     markFirstStarted();
     increaseRunCount();
-    if (!WritablePathChecker::instance()->isWritable(getRecvPath()))
+    forgetUnusableRecvPath();
+}
+
+void GlobalConfig::forgetUnusableRecvPath()
+{
+    const QString path = getRecvPath();
+    if (WritablePathChecker::instance()->isProtected(path)) {
         removeValue(key(KeyRecvPath));
+        return;
+    }
+    // A receive folder on a drive that does not answer holds no start; the
+    // answer that comes late forgets only the folder it was asked about.
+    PathProbe::ask([path] { return WritablePathChecker::isWritableFolder(path); }, m_writer.get(),
+                   [this, path](bool usable) {
+                       if (!usable && getRecvPath() == path)
+                           removeValue(key(KeyRecvPath));
+                   });
 }
 
 QString GlobalConfig::configFilePath() const

@@ -189,6 +189,7 @@ private:
     QVariant readValue(const QString& key, const QVariant& fallback) const;
     void writeValue(const QString& key, const QVariant& value);
     void removeValue(const QString& key);
+    void forgetUnusableRecvPath();
     QString readPassword(const char* key) const;
     void writePassword(const char* key, const QString& password);
     QString readRegistry(const QString& name) const;

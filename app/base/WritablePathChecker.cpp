@@ -24,14 +24,24 @@ WritablePathChecker::WritablePathChecker()
 
 bool WritablePathChecker::isWritable(const QString& path) const
 {
-    const QFileInfo info(path);
-    if (path.isEmpty() || !info.exists() || !info.isDir() || !info.isWritable())
-        return false;
+    return !isProtected(path) && isWritableFolder(path);
+}
+
+bool WritablePathChecker::isProtected(const QString& path) const
+{
     for (const Platform::ProtectedFolder& entry : m_protected) {
         if (matchesProtectedPath(path, entry))
-            return false;
+            return true;
     }
-    return true;
+    return false;
+}
+
+bool WritablePathChecker::isWritableFolder(const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    const QFileInfo info(path);
+    return info.exists() && info.isDir() && info.isWritable();
 }
 
 // Case-sensitive, as the file system is. An entry without subfolders matches

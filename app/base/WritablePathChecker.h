@@ -18,6 +18,11 @@ public:
     virtual ~WritablePathChecker() = default;
 
     bool isWritable(const QString& path) const;
+    // The two halves of isWritable: the list of the operating system's
+    // folders, which reads no drive, and what the file system says, which
+    // may wait for a drive that does not answer.
+    bool isProtected(const QString& path) const;
+    static bool isWritableFolder(const QString& path);
 
 private:
     WritablePathChecker();

@@ -356,6 +356,10 @@ If you terminate this account, all of the information listed below will be delet
             <source>Input Key</source>
             <translation>キー入力</translation>
         </message>
+        <message>
+            <source>Checking The Receiving Folder...</source>
+            <translation>受信フォルダーを確認しています...</translation>
+        </message>
     </context>
     <context>
         <name>ReceivedBar</name>

@@ -356,6 +356,10 @@ If you terminate this account, all of the information listed below will be delet
             <source>Input Key</source>
             <translation>키 입력</translation>
         </message>
+        <message>
+            <source>Checking The Receiving Folder...</source>
+            <translation>받는 폴더를 확인하는 중...</translation>
+        </message>
     </context>
     <context>
         <name>ReceivedBar</name>

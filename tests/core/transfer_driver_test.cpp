@@ -7,6 +7,7 @@
 
 #include "CaseNames.h"
 #include "ChildProcess.h"
+#include "FatDrive.h"
 #include "WaitUntil.h"
 
 #include "velkaro/runtime/TextCodec.h"
@@ -792,7 +793,7 @@ TEST_F(TransferDriverTest, ANameTakenWhileTheFileArrivesGivesTheNextFreeNumber)
 // its name meanwhile, in any case of its letters, is never replaced.
 TEST_F(TransferDriverTest, OnAFileSystemWithoutLinksAFileAtTheNameIsNeverReplaced)
 {
-    const FatFolder fat(work);
+    const ParceloraTest::FatDrive fat(work);
     if (!fat.problem().empty())
         GTEST_SKIP() << fat.problem();
     const std::vector<Taken> rows = {
@@ -815,7 +816,7 @@ TEST_F(TransferDriverTest, OnAFileSystemWithoutLinksANameTakenMidMoveIsNeverRepl
 {
     if (ChildProcess::run("strace", {"-o", "/dev/null", "true"}).exitCode != 0)
         GTEST_SKIP() << "strace cannot trace a program here";
-    const FatFolder fat(work);
+    const ParceloraTest::FatDrive fat(work);
     if (!fat.problem().empty())
         GTEST_SKIP() << fat.problem();
     const std::vector<Taken> rows = {

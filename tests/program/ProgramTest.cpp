@@ -1,5 +1,6 @@
 #include "CaseNames.h"
 #include "ChildProcess.h"
+#include "FatDrive.h"
 #include "OldHistorySchema.h"
 #include "ProgramLog.h"
 #include "SilentNameServer.h"
@@ -793,6 +794,72 @@ INSTANTIATE_TEST_SUITE_P(Closes, ProgramCloseTest, ::testing::ValuesIn(closeCase
                          [](const ::testing::TestParamInfo<CloseCase>& info) {
                              return ParceloraTest::caseName(info.param.name);
                          });
+
+// The receive folder on a drive that stops answering in the middle of a
+// receive: the receive's thread waits in the file system, where no cancel
+// reaches it. The close still ends the program within its bound, with the
+// receive recorded, and leaves that thread behind.
+TEST_F(ProgramTest, ACloseWithAReceiveStuckInADriveThatStoppedAnsweringEndsInTime)
+{
+    std::unique_ptr<ChildProcess> child;
+    std::unique_ptr<ChildProcess> sender;
+    // Resumed before the programs go, whatever happens here.
+    ParceloraTest::FatDrive drive(TestEnvironment::makeTempDir("drive"));
+    if (!drive.problem().empty())
+        GTEST_SKIP() << drive.problem();
+    inbox = drive.path() + "/inbox";
+    fs::create_directories(inbox);
+    writeConfig(settings(false));
+    env["PARCELORA_AUTOMATION"] = "stdin";
+    child = start({});
+
+    // More than the receive writes before the drive stops: most of the FAT
+    // image.
+    const std::string outbox = TestEnvironment::makeTempDir("outbox") + "/big.bin";
+    writeFile(outbox, "");
+    fs::resize_file(outbox, std::uintmax_t(48) << 20);
+    sender = std::make_unique<ChildProcess>(
+        TestEnvironment::binDir() + "/parcelora-cli",
+        std::vector<std::string>{"--api-url", service.apiUrl(), "--push-url", service.pushUrl(),
+                                 "--data-dir", TestEnvironment::makeTempDir("sender"), "send",
+                                 outbox},
+        ChildProcess::Env{
+            {"PARCELORA_HTTP_PORTS", std::to_string(TestEnvironment::freeLoopbackPort())}});
+    const auto keyLine =
+        sender->waitForLine([](const std::string& line) { return line.rfind("KEY ", 0) == 0; });
+    ASSERT_TRUE(keyLine) << sender->stderrText();
+    child->writeStdin("receive " + keyLine->substr(4) + "\n");
+    // The drive stops as soon as the receive has made its file there: its
+    // next write waits.
+    ASSERT_TRUE(waitUntil([&] {
+        std::error_code error;
+        for (fs::recursive_directory_iterator it(inbox, error), end; !error && it != end;
+             it.increment(error)) {
+            if (it->is_regular_file(error))
+                return true;
+        }
+        return false;
+    })) << log();
+    drive.stall();
+
+    child->signal(SIGTERM);
+    // The program's end comes within the bound. The kernel finishes the exit
+    // of a process that had a file open on a FUSE drive only once the drive
+    // answers the file's last flush: the process is waited for after that.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return logHas("ending with a task left behind") ||
+                   child->waitForExit(std::chrono::milliseconds(0)).has_value();
+        },
+        ParceloraTest::TestDelays::CloseBound))
+        << "the close waited for the drive\n"
+        << log();
+    EXPECT_TRUE(logHas("it is left behind")) << log();
+    drive.resume();
+    EXPECT_EQ(child->waitForExit(), 0) << child->stderrText();
+    // Stopped by the user, and recorded.
+    EXPECT_EQ(historyResults(), "3\n") << log();
+}
 
 TEST_F(ProgramTest, ALaterStartWhileTheFirstEndsRunsOnceItHasGone)
 {

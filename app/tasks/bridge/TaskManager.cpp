@@ -1,5 +1,6 @@
 #include "TaskManager.h"
 
+#include "AppDelays.h"
 #include "CoreText.h"
 #include "GlobalConfig.h"
 #include "InfoProvider.h"
@@ -17,11 +18,14 @@
 
 #include <QLocale>
 
+#include <algorithm>
+#include <chrono>
 #include <mutex>
 #include <typeindex>
 #include <unordered_map>
 
 std::unique_ptr<TaskManager> TaskManager::s_instance;
+std::atomic<bool> TaskManager::s_leftBehind{false};
 
 namespace {
 
@@ -166,9 +170,40 @@ void TaskManager::removeAll()
     // Every task is told to stop before the first wait, so they end together.
     for (const std::unique_ptr<TaskBase>& task : m_tasks)
         task->cancel();
-    for (const std::unique_ptr<TaskBase>& task : m_tasks)
-        task->join();
+    const auto deadline = std::chrono::steady_clock::now() + AppDelays::TaskStopLimit;
+    std::vector<TaskBase*> stuck;
+    for (const std::unique_ptr<TaskBase>& task : m_tasks) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (task->waitFor(std::max(left, std::chrono::milliseconds(0))))
+            task->join();
+        else
+            stuck.push_back(task.get());
+    }
+    for (TaskBase* task : stuck)
+        leaveBehind(task);
     m_tasks.clear();
+}
+
+void TaskManager::leaveBehind(TaskBase* task)
+{
+    const auto found =
+        std::find_if(m_tasks.begin(), m_tasks.end(),
+                     [task](const std::unique_ptr<TaskBase>& kept) { return kept.get() == task; });
+    if (found == m_tasks.end())
+        return;
+    LogStream(2) << QStringLiteral("a task did not stop (its thread waits for a drive that does "
+                                   "not answer); it is left behind");
+    // Never freed: its thread may come back to it at any time until the
+    // process ends.
+    static_cast<void>(found->release());
+    m_tasks.erase(found);
+    s_leftBehind.store(true);
+}
+
+bool TaskManager::leftTasksBehind()
+{
+    return s_leftBehind.load();
 }
 
 QString TaskManager::uiLanguage()

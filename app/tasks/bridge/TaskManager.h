@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -36,8 +37,17 @@ public:
     // null (and nothing else) for a class no task serves. The task works on
     // its own copy of the request.
     TaskBase* addTask(const ParamBase* request, QObject* receiver);
-    // Cancels every task, then joins and deletes them, in list order.
+    // Cancels every task, then joins and deletes them, in list order. A task
+    // that has not ended within AppDelays::TaskStopLimit of the cancel is
+    // left behind, as by leaveBehind.
     void removeAll();
+    // Gives up a task whose thread is stuck where no cancel reaches it (in a
+    // file system that stopped answering): it is never joined nor freed,
+    // since its thread may still use it, and the process is to end without
+    // waiting for it (see leftTasksBehind).
+    void leaveBehind(TaskBase* task);
+    // Whether any task was left behind in this process.
+    static bool leftTasksBehind();
     // Tells every task of the manager, if there is one, to stop, and waits
     // for none of them: requests still retrying end at once.
     static void cancelAll();
@@ -57,4 +67,5 @@ private:
     std::vector<std::unique_ptr<TaskBase>> m_tasks;
 
     static std::unique_ptr<TaskManager> s_instance;
+    static std::atomic<bool> s_leftBehind;
 };

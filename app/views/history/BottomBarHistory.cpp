@@ -2,17 +2,13 @@
 
 #include "CustomButton.h"
 #include "CustomFont.h"
-#include "CustomPopUpWidget.h"
+#include "LocalPathOpener.h"
 #include "ReceivedBar.h"
 #include "ResumeBar.h"
 #include "TransTaskType.h"
 
-#include <platform/Launcher.h>
-
-#include <QDir>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QUrl>
 
 BottomBarHistory::BottomBarHistory(const HistoryInfo& info, QWidget* parent)
     : QWidget(parent), m_historyId(info.id()), m_recvPath(info.recvPath())
@@ -48,12 +44,7 @@ void BottomBarHistory::openFolderPushed()
 {
     if (m_recvPath.isEmpty())
         return;
-    if (QDir(m_recvPath).exists()) {
-        Platform::Launcher::current().openUrl(QUrl::fromLocalFile(m_recvPath));
-        return;
-    }
-    CustomPopUpWidget message(tr("Folder Does Not Exist"), CustomPopUpWidget::Notice);
-    message.exec();
+    LocalPathOpener::open(m_recvPath, LocalPathOpener::Folder, this, tr("Folder Does Not Exist"));
 }
 
 void BottomBarHistory::paintEvent(QPaintEvent*)

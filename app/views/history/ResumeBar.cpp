@@ -10,6 +10,7 @@
 #include "LoadHistoryCoreItem.h"
 #include "LoadHistoryItem.h"
 #include "MyDevListManager.h"
+#include "PathProbe.h"
 #include "PushCommentWidget.h"
 #include "ReceiveInvoker.h"
 #include "Receiver.h"
@@ -79,7 +80,6 @@ ResumeBar::ResumeBar(const HistoryInfo& info, QWidget* parent)
 
     const ButtonLook look = lookOf(info.type());
     m_button = new CustomButton(this);
-    m_button->setObjectName(QStringLiteral("resumeButton"));
     m_button->setTextPixmaps(tr(look.text), CustomFont(12, true).font(), look.normal, look.hover,
                              Qt::AlignCenter, 0);
     m_button->setHandCursor(true);
@@ -135,74 +135,106 @@ void ResumeBar::resumePushed()
     if (m_busy)
         return;
     m_busy = true;
-    // Both ways ask in loops of their own, in which the row may go.
-    QPointer<ResumeBar> self(this);
     const int type = m_info.type();
-    bool started = false;
     if (type == TransTaskType::SendUpload || type == TransTaskType::SendHybrid)
-        started = resend();
+        resend();
     else if (type == TransTaskType::RecvUpload || type == TransTaskType::RecvHybrid)
-        started = resume();
-    if (self && !started)
+        resume();
+    else
         m_busy = false;
 }
 
-bool ResumeBar::resend()
+void ResumeBar::giveUp(const QString& why)
+{
+    QPointer<ResumeBar> self(this);
+    if (!why.isEmpty())
+        showMessage(why);
+    if (!self)
+        return;
+    m_busy = false;
+    setLoading(false);
+}
+
+void ResumeBar::resend()
 {
     const TransFileStateList files = HistoryDao::instance()->fileList(m_info.id());
     if (files.count() == 0) {
-        showMessage(tr("No File Information To Resend"));
-        return false;
+        giveUp(tr("No File Information To Resend"));
+        return;
     }
-    for (int i = 0; i < files.count(); ++i) {
-        const QFileInfo file(files.at(i).filePath());
-        if (!file.isFile() || file.size() != files.at(i).fileSize()) {
-            showMessage(
-                tr("The Action Can't Be Completed Because The Files Are Deleted Or Changed."));
-            return false;
-        }
-    }
+    // The files are looked at aside: their drive may not answer.
+    setLoading(true);
+    PathProbe::ask(
+        [files] {
+            for (int i = 0; i < files.count(); ++i) {
+                const QFileInfo file(files.at(i).filePath());
+                if (!file.isFile() || file.size() != files.at(i).fileSize())
+                    return false;
+            }
+            return true;
+        },
+        this,
+        [this, files](bool unchanged) {
+            if (unchanged)
+                resendFiles(files);
+            else
+                giveUp(
+                    tr("The Action Can't Be Completed Because The Files Are Deleted Or Changed."));
+        });
+}
+
+void ResumeBar::resendFiles(const TransFileStateList& files)
+{
     const QString key = m_info.send24Info().key();
     if (key.isEmpty()) {
-        showMessage(tr("No Key To Resume"));
-        return false;
+        giveUp(tr("No Key To Resume"));
+        return;
     }
     Sender* sender = nullptr;
     if (m_info.type() == TransTaskType::SendHybrid) {
         // On the heap: the card may go while the dialog is open, and take the
         // dialog with it.
         QPointer<ResumeBar> self(this);
+        setLoading(false);
         QPointer<PushCommentWidget> dialog = new PushCommentWidget(m_info.peerDev(), this);
         dialog->exec();
         if (!self || !dialog)
-            return false;
+            return;
         const bool accepted = dialog->isAccepted();
         const QString comment = dialog->comment();
         delete dialog.data();
-        if (!accepted)
-            return false;
+        if (!accepted) {
+            giveUp(QString());
+            return;
+        }
+        setLoading(true);
         sender = SendInvoker::instance()->newSender(m_info.peerDev(), comment, files, key);
     } else {
         sender = SendInvoker::instance()->newSender(files, 1, key);
     }
     Sender::connectUi(sender, this);
-    // Loading goes on first: a start that fails at once ends it again.
-    setLoading(true);
+    // Loading is on before the start: a start that fails at once ends it.
     sender->start();
-    return true;
 }
 
-bool ResumeBar::resume()
+void ResumeBar::resume()
 {
     const QString key = m_info.send24Info().key();
     if (key.isEmpty()) {
-        showMessage(tr("No key to resume"));
-        return false;
+        giveUp(tr("No key to resume"));
+        return;
     }
-    QPointer<ResumeBar> self(this);
-    const bool folderReady = RecvFolderChecker::instance()->check();
-    if (!self || !folderReady)
-        return false;
+    setLoading(true);
+    RecvFolderChecker::instance()->check(this, [this, key](bool ready) {
+        if (ready)
+            resumeReceive(key);
+        else
+            giveUp(QString());
+    });
+}
+
+void ResumeBar::resumeReceive(const QString& key)
+{
     Receiver* receiver = nullptr;
     if (m_info.type() == TransTaskType::RecvUpload) {
         receiver = ReceiveInvoker::instance()->newReceiver(key);
@@ -214,9 +246,7 @@ bool ResumeBar::resume()
         receiver->setFileStateList(HistoryDao::instance()->fileList(m_info.id()));
         receiver->setThumbnail(m_info.thumb());
     }
-    setLoading(true);
     receiver->start();
-    return true;
 }
 
 void ResumeBar::showMessage(const QString& text)

@@ -42,8 +42,13 @@ public slots:
 private:
     int remainSecs() const;
     bool waitsForOffer() const;
-    bool resend();
-    bool resume();
+    void resend();
+    void resendFiles(const TransFileStateList& files);
+    void resume();
+    void resumeReceive(const QString& key);
+    // Ends a resume that did not start, with the message why when there is
+    // one.
+    void giveUp(const QString& why);
     void showMessage(const QString& text);
     void setLoading(bool on);
     void transferStarted();

@@ -3,16 +3,13 @@
 #include "AppDelays.h"
 #include "CustomFont.h"
 #include "CustomLabel.h"
-#include "CustomPopUpWidget.h"
 #include "FileThumbProvider.h"
 #include "HistoryClock.h"
+#include "LocalPathOpener.h"
 #include "SizeConvertor.h"
 #include "ThumbnailLoader.h"
 
-#include <platform/Launcher.h>
-
 #include <QColor>
-#include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -20,7 +17,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProgressBar>
-#include <QUrl>
 
 namespace {
 
@@ -228,14 +224,8 @@ void FileStatItem::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return;
-    const QString path = m_state.filePath();
-    if (QFile::exists(path)) {
-        Platform::Launcher::current().openUrl(QUrl::fromLocalFile(path));
-        return;
-    }
-    // Nothing of this row is touched after the dialog: the row may be gone.
-    CustomPopUpWidget message(tr("File Does Not Exist"), CustomPopUpWidget::Notice);
-    message.exec();
+    LocalPathOpener::open(m_state.filePath(), LocalPathOpener::Entry, this,
+                          tr("File Does Not Exist"));
 }
 
 void FileStatItem::paintEvent(QPaintEvent* event)

@@ -75,6 +75,14 @@ void ReceiveWidget::buildUi()
     // losing its end at the dialog's edge.
     m_errorLabel->setWordWrap(true);
     input->addWidget(m_errorLabel, 1, 0, 1, 2, Qt::AlignBottom);
+    // In the error's place while the receive folder's drive is slow to
+    // answer.
+    m_checkingLabel = new QLabel(tr("Checking The Receiving Folder..."));
+    m_checkingLabel->setStyleSheet(QStringLiteral("color:#929292;"));
+    m_checkingLabel->setFont(CustomFont(10.0, false, false).font());
+    m_checkingLabel->setWordWrap(true);
+    m_checkingLabel->hide();
+    input->addWidget(m_checkingLabel, 1, 0, 1, 2, Qt::AlignBottom);
     grid->addLayout(input, 1, 0);
 
     auto* loadingBox = new QHBoxLayout;
@@ -131,10 +139,23 @@ void ReceiveWidget::enterPushed()
     if (key.isEmpty())
         return;
     m_keyEdit->clear();
-    QPointer<ReceiveWidget> self(this);
-    const bool folderReady = RecvFolderChecker::instance()->check();
-    if (!self || !folderReady)
-        return;
+    setChecking(true);
+    RecvFolderChecker::instance()->check(this, [this, key](bool ready) {
+        setChecking(false);
+        if (ready)
+            startReceive(key);
+    });
+}
+
+void ReceiveWidget::setChecking(bool checking)
+{
+    setBusy(checking);
+    if (m_checkingLabel)
+        m_checkingLabel->setVisible(checking);
+}
+
+void ReceiveWidget::startReceive(const QString& key)
+{
     Receiver* receiver = ReceiveInvoker::instance()->newReceiver(key);
     m_receiver = receiver;
     Receiver::connectUi(receiver, this);

@@ -26,6 +26,7 @@ public:
     QLineEdit* keyEdit() const { return m_keyEdit; }
     CustomButton* pushKeyButton() const { return m_pushKeyButton; }
     QLabel* errorLabel() const { return m_errorLabel; }
+    QLabel* checkingLabel() const { return m_checkingLabel; }
     CustomLoadingLabel* loadingLabel() const { return m_loadingLabel; }
     QString termsText() const { return m_termsText; }
 
@@ -44,8 +45,11 @@ protected:
 private:
     void buildUi();
     void setBusy(bool busy);
+    void setChecking(bool checking);
+    void startReceive(const QString& key);
 
     QLabel* m_errorLabel = nullptr;
+    QLabel* m_checkingLabel = nullptr;
     QLineEdit* m_keyEdit = nullptr;
     CustomLoadingLabel* m_loadingLabel = nullptr;
     CustomButton* m_pushKeyButton = nullptr;

@@ -9,6 +9,7 @@
 #include "SendInvoker.h"
 #include "SingleAppInstance.h"
 #include "TaskBase.h"
+#include "TaskManager.h"
 #include "TransferFlow.h"
 
 #include <velkaro/runtime/BaseTask.h>
@@ -19,6 +20,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
+#include <chrono>
 #include <utility>
 
 std::unique_ptr<SafeAppCloser> SafeAppCloser::s_instance;
@@ -133,9 +136,18 @@ void SafeAppCloser::stopAllNow()
     // transfer servers run side by side. A transfer stopped before is told
     // again, which cuts its farewell short.
     stopAllTransfers();
+    const auto deadline = std::chrono::steady_clock::now() + AppDelays::TaskStopLimit;
     for (const QPointer<TransferFlow>& flow : flows) {
-        if (flow && flow->task())
+        if (!flow || !flow->task())
+            continue;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        // A thread stuck in a drive that does not answer is not waited for:
+        // its transfer is recorded below from what is known.
+        if (flow->task()->waitFor(std::max(left, std::chrono::milliseconds(0))))
             flow->task()->join();
+        else
+            TaskManager::instance()->leaveBehind(flow->task());
     }
     // The joined tasks' last events wait in the queue: their ends write the
     // history entries.

@@ -111,22 +111,32 @@ void BottomBarNotification::receivePushed()
     if (m_receiving)
         return;
     m_receiving = true;
-    QPointer<BottomBarNotification> self(this);
-    const bool folderReady = RecvFolderChecker::instance()->check();
-    if (!self)
-        return;
-    if (!folderReady) {
-        m_receiving = false;
-        return;
-    }
+    // Loading while the receive folder is looked at, too: its drive may be
+    // slow to answer.
+    setCoreLoading(true);
+    RecvFolderChecker::instance()->check(this, [this](bool ready) {
+        if (ready)
+            startReceive();
+        else
+            endReceiving();
+    });
+}
+
+void BottomBarNotification::startReceive()
+{
     const ReceiveStarter& starter = starterStore();
     if (!starter) {
         LogStream(2) << "No receive flow to start the pushed key " + m_record.key();
-        m_receiving = false;
+        endReceiving();
         return;
     }
-    setCoreLoading(true);
     starter(m_record, this);
+}
+
+void BottomBarNotification::endReceiving()
+{
+    m_receiving = false;
+    setCoreLoading(false);
 }
 
 void BottomBarNotification::beginTrans()
@@ -144,10 +154,8 @@ void BottomBarNotification::error(const QString& text)
     QPointer<BottomBarNotification> self(this);
     CustomPopUpWidget message(text, CustomPopUpWidget::Notice);
     message.exec();
-    if (!self)
-        return;
-    m_receiving = false;
-    setCoreLoading(false);
+    if (self)
+        endReceiving();
 }
 
 void BottomBarNotification::slotLinkSharing(const QString& url)

@@ -51,6 +51,8 @@ protected:
 private:
     void removeItem();
     void setCoreLoading(bool on);
+    void startReceive();
+    void endReceiving();
 
     NotificationInfo m_record;
     bool m_removed = false;

@@ -2,6 +2,7 @@
 
 #include "CustomPopUpWidget.h"
 #include "GlobalConfig.h"
+#include "PathProbe.h"
 #include "WritablePathChecker.h"
 
 #include <QDir>
@@ -45,15 +46,26 @@ void RecvFolderChecker::setFolderChooser(FolderChooser chooser)
     chooserStore() = std::move(chooser);
 }
 
-bool RecvFolderChecker::check()
+void RecvFolderChecker::check(QObject* context, std::function<void(bool ready)> then)
 {
     const QString current = GlobalConfig::instance()->getRecvPath();
-    if (!current.isEmpty() && QDir(current).exists())
-        return true;
-    CustomPopUpWidget message(tr("No Receiving Path Selected.\nPlease Select A Folder."),
-                              CustomPopUpWidget::Notice);
-    message.exec();
-    return chooseAndStore();
+    PathProbe::ask([current] { return !current.isEmpty() && QDir(current).exists(); }, context,
+                   [context, then](bool exists) {
+                       if (exists) {
+                           then(true);
+                           return;
+                       }
+                       // The message and the folder dialog run event loops in
+                       // which the asker may go.
+                       const QPointer<QObject> guard(context);
+                       CustomPopUpWidget message(
+                           tr("No Receiving Path Selected.\nPlease Select A Folder."),
+                           CustomPopUpWidget::Notice);
+                       message.exec();
+                       const bool chosen = guard && instance()->chooseAndStore();
+                       if (guard)
+                           then(chosen);
+                   });
 }
 
 QString RecvFolderChecker::chooseFolder()

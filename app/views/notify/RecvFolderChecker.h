@@ -21,8 +21,12 @@ public:
     static RecvFolderChecker* instance();
     static void deleteInstance();
 
-    // True when RECVPATH exists or the user chose a usable folder now.
-    bool check();
+    // Hands then true once RECVPATH answers as an existing folder or the
+    // user chose a usable folder now, false when the user cancelled; nothing
+    // once context is gone. The folder is looked at aside (see PathProbe):
+    // then may come before this returns or later from the event loop, and a
+    // caller shows that it is checking until it comes.
+    void check(QObject* context, std::function<void(bool ready)> then);
     // The chosen folder, or empty when the user cancelled.
     QString chooseFolder();
     // Asks with the folder dialog over parent, starting at RECVPATH, until the

@@ -2,16 +2,12 @@
 
 #include "CustomButton.h"
 #include "CustomFont.h"
-#include "CustomPopUpWidget.h"
 #include "GlobalConfig.h"
+#include "LocalPathOpener.h"
 #include "SharePopoverLink.h"
 
-#include <platform/Launcher.h>
-
-#include <QDir>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QUrl>
 
 BottomBarTransTask::BottomBarTransTask(const TransTaskType& type, QWidget* parent) : QWidget(parent)
 {
@@ -53,13 +49,8 @@ void BottomBarTransTask::openFolderPushed()
     const QString folder = GlobalConfig::instance()->getRecvPath();
     if (folder.isEmpty())
         return;
-    if (QDir(folder).exists()) {
-        Platform::Launcher::current().openUrl(QUrl::fromLocalFile(folder));
-        return;
-    }
-    CustomPopUpWidget dialog(tr("Folder Does Not Exist"), CustomPopUpWidget::Notice);
-    dialog.exec();
-    SharePopoverLink::restore();
+    LocalPathOpener::open(folder, LocalPathOpener::Folder, this, tr("Folder Does Not Exist"),
+                          &SharePopoverLink::restore);
 }
 
 void BottomBarTransTask::paintEvent(QPaintEvent*)

@@ -6,6 +6,7 @@
 #include "ChildProcess.h"
 #include "CustomButton.h"
 #include "CustomLoadingLabel.h"
+#include "FatDrive.h"
 #include "GlobalConfig.h"
 #include "LinkSharingTermsDialog.h"
 #include "ReceiveWidget.h"
@@ -19,7 +20,11 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <filesystem>
 #include <functional>
+#include <mutex>
+#include <thread>
 
 // The Input Key dialog: typing a key receives its files, and a share key
 // needs the partner's terms accepted first.
@@ -213,3 +218,48 @@ TEST_F(ReceiveWidgetTest, ALongErrorShowsWholeInEveryLanguage)
 }
 
 } // namespace
+
+// The receive folder on a drive that stops answering: the key typed leaves
+// the window's thread free, the dialog says it is checking, and the receive
+// goes on once the drive answers.
+TEST_F(ReceiveWidgetTest, AKeyTypedWhileTheReceiveFolderDoesNotAnswerHoldsNoWindow)
+{
+    ParceloraTest::FatDrive drive(makeFolder("drive"));
+    if (!drive.problem().empty())
+        GTEST_SKIP() << drive.problem();
+    const std::string folder = drive.path() + "/inbox";
+    std::filesystem::create_directories(folder);
+    GlobalConfig::instance()->setRecvPath(QString::fromStdString(folder));
+
+    // Resumed from aside once the key was typed, or after a stall far longer
+    // than any wait of the window, whichever comes first.
+    std::mutex mutex;
+    std::condition_variable cond;
+    bool typed = false;
+    bool resumed = false;
+    drive.stall();
+    std::thread resumer([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        cond.wait_for(lock, ParceloraTest::TestDelays::Deadline, [&] { return typed; });
+        drive.resume();
+        resumed = true;
+    });
+    enter("123456");
+    bool answeredInTime = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        answeredInTime = !resumed;
+        typed = true;
+    }
+    const bool checking = dialog->checkingLabel()->isVisibleTo(dialog.get());
+    cond.notify_all();
+    resumer.join();
+
+    EXPECT_TRUE(answeredInTime) << "the window waited for the drive";
+    EXPECT_TRUE(checking);
+    // The drive answers: the key goes to the service, which knows no such
+    // key.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return isIdle(); }, 60000));
+    EXPECT_FALSE(dialog->checkingLabel()->isVisibleTo(dialog.get()));
+    EXPECT_EQ(dialog->errorLabel()->text(), "Invalid Key");
+}

@@ -36,6 +36,8 @@
 #include <QTextDocument>
 #include <QTranslator>
 
+#include <optional>
+
 namespace {
 
 using ParceloraTest::TestEnvironment;
@@ -311,8 +313,15 @@ TEST_F(NotifyViewsTest, NoReceiveFolderMeansNoReceive)
 TEST_F(NotifyViewsTest, FolderCheckerRefusesUnusableFoldersAndStoresAGoodOne)
 {
     WidgetTest::ScopedMessages messages;
+    QObject asker;
+    const auto check = [&] {
+        std::optional<bool> ready;
+        RecvFolderChecker::instance()->check(&asker, [&](bool answer) { ready = answer; });
+        EXPECT_TRUE(ParceloraTest::qWaitFor([&] { return ready.has_value(); }));
+        return ready.value_or(false);
+    };
     // An existing folder: nothing asked.
-    EXPECT_TRUE(RecvFolderChecker::instance()->check());
+    EXPECT_TRUE(check());
     EXPECT_TRUE(messages.recorder().messages.isEmpty());
 
     const QString missing = inbox + "/gone";
@@ -320,14 +329,14 @@ TEST_F(NotifyViewsTest, FolderCheckerRefusesUnusableFoldersAndStoresAGoodOne)
     QStringList answers{"/nonexistent/folder", ""};
     RecvFolderChecker::setFolderChooser(
         [&](QWidget*, const QString&, const QString&) { return answers.takeFirst(); });
-    EXPECT_FALSE(RecvFolderChecker::instance()->check());
+    EXPECT_FALSE(check());
     ASSERT_EQ(messages.recorder().messages.size(), 2);
     EXPECT_EQ(messages.recorder().messages.last().text, "Folder Is Unavailable For Use");
     EXPECT_EQ(GlobalConfig::instance()->getRecvPath(), missing);
 
     const QString chosen = QString::fromStdString(TestEnvironment::makeTempDir("chosen"));
     answers = QStringList{chosen};
-    EXPECT_TRUE(RecvFolderChecker::instance()->check());
+    EXPECT_TRUE(check());
     EXPECT_EQ(GlobalConfig::instance()->getRecvPath(), chosen);
 }
 
