@@ -756,10 +756,10 @@ TEST_P(ProgramCloseTest, EveryCloseDuringATransferEndsWithinSecondsAndKeepsItsHi
         const long long givenUp =
             logMsBetween("termination requested", "history entry not written");
         EXPECT_GE(givenUp, 0) << text;
-        EXPECT_LT(givenUp, 9500) << text;
+        EXPECT_LT(givenUp, 9000) << text;
         const long long closed = logMsBetween("termination requested", "main window closed");
         EXPECT_GE(closed, 0) << text;
-        EXPECT_LT(closed, 10000) << text;
+        EXPECT_LT(closed, 9500) << text;
     }
     // The device left nearby searches while the transfer stopped: the
     // service's time for each ran at once.
@@ -779,21 +779,21 @@ class ProgramLockedStartTest : public ProgramTest,
 {
 };
 
-// Another program holds the history from before the start to its end: the
-// start shows its window all the same, and ends as usual.
+// Another program holds the history of an earlier version from before the
+// start to its end: the start shows its window all the same, leaves the
+// tables it could not upgrade for a later start, and ends as usual.
 TEST_P(ProgramLockedStartTest, AStartShowsItsWindowWhileAnotherProgramHoldsTheHistory)
 {
-    auto first = start({"--tray"});
-    ASSERT_EQ(stop(*first), 0) << first->stderrText();
     const std::string history = data + "/history/history.DB";
+    writeOldHistory(history);
     const std::string schema = sqlite(history, ".schema");
-    fs::remove_all(data + "/log");
-    SqliteLock lock(history, GetParam());
-    ASSERT_TRUE(lock.isHeld()) << lock.errorText();
+    auto lock = std::make_unique<SqliteLock>(history, GetParam());
+    ASSERT_TRUE(lock->isHeld()) << lock->errorText();
 
     auto child = start({});
     EXPECT_TRUE(waitUntil([&] { return logHas("main window shown"); })) << log();
     EXPECT_EQ(stop(*child), 0) << child->stderrText();
+    lock.reset();
     EXPECT_EQ(sqlite(history, ".schema"), schema);
 }
 
