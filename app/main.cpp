@@ -296,9 +296,12 @@ int main(int argc, char** argv)
     QObject::connect(closer, &SafeAppCloser::closingBegins, &NearbyPublisher::beginWithdrawal);
     // Nor does the window wait for a history that another program holds
     // locked: what it would read goes with it, and the entries wait for the
-    // lock on the writer's thread, within the close's time.
-    QObject::connect(closer, &SafeAppCloser::closingBegins,
-                     [] { HistoryDatabase::instance()->failWhenLocked(); });
+    // lock on the writer's thread, within the close's time, which runs from
+    // here: the transfers' farewells take their part of it.
+    QObject::connect(closer, &SafeAppCloser::closingBegins, [] {
+        HistoryDatabase::instance()->failWhenLocked();
+        HistoryWriteHelper::instance()->limitPendingWrites();
+    });
     // The display gone, the X11 plug-in ends the process as soon as this
     // returns: what the orderly close would do happens here and now.
     DisplayLossWatcher displayLoss;

@@ -78,12 +78,18 @@ public:
     // that stopped answering is then left behind, and the program ends
     // without it. Never divided: it outlasts the farewell below.
     static constexpr ms TaskStopLimit{5000};
-    // A history entry waits this long at most for the database that another
-    // program holds locked (a database browser, a backup), looking this often
-    // whether it was let go; a close waits for its entries no longer than
-    // that, all of them together.
+    // A close waits this long at most, from its start, for history entries
+    // that meet the database another program holds locked (a database
+    // browser, a backup); while the program runs they wait for as long as
+    // the lock lasts, looking this often whether it was let go.
     static constexpr ms HistoryLockWait{8000};
     static constexpr ms HistoryLockLook{100};
+    // The window waits this long at most for such a lock in one go; once a
+    // statement met it, the window's statements do not wait for it again
+    // until a retry is due, and what the window could not read is read
+    // again this often.
+    static constexpr ms HistoryWindowLockWait{200};
+    static constexpr ms HistoryReadRetry{1000};
     // How long an action waits for a user's drive to answer a look at a file
     // or folder before it goes on without the answer and takes it once it
     // comes: a drive that stops answering holds no window. Never divided: a

@@ -15,6 +15,10 @@ public:
     explicit DeviceSummary(const QString& devId);
 
     QString devId() const { return m_devId; }
+    // False when another program's lock on the database kept part of it
+    // from being read: the rest then says nothing either.
+    bool isComplete() const { return m_complete; }
+    void setComplete(bool complete) { m_complete = complete; }
 
     // The visible row; invalid when the device has none or it is hidden.
     PeerDevInfo record() const { return m_record; }
@@ -46,6 +50,7 @@ public:
 
 private:
     QString m_devId;
+    bool m_complete = true;
     PeerDevInfo m_record;
     int m_type = 0;
     QDateTime m_createTime;

@@ -2,6 +2,7 @@
 
 #include "HistoryDao.h"
 #include "HistoryDatabase.h"
+#include "LockedReadRetry.h"
 #include "NotificationDao.h"
 #include "PeerDevDao.h"
 
@@ -50,17 +51,31 @@ QHash<QString, DeviceSummary> DeviceSummaryDao::summaries(const QStringList& dev
         found.insert(id, DeviceSummary(id));
     if (found.isEmpty())
         return found;
-    const ReadTransaction snapshot;
-    PeerDevDao::instance()->addRows(found);
-    HistoryDao::instance()->addLatestTimes(found);
-    HistoryDao::instance()->addResumable(found, now);
-    NotificationDao::instance()->addPeerFacts(found, now);
+    const bool whole = LockedReadRetry::readWhole([&] {
+        const ReadTransaction snapshot;
+        PeerDevDao::instance()->addRows(found);
+        HistoryDao::instance()->addLatestTimes(found);
+        HistoryDao::instance()->addResumable(found, now);
+        NotificationDao::instance()->addPeerFacts(found, now);
+    });
+    if (!whole) {
+        for (DeviceSummary& one : found)
+            one.setComplete(false);
+    }
     return found;
 }
 
 DeviceSummary DeviceSummaryDao::summary(const QString& devId, const QDateTime& now)
 {
     DeviceSummary one(devId);
+    const bool whole = LockedReadRetry::readWhole([&] { read(one, now); });
+    one.setComplete(whole);
+    return one;
+}
+
+void DeviceSummaryDao::read(DeviceSummary& one, const QDateTime& now)
+{
+    const QString devId = one.devId();
     PeerDevDao* devices = PeerDevDao::instance();
     HistoryDao* history = HistoryDao::instance();
     NotificationDao* notifications = NotificationDao::instance();
@@ -81,5 +96,4 @@ DeviceSummary DeviceSummaryDao::summary(const QString& devId, const QDateTime& n
         const HistoryInfo newest = history->latestResumable(devId, now);
         one.setResumable(resumable, newest.isValid() ? newest.time() : QDateTime());
     }
-    return one;
 }

@@ -30,5 +30,7 @@ public:
 private:
     DeviceSummaryDao() = default;
 
+    static void read(DeviceSummary& one, const QDateTime& now);
+
     static std::unique_ptr<DeviceSummaryDao> s_instance;
 };

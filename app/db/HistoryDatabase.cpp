@@ -1,11 +1,12 @@
 #include "HistoryDatabase.h"
 
+#include "AppDelays.h"
 #include "CachePath.h"
+#include "LogStream.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlError>
-#include <QSqlRecord>
 #include <QStringList>
 
 namespace {
@@ -169,6 +170,9 @@ void HistoryDatabase::init(const QString& filePath)
 {
     if (!open(filePath))
         return;
+    // The window runs this connection's statements.
+    setLockWait(AppDelays::scaled(AppDelays::HistoryWindowLockWait));
+    useWriteAheadLog();
     createTables();
     upgradeTables();
     dropObsoleteTables();
@@ -191,6 +195,7 @@ bool HistoryDatabase::open(const QString& filePath)
                    : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
     }
     m_db.setDatabaseName(filePath);
+    m_appliedLockWait = std::chrono::milliseconds(-1);
     return m_db.open();
 }
 
@@ -217,6 +222,8 @@ void HistoryDatabase::createTables()
         return;
     execute(QStringLiteral("PRAGMA foreign_keys = ON;"));
 
+    // What cannot be read is not made now: another program's lock hides the
+    // tables that are there.
     const std::pair<const char*, const char*> tables[] = {
         {kMainTable, kCreateMain},
         {kFileTable, kCreateFile},
@@ -227,7 +234,10 @@ void HistoryDatabase::createTables()
     };
     for (const auto& table : tables) {
         const QString name = QString::fromLatin1(table.first);
-        if (m_db.tables(QSql::Tables).contains(name))
+        QStringList present;
+        if (!readTableNames(&present))
+            return;
+        if (present.contains(name))
             continue;
         if (!execute(QString::fromLatin1(table.second).arg(name)))
             return;
@@ -246,7 +256,11 @@ void HistoryDatabase::upgradeTables()
 void HistoryDatabase::addColumnIfMissing(const QString& table, const QString& column,
                                          const QString& type, const QString& defaultValue)
 {
-    if (!isUsable() || m_db.record(table).contains(column))
+    // A table whose columns cannot be read now (another program holds the
+    // file locked) is not altered: the column may well be there.
+    QStringList present;
+    if (!isUsable() || !readColumnNames(table, &present) ||
+        present.contains(column, Qt::CaseInsensitive))
         return;
     if (defaultValue.isEmpty()) {
         execute(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(table, column, type));
@@ -259,7 +273,8 @@ void HistoryDatabase::addColumnIfMissing(const QString& table, const QString& co
 void HistoryDatabase::dropObsoleteTables()
 {
     const QString obsolete = QString::fromLatin1(kObsoleteTable);
-    if (isUsable() && m_db.tables(QSql::Tables).contains(obsolete))
+    QStringList present;
+    if (isUsable() && readTableNames(&present) && present.contains(obsolete))
         execute(QStringLiteral("DROP TABLE %1").arg(obsolete));
 }
 
@@ -274,6 +289,39 @@ void HistoryDatabase::createIndexes()
                     .arg(QLatin1String(index.name), QLatin1String(index.table),
                          QLatin1String(index.columns)));
     }
+}
+
+void HistoryDatabase::useWriteAheadLog()
+{
+    // Kept in the file: every later connection, of this program or another,
+    // uses the log too. SQLite 3.7 and later read such a file. Switching
+    // needs the file to itself for a moment; under another program's lock
+    // the file keeps its journal until a later start.
+    QSqlQuery mode = select(QStringLiteral("PRAGMA journal_mode = WAL"));
+    if (!mode.next() ||
+        mode.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
+        LogStream(2) << QStringLiteral("the history database keeps its journal for now");
+}
+
+bool HistoryDatabase::readTableNames(QStringList* names)
+{
+    QSqlQuery query = select(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
+    if (!query.isActive())
+        return false;
+    while (query.next())
+        names->append(query.value(0).toString());
+    return true;
+}
+
+bool HistoryDatabase::readColumnNames(const QString& table, QStringList* names)
+{
+    // A missing table reads as one without columns.
+    QSqlQuery query = select(QStringLiteral("PRAGMA table_info(%1)").arg(table));
+    if (!query.isActive())
+        return false;
+    while (query.next())
+        names->append(query.value(1).toString());
+    return true;
 }
 
 QSqlQuery HistoryDatabase::select(const QString& sql, const QVariantList& values)
@@ -312,6 +360,7 @@ bool HistoryDatabase::insertRows(const QString& sql, const QList<QVariantList>& 
 {
     if (!isUsable())
         return false;
+    applyLockWaitRule();
     QSqlQuery query(m_db);
     if (!query.prepare(sql))
         return noted(false, query.lastError());
@@ -352,10 +401,32 @@ bool HistoryDatabase::isUsable() const
     return m_db.isValid() && m_db.isOpen();
 }
 
+void HistoryDatabase::setLockWait(std::chrono::milliseconds wait)
+{
+    m_lockWait = wait;
+    m_noWaitUntil = Clock::time_point();
+    applyLockWait(wait);
+}
+
 void HistoryDatabase::failWhenLocked()
 {
-    if (isUsable())
-        execute(QStringLiteral("PRAGMA busy_timeout = 0"));
+    setLockWait(std::chrono::milliseconds(0));
+}
+
+void HistoryDatabase::applyLockWait(std::chrono::milliseconds wait)
+{
+    if (!isUsable() || wait == m_appliedLockWait)
+        return;
+    // A setting of this connection alone, which takes no lock.
+    QSqlQuery query(m_db);
+    if (query.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(wait.count())))
+        m_appliedLockWait = wait;
+}
+
+void HistoryDatabase::applyLockWaitRule()
+{
+    if (m_lockWait.count() > 0)
+        applyLockWait(Clock::now() < m_noWaitUntil ? std::chrono::milliseconds(0) : m_lockWait);
 }
 
 bool HistoryDatabase::noted(bool ok, const QSqlError& error)
@@ -363,11 +434,16 @@ bool HistoryDatabase::noted(bool ok, const QSqlError& error)
     // SQLITE_BUSY, and SQLITE_LOCKED for a lock within the process.
     const QString code = error.nativeErrorCode();
     m_locked = !ok && (code == QLatin1String("5") || code == QLatin1String("6"));
+    if (m_locked) {
+        ++m_lockMisses;
+        m_noWaitUntil = Clock::now() + AppDelays::scaled(AppDelays::HistoryReadRetry);
+    }
     return ok;
 }
 
 bool HistoryDatabase::run(QSqlQuery& query, const QString& sql, const QVariantList& values)
 {
+    applyLockWaitRule();
     if (!query.prepare(sql))
         return noted(false, query.lastError());
     for (const QVariant& value : values)

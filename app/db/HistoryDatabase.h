@@ -6,11 +6,15 @@
 #include <QString>
 #include <QVariantList>
 
+#include <chrono>
 #include <memory>
 
 // The program's connection to "history.DB": it creates and upgrades the
 // schema at start-up and runs every statement of the history access objects
-// on the GUI thread. Values always travel as bound parameters (positional
+// on the GUI thread. The file keeps a write-ahead log, so that another
+// program reading it never holds up a writer and the reverse; what is left
+// to wait for, another writer's lock, the GUI thread waits for only briefly. Values always travel
+// as bound parameters (positional
 // "?"), never inside the statement text; only the fixed table names are part
 // of it. A thread that writes on its own holds a connection of its own, made
 // with openConnection and used on that thread only.
@@ -29,9 +33,11 @@ public:
     HistoryDatabase(const HistoryDatabase&) = delete;
     HistoryDatabase& operator=(const HistoryDatabase&) = delete;
 
-    // Opens the file at databasePath() (or the given file) and, when that
-    // worked, creates missing tables, adds missing columns, drops the
-    // obsolete table and adds the lookup indexes.
+    // Opens the file at databasePath() (or the given file) as the window's
+    // connection and, when that worked, creates missing tables, adds missing
+    // columns, drops the obsolete table and adds the lookup indexes. A schema
+    // that another program's lock keeps from being read is left as it is
+    // until the next start.
     void init();
     void init(const QString& filePath);
 
@@ -84,18 +90,34 @@ public:
     bool commit();
     bool rollback();
 
+    // The longest one statement waits for a lock that another connection
+    // holds on the file, in place of the driver's five seconds. Once a
+    // statement met the lock, the next ones do not wait for it until a retry
+    // is due: an action runs several statements and is to wait once.
+    void setLockWait(std::chrono::milliseconds wait);
     // From now on a statement fails at once when another connection holds
-    // the file locked, instead of waiting the driver's five seconds for it:
-    // for a caller that waits in its own way, or cannot wait.
+    // the file locked: for a caller that waits in its own way, or cannot
+    // wait.
     void failWhenLocked();
     // Whether the last statement failed because another connection held the
     // file locked.
     bool wasLocked() const { return m_locked; }
+    // How many statements so far failed because of such a lock: a caller
+    // compares it around a read to learn whether the read was whole.
+    int lockMisses() const { return m_lockMisses; }
 
 private:
     explicit HistoryDatabase(const QString& connectionName);
 
+    using Clock = std::chrono::steady_clock;
+
     bool isUsable() const;
+    void useWriteAheadLog();
+    void applyLockWait(std::chrono::milliseconds wait);
+    void applyLockWaitRule();
+    // False when the names could not be read.
+    bool readTableNames(QStringList* names);
+    bool readColumnNames(const QString& table, QStringList* names);
     bool noted(bool ok, const QSqlError& error);
     bool run(QSqlQuery& query, const QString& sql, const QVariantList& values);
     bool execute(const QString& sql, const QVariantList& values = {});
@@ -111,6 +133,11 @@ private:
     QString m_connectionName;
     QSqlDatabase m_db;
     bool m_locked = false;
+    int m_lockMisses = 0;
+    // Negative: the driver's own wait, as set when the file was opened.
+    std::chrono::milliseconds m_lockWait{-1};
+    std::chrono::milliseconds m_appliedLockWait{-1};
+    Clock::time_point m_noWaitUntil;
 
     static std::unique_ptr<HistoryDatabase> s_instance;
 };

@@ -1,5 +1,6 @@
 #include "HistoryWriteHelper.h"
 
+#include "AppDelays.h"
 #include "GlobalConfig.h"
 #include "HistoryDao.h"
 #include "HistoryDatabase.h"
@@ -38,8 +39,11 @@ int HistoryWriteHelper::write(const TransInfoGroup& record)
 void HistoryWriteHelper::writeLater(const TransInfoGroup& record, QObject* receiver,
                                     std::function<void(int id)> written)
 {
-    if (!m_writer)
+    if (!m_writer) {
         m_writer = std::make_unique<HistoryWriter>();
+        if (m_writeLimit)
+            m_writer->giveUpBy(*m_writeLimit);
+    }
     m_writer->write(makeHistoryInfo(record), HistoryDatabase::instance()->filePath(), receiver,
                     std::move(written));
 }
@@ -53,6 +57,15 @@ void HistoryWriteHelper::finishPendingWrites()
 {
     if (m_writer)
         m_writer->finishPending();
+}
+
+void HistoryWriteHelper::limitPendingWrites()
+{
+    if (m_writeLimit)
+        return;
+    m_writeLimit = std::chrono::steady_clock::now() + AppDelays::scaled(AppDelays::HistoryLockWait);
+    if (m_writer)
+        m_writer->giveUpBy(*m_writeLimit);
 }
 
 HistoryInfo HistoryWriteHelper::makeHistoryInfo(const TransInfoGroup& record)

@@ -4,8 +4,10 @@
 
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class HistoryWriter;
 class QObject;
@@ -33,6 +35,11 @@ public:
     bool hasPendingWrites() const;
     // Stores every pending entry and tells its outcome before returning.
     void finishPendingWrites();
+    // From now on the entries handed to writeLater, those still pending and
+    // those to come, wait for a database another program holds locked no
+    // longer than the history's lock wait from this moment: the program is
+    // closing, and its close has one limit.
+    void limitPendingWrites();
     HistoryInfo makeHistoryInfo(const TransInfoGroup& record);
     // RESULT of an entry: 0 success, 1 failed, 2 canceled, 3 canceled by the
     // user; a status that is no final code counts as success.
@@ -45,6 +52,7 @@ private:
     HistoryWriteHelper();
 
     std::unique_ptr<HistoryWriter> m_writer;
+    std::optional<std::chrono::steady_clock::time_point> m_writeLimit;
 
     static std::unique_ptr<HistoryWriteHelper> s_instance;
 };

@@ -77,14 +77,18 @@ bool HistoryWriter::isPending() const
     return m_busy || !m_queue.empty() || !m_done.empty();
 }
 
-void HistoryWriter::hurry()
+void HistoryWriter::giveUpBy(Clock::time_point limit)
 {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_giveUpAt =
-            std::min(m_giveUpAt, Clock::now() + AppDelays::scaled(AppDelays::HistoryLockWait));
+        m_giveUpAt = std::min(m_giveUpAt, limit);
     }
     m_hurried.notify_all();
+}
+
+void HistoryWriter::hurry()
+{
+    giveUpBy(Clock::now() + AppDelays::scaled(AppDelays::HistoryLockWait));
 }
 
 void HistoryWriter::finishPending()
@@ -126,7 +130,6 @@ void HistoryWriter::run()
 
 int HistoryWriter::store(const Job& job)
 {
-    const Clock::time_point ownLimit = Clock::now() + AppDelays::scaled(AppDelays::HistoryLockWait);
     bool said = false;
     for (;;) {
         QString failure;
@@ -135,7 +138,9 @@ int HistoryWriter::store(const Job& job)
             return id;
         if (failure.isEmpty()) {
             std::unique_lock<std::mutex> lock(m_mutex);
-            const Clock::time_point until = std::min(ownLimit, m_giveUpAt);
+            // However long the lock lasts while the program runs: an entry
+            // given up for a lock that ended later would be lost for nothing.
+            const Clock::time_point until = m_giveUpAt;
             if (Clock::now() < until) {
                 if (!said) {
                     said = true;
@@ -147,7 +152,7 @@ int HistoryWriter::store(const Job& job)
                 m_hurried.wait_until(lock, look, [&] { return m_giveUpAt < until; });
                 continue;
             }
-            failure = QStringLiteral("the database stayed locked");
+            failure = QStringLiteral("the database stayed locked past the close's limit");
         }
         logLostEntry(job.info, failure);
         return -1;

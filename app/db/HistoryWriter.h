@@ -20,10 +20,11 @@ class HistoryDatabase;
 // own, one entry after the other in the order they were handed over. The
 // outcome of each (the new entry's ID, or -1) comes back on the thread that
 // made the writer, in the same order, to the given receiver while it lives.
-// An entry waits a while for a database that another program holds locked;
-// one that cannot be stored is written to the log with all it holds, so that
-// nothing handed over is lost without a word. Destroying the writer waits
-// until every entry has been dealt with.
+// An entry waits for a database that another program holds locked for as
+// long as the lock lasts, until a limit is set; one that cannot be stored is
+// written to the log with all it holds, so that nothing handed over is lost
+// without a word. Destroying the writer waits until every entry has been
+// dealt with.
 class HistoryWriter
 {
 public:
@@ -41,9 +42,13 @@ public:
                Written written);
     // Whether an entry is still being stored or its outcome not yet told.
     bool isPending() const;
+    // No entry, of those handed over so far or later, waits for a locked
+    // database past the given moment.
+    void giveUpBy(std::chrono::steady_clock::time_point limit);
     // Waits until every entry handed over is stored, then tells every outcome
     // not yet told, before returning. Entries waiting for a locked database
-    // from now on wait no longer than one entry would, all of them together.
+    // give up by the limit set, or the history's lock wait from now when that
+    // comes first.
     void finishPending();
 
 private:

@@ -1,14 +1,18 @@
 #include "HistoryDbTest.h"
 #include "OldHistorySchema.h"
 
+#include "AppDelays.h"
 #include "CachePath.h"
+#include "DeviceSummaryDao.h"
 #include "HistoryDao.h"
 #include "HistoryDatabase.h"
 #include "NotificationDao.h"
 #include "PeerDevDao.h"
+#include "SqliteLock.h"
 #include "TestEnvironment.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlRecord>
@@ -213,3 +217,101 @@ TEST_F(HistoryDbTest, LookupIndexesLeaveTheFileReadableTheEarlierWay)
     EXPECT_EQ(room.first().id(), written);
     EXPECT_EQ(HistoryDao::instance()->fileList(written).at(0).fileName(), "b.txt");
 }
+
+// Another program holding the file locked (a database browser, a backup, a
+// script): the window's thread never waits it out.
+
+namespace {
+
+using ParceloraTest::SqliteLock;
+
+// Far past the moment the window waits for a lock, far short of the five
+// seconds the driver waits per statement.
+constexpr qint64 kWindowBoundMs = 3000;
+
+class HistoryUnderLockTest : public HistoryDbTest,
+                             public ::testing::WithParamInterface<SqliteLock::Kind>
+{
+protected:
+    void TearDown() override
+    {
+        lock.reset();
+        HistoryDbTest::TearDown();
+    }
+
+    // The file as earlier versions left it, with a rollback journal, and
+    // another program holding it.
+    void lockFileWithJournal()
+    {
+        Entry entry;
+        entry.peer = "dev-a";
+        entry.fileCount = 2;
+        addEntry(entry);
+        HistoryDatabase::deleteInstance();
+        EXPECT_EQ(runSqlite3(dbPath(), "PRAGMA journal_mode = DELETE;"), "delete\n");
+        schema = runSqlite3(dbPath(), ".schema");
+        lock = std::make_unique<SqliteLock>(dbPath().toStdString(), GetParam());
+        ASSERT_TRUE(lock->isHeld()) << lock->errorText();
+    }
+
+    std::unique_ptr<SqliteLock> lock;
+    std::string schema;
+};
+
+} // namespace
+
+TEST_P(HistoryUnderLockTest, AStartGoesOnAtOnceAndAltersNoTableItCannotRead)
+{
+    lockFileWithJournal();
+    ASSERT_FALSE(HasFatalFailure());
+
+    QElapsedTimer started;
+    started.start();
+    HistoryDatabase::instance()->init(dbPath());
+    const qint64 took = started.elapsed();
+
+    EXPECT_TRUE(HistoryDatabase::instance()->isOpen());
+    EXPECT_LT(took, kWindowBoundMs);
+    lock.reset();
+    EXPECT_EQ(runSqlite3(dbPath(), ".schema"), schema);
+    EXPECT_EQ(rowCount("MAIN"), 1);
+    // A later start has the file to itself and gives it its write-ahead log.
+    HistoryDatabase::deleteInstance();
+    HistoryDatabase::instance()->init(dbPath());
+    EXPECT_EQ(scalar("PRAGMA journal_mode").toString(), "wal");
+    EXPECT_EQ(runSqlite3(dbPath(), ".schema"), schema);
+}
+
+TEST_P(HistoryUnderLockTest, TheWindowReadsBesideIt)
+{
+    // The file the program made: with its log a reader and a writer do not
+    // hold each other up.
+    Entry entry;
+    entry.peer = "dev-a";
+    entry.fileCount = 2;
+    const int id = addEntry(entry);
+    PeerDevDao::instance()->ensureDevice("dev-a", PeerDevDao::Ordinary, false);
+    lock = std::make_unique<SqliteLock>(dbPath().toStdString(), GetParam());
+    ASSERT_TRUE(lock->isHeld()) << lock->errorText();
+
+    // A room switch: the device's summary, its first page and its exposure
+    // time, twice.
+    QElapsedTimer started;
+    started.start();
+    for (int i = 0; i < 2; ++i) {
+        const DeviceSummary summary = DeviceSummaryDao::instance()->summary("dev-a", now());
+        EXPECT_TRUE(summary.isComplete());
+        EXPECT_TRUE(summary.record().isValid());
+        EXPECT_EQ(HistoryDao::instance()->devicePage("dev-a", at(kStart + 1), 1 << 30, 4).size(),
+                  1);
+        PeerDevDao::instance()->setLastExposedTime("dev-a", now());
+    }
+    EXPECT_LT(started.elapsed(), kWindowBoundMs);
+    EXPECT_EQ(HistoryDao::instance()->historyById(id).id(), id);
+}
+
+INSTANTIATE_TEST_SUITE_P(Locks, HistoryUnderLockTest,
+                         ::testing::Values(SqliteLock::Write, SqliteLock::Read),
+                         [](const ::testing::TestParamInfo<SqliteLock::Kind>& info) {
+                             return std::string(ParceloraTest::lockKindName(info.param));
+                         });

@@ -1,10 +1,14 @@
 #include "HistoryDbTest.h"
 
+#include "AppDelays.h"
 #include "HistoryDao.h"
 #include "HistoryWriter.h"
 #include "Send24Info.h"
+#include "SqliteLock.h"
+#include "TestDelays.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QObject>
@@ -34,11 +38,19 @@ protected:
     }
 };
 
-// Runs the event loop until the condition holds.
-template <class Condition> void runUntil(Condition condition)
+// Runs the event loop until the condition holds or the deadline passes;
+// whether it held.
+template <class Condition>
+bool runUntil(Condition condition,
+              std::chrono::milliseconds deadline = ParceloraTest::TestDelays::Deadline)
 {
-    while (!condition())
+    const QDeadlineTimer until(deadline.count());
+    while (!condition()) {
+        if (until.hasExpired())
+            return false;
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    return true;
 }
 
 } // namespace
@@ -139,3 +151,70 @@ TEST_F(HistoryWriterTest, TheWriterTellsAFailureForAFileThatIsNotThere)
     EXPECT_FALSE(QFileInfo::exists(missing));
     EXPECT_EQ(rowCount("MAIN"), 0);
 }
+
+namespace {
+
+using ParceloraTest::SqliteLock;
+
+struct WriterLockCase
+{
+    const char* name;
+    SqliteLock::Kind kind;
+    // With the file's write-ahead log a reader holds no writer up.
+    bool writtenWhileHeld;
+};
+
+void PrintTo(const WriterLockCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class HistoryWriterLockTest : public HistoryWriterTest,
+                              public ::testing::WithParamInterface<WriterLockCase>
+{
+protected:
+    void TearDown() override
+    {
+        AppDelays::setDivisor(1);
+        HistoryWriterTest::TearDown();
+    }
+};
+
+} // namespace
+
+TEST_P(HistoryWriterLockTest, AnEntryWaitsForTheLockHoweverLongItLastsAndIsWrittenOnceItGoes)
+{
+    const WriterLockCase& c = GetParam();
+    AppDelays::setDivisor(40);
+    auto lock = std::make_unique<SqliteLock>(dbPath().toStdString(), c.kind);
+    ASSERT_TRUE(lock->isHeld()) << lock->errorText();
+
+    HistoryWriter writer;
+    QObject receiver;
+    QList<int> told;
+    writer.write(entryOf("dev-a", 2), dbPath(), &receiver, [&](int id) { told.append(id); });
+    if (c.writtenWhileHeld) {
+        EXPECT_TRUE(runUntil([&] { return !told.isEmpty(); }));
+    } else {
+        // The lock outlasts the close's wait several times over.
+        const auto held = 3 * AppDelays::scaled(AppDelays::HistoryLockWait);
+        EXPECT_FALSE(runUntil([&] { return !told.isEmpty(); }, held)) << told.value(0);
+    }
+    lock.reset();
+
+    ASSERT_TRUE(runUntil([&] { return !told.isEmpty(); }));
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_NE(told[0], -1);
+    EXPECT_EQ(rowCount("MAIN"), 1);
+    EXPECT_EQ(rowCount("FILE"), 2);
+}
+
+const WriterLockCase writerLockCases[] = {
+    {"write", SqliteLock::Write, false},
+    {"read", SqliteLock::Read, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Locks, HistoryWriterLockTest, ::testing::ValuesIn(writerLockCases),
+                         [](const ::testing::TestParamInfo<WriterLockCase>& info) {
+                             return std::string(info.param.name);
+                         });

@@ -4,6 +4,7 @@
 #include "OldHistorySchema.h"
 #include "ProgramLog.h"
 #include "SilentNameServer.h"
+#include "SqliteLock.h"
 #include "TestEnvironment.h"
 #include "TestService.h"
 #include "WaitUntil.h"
@@ -15,6 +16,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -29,6 +31,7 @@
 namespace fs = std::filesystem;
 using ParceloraTest::ChildProcess;
 using ParceloraTest::readFile;
+using ParceloraTest::SqliteLock;
 using ParceloraTest::TestEnvironment;
 using ParceloraTest::TestService;
 using ParceloraTest::waitUntil;
@@ -109,6 +112,29 @@ public:
         for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
             ++count;
         return count;
+    }
+
+    // Milliseconds between the first log lines that hold each text, by the
+    // program's own time stamps ("[MM/dd hh:mm:ss.zzz] text"); -1 when one is
+    // missing.
+    long long logMsBetween(const std::string& from, const std::string& to) const
+    {
+        const std::string text = log();
+        const auto stamp = [&](const std::string& line) -> long long {
+            const std::size_t at = text.find(line);
+            if (at == std::string::npos)
+                return -1;
+            const std::size_t start = text.rfind('[', at);
+            int month, day, hours, minutes, seconds, millis;
+            if (start == std::string::npos ||
+                std::sscanf(text.c_str() + start, "[%d/%d %d:%d:%d.%d]", &month, &day, &hours,
+                            &minutes, &seconds, &millis) != 6)
+                return -1;
+            return ((day * 24LL + hours) * 60 + minutes) * 60000 + seconds * 1000LL + millis;
+        };
+        const long long a = stamp(from);
+        const long long b = stamp(to);
+        return a < 0 || b < 0 ? -1 : b - a;
     }
 
     // The service's address as the program is to reach it: by the name of
@@ -598,12 +624,8 @@ public:
     // database write-locked until historyLock goes.
     void lockHistory()
     {
-        historyLock = std::make_unique<ChildProcess>(
-            "sqlite3", std::vector<std::string>{data + "/history/history.DB"});
-        historyLock->writeStdin(".timeout 60000\nBEGIN EXCLUSIVE;\nSELECT 'locked';\n");
-        ASSERT_TRUE(historyLock->waitForLine([](const std::string& line) {
-            return line == "locked";
-        })) << historyLock->stderrText();
+        historyLock = std::make_unique<SqliteLock>(data + "/history/history.DB", SqliteLock::Write);
+        ASSERT_TRUE(historyLock->isHeld()) << historyLock->errorText();
     }
 
     // Whether the program has said it waits for the history, or has ended,
@@ -647,7 +669,7 @@ public:
             << log();
     }
 
-    std::unique_ptr<ChildProcess> historyLock;
+    std::unique_ptr<SqliteLock> historyLock;
     std::unique_ptr<ParceloraTest::XDisplay> display;
 };
 
@@ -781,6 +803,17 @@ TEST_P(ProgramCloseTest, EveryCloseDuringATransferEndsWithinSecondsAndKeepsItsHi
         ASSERT_NE(lost, std::string::npos) << text;
         EXPECT_NE(text.find("result 3", lost), std::string::npos) << text;
         EXPECT_NE(text.find("big.bin", lost), std::string::npos) << text;
+        // Given up within the history's wait from the close's start, the
+        // transfer's farewell included (which alone takes the service's
+        // three seconds), and closed right after; a farewell followed by the
+        // whole wait would take eleven.
+        const long long givenUp =
+            logMsBetween("termination requested", "history entry not written");
+        EXPECT_GE(givenUp, 0) << text;
+        EXPECT_LT(givenUp, 9000) << text;
+        const long long closed = logMsBetween("termination requested", "main window closed");
+        EXPECT_GE(closed, 0) << text;
+        EXPECT_LT(closed, 9500) << text;
     }
     // The device left nearby searches while the transfer stopped: the
     // service's time for each ran at once.
@@ -860,6 +893,35 @@ TEST_F(ProgramTest, ACloseWithAReceiveStuckInADriveThatStoppedAnsweringEndsInTim
     // Stopped by the user, and recorded.
     EXPECT_EQ(historyResults(), "3\n") << log();
 }
+
+class ProgramLockedStartTest : public ProgramTest,
+                               public ::testing::WithParamInterface<SqliteLock::Kind>
+{
+};
+
+// Another program holds the history of an earlier version from before the
+// start to its end: the start shows its window all the same, leaves the
+// tables it could not upgrade for a later start, and ends as usual.
+TEST_P(ProgramLockedStartTest, AStartShowsItsWindowWhileAnotherProgramHoldsTheHistory)
+{
+    const std::string history = data + "/history/history.DB";
+    writeOldHistory(history);
+    const std::string schema = sqlite(history, ".schema");
+    auto lock = std::make_unique<SqliteLock>(history, GetParam());
+    ASSERT_TRUE(lock->isHeld()) << lock->errorText();
+
+    auto child = start({});
+    EXPECT_TRUE(waitUntil([&] { return logHas("main window shown"); })) << log();
+    EXPECT_EQ(stop(*child), 0) << child->stderrText();
+    lock.reset();
+    EXPECT_EQ(sqlite(history, ".schema"), schema);
+}
+
+INSTANTIATE_TEST_SUITE_P(Locks, ProgramLockedStartTest,
+                         ::testing::Values(SqliteLock::Write, SqliteLock::Read),
+                         [](const ::testing::TestParamInfo<SqliteLock::Kind>& info) {
+                             return std::string(ParceloraTest::lockKindName(info.param));
+                         });
 
 TEST_F(ProgramTest, ALaterStartWhileTheFirstEndsRunsOnceItHasGone)
 {

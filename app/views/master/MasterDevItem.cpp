@@ -16,6 +16,7 @@
 #include "TextColour.h"
 #include "TimeFormatProvider.h"
 
+#include "LockedReadRetry.h"
 #include <QCursor>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -24,6 +25,7 @@
 #include <QPainter>
 #include <QPixmapCache>
 #include <QTimeZone>
+
 #include <QTimer>
 
 namespace {
@@ -72,10 +74,16 @@ MasterDevItem::MasterDevItem(const QString& devId, bool own, QWidget* parent)
 }
 
 MasterDevItem::MasterDevItem(const DeviceSummary& summary, bool own, QWidget* parent)
-    : CustomItem(parent), m_devId(summary.devId()), m_own(own)
+    : CustomItem(parent), m_devId(summary.devId()), m_own(own),
+      m_reread(new LockedReadRetry(
+          [this] {
+              take(DeviceSummaryDao::instance()->summary(m_devId, QDateTime::currentDateTime()));
+          },
+          this))
 {
     setObjectName(m_devId);
     setFixedHeight(Height);
+    // Without the database, what is known: the device's id alone.
     takeRecord(summary);
     refresh(summary);
 }
@@ -110,10 +118,19 @@ void MasterDevItem::takeRecord(const DeviceSummary& summary)
 
 void MasterDevItem::reuse(const DeviceSummary& summary)
 {
+    m_hasPushId = false;
+    take(summary);
+}
+
+void MasterDevItem::take(const DeviceSummary& summary)
+{
+    if (!summary.isComplete()) {
+        m_reread->runLater();
+        return;
+    }
     const QString kindIconPath = m_kindIconPath;
     const PeerDevInfo pictureSource = m_pictureSource;
     takeRecord(summary);
-    m_hasPushId = false;
     if (m_grid) {
         if (m_kindIconPath != kindIconPath)
             showKindIcon();
@@ -303,6 +320,11 @@ void MasterDevItem::refresh()
 
 void MasterDevItem::refresh(const DeviceSummary& summary)
 {
+    // What was shown stays until the database can be read again.
+    if (!summary.isComplete()) {
+        m_reread->runLater();
+        return;
+    }
     RoomsPanelState* rooms = RoomsPanelState::current();
     const bool roomVisible = rooms->isRoomVisible(m_devId);
     refreshMarks(roomVisible, summary);

@@ -12,6 +12,7 @@ class CustomClippedPixmap;
 class CustomLabel;
 class CustomLoadingLabel;
 class DevInfoQuery;
+class LockedReadRetry;
 class DeviceSummary;
 class QGridLayout;
 class QLabel;
@@ -105,6 +106,10 @@ protected:
 private:
     // Takes the names, the kind, the picture's source and the activity.
     void takeRecord(const DeviceSummary& summary);
+    // Takes all of the summary and shows it; a summary that another
+    // program's lock kept from being read leaves the entry as it is, to be
+    // read again later.
+    void take(const DeviceSummary& summary);
     void buildUi();
     // The widgets show the values; no effect before they exist.
     void showState();
@@ -120,6 +125,7 @@ private:
 
     QString m_devId;
     bool m_own;
+    LockedReadRetry* m_reread;
     int m_kind = Recent;
     QString m_osType;
     QString m_profileName;

@@ -3,6 +3,7 @@
 #include "CustomButton.h"
 #include "GlobalConfig.h"
 #include "HistoryClock.h"
+#include "LockedReadRetry.h"
 #include "PeerDevDao.h"
 #include "RoomBottomBar.h"
 #include "RoomTopBar.h"
@@ -69,10 +70,16 @@ SlaveDevView::SlaveDevView(const QString& devId, QWidget* parent) : QWidget(pare
 
     connect(m_list, SIGNAL(removed()), this, SLOT(recvRemovedItem()));
     connect(m_topBar, &RoomTopBar::historyDeleted, this, [this] { clearHistory(); });
+    m_deviceRead = new LockedReadRetry([this] { readDevice(); }, this);
     refreshDevice();
 }
 
 void SlaveDevView::refreshDevice()
+{
+    m_deviceRead->run();
+}
+
+void SlaveDevView::readDevice()
 {
     const PeerDevInfo device = PeerDevDao::instance()->device(m_devId);
     if (!device.isValid())

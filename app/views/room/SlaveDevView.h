@@ -8,6 +8,7 @@
 #include <QWidget>
 
 class CustomButton;
+class LockedReadRetry;
 class RoomBottomBar;
 class RoomTopBar;
 class SendFileWidget;
@@ -73,9 +74,11 @@ protected:
 
 private:
     bool inSendArea(const QPoint& pos) const;
+    void readDevice();
 
     QString m_devId;
     SlaveViewList* m_list;
+    LockedReadRetry* m_deviceRead = nullptr;
     SlaveDragBG* m_dragBG;
     RoomBottomBar* m_bottomBar;
     QPointer<SendFileWidget> m_sendDialog;

@@ -5,6 +5,7 @@
 #include "HistoryClock.h"
 #include "HistoryDao.h"
 #include "LoadHistoryItem.h"
+#include "LockedReadRetry.h"
 #include "NotificationCoreItem.h"
 #include "NotificationDao.h"
 #include "NotificationItem.h"
@@ -42,6 +43,13 @@ SlaveViewList::SlaveViewList(const QString& devId, QWidget* parent)
     viewport()->setAutoFillBackground(false);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     connect(verticalScrollBar(), SIGNAL(valueChanged(int)), this, SLOT(recvScrollMoved(int)));
+    // A room first opened while another program holds the database locked
+    // fills in once the lock goes.
+    (new LockedReadRetry([this] { showFirstPage(); }, this))->run();
+}
+
+void SlaveViewList::showFirstPage()
+{
     loadPages(FirstPageSize);
     scrollToBottom();
     m_currentRow = qMax(0, lastContentRow());

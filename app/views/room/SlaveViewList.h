@@ -102,6 +102,7 @@ private:
     bool focusRow(int row);
     void moveToRow(int row, bool upwards);
     void loadAtTop();
+    void showFirstPage();
 
     QString m_devId;
     bool m_loading = false;

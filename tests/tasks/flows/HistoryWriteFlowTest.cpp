@@ -1,15 +1,19 @@
 #include "FlowFixture.h"
 #include "FlowProbes.h"
 
+#include "AppDelays.h"
+#include "HistoryDatabase.h"
 #include "HistoryWriteHelper.h"
 #include "ReceiveInvoker.h"
 #include "Receiver.h"
 #include "SignalRecorder.h"
+#include "SqliteLock.h"
 #include "TransTaskType.h"
 
 #include <velkaro/runtime/BaseTask.h>
 
 #include <QCoreApplication>
+#include <QTest>
 
 // The end of a transfer whose history entry is stored off the GUI thread:
 // the card stays and the end is told only once the entry is there, and
@@ -29,6 +33,7 @@ public:
     }
     void TearDown() override
     {
+        AppDelays::setDivisor(1);
         TransItemHost::install(nullptr);
         FlowFixture::TearDown();
     }
@@ -170,6 +175,31 @@ TEST_F(HistoryWriteFlowTest, FinishingThePendingWritesStoresAndTellsEachInOrder)
     ASSERT_EQ(host.calls.size(), 4);
     EXPECT_TRUE(host.calls[2].endsWith(QString::number(rows[0].id())));
     EXPECT_TRUE(host.calls[3].endsWith(QString::number(rows[1].id())));
+}
+
+TEST_F(HistoryWriteFlowTest, AnEndDuringAnotherProgramsLockWaitsForItWithoutAWordAndIsStored)
+{
+    AppDelays::setDivisor(40);
+    auto lock = std::make_unique<ParceloraTest::SqliteLock>(
+        HistoryDatabase::instance()->filePath().toStdString(), ParceloraTest::SqliteLock::Write);
+    ASSERT_TRUE(lock->isHeld()) << lock->errorText();
+    UiRecorder ui;
+    Receiver* receiver = runningReceive(&ui, "a");
+    receiver->recvSigFinish(Velkaro::BaseTask::FINISHED_SUCCESS);
+
+    // The lock outlasts the close's wait for the history several times over:
+    // the card stays and nothing is said.
+    QTest::qWait(3 * AppDelays::scaledMsecs(AppDelays::HistoryLockWait));
+    EXPECT_EQ(ui.calls, QStringList{"begin"});
+    EXPECT_TRUE(receiver->isWriting());
+    EXPECT_NE(receiver->item(), nullptr);
+
+    lock.reset();
+    ASSERT_TRUE(SignalRecorder().waitFor([&] { return ui.calls.contains("end"); }));
+    EXPECT_EQ(ui.calls, (QStringList{"begin", "end"}));
+    const QList<HistoryInfo> rows = history();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(filesOf(rows[0]).count(), 500);
 }
 
 TEST_F(HistoryWriteFlowTest, TheProgramsEndStoresAnEntryStillBeingWritten)

@@ -1,10 +1,13 @@
 // The rooms panel and its paged room lists over a real history file.
 #include "HistoryFixture.h"
 
+#include "AppDelays.h"
+#include "ChildProcess.h"
 #include "CustomButton.h"
 #include "DateLineItem.h"
 #include "GlobalConfig.h"
 #include "HistoryDao.h"
+#include "HistoryDatabase.h"
 #include "LoadHistoryItem.h"
 #include "NotificationDao.h"
 #include "NotificationInfo.h"
@@ -21,6 +24,7 @@
 #include "SlaveHomeView.h"
 #include "SlaveViewList.h"
 #include "SlaveWidget.h"
+#include "SqliteLock.h"
 #include "TransTaskItem.h"
 #include "UnReadLineItem.h"
 
@@ -28,11 +32,13 @@
 #include <QCursor>
 #include <QDir>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QMimeData>
 #include <QPointer>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -519,3 +525,78 @@ TEST_F(RoomTest, ARoomWithHistoryCardsDrawsThem)
 }
 
 } // namespace
+
+namespace {
+
+using ParceloraTest::SqliteLock;
+
+// The longest the window's thread went without running its timers, from
+// its making on.
+class TickGaps
+{
+public:
+    TickGaps()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout,
+                         [this] { m_longest = std::max(m_longest, m_last.restart()); });
+        m_timer.start(10);
+        m_last.start();
+    }
+    qint64 longestMs() const { return std::max(m_longest, m_last.elapsed()); }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_last;
+    qint64 m_longest = 0;
+};
+
+class RoomUnderLockTest : public RoomTest, public ::testing::WithParamInterface<SqliteLock::Kind>
+{
+};
+
+} // namespace
+
+// Another program holds the file, which earlier versions left with a
+// rollback journal, from before the start on: the window never waits it out,
+// and what it could not read fills in once the lock goes.
+TEST_P(RoomUnderLockTest, ARoomSwitchHoldsNoWindowAndTheRoomFillsInOnceTheLockGoes)
+{
+    addDevice(QStringLiteral("peer-pc"), QStringLiteral("Mina"), true);
+    addDevice(QStringLiteral("phone"), QStringLiteral("Jun"), true);
+    Entry e;
+    const int id = write(e);
+    const std::string file = HistoryDatabase::instance()->filePath().toStdString();
+    HistoryDatabase::deleteInstance();
+    ASSERT_EQ(
+        ParceloraTest::ChildProcess::run("sqlite3", {file, "PRAGMA journal_mode=DELETE;"}).exitCode,
+        0);
+    auto lock = std::make_unique<SqliteLock>(file, GetParam());
+    ASSERT_TRUE(lock->isHeld()) << lock->errorText();
+
+    TickGaps gaps;
+    HistoryDatabase::instance()->init(QString::fromStdString(file));
+    SlaveWidget* rooms = panel();
+    rooms->show();
+    rooms->recvSigSelectedDev(QStringLiteral("phone"));
+    rooms->recvSigSelectedDev(QStringLiteral("peer-pc"));
+    // The lock lasts through a few retries, which run on the window's thread
+    // too.
+    QTest::qWait(3 * AppDelays::scaledMsecs(AppDelays::HistoryReadRetry));
+    // Far more than the moment the window may wait, far less than the
+    // driver's five seconds per statement.
+    EXPECT_LT(gaps.longestMs(), 3000);
+
+    lock.reset();
+    SlaveDevView* room = rooms->findRoom(QStringLiteral("peer-pc"));
+    ASSERT_NE(room, nullptr);
+    EXPECT_TRUE(ParceloraTest::qWaitFor([&] { return rows(*room->list()).contains(h(id)); }))
+        << rows(*room->list()).join(',').toStdString();
+    EXPECT_TRUE(
+        ParceloraTest::qWaitFor([&] { return room->topBar()->title() == QLatin1String("Mina"); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Locks, RoomUnderLockTest,
+                         ::testing::Values(SqliteLock::Write, SqliteLock::Read),
+                         [](const ::testing::TestParamInfo<SqliteLock::Kind>& info) {
+                             return std::string(ParceloraTest::lockKindName(info.param));
+                         });
