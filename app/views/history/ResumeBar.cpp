@@ -80,6 +80,7 @@ ResumeBar::ResumeBar(const HistoryInfo& info, QWidget* parent)
 
     const ButtonLook look = lookOf(info.type());
     m_button = new CustomButton(this);
+    m_button->setObjectName(QStringLiteral("resumeButton"));
     m_button->setTextPixmaps(tr(look.text), CustomFont(12, true).font(), look.normal, look.hover,
                              Qt::AlignCenter, 0);
     m_button->setHandCursor(true);
