@@ -120,11 +120,11 @@ void changeSource(Change change, const std::string& path, const std::string& byt
     ::close(fd);
 }
 
-// Holds the first write at or past an offset until it is opened.
-class WriteGate
+// Holds the first write or read at or past an offset until it is opened.
+class ByteGate
 {
 public:
-    explicit WriteGate(std::uint64_t at) : m_at(at) {}
+    explicit ByteGate(std::uint64_t at) : m_at(at) {}
 
     void pass(std::uint64_t offset)
     {
@@ -155,13 +155,17 @@ private:
     bool m_open = false;
 };
 
-// The receiver's transport as the download sees it: bytes for a file go to
-// the file as they would, through the real transport, but pass the gate
-// first.
+// A transport as the task sees it: bytes for a file go to the file, or come
+// from it, as they would, through the real transport, but pass the gate
+// first. The gate holds the thread that moves the bytes. On the serving side
+// that is one of the local server's few threads, each of which serves many
+// connections: where other files must move while one is held, the gate
+// belongs on the side that asks for the bytes, whose threads are the file's
+// own.
 class GatedTransport : public Velkaro::Transfer
 {
 public:
-    GatedTransport(Velkaro::Transfer& real, WriteGate& gate) : m_real(real), m_gate(gate) {}
+    GatedTransport(Velkaro::Transfer& real, ByteGate& gate) : m_real(real), m_gate(gate) {}
 
     bool receive(const std::string& url, std::uint64_t size, Velkaro::Writer writer,
                  std::uint64_t offset) override
@@ -178,7 +182,7 @@ public:
         if (!m_real.hasFileOpener())
             m_real.setFileOpener(shared()->opener);
         Velkaro::Writer file = Velkaro::FileCallback(url, path, size, m_real.shared()).writer();
-        WriteGate& gate = m_gate;
+        ByteGate& gate = m_gate;
         return m_real.receive(
             url, size,
             [file, &gate](const char* data, std::uint64_t at, std::uint32_t length) {
@@ -192,24 +196,50 @@ public:
     {
         return m_real.send(std::move(reader), offset, size, url);
     }
+    bool sendFromFile(const std::wstring& path, std::uint64_t offset, const std::string& url,
+                      Velkaro::SourceCheck check) override
+    {
+        std::uint64_t size = 0;
+        if (!Velkaro::WideFile::sizeOf(path, size))
+            return false;
+        Velkaro::FileCallback source(url, path, size, &m_real);
+        source.checkAtEnd(std::move(check));
+        Velkaro::Reader file = source.reader();
+        ByteGate& gate = m_gate;
+        return m_real.send(
+            [file, &gate](char* buffer, std::uint64_t at, std::uint32_t length) {
+                gate.pass(at);
+                return file(buffer, at, length);
+            },
+            offset, size, url);
+    }
 
 private:
     Velkaro::Transfer& m_real;
-    WriteGate& m_gate;
+    ByteGate& m_gate;
 };
 
-// A download whose files' writes pass a gate: the one named for the file, or
-// the one for every other file (named "").
+// Gates by file name; the one named "" stands for every other file.
+using Gates = std::map<std::wstring, ByteGate*>;
+
+// The gate of a file, null when none stands for it.
+ByteGate* gateOf(const Gates& gates, const std::wstring& name)
+{
+    auto found = gates.find(name);
+    if (found == gates.end())
+        found = gates.find(L"");
+    return found != gates.end() ? found->second : nullptr;
+}
+
+// A download whose files' writes pass their gates.
 class GatedDownload : public DownloadTask
 {
 public:
-    using Gates = std::map<std::wstring, WriteGate*>;
-
     GatedDownload(const std::wstring& key, const std::wstring& folder, Gates gates)
         : DownloadTask(key, folder), m_gates(std::move(gates))
     {
     }
-    GatedDownload(const std::wstring& key, const std::wstring& folder, WriteGate& gate)
+    GatedDownload(const std::wstring& key, const std::wstring& folder, ByteGate& gate)
         : GatedDownload(key, folder, Gates{{L"", &gate}})
     {
     }
@@ -219,10 +249,37 @@ protected:
     bool transferFile(Velkaro::Transfer& transport, const std::string& url, FileState& file,
                       std::uint64_t offset) override
     {
-        const auto named = m_gates.find(file.name);
-        GatedTransport gated(transport,
-                             *(named != m_gates.end() ? named : m_gates.find(L""))->second);
+        ByteGate* gate = gateOf(m_gates, file.name);
+        if (!gate)
+            return DownloadTask::transferFile(transport, url, file, offset);
+        GatedTransport gated(transport, *gate);
         return DownloadTask::transferFile(gated, url, file, offset);
+    }
+
+private:
+    Gates m_gates;
+};
+
+// A direct upload whose files' reads pass their gates; a file no gate
+// stands for goes as it would.
+class GatedUpload : public UploadTask
+{
+public:
+    GatedUpload(const std::vector<std::wstring>& paths, Gates gates)
+        : UploadTask(paths, TransferTask::MODE_DIRECT, std::wstring()), m_gates(std::move(gates))
+    {
+    }
+    ~GatedUpload() override { stopAndJoin(); }
+
+protected:
+    bool transferFile(Velkaro::Transfer& transport, const std::string& url, FileState& file,
+                      std::uint64_t offset) override
+    {
+        ByteGate* gate = gateOf(m_gates, file.name);
+        if (!gate)
+            return UploadTask::transferFile(transport, url, file, offset);
+        GatedTransport gated(transport, *gate);
+        return UploadTask::transferFile(gated, url, file, offset);
     }
 
 private:
@@ -346,7 +403,7 @@ TEST_P(SourceChangedTest, TheSenderFailsTheFileAndNothingTornStandsUnderItsName)
     const std::wstring key = sending.key();
 
     const std::string inbox = work + "/inbox";
-    WriteGate gate(relayed ? UINT64_MAX : FirstPart);
+    ByteGate gate(relayed ? UINT64_MAX : FirstPart);
     GatedDownload receiver(key, Velkaro::fromUtf8(inbox), gate);
     receiver.setCredential(&receiverCredential);
     receiver.setOption(receiveOption.get());
@@ -522,7 +579,7 @@ TEST_P(PlaceWindowTest, AWholeFileWaitsForItsFolderAtTheRoundPace)
     const std::wstring key = sending.key();
 
     const MutableAtEnd mutableAtEnd(beneathPath);
-    WriteGate gate(FirstPart);
+    ByteGate gate(FirstPart);
     GatedDownload receiver(key, Velkaro::fromUtf8(inbox), gate);
     receiver.setCredential(&receiverCredential);
     receiver.setOption(receiveOption.get());
@@ -748,16 +805,22 @@ TEST_P(DeliveredFileTest, AFileDeliveredWholeStaysDeliveredAndOneStillMovingFail
     policy["passive_side"] = route.passiveSide;
     setPolicy(policy);
 
-    auto sender = makeSender({Velkaro::fromUtf8(work + "/out/src")});
-    TaskProbe sending(*sender);
+    // a.txt moves while big.bin is held, which the side that asks for the
+    // bytes does.
+    ByteGate held(FirstPart);
+    const Gates holdingBig = {{L"src/big.bin", &held}};
+    const bool receiverServes = std::string(route.passiveSide) == "receiver";
+    GatedUpload sender({Velkaro::fromUtf8(work + "/out/src")},
+                       receiverServes ? holdingBig : Gates());
+    sender.setCredential(&senderCredential);
+    sender.setOption(sendOption.get());
+    TaskProbe sending(sender);
     sending.start();
     ASSERT_TRUE(sending.waitFor(TransferTask::PREPARING_UPDATED_KEY));
 
     const std::string inbox = work + "/inbox";
-    WriteGate held(FirstPart);
-    WriteGate never(UINT64_MAX);
     GatedDownload receiver(sending.key(), Velkaro::fromUtf8(inbox),
-                           {{L"src/big.bin", &held}, {L"", &never}});
+                           receiverServes ? Gates() : holdingBig);
     receiver.setCredential(&receiverCredential);
     receiver.setOption(receiveOption.get());
     TaskProbe receiving(receiver);
@@ -787,7 +850,7 @@ TEST_P(DeliveredFileTest, AFileDeliveredWholeStaysDeliveredAndOneStillMovingFail
     EXPECT_EQ(modificationTime(inbox + "/src/a.txt"), SenderTime);
     if (change.delivered) {
         // Neither side calls a file changed inside the success.
-        EXPECT_TRUE(allWhole(*sender));
+        EXPECT_TRUE(allWhole(sender));
         EXPECT_TRUE(allWhole(receiver));
         EXPECT_FALSE(sending.posted(UploadTask::ERROR_FILE_CHANGED));
         EXPECT_TRUE(ParceloraTest::readFile(inbox + "/src/big.bin") == large);
@@ -882,8 +945,8 @@ TEST_F(TransferFixture, ADriverSendOfAFileSavedSmallerSaysItChangedNotWhereItSto
         sender.waitForLine([](const std::string& line) { return line.rfind("KEY ", 0) == 0; });
     ASSERT_TRUE(keyLine) << sender.stderrText();
 
-    WriteGate changing(FirstPart);
-    WriteGate held(FirstPart);
+    ByteGate changing(FirstPart);
+    ByteGate held(FirstPart);
     GatedDownload receiver(Velkaro::fromUtf8(keyLine->substr(4)),
                            Velkaro::fromUtf8(work + "/inbox"),
                            {{L"payload.bin", &changing}, {L"other.bin", &held}});

@@ -594,6 +594,10 @@ void TransferTask::onTransferEvent(TransferInfo* info, const std::string& url, s
     // only a hint.
     if (type == Transfer::EventProgress && !eventQueueEmpty())
         return;
+    if (code == TRANSFERRING_START_NEW_FILE || code == TRANSFERRING_RESUME)
+        file->startedAt.store(file->doneBytes.load());
+    else if (code == TRANSFERRING_PAUSE)
+        file->stoppedAt.store(file->doneBytes.load());
     postEvent(TRANSFERRING, code, file);
 }
 

@@ -92,6 +92,20 @@ std::string failureWords(const FileState& file)
     return std::string();
 }
 
+// How far the file's bytes went when the event was posted.
+std::uint64_t doneAt(int code, const FileState& file)
+{
+    switch (code) {
+    case TransferTask::TRANSFERRING_START_NEW_FILE:
+    case TransferTask::TRANSFERRING_RESUME:
+        return file.startedAt.load();
+    case TransferTask::TRANSFERRING_PAUSE:
+        return file.stoppedAt.load();
+    default:
+        return file.doneBytes.load();
+    }
+}
+
 } // namespace
 
 SendReceiveSupport::SendReceiveSupport(DriverContext& context, Direction direction)
@@ -105,7 +119,7 @@ void SendReceiveSupport::showProgress(TransferTask& task, int code, const void* 
     if (!file)
         return;
     const std::string name = TerminalText::plain(Velkaro::toUtf8(file->name));
-    const std::uint64_t done = file->doneBytes.load();
+    const std::uint64_t done = doneAt(code, *file);
     const bool verbose = m_context.verbose;
     switch (code) {
     case TransferTask::TRANSFERRING_START_NEW_FILE:

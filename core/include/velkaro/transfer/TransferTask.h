@@ -80,6 +80,11 @@ public:
         // The highest offset a transport reported; written on transport
         // threads while the application reads it.
         std::atomic<std::uint64_t> doneBytes{0};
+        // doneBytes as it was when the latest start (or resume) and the
+        // latest stop of the file were posted: a listener hears of them
+        // later, when the next attempt may have moved the bytes on.
+        std::atomic<std::uint64_t> startedAt{0};
+        std::atomic<std::uint64_t> stoppedAt{0};
         // Not to be written; counts as complete and raises no events.
         bool skip = false;
         // Modification time, seconds since 1970.
