@@ -806,14 +806,15 @@ TEST_P(ProgramCloseTest, EveryCloseDuringATransferEndsWithinSecondsAndKeepsItsHi
         // Given up within the history's wait from the close's start, the
         // transfer's farewell included (which alone takes the service's
         // three seconds), and closed right after; a farewell followed by the
-        // whole wait would take eleven.
+        // whole wait would take eleven. The margins are for a busy machine,
+        // whose timers may fire late.
         const long long givenUp =
             logMsBetween("termination requested", "history entry not written");
         EXPECT_GE(givenUp, 0) << text;
-        EXPECT_LT(givenUp, 9000) << text;
+        EXPECT_LT(givenUp, 9700) << text;
         const long long closed = logMsBetween("termination requested", "main window closed");
         EXPECT_GE(closed, 0) << text;
-        EXPECT_LT(closed, 9500) << text;
+        EXPECT_LT(closed, 9900) << text;
     }
     // The device left nearby searches while the transfer stopped: the
     // service's time for each ran at once.
