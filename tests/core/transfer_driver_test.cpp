@@ -11,6 +11,7 @@
 #include "WaitUntil.h"
 
 #include "velkaro/runtime/TextCodec.h"
+#include "velkaro/transfer/StretchHasher.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -659,6 +660,60 @@ TEST_F(TransferDriverTest, ATemporaryFileRenamedMidRoundIsResumedAfterAKill)
     const auto found = treeContents(inbox);
     EXPECT_TRUE(found == expected) << "the folder holds:\n" << describe(found);
     EXPECT_THAT(recordsLeft(data), IsEmpty());
+}
+
+// A receive onto a drive that keeps no birth times, killed right after the
+// first bytes of a file went into its temporary file, while the sender's
+// upload to it, which lands piece by piece, still brings the file's first
+// 64 KiB (all of a small file, the head of a large one), is run again: the
+// file arrives whole under its own name, and nothing else is left.
+TEST_F(TransferDriverTest, AReceiveKilledInAFilesFirstStretchOnADriveWithoutBirthTimesResumesIt)
+{
+    if (ChildProcess::run("strace", {"-o", "/dev/null", "true"}).exitCode != 0)
+        GTEST_SKIP() << "strace cannot trace a program here";
+    const ParceloraTest::FatDrive fat(work);
+    if (!fat.problem().empty())
+        GTEST_SKIP() << fat.problem();
+    oneFileAtATime("receiver");
+    const struct
+    {
+        const char* what;
+        std::uint64_t size;
+    } rows[] = {
+        {"a small file", 30000},
+        {"a large file", 400000},
+    };
+    int round = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        ++round;
+        GatedSource source(patternBytes(row.size, 80 + round), row.size);
+        source.open();
+        Sending sending;
+        ASSERT_NO_FATAL_FAILURE(
+            startSending(sending, {{&source, L"f2.bin"}}, TransferTask::MODE_DIRECT));
+        const std::string inbox = fat.path() + "/inbox" + std::to_string(round);
+        const std::string data = work + "/receiver-data" + std::to_string(round);
+        fs::create_directories(inbox);
+        // The tracer knows the file by the path its descriptor leads to.
+        const std::string temporary = fs::canonical(inbox).string() + "/f2.bin.parcelora";
+        ASSERT_NO_FATAL_FAILURE(
+            receiveUntilKilledAfter(data, sending.key, inbox, "pwrite64", temporary));
+        ASSERT_TRUE(fs::exists(temporary));
+        EXPECT_GT(fs::file_size(temporary), 0u);
+        EXPECT_LT(fs::file_size(temporary), Velkaro::StretchHasher::FirstStretch);
+
+        auto again = ChildProcess::run(
+            driver(), driverArgs(data, {"receive", sending.key, "--dir", inbox}), driverEnv());
+        EXPECT_EQ(again.exitCode, 0) << again.err;
+        EXPECT_THAT(again.out, HasSubstr("received 1 file ("));
+        EXPECT_EQ(sending.probe->finish(), TransferTask::FINISHED_SUCCESS)
+            << ::testing::PrintToString(sending.probe->codes());
+        const std::map<std::string, std::string> expected = {{"f2.bin", source.bytes()}};
+        const auto found = treeContents(inbox);
+        EXPECT_TRUE(found == expected) << "the folder holds:\n" << describe(found);
+        EXPECT_THAT(recordsLeft(data), IsEmpty());
+    }
 }
 
 // A receive killed at several moments, one of them right after a file was

@@ -32,7 +32,10 @@ FatDrive::FatDrive(const std::string& work) : m_path(work + "/fat")
 {
     const std::string image = work + "/fat.img";
     std::filesystem::create_directories(m_path);
-    const auto made = ChildProcess::run("mkfs.vfat", {"-C", image, "65536"});
+    // Clusters of 8 KiB, past a page: fusefat puts the bytes that regrow a
+    // file cut to a whole number of clusters into its last cluster kept, and
+    // a resume cuts a file to the page its notes vouch for.
+    const auto made = ChildProcess::run("mkfs.vfat", {"-s", "16", "-C", image, "65536"});
     if (made.exitCode != 0) {
         m_problem = "no FAT image can be made here (mkfs.vfat, from dosfstools): " + made.err;
         return;
