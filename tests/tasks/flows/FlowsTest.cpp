@@ -274,7 +274,7 @@ struct ReceiveEnding
 
 TEST_F(FlowsTest, AReceiveThatEndsEarlyIsAnErrorOrAnEntryOfWhatWasKnown)
 {
-    const QByteArray thumb("\xff\xd8 resumed picture", 20);
+    const QByteArray thumb = QByteArrayLiteral("\xff\xd8 resumed picture");
     TransFileStateList resumed;
     resumed.append(TransFileState("0", "/in/old.bin", "old.bin", 300, 120, 8));
     TransFileStateList reported;
