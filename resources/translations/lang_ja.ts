@@ -172,8 +172,8 @@ If you terminate this account, all of the information listed below will be delet
             <translation>同意する</translation>
         </message>
         <message>
-            <source>Samsung Link Sharing Terms</source>
-            <translation>サムスン リンク共有規約</translation>
+            <source>Quorvel Link Sharing Terms</source>
+            <translation>Quorvel リンク共有規約</translation>
         </message>
     </context>
     <context>

@@ -172,8 +172,8 @@ If you terminate this account, all of the information listed below will be delet
             <translation>동의</translation>
         </message>
         <message>
-            <source>Samsung Link Sharing Terms</source>
-            <translation>삼성 링크 공유 약관</translation>
+            <source>Quorvel Link Sharing Terms</source>
+            <translation>Quorvel 링크 공유 약관</translation>
         </message>
     </context>
     <context>
