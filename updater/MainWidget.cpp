@@ -148,6 +148,9 @@ void MainWidget::downloadAndRun(const QString& location, const QUrl& document)
     // started in between would run beside it.
     if (!startInstaller(path)) {
         QFile::remove(path);
+        // Nothing will run in the program's place: a start of it while the
+        // box waits for its answer must not be turned away.
+        program.unlock();
         endWithError();
         return;
     }

@@ -172,8 +172,8 @@ If you terminate this account, all of the information listed below will be delet
             <translation>同意する</translation>
         </message>
         <message>
-            <source>Samsung Link Sharing Terms</source>
-            <translation>サムスン リンク共有規約</translation>
+            <source>Quorvel Link Sharing Terms</source>
+            <translation>Quorvel リンク共有規約</translation>
         </message>
     </context>
     <context>
@@ -395,6 +395,10 @@ If you terminate this account, all of the information listed below will be delet
             <translation>不明なデバイス</translation>
         </message>
         <message>
+            <source>The Receiving Folder Cannot Be Created Or Written To</source>
+            <translation>受信フォルダーを作成できないか、書き込めません</translation>
+        </message>
+        <message>
             <source>Upload Incomplete, Ask Other Party to Reupload</source>
             <translation>アップロードが完了していません。相手に再アップロードを依頼してください</translation>
         </message>
@@ -418,6 +422,18 @@ Please Select A Folder.</source>
         <message>
             <source>Folder Is Unavailable For Use</source>
             <translation>このフォルダーは使用できません</translation>
+        </message>
+        <message>
+            <source>The Receiving Folder Cannot Be Written To (%1)</source>
+            <translation>受信フォルダーに書き込めません (%1)</translation>
+        </message>
+        <message>
+            <source>Read-only file system</source>
+            <translation>読み取り専用のファイルシステム</translation>
+        </message>
+        <message>
+            <source>Permission denied</source>
+            <translation>アクセスが拒否されました</translation>
         </message>
     </context>
     <context>

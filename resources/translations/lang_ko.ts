@@ -172,8 +172,8 @@ If you terminate this account, all of the information listed below will be delet
             <translation>동의</translation>
         </message>
         <message>
-            <source>Samsung Link Sharing Terms</source>
-            <translation>삼성 링크 공유 약관</translation>
+            <source>Quorvel Link Sharing Terms</source>
+            <translation>Quorvel 링크 공유 약관</translation>
         </message>
     </context>
     <context>
@@ -395,6 +395,10 @@ If you terminate this account, all of the information listed below will be delet
             <translation>알 수 없는 기기</translation>
         </message>
         <message>
+            <source>The Receiving Folder Cannot Be Created Or Written To</source>
+            <translation>받을 폴더를 만들거나 쓸 수 없습니다</translation>
+        </message>
+        <message>
             <source>Upload Incomplete, Ask Other Party to Reupload</source>
             <translation>업로드가 완료되지 않았습니다. 상대방에게 다시 업로드를 요청하세요</translation>
         </message>
@@ -418,6 +422,18 @@ Please Select A Folder.</source>
         <message>
             <source>Folder Is Unavailable For Use</source>
             <translation>사용할 수 없는 폴더입니다</translation>
+        </message>
+        <message>
+            <source>The Receiving Folder Cannot Be Written To (%1)</source>
+            <translation>받을 폴더에 쓸 수 없습니다 (%1)</translation>
+        </message>
+        <message>
+            <source>Read-only file system</source>
+            <translation>읽기 전용 파일 시스템</translation>
+        </message>
+        <message>
+            <source>Permission denied</source>
+            <translation>권한이 없습니다</translation>
         </message>
     </context>
     <context>

@@ -116,7 +116,7 @@ TEST_F(LinkSharingTaskTest, FilesOfALinkArriveByteIdenticalThroughThePartner)
     EXPECT_EQ(values.at("auth_key"), authz);
     EXPECT_EQ(values.at("device_id"), link["device_id"].asString());
     EXPECT_EQ(values.at("share_server"), service->baseUrl());
-    for (const char* name : {"samsung_uid", "refresh_token", "access_token"})
+    for (const char* name : {"quorvel_uid", "refresh_token", "access_token"})
         EXPECT_FALSE(values.at(name).empty()) << name;
 
     // None of the secrets reaches a log line.
@@ -136,7 +136,7 @@ TEST_F(LinkSharingTaskTest, StoredValuesServeOnlyTheKeyTheyCameFrom)
     const std::string searchA = "/api/v1/key/search/KEYAAA23";
 
     ASSERT_EQ(download("KEYAAA23"), TransferTask::FINISHED_SUCCESS);
-    const std::string uidA = linkOption->values().at("samsung_uid");
+    const std::string uidA = linkOption->values().at("quorvel_uid");
     ASSERT_EQ(count("/register"), 1u);
 
     // Everything stored: no key search, no registration, no refresh; the
@@ -387,7 +387,7 @@ TEST_F(LinkSharingTaskTest, ARestartedTaskKeepsNothingOfItsEarlierRun)
     }
     // Another key's download takes the store over meanwhile.
     ASSERT_EQ(download("KEYBBB23"), TransferTask::FINISHED_SUCCESS);
-    const std::string uidB = linkOption->values().at("samsung_uid");
+    const std::string uidB = linkOption->values().at("quorvel_uid");
 
     // Started again, the task looks its key up afresh instead of going on
     // with the authorization of its last run and the partner values of B.

@@ -28,7 +28,7 @@ bool isMounted(const std::string& path)
 
 } // namespace
 
-FatDrive::FatDrive(const std::string& work) : m_path(work + "/fat")
+FatDrive::FatDrive(const std::string& work, Mount mount) : m_path(work + "/fat")
 {
     const std::string image = work + "/fat.img";
     std::filesystem::create_directories(m_path);
@@ -40,9 +40,10 @@ FatDrive::FatDrive(const std::string& work) : m_path(work + "/fat")
         m_problem = "no FAT image can be made here (mkfs.vfat, from dosfstools): " + made.err;
         return;
     }
+    const std::string options =
+        std::string(mount == Mount::ReadOnly ? "ro" : "rw+") + ",attr_timeout=0,entry_timeout=0";
     m_daemon = std::make_unique<ChildProcess>(
-        "fusefat",
-        std::vector<std::string>{"-f", "-o", "rw+,attr_timeout=0,entry_timeout=0", image, m_path});
+        "fusefat", std::vector<std::string>{"-f", "-o", options, image, m_path});
     const bool mounted = waitUntil(
         [&] { return isMounted(m_path) || m_daemon->waitForExit(std::chrono::milliseconds(0)); });
     if (!mounted || !isMounted(m_path)) {

@@ -17,7 +17,15 @@ namespace ParceloraTest {
 class FatDrive
 {
 public:
-    explicit FatDrive(const std::string& work);
+    enum class Mount
+    {
+        ReadWrite,
+        // Mounted read-only, as a locked card or a share offered read-only:
+        // the drive's folder is there and refuses every write (EROFS).
+        ReadOnly,
+    };
+
+    explicit FatDrive(const std::string& work, Mount mount = Mount::ReadWrite);
     ~FatDrive();
     FatDrive(const FatDrive&) = delete;
     FatDrive& operator=(const FatDrive&) = delete;

@@ -450,8 +450,21 @@ TEST_F(MainWidgetTest, RunsOnlyAnInstallerReceivedWholeThatStarts)
             c.arrange();
         serveDocument(qs(m_nginx.url(c.path)));
         const QString saved = installFolder() + "/" + QFileInfo(qs(c.path)).fileName();
+        Platform::InstanceLock updaterLock(QStringLiteral("zuvo_updt"));
+        ASSERT_TRUE(updaterLock.tryLock());
         MessageBoxWatcher watcher;
-        MainWidget widget;
+        // The box that ends the update may wait long for its answer: the
+        // program and a later update start meanwhile.
+        QStringList heldUnderTheBox;
+        watcher.answerWith([&] {
+            for (const char* name : {"parcelora", "zuvo_updt"}) {
+                Platform::InstanceLock other(QString::fromLatin1(name));
+                if (!other.tryLock())
+                    heldUnderTheBox << name;
+            }
+            return QMessageBox::Ok;
+        });
+        MainWidget widget(&updaterLock);
         widget.show();
         ASSERT_TRUE(QTest::qWaitFor([&] { return watcher.answered() > 0 || !widget.isVisible(); },
                                     deadlineMs));
@@ -466,6 +479,7 @@ TEST_F(MainWidgetTest, RunsOnlyAnInstallerReceivedWholeThatStarts)
         EXPECT_TRUE(QTest::qWaitFor([&] { return watcher.answered() > 0; }, deadlineMs));
         EXPECT_EQ(watcher.title(), "Update error");
         EXPECT_EQ(watcher.text(), "Update error");
+        EXPECT_TRUE(heldUnderTheBox.isEmpty()) << heldUnderTheBox.join(", ").toStdString();
         if (!c.saved) {
             EXPECT_NE(widget.windowTitle(), "100 %") << "nothing was saved";
         }

@@ -13,6 +13,8 @@
 namespace {
 // The key is a share key of the partner cloud.
 constexpr int LinkSharingKey = 536;
+// The receive folder could not be made or opened for writing.
+constexpr int NoDownloadFolder = 533;
 } // namespace
 
 Receiver::Receiver(const QString& key, const QString& comment, bool hasComment, QObject* parent)
@@ -98,8 +100,13 @@ QString Receiver::errorText() const
         return tr("Invalid Key");
     if (m_record.errorCode() == 515)
         return tr("Network Error");
-    if (m_type != TransTaskType::RecvUpload && m_record.peerDevId().isEmpty())
+    if (m_type != TransTaskType::RecvUpload && m_record.peerDevId().isEmpty()) {
+        // Nobody sent anything yet because there was no folder to receive
+        // into: that, not the sender, is what the user can put right.
+        if (m_record.errorCode() == NoDownloadFolder)
+            return tr("The Receiving Folder Cannot Be Created Or Written To");
         return tr("Unknown Device");
+    }
     if (m_type == TransTaskType::RecvUpload && m_record.files().count() == 0)
         return tr("Upload Incomplete, Ask Other Party to Reupload");
     return QString();

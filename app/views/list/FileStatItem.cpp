@@ -129,8 +129,7 @@ void FileStatItem::showFile(const TransFileState& state)
         m_iconSuffix = suffix;
         m_iconLabel->setPixmap(FileThumbProvider::instance()->iconForSuffix(suffix, false));
     }
-    const bool complete = state.fileSize() != 0 && state.transSize() == state.fileSize();
-    if (m_barComplete && !complete)
+    if (m_barComplete && !isComplete(state))
         setBarLook(false);
     if (state.fileSize() == 0)
         m_progressBar->resetFormat();
@@ -177,19 +176,28 @@ void FileStatItem::setState(const TransFileState& state)
             QStringLiteral("<font color=\"#%1\">%2</font>").arg(QStringLiteral("ffc000"), text));
 }
 
+bool FileStatItem::isComplete(const TransFileState& state)
+{
+    // An empty file has no bytes to count: it is whole once it is done.
+    if (state.fileSize() == 0)
+        return state.state() == TransFileState::Done;
+    return state.transSize() == state.fileSize();
+}
+
 void FileStatItem::updateProgress()
 {
     const qint64 total = m_state.fileSize();
     const qint64 done = m_state.transSize();
-    if (total == 0) {
+    const bool complete = isComplete(m_state);
+    if (total == 0 && !complete) {
         m_progressBar->setValue(0);
         return;
     }
-    m_progressBar->setValue(int(done * 100 / total));
+    m_progressBar->setValue(complete ? 100 : int(done * 100 / total));
     SizeConvertor* sizes = SizeConvertor::instance();
     const QString unit = sizes->unitFor(total);
     const QString totalText = sizes->numberIn(quint64(total), unit);
-    if (done == total) {
+    if (complete) {
         if (!m_barComplete)
             setBarLook(true);
         m_progressBar->setFormat(QStringLiteral(" %1 %2").arg(totalText, unit));

@@ -60,6 +60,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // All its bytes are in place (an empty file: once it is done).
+    static bool isComplete(const TransFileState& state);
     void updateProgress();
     // The bar's look while bytes are still to come, or once they all came.
     void setBarLook(bool complete);

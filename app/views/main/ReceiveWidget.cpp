@@ -140,11 +140,19 @@ void ReceiveWidget::enterPushed()
         return;
     m_keyEdit->clear();
     setChecking(true);
-    RecvFolderChecker::instance()->check(this, [this, key](bool ready) {
-        setChecking(false);
-        if (ready)
-            startReceive(key);
-    });
+    RecvFolderChecker::instance()->check(
+        this,
+        [this, key](bool ready) {
+            if (ready)
+                startReceive(key);
+        },
+        [this](const QString& refusal) {
+            // The answer is in: whatever follows (a message, the folder
+            // dialog, the receive) shows itself.
+            setChecking(false);
+            if (!refusal.isEmpty())
+                error(refusal);
+        });
 }
 
 void ReceiveWidget::setChecking(bool checking)

@@ -6,8 +6,15 @@
 #include "WritablePathChecker.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QPointer>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include <unistd.h>
 
 namespace {
 
@@ -46,26 +53,61 @@ void RecvFolderChecker::setFolderChooser(FolderChooser chooser)
     chooserStore() = std::move(chooser);
 }
 
-void RecvFolderChecker::check(QObject* context, std::function<void(bool ready)> then)
+void RecvFolderChecker::check(QObject* context, std::function<void(bool ready)> then,
+                              Answered answered)
 {
     const QString current = GlobalConfig::instance()->getRecvPath();
-    PathProbe::ask([current] { return !current.isEmpty() && QDir(current).exists(); }, context,
-                   [context, then](bool exists) {
-                       if (exists) {
-                           then(true);
-                           return;
-                       }
-                       // The message and the folder dialog run event loops in
-                       // which the asker may go.
-                       const QPointer<QObject> guard(context);
-                       CustomPopUpWidget message(
-                           tr("No Receiving Path Selected.\nPlease Select A Folder."),
-                           CustomPopUpWidget::Notice);
-                       message.exec();
-                       const bool chosen = guard && instance()->chooseAndStore();
-                       if (guard)
-                           then(chosen);
-                   });
+    // Written by the look before it answers, read once it has.
+    auto writeError = std::make_shared<int>(0);
+    PathProbe::ask(
+        [current, writeError] {
+            if (current.isEmpty() || !QDir(current).exists())
+                return false;
+            if (::access(QFile::encodeName(current).constData(), W_OK | X_OK) != 0)
+                *writeError = errno;
+            return true;
+        },
+        context,
+        [context, then, answered, writeError](bool exists) {
+            const QString refusal =
+                exists && *writeError != 0 ? refusalText(*writeError) : QString();
+            // The message and the folder dialog run event loops in which
+            // the asker may go; so may it in what it does with the answer.
+            const QPointer<QObject> guard(context);
+            if (answered) {
+                answered(refusal);
+                if (!guard || !refusal.isEmpty())
+                    return;
+            }
+            if (exists) {
+                then(true);
+                return;
+            }
+            CustomPopUpWidget message(tr("No Receiving Path Selected.\nPlease Select A Folder."),
+                                      CustomPopUpWidget::Notice);
+            message.exec();
+            const bool chosen = guard && instance()->chooseAndStore();
+            if (guard)
+                then(chosen);
+        });
+}
+
+QString RecvFolderChecker::refusalText(int error)
+{
+    QString reason;
+    switch (error) {
+    case EROFS:
+        reason = tr("Read-only file system");
+        break;
+    case EACCES:
+    case EPERM:
+        reason = tr("Permission denied");
+        break;
+    default:
+        reason = QString::fromLocal8Bit(std::strerror(error));
+        break;
+    }
+    return tr("The Receiving Folder Cannot Be Written To (%1)").arg(reason);
 }
 
 QString RecvFolderChecker::chooseFolder()

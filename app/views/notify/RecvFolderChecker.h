@@ -21,12 +21,20 @@ public:
     static RecvFolderChecker* instance();
     static void deleteInstance();
 
+    // Why a folder that is there cannot be written to, as a sentence to show
+    // ("... (Read-only file system)"); empty when it can be, or is missing.
+    using Answered = std::function<void(const QString& refusal)>;
+
     // Hands then true once RECVPATH answers as an existing folder or the
     // user chose a usable folder now, false when the user cancelled; nothing
     // once context is gone. The folder is looked at aside (see PathProbe):
     // then may come before this returns or later from the event loop, and a
-    // caller shows that it is checking until it comes.
-    void check(QObject* context, std::function<void(bool ready)> then);
+    // caller shows that it is checking until the look answers. An asker
+    // that shows what was found itself gives answered: it comes as soon as
+    // the look answers, before any message or folder dialog, and a folder
+    // that refuses to be written to ends the check there, without then.
+    void check(QObject* context, std::function<void(bool ready)> then,
+               Answered answered = Answered());
     // The chosen folder, or empty when the user cancelled.
     QString chooseFolder();
     // Asks with the folder dialog over parent, starting at RECVPATH, until the
@@ -41,6 +49,8 @@ public:
 
 private:
     RecvFolderChecker();
+    // The sentence for a folder that refused writing with error (errno).
+    static QString refusalText(int error);
 
     static std::unique_ptr<RecvFolderChecker> s_instance;
 };

@@ -16,7 +16,7 @@ LinkSharingTermsDialog::LinkSharingTermsDialog(QWidget* parent, const QString& t
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setBaseSize(0, 0);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    setWindowTitle(tr("Samsung Link Sharing Terms"));
+    setWindowTitle(tr("Quorvel Link Sharing Terms"));
 
     auto* outer = new QVBoxLayout(this);
     outer->setObjectName(QStringLiteral("verticalLayout_2"));

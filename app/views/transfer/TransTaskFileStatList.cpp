@@ -4,6 +4,7 @@
 #include "FileStatItem.h"
 
 #include <QElapsedTimer>
+#include <QScrollBar>
 
 TransTaskFileStatList::TransTaskFileStatList(const TransTaskType& type,
                                              const TransFileStateList& files, QWidget* parent)
@@ -19,6 +20,11 @@ TransTaskFileStatList::TransTaskFileStatList(const TransTaskType& type,
     m_follow.setSingleShot(true);
     m_follow.setInterval(AppDelays::scaledMsecs(AppDelays::CardListFollow));
     connect(&m_follow, SIGNAL(timeout()), this, SLOT(followFileInProgress()));
+    // A drag of the scroll bar, a click on its track or a turn of the wheel
+    // over it; the list's own scrolling to the file in progress sets the
+    // value and triggers nothing.
+    connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this,
+            [this] { m_userScrolled = true; });
 }
 
 TransTaskFileStatList::~TransTaskFileStatList() = default;

@@ -274,7 +274,7 @@ struct ReceiveEnding
 
 TEST_F(FlowsTest, AReceiveThatEndsEarlyIsAnErrorOrAnEntryOfWhatWasKnown)
 {
-    const QByteArray thumb("\xff\xd8 resumed picture", 20);
+    const QByteArray thumb = QByteArrayLiteral("\xff\xd8 resumed picture");
     TransFileStateList resumed;
     resumed.append(TransFileState("0", "/in/old.bin", "old.bin", 300, 120, 8));
     TransFileStateList reported;
@@ -285,8 +285,10 @@ TEST_F(FlowsTest, AReceiveThatEndsEarlyIsAnErrorOrAnEntryOfWhatWasKnown)
     const ReceiveEnding endings[] = {
         {"network error, sender known", "peer-pc", false, TransTaskType::RecvDirect, "peer-pc",
          true, 515, 259, "Network Error", "", 0, {}, false},
-        {"no sender known", "", false, TransTaskType::RecvDirect, "", false, 533, 259,
+        {"no sender known", "", false, TransTaskType::RecvDirect, "", false, 534, 259,
          "Unknown Device", "", 0, {}, false},
+        {"no folder to receive into, no sender known", "", false, TransTaskType::RecvDirect, "",
+         false, 533, 259, "The Receiving Folder Cannot Be Created Or Written To", "", 0, {}, false},
         {"canceled before anybody sent", "", false, TransTaskType::RecvDirect, "", false, 0, 258,
          "Unknown Device", "", 0, {}, false},
         {"upload never completed", "", false, TransTaskType::RecvUpload, "peer-pc", false, 533,

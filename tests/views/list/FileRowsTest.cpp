@@ -276,12 +276,28 @@ TEST_F(FileStatItemTest, TheBarTakesTheColourOfTheTransfer)
     }
 }
 
-TEST_F(FileStatItemTest, AnEmptyFileLeavesTheBarsTextAlone)
+TEST_F(FileStatItemTest, AnEmptyFileIsWholeOnceDoneAndLeavesTheBarsTextAloneBefore)
 {
-    CustomList list(nullptr);
-    FileStatItem row(TransTaskType(0), TransFileState("1", "/p", "p", 0, 0, 5), &list);
-    EXPECT_EQ(row.progressBar()->value(), 0);
-    EXPECT_EQ(row.progressBar()->format(), QStringLiteral("%p%"));
+    struct Case
+    {
+        int state;
+        int value;
+        const char* format;
+        bool complete;
+    };
+    for (const Case& c :
+         {Case{1, 0, "%p%", false}, Case{8, 0, "%p%", false}, Case{5, 100, " 0 bytes", true}}) {
+        SCOPED_TRACE(c.state);
+        for (int type : {TransTaskType::SendDirect, TransTaskType::RecvDirect}) {
+            CustomList list(nullptr);
+            FileStatItem row(TransTaskType(type), TransFileState("1", "/p", "p", 0, 0, c.state),
+                             &list);
+            EXPECT_EQ(row.progressBar()->value(), c.value);
+            EXPECT_EQ(row.progressBar()->format(), QLatin1String(c.format));
+            EXPECT_EQ(row.progressBar()->styleSheet().contains("color:rgb(182,182,182)"),
+                      c.complete);
+        }
+    }
 }
 
 TEST_F(FileStatItemTest, MovingBytesRedrawAtMostOncePerInterval)

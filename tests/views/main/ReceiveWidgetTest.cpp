@@ -9,7 +9,9 @@
 #include "FatDrive.h"
 #include "GlobalConfig.h"
 #include "LinkSharingTermsDialog.h"
+#include "MessagePresenter.h"
 #include "ReceiveWidget.h"
+#include "RecvFolderChecker.h"
 #include "TermsAnswerer.h"
 #include "TestEnvironment.h"
 
@@ -23,6 +25,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -182,38 +185,66 @@ TEST_F(ReceiveWidgetTest, TermsThatNeverComeEndTheWaitAndNothingIsDownloaded)
 
 TEST_F(ReceiveWidgetTest, ALongErrorShowsWholeInEveryLanguage)
 {
+    const auto translated = [](const char* context, const char* text) {
+        return QCoreApplication::translate(context, text);
+    };
+    // The longest words the dialog shows, each by its name.
+    const std::vector<std::pair<const char*, std::function<QString()>>> errors = {
+        {"upload",
+         [&] { return translated("Receiver", "Upload Incomplete, Ask Other Party to Reupload"); }},
+        {"folder",
+         [&] {
+             return translated("Receiver", "The Receiving Folder Cannot Be Created Or Written To");
+         }},
+        {"read_only",
+         [&] {
+             return translated("RecvFolderChecker",
+                               "The Receiving Folder Cannot Be Written To (%1)")
+                 .arg(translated("RecvFolderChecker", "Read-only file system"));
+         }},
+        {"denied",
+         [&] {
+             return translated("RecvFolderChecker",
+                               "The Receiving Folder Cannot Be Written To (%1)")
+                 .arg(translated("RecvFolderChecker", "Permission denied"));
+         }},
+    };
     for (const char* language : {"", "ko", "ja"}) {
-        SCOPED_TRACE(language);
-        QTranslator translator;
-        if (*language) {
-            ASSERT_TRUE(
-                translator.load(QStringLiteral(":/resource/lang/lang_%1.qm").arg(language)));
-            QCoreApplication::installTranslator(&translator);
-        }
-        ReceiveWidget shown(nullptr);
-        shown.show();
-        const QString text = QCoreApplication::translate(
-            "Receiver", "Upload Incomplete, Ask Other Party to Reupload");
-        shown.error(text);
-        QCoreApplication::processEvents();
-        QCoreApplication::removeTranslator(&translator);
+        for (const auto& [name, error] : errors) {
+            SCOPED_TRACE(language);
+            SCOPED_TRACE(name);
+            const QString english = error();
+            QTranslator translator;
+            if (*language) {
+                ASSERT_TRUE(
+                    translator.load(QStringLiteral(":/resource/lang/lang_%1.qm").arg(language)));
+                QCoreApplication::installTranslator(&translator);
+            }
+            ReceiveWidget shown(nullptr);
+            shown.show();
+            const QString text = error();
+            EXPECT_EQ(text != english, *language != 0) << "translated";
+            shown.error(text);
+            QCoreApplication::processEvents();
+            QCoreApplication::removeTranslator(&translator);
 
-        QLabel* label = shown.errorLabel();
-        EXPECT_EQ(label->text(), text);
-        // The label lies inside the dialog, and its whole text fits in it.
-        const QRect inDialog(label->mapTo(&shown, QPoint()), label->size());
-        EXPECT_TRUE(shown.rect().contains(inDialog)) << inDialog.x() << "," << inDialog.width();
-        const QRect needed = label->fontMetrics().boundingRect(
-            label->contentsRect(), Qt::AlignLeft | Qt::TextWordWrap, text);
-        EXPECT_LE(needed.width(), label->contentsRect().width());
-        EXPECT_LE(needed.height(), label->contentsRect().height());
-        // Nor does it reach into the key field.
-        const QRect field(shown.keyEdit()->mapTo(&shown, QPoint()), shown.keyEdit()->size());
-        EXPECT_FALSE(field.intersects(inDialog));
-        if (!qEnvironmentVariableIsEmpty("PARCELORA_SNAPSHOT_DIR"))
-            shown.grab().save(
-                qEnvironmentVariable("PARCELORA_SNAPSHOT_DIR") +
-                QStringLiteral("/input_key_error_%1.png").arg(*language ? language : "en"));
+            QLabel* label = shown.errorLabel();
+            EXPECT_EQ(label->text(), text);
+            // The label lies inside the dialog, and its whole text fits in it.
+            const QRect inDialog(label->mapTo(&shown, QPoint()), label->size());
+            EXPECT_TRUE(shown.rect().contains(inDialog)) << inDialog.x() << "," << inDialog.width();
+            const QRect needed = label->fontMetrics().boundingRect(
+                label->contentsRect(), Qt::AlignLeft | Qt::TextWordWrap, text);
+            EXPECT_LE(needed.width(), label->contentsRect().width());
+            EXPECT_LE(needed.height(), label->contentsRect().height());
+            // Nor does it reach into the key field.
+            const QRect field(shown.keyEdit()->mapTo(&shown, QPoint()), shown.keyEdit()->size());
+            EXPECT_FALSE(field.intersects(inDialog));
+            if (!qEnvironmentVariableIsEmpty("PARCELORA_SNAPSHOT_DIR"))
+                shown.grab().save(qEnvironmentVariable("PARCELORA_SNAPSHOT_DIR") +
+                                  QStringLiteral("/input_key_error_%1_%2.png")
+                                      .arg(*language ? language : "en", name));
+        }
     }
 }
 
@@ -262,4 +293,85 @@ TEST_F(ReceiveWidgetTest, AKeyTypedWhileTheReceiveFolderDoesNotAnswerHoldsNoWind
     ASSERT_TRUE(QTest::qWaitFor([&] { return isIdle(); }, 60000));
     EXPECT_FALSE(dialog->checkingLabel()->isVisibleTo(dialog.get()));
     EXPECT_EQ(dialog->errorLabel()->text(), "Invalid Key");
+}
+
+// A receive folder that cannot take files: one that is there but refuses
+// writing is named with the reason, as the driver names it, and no key goes
+// to the service; a missing one is asked for, and the dialog stops saying it
+// is checking once the answer is in.
+TEST_F(ReceiveWidgetTest, AFolderThatCannotTakeFilesIsToldAndNoKeyIsAskedFor)
+{
+    ParceloraTest::FatDrive locked(makeFolder("locked"), ParceloraTest::FatDrive::Mount::ReadOnly);
+    if (!locked.problem().empty())
+        GTEST_SKIP() << locked.problem();
+    // Looks at the dialog under each box and folder dialog.
+    struct Watcher : WidgetTest::MessageRecorder
+    {
+        std::function<void()> look;
+        void present(CustomPopUpWidget& box) override
+        {
+            look();
+            MessageRecorder::present(box);
+        }
+    };
+    auto installed = std::make_unique<Watcher>();
+    Watcher& watcher = *installed;
+    MessagePresenter::install(std::move(installed));
+    struct Uninstall
+    {
+        ~Uninstall()
+        {
+            MessagePresenter::install(nullptr);
+            RecvFolderChecker::setFolderChooser(nullptr);
+        }
+    } uninstall;
+    int checkingUnderneath = 0;
+    int looks = 0;
+    watcher.look = [&] {
+        ++looks;
+        if (dialog->checkingLabel()->isVisibleTo(dialog.get()))
+            ++checkingUnderneath;
+    };
+    RecvFolderChecker::setFolderChooser([&](QWidget*, const QString&, const QString&) {
+        watcher.look();
+        return QString();
+    });
+
+    struct Case
+    {
+        const char* name;
+        std::string folder;
+        QString error;
+        QStringList messages;
+    };
+    const std::vector<Case> cases = {
+        {"a read-only drive",
+         locked.path(),
+         "The Receiving Folder Cannot Be Written To (Read-only file system)",
+         {}},
+        {"a missing folder, none chosen",
+         makeFolder("gone") + "/inbox",
+         QString(),
+         {"No Receiving Path Selected.\nPlease Select A Folder."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        watcher.messages.clear();
+        looks = checkingUnderneath = 0;
+        GlobalConfig::instance()->setRecvPath(QString::fromStdString(c.folder));
+        enter("123456");
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return isIdle() && !dialog->checkingLabel()->isVisibleTo(dialog.get()); },
+            60000));
+        EXPECT_EQ(dialog->errorLabel()->text(), c.error);
+        QStringList shown;
+        for (const auto& message : watcher.messages)
+            shown << message.text;
+        EXPECT_EQ(shown, c.messages);
+        EXPECT_EQ(looks, c.messages.size() * 2) << "a box and the folder dialog for each";
+        EXPECT_EQ(checkingUnderneath, 0);
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(service->requests("/api/v1/key/search").size(), 0u);
+        EXPECT_TRUE(history().isEmpty());
+    }
 }

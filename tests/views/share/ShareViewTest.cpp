@@ -503,7 +503,7 @@ TEST_F(ShareViewTest, TermsDialogAcceptsOnlyOnAcceptAndShowsPlainText)
     {
         LinkSharingTermsDialog dialog(nullptr, terms);
         snapshot(dialog, "terms");
-        EXPECT_EQ(dialog.windowTitle(), "Samsung Link Sharing Terms");
+        EXPECT_EQ(dialog.windowTitle(), "Quorvel Link Sharing Terms");
         EXPECT_EQ(dialog.termsLabel()->textFormat(), Qt::PlainText);
         EXPECT_EQ(dialog.termsLabel()->text(), terms);
         EXPECT_FALSE(dialog.termsLabel()->openExternalLinks());

@@ -30,11 +30,16 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QTextDocument>
+#include <QWheelEvent>
 
 // The card of a running transfer in a bare list, fed the states the core
 // reports for each file.
@@ -316,6 +321,84 @@ TEST_F(TransTaskItemTest, RowsTheListMovesOnLookAsIfMadeForTheirFiles)
         EXPECT_TRUE(sameAsNew(row));
     }
     EXPECT_LE(rows->builtRowCount(), 8);
+}
+
+TEST_F(TransTaskItemTest, TheListFollowsTheFileInProgressUntilTheUserScrollsIt)
+{
+    list.resize(640, 1000);
+    list.show();
+    ASSERT_TRUE(ParceloraTest::qWaitForWindowExposed(&list));
+    const int n = 40;
+    // The user's ways to scroll back to the first files.
+    struct Case
+    {
+        const char* how;
+        std::function<void(TransTaskFileStatList*)> scrollUp;
+    };
+    const auto wheel = [](TransTaskFileStatList* rows) {
+        // A turn scrolls a page at most.
+        QWidget* viewport = rows->viewport();
+        const QPoint at(viewport->width() / 2, viewport->height() / 2);
+        for (int notch = 0; notch < 20; ++notch) {
+            QWheelEvent turn(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                             Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(viewport, &turn);
+        }
+    };
+    const auto drag = [](TransTaskFileStatList* rows) {
+        QScrollBar* bar = rows->verticalScrollBar();
+        QStyleOptionSlider option;
+        option.initFrom(bar);
+        option.subControls = QStyle::SC_All;
+        option.orientation = bar->orientation();
+        option.minimum = bar->minimum();
+        option.maximum = bar->maximum();
+        option.sliderPosition = bar->sliderPosition();
+        option.sliderValue = bar->value();
+        option.singleStep = bar->singleStep();
+        option.pageStep = bar->pageStep();
+        const QPoint handle =
+            bar->style()
+                ->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar)
+                .center();
+        QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, handle);
+        QMouseEvent move(QEvent::MouseMove, QPointF(handle.x(), 0),
+                         bar->mapToGlobal(QPoint(handle.x(), 0)), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(bar, &move);
+        QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, QPoint(handle.x(), 0));
+    };
+    for (const Case& c : {Case{"the wheel", wheel}, Case{"a drag of the scroll bar", drag}}) {
+        SCOPED_TRACE(c.how);
+        list.clearAll();
+        TransTaskItem* card = addCard(0, filesOf(n));
+        // One left to follow, to tell when the scrolled one would have.
+        TransTaskItem* witness = addCard(0, filesOf(n));
+        TransTaskFileStatList* rows = card->core()->fileList();
+        TransTaskFileStatList* followed = witness->core()->fileList();
+        card->core()->expand();
+        witness->core()->expand();
+        ASSERT_TRUE(waitFor([&] { return rows->count() == n && followed->count() == n; }));
+        const auto complete = [&](int from, int to) {
+            for (int i = from; i < to; ++i) {
+                card->setFileState(stateOf(i, 100, 5));
+                witness->setFileState(stateOf(i, 100, 5));
+            }
+        };
+        const auto inView = [](TransTaskFileStatList* l, int row) {
+            return l->viewport()->rect().intersects(l->visualItemRect(l->item(row)));
+        };
+        complete(0, 10);
+        ASSERT_TRUE(waitFor([&] { return inView(rows, 10) && !inView(rows, 0); }));
+
+        c.scrollUp(rows);
+        ASSERT_TRUE(inView(rows, 0));
+        const int scrolledTo = rows->verticalScrollBar()->value();
+        complete(10, 30);
+        ASSERT_TRUE(waitFor([&] { return inView(followed, 30); }));
+        EXPECT_EQ(rows->verticalScrollBar()->value(), scrolledTo);
+        EXPECT_TRUE(inView(rows, 0));
+    }
 }
 
 TEST_F(TransTaskItemTest, EndStatesFollowTheCodeAndTheUsersStop)

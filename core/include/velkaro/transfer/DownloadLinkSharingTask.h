@@ -30,7 +30,7 @@ public:
     static constexpr const char* ValueShareServer = "share_server";
     static constexpr const char* ValueRefreshToken = "refresh_token";
     static constexpr const char* ValueAccessToken = "access_token";
-    static constexpr const char* ValuePartnerUid = "samsung_uid";
+    static constexpr const char* ValuePartnerUid = "quorvel_uid";
     // The key (upper case) the other values belong to.
     static constexpr const char* ValueLinkKey = "link_key";
 
