@@ -465,6 +465,35 @@ TEST_F(ProgramTest, FoldersAndRelativePathsOfALaterStartAreSentUnderTheirOwnName
     EXPECT_EQ(stop(*direct), 0) << direct->stderrText();
 }
 
+// A later start hands over a folder on a drive that stopped answering: the
+// window goes on taking requests meanwhile, and the folder goes by key once
+// the drive answers.
+TEST_F(ProgramTest, AFolderHandedOverOnADriveThatStoppedAnsweringHoldsNoWindow)
+{
+    std::unique_ptr<ChildProcess> first;
+    // Resumed before the program goes, whatever happens here.
+    ParceloraTest::FatDrive drive(TestEnvironment::makeTempDir("drive"));
+    if (!drive.problem().empty())
+        GTEST_SKIP() << drive.problem();
+    writeFile(drive.path() + "/outbox/notes.txt", "some notes");
+    first = start({});
+    ASSERT_TRUE(waitUntil([&] { return logHas("main window shown"); })) << log();
+
+    drive.stall();
+    EXPECT_EQ(later({"--device", "*", "--files", drive.path() + "/outbox"}).exitCode,
+              AnotherInstance);
+    ASSERT_TRUE(waitUntil([&] { return logHas("a later start sends files to *"); })) << log();
+    EXPECT_EQ(later({}).exitCode, AnotherInstance);
+    EXPECT_TRUE(waitUntil([&] { return logCount("a later start asks for the window") == 2; }))
+        << "the window waited for the drive\n"
+        << log();
+
+    drive.resume();
+    ASSERT_TRUE(service.waitForRequests("/api/v1/key/create", 1)) << log();
+    EXPECT_EQ(lastKeyNames(), std::vector<std::string>{"outbox/notes.txt"});
+    EXPECT_EQ(stop(*first), 0) << first->stderrText();
+}
+
 TEST_F(ProgramTest, AScheduledStartRunsOnlyTheFirstTime)
 {
     // The very first start: the window, until the session ends it.
