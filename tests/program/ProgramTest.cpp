@@ -654,7 +654,8 @@ TEST_F(ProgramTest, ASilentServiceHoldsNoCloseBack)
 
 // The closes of the program while it sends, one case each: the service or
 // the names gone silent, the history held by another program, a box open
-// when the display goes.
+// when the display goes; and while it receives onto a drive that stops
+// answering.
 class ProgramCloseTest;
 
 struct CloseCase
@@ -678,7 +679,7 @@ struct CloseCase
 
     const char* name;
     Setting setting;
-    // What goes quiet once the send is under way.
+    // What goes quiet once the transfer is under way.
     Step quiet;
     Step close;
     int exitCode;
