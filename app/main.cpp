@@ -203,6 +203,13 @@ int runCommandLine(const QStringList& args)
     return QApplication::exec();
 }
 
+// Everything the program keeps is stored: a later start may run from here.
+void letGoOfInstanceLock()
+{
+    if (auto* app = qobject_cast<SingleAppInstance*>(QCoreApplication::instance()))
+        app->letGoOfInstanceLock();
+}
+
 // Every singleton in the program's fixed order; one that was never created
 // is skipped, and nothing is created here. With a task left behind the
 // process ends with exitCode once the tasks are done with.
@@ -221,6 +228,12 @@ void tearDown(int exitCode)
         // and its log written, with the settings stored first.
         LogStream(2) << QStringLiteral("ending with a task left behind");
         GlobalConfig::deleteInstance();
+        // The kernel ends a process that had a file open on a drive that
+        // stopped answering only once the drive takes the file's last flush,
+        // and lets go of the process's locks only after that: a start in
+        // the meantime would find the program still closing, for as long as
+        // the drive stays silent.
+        letGoOfInstanceLock();
         std::_Exit(exitCode);
     }
     ProgramHooks::remove();
@@ -265,6 +278,10 @@ void tearDown(int exitCode)
     WheelEventSender::deleteInstance();
     FirewallManager::deleteInstance();
     WindowMenuCreator::deleteInstance();
+    // What remains (the application object, which waits for the threads of
+    // Qt's pool, one of them perhaps reading a slow drive) holds no later
+    // start back.
+    letGoOfInstanceLock();
 }
 
 } // namespace

@@ -70,14 +70,23 @@ public:
     static constexpr ms UpdateCheckWait{30000};
 
     // While the program closes, it looks this often whether its transfers
-    // have stopped, and stops those still running hard after the limit.
+    // have stopped.
     static constexpr ms SafeCloseCheck{500};
-    static constexpr ms SafeCloseLimit{30000};
-    // The stop that follows waits this long at most for the tasks it cancels,
-    // all of them together; a task whose thread is stuck in a file system
-    // that stopped answering is then left behind, and the program ends
-    // without it. Never divided: it outlasts the farewell below.
-    static constexpr ms TaskStopLimit{5000};
+    // A close ends the program's work soon after TaskStopLimit from its
+    // start, whatever holds its transfers. Those it tells to stop have until
+    // SafeCloseLimit after the start to end on their own: each one's
+    // farewell to its transfer server is bounded by the core
+    // (Velkaro::Delays::FarewellLimit, two seconds). The ones still running
+    // then are stopped hard, told again (which cuts a farewell short) and
+    // waited for until TaskStopLimit after the start, all of them together;
+    // a task that has not ended by then waits where no cancel reaches it (in
+    // a file system that stopped answering), is left behind, and the program
+    // ends without it. A task stopped late in the close still gets
+    // TaskStopGrace; without a close, the tasks get TaskStopLimit. Never
+    // divided: they leave room for a farewell, which is not divided either.
+    static constexpr ms SafeCloseLimit{4000};
+    static constexpr ms TaskStopLimit{7000};
+    static constexpr ms TaskStopGrace{2000};
     // A close waits this long at most, from its start, for history entries
     // that meet the database another program holds locked (a database
     // browser, a backup); while the program runs they wait for as long as

@@ -3,7 +3,6 @@
 #include "AppDelays.h"
 
 #include <condition_variable>
-#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -16,13 +15,26 @@ struct Exchange
     std::mutex mutex;
     std::condition_variable cond;
     bool done = false;
-    bool result = false;
     bool handed = false;
 };
 
 } // namespace
 
 void PathProbe::ask(Question question, QObject* context, Answer answer)
+{
+    askFor<bool>(std::move(question), context, std::move(answer));
+}
+
+std::optional<bool> PathProbe::answerNow(Question question)
+{
+    std::optional<bool> answer;
+    // Gone on return: a late answer finds nobody to take it.
+    QObject waiter;
+    ask(std::move(question), &waiter, [&answer](bool result) { answer = result; });
+    return answer;
+}
+
+void PathProbe::run(std::function<void()> work, QObject* context, std::function<void()> done)
 {
     auto exchange = std::make_shared<Exchange>();
     // The relay belongs to the asking thread, which may outlive the caller
@@ -31,33 +43,30 @@ void PathProbe::ask(Question question, QObject* context, Answer answer)
     std::shared_ptr<PathProbe> relay(new PathProbe);
     QObject::connect(
         relay.get(), &PathProbe::answered, context,
-        [exchange, answer](bool result) {
+        [exchange, done] {
             if (exchange->handed)
                 return;
             exchange->handed = true;
-            answer(result);
+            done();
         },
         Qt::QueuedConnection);
     relay->moveToThread(nullptr);
-    std::thread([question = std::move(question), exchange, relay] {
-        const bool result = question();
+    std::thread([work = std::move(work), exchange, relay] {
+        work();
         {
             std::lock_guard<std::mutex> lock(exchange->mutex);
             exchange->done = true;
-            exchange->result = result;
         }
         exchange->cond.notify_all();
-        emit relay->answered(result);
+        emit relay->answered();
     }).detach();
 
-    bool result = false;
     {
         std::unique_lock<std::mutex> lock(exchange->mutex);
         if (!exchange->cond.wait_for(lock, AppDelays::DriveAnswerWait,
                                      [&] { return exchange->done; }))
             return;
-        result = exchange->result;
     }
     exchange->handed = true;
-    answer(result);
+    done();
 }

@@ -209,6 +209,11 @@ bool SingleAppInstance::isFirstInstanceStarting() const
     return m_instanceLock->note() == StartingNote;
 }
 
+void SingleAppInstance::letGoOfInstanceLock()
+{
+    m_instanceLock->unlock();
+}
+
 void SingleAppInstance::quitApplication()
 {
     if (s_app)

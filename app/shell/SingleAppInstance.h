@@ -43,6 +43,11 @@ public:
     // For a later start: whether the instance that holds the lock has not
     // finished its start.
     bool isFirstInstanceStarting() const;
+    // The program has stored all it keeps and is about to end: a later start
+    // may run in its place from now on, while the process still ends (the
+    // kernel may hold it until a drive that stopped answering takes the last
+    // flush of a file it had open).
+    void letGoOfInstanceLock();
 
     // Sets the quit flag and asks the event loop to end.
     static void quitApplication();

@@ -79,8 +79,11 @@ void InstanceLock::unlock()
 {
     if (m_fd < 0)
         return;
-    // The file stays: removing it would let a third process lock a new file
-    // while a second one still waits on the old one.
+    // Let go of at once, even where another descriptor still shares the
+    // open file (a child between its fork and its exec). The file stays:
+    // removing it would let a third process lock a new file while a second
+    // one still waits on the old one.
+    ::flock(m_fd, LOCK_UN);
     ::close(m_fd);
     m_fd = -1;
 }

@@ -252,6 +252,51 @@ public:
         return receiver;
     }
 
+    // The program receiving into a folder on the drive, from a sender of a
+    // file larger than what the receive writes before the drive stops (most
+    // of the FAT image), once the receive has made its file there. The
+    // sender, or null when the receive did not get that far.
+    std::unique_ptr<ChildProcess> receivingOntoTheDrive(std::unique_ptr<ChildProcess>& child,
+                                                        const ParceloraTest::FatDrive& drive)
+    {
+        inbox = drive.path() + "/inbox";
+        fs::create_directories(inbox);
+        writeConfig(settings(false));
+        env["PARCELORA_AUTOMATION"] = "stdin";
+        child = start({});
+        const std::string outbox = TestEnvironment::makeTempDir("outbox") + "/big.bin";
+        writeFile(outbox, "");
+        fs::resize_file(outbox, std::uintmax_t(48) << 20);
+        auto sender = std::make_unique<ChildProcess>(
+            TestEnvironment::binDir() + "/parcelora-cli",
+            std::vector<std::string>{"--api-url", service.apiUrl(), "--push-url", service.pushUrl(),
+                                     "--data-dir", TestEnvironment::makeTempDir("sender"), "send",
+                                     outbox},
+            ChildProcess::Env{
+                {"PARCELORA_HTTP_PORTS", std::to_string(TestEnvironment::freeLoopbackPort())}});
+        const auto keyLine =
+            sender->waitForLine([](const std::string& line) { return line.rfind("KEY ", 0) == 0; });
+        if (!keyLine) {
+            ADD_FAILURE() << sender->stderrText();
+            return nullptr;
+        }
+        child->writeStdin("receive " + keyLine->substr(4) + "\n");
+        const bool made = waitUntil([&] {
+            std::error_code error;
+            for (fs::recursive_directory_iterator it(inbox, error), end; !error && it != end;
+                 it.increment(error)) {
+                if (it->is_regular_file(error))
+                    return true;
+            }
+            return false;
+        });
+        if (!made) {
+            ADD_FAILURE() << log();
+            return nullptr;
+        }
+        return sender;
+    }
+
     // The results of the history's entries.
     std::string historyResults() const
     {
@@ -420,6 +465,35 @@ TEST_F(ProgramTest, FoldersAndRelativePathsOfALaterStartAreSentUnderTheirOwnName
     EXPECT_EQ(stop(*direct), 0) << direct->stderrText();
 }
 
+// A later start hands over a folder on a drive that stopped answering: the
+// window goes on taking requests meanwhile, and the folder goes by key once
+// the drive answers.
+TEST_F(ProgramTest, AFolderHandedOverOnADriveThatStoppedAnsweringHoldsNoWindow)
+{
+    std::unique_ptr<ChildProcess> first;
+    // Resumed before the program goes, whatever happens here.
+    ParceloraTest::FatDrive drive(TestEnvironment::makeTempDir("drive"));
+    if (!drive.problem().empty())
+        GTEST_SKIP() << drive.problem();
+    writeFile(drive.path() + "/outbox/notes.txt", "some notes");
+    first = start({});
+    ASSERT_TRUE(waitUntil([&] { return logHas("main window shown"); })) << log();
+
+    drive.stall();
+    EXPECT_EQ(later({"--device", "*", "--files", drive.path() + "/outbox"}).exitCode,
+              AnotherInstance);
+    ASSERT_TRUE(waitUntil([&] { return logHas("a later start sends files to *"); })) << log();
+    EXPECT_EQ(later({}).exitCode, AnotherInstance);
+    EXPECT_TRUE(waitUntil([&] { return logCount("a later start asks for the window") == 2; }))
+        << "the window waited for the drive\n"
+        << log();
+
+    drive.resume();
+    ASSERT_TRUE(service.waitForRequests("/api/v1/key/create", 1)) << log();
+    EXPECT_EQ(lastKeyNames(), std::vector<std::string>{"outbox/notes.txt"});
+    EXPECT_EQ(stop(*first), 0) << first->stderrText();
+}
+
 TEST_F(ProgramTest, AScheduledStartRunsOnlyTheFirstTime)
 {
     // The very first start: the window, until the session ends it.
@@ -580,7 +654,8 @@ TEST_F(ProgramTest, ASilentServiceHoldsNoCloseBack)
 
 // The closes of the program while it sends, one case each: the service or
 // the names gone silent, the history held by another program, a box open
-// when the display goes.
+// when the display goes; and while it receives onto a drive that stops
+// answering.
 class ProgramCloseTest;
 
 struct CloseCase
@@ -594,11 +669,17 @@ struct CloseCase
         SilentNames,
         // On an X display of the test's own.
         OnADisplay,
+        // A receive into a folder on the test's FAT drive, in place of the
+        // send; what goes quiet is the drive, with the receive's next write
+        // waiting on it where no cancel reaches. The kernel ends the program
+        // only once the drive answers: the close is over when the program
+        // says it ends, and a start in the meantime runs in its place.
+        OnAStalledDrive,
     };
 
     const char* name;
     Setting setting;
-    // What goes quiet once the send is under way.
+    // What goes quiet once the transfer is under way.
     Step quiet;
     Step close;
     int exitCode;
@@ -671,6 +752,7 @@ public:
 
     std::unique_ptr<SqliteLock> historyLock;
     std::unique_ptr<ParceloraTest::XDisplay> display;
+    std::unique_ptr<ParceloraTest::FatDrive> drive;
 };
 
 const CloseCase::Step serviceSilent = [](ProgramCloseTest& test, ChildProcess&) {
@@ -681,6 +763,9 @@ const CloseCase::Step sessionEnds = [](ProgramCloseTest&, ChildProcess& child) {
 };
 const CloseCase::Step windowClosedAndAgreed = [](ProgramCloseTest&, ChildProcess& child) {
     child.writeStdin("close MainWidget\npress CustomPopUpWidget/Yes\n");
+};
+const CloseCase::Step driveStalls = [](ProgramCloseTest& test, ChildProcess&) {
+    test.drive->stall();
 };
 
 const CloseCase closeCases[] = {
@@ -752,6 +837,10 @@ const CloseCase closeCases[] = {
      windowClosedAndAgreed, 0, true, true},
     {"the display lost with a room's dialog open", CloseCase::OnADisplay, serviceSilent,
      [](ProgramCloseTest& test, ChildProcess&) { test.display.reset(); }, 1, true, true},
+    {"the session's end with the receive stuck in a drive", CloseCase::OnAStalledDrive, driveStalls,
+     sessionEnds, 0, true},
+    {"the window's close, agreed, with the receive stuck in a drive", CloseCase::OnAStalledDrive,
+     driveStalls, windowClosedAndAgreed, 0, true},
 };
 
 TEST_P(ProgramCloseTest, EveryCloseDuringATransferEndsWithinSecondsAndKeepsItsHistory)
@@ -776,8 +865,29 @@ TEST_P(ProgramCloseTest, EveryCloseDuringATransferEndsWithinSecondsAndKeepsItsHi
     if (c.resendAsked)
         writeResendableEntry();
     std::unique_ptr<ChildProcess> child;
-    const auto receiver = sendingUnderWay(child);
-    ASSERT_TRUE(receiver);
+    std::unique_ptr<ChildProcess> peer;
+    // A stalled drive answers again before the programs go, whatever happens
+    // here: the kernel holds a program with a file open on it until then.
+    struct DriveResumer
+    {
+        ProgramCloseTest& test;
+        ~DriveResumer()
+        {
+            if (test.drive)
+                test.drive->resume();
+        }
+    } resumer{*this};
+    if (c.setting == CloseCase::OnAStalledDrive) {
+        drive = std::make_unique<ParceloraTest::FatDrive>(TestEnvironment::makeTempDir("drive"));
+        if (!drive->problem().empty())
+            GTEST_SKIP() << drive->problem();
+        // The close's own limits, as on a user's machine.
+        env["PARCELORA_TIME_DIVISOR"] = "1";
+        peer = receivingOntoTheDrive(child, *drive);
+    } else {
+        peer = sendingUnderWay(child);
+    }
+    ASSERT_TRUE(peer);
     c.quiet(*this, *child);
     ASSERT_FALSE(HasFatalFailure());
     if (c.resendAsked)
@@ -786,6 +896,29 @@ TEST_P(ProgramCloseTest, EveryCloseDuringATransferEndsWithinSecondsAndKeepsItsHi
 
     c.close(*this, *child);
     ASSERT_FALSE(HasFatalFailure());
+    if (drive) {
+        ASSERT_TRUE(waitUntil([&] { return logHas("ending with a task left behind"); },
+                              ParceloraTest::TestDelays::CloseBound))
+            << "the close waited for the drive\n"
+            << log();
+        // Its work ended (the window closed, the transfer recorded, the log
+        // written) within the close's ten seconds, by the program's own
+        // clock.
+        const std::string began = logHas("termination requested")
+                                      ? "termination requested"
+                                      : "automation press on CustomPopUpWidget/Yes";
+        const long long ended = logMsBetween(began, "ending with a task left behind");
+        EXPECT_GE(ended, 0) << log();
+        EXPECT_LT(ended, 10000) << log();
+        EXPECT_TRUE(logHas("it is left behind")) << log();
+        // A start while the drive still holds the ended program shows its
+        // window, and ends as usual.
+        ChildProcess next(program(), {}, env);
+        EXPECT_TRUE(waitUntil([&] { return logCount("main window shown") == 2; }))
+            << next.stderrText() << log();
+        EXPECT_EQ(stop(next), 0) << next.stderrText();
+        drive->resume();
+    }
     const auto code = child->waitForExit(ParceloraTest::TestDelays::CloseBound);
     ASSERT_TRUE(code.has_value()) << "the program waited for what held it\n" << log();
     EXPECT_EQ(*code, c.exitCode) << child->stderrText();
@@ -816,6 +949,8 @@ TEST_P(ProgramCloseTest, EveryCloseDuringATransferEndsWithinSecondsAndKeepsItsHi
         EXPECT_GE(closed, 0) << text;
         EXPECT_LT(closed, 9900) << text;
     }
+    if (drive)
+        return;
     // The device left nearby searches while the transfer stopped: the
     // service's time for each ran at once.
     const std::string text = log();
@@ -836,44 +971,13 @@ INSTANTIATE_TEST_SUITE_P(Closes, ProgramCloseTest, ::testing::ValuesIn(closeCase
 TEST_F(ProgramTest, ACloseWithAReceiveStuckInADriveThatStoppedAnsweringEndsInTime)
 {
     std::unique_ptr<ChildProcess> child;
-    std::unique_ptr<ChildProcess> sender;
     // Resumed before the programs go, whatever happens here.
     ParceloraTest::FatDrive drive(TestEnvironment::makeTempDir("drive"));
     if (!drive.problem().empty())
         GTEST_SKIP() << drive.problem();
-    inbox = drive.path() + "/inbox";
-    fs::create_directories(inbox);
-    writeConfig(settings(false));
-    env["PARCELORA_AUTOMATION"] = "stdin";
-    child = start({});
-
-    // More than the receive writes before the drive stops: most of the FAT
-    // image.
-    const std::string outbox = TestEnvironment::makeTempDir("outbox") + "/big.bin";
-    writeFile(outbox, "");
-    fs::resize_file(outbox, std::uintmax_t(48) << 20);
-    sender = std::make_unique<ChildProcess>(
-        TestEnvironment::binDir() + "/parcelora-cli",
-        std::vector<std::string>{"--api-url", service.apiUrl(), "--push-url", service.pushUrl(),
-                                 "--data-dir", TestEnvironment::makeTempDir("sender"), "send",
-                                 outbox},
-        ChildProcess::Env{
-            {"PARCELORA_HTTP_PORTS", std::to_string(TestEnvironment::freeLoopbackPort())}});
-    const auto keyLine =
-        sender->waitForLine([](const std::string& line) { return line.rfind("KEY ", 0) == 0; });
-    ASSERT_TRUE(keyLine) << sender->stderrText();
-    child->writeStdin("receive " + keyLine->substr(4) + "\n");
-    // The drive stops as soon as the receive has made its file there: its
-    // next write waits.
-    ASSERT_TRUE(waitUntil([&] {
-        std::error_code error;
-        for (fs::recursive_directory_iterator it(inbox, error), end; !error && it != end;
-             it.increment(error)) {
-            if (it->is_regular_file(error))
-                return true;
-        }
-        return false;
-    })) << log();
+    const auto sender = receivingOntoTheDrive(child, drive);
+    ASSERT_TRUE(sender);
+    // The receive's next write waits.
     drive.stall();
 
     child->signal(SIGTERM);

@@ -9,7 +9,8 @@ class QObject;
 // Opens a user's file or folder with the desktop's program once its drive
 // says it is there, and tells the user when it is not. The drive is asked
 // aside (see PathProbe): one that does not answer holds no window, and the
-// opening comes when it answers.
+// opening comes when it answers. While a path's look is under way, asking
+// for it again does nothing: the answer opens it once.
 class LocalPathOpener
 {
 public:

@@ -26,6 +26,7 @@
 
 std::unique_ptr<TaskManager> TaskManager::s_instance;
 std::atomic<bool> TaskManager::s_leftBehind{false};
+std::optional<std::chrono::steady_clock::time_point> TaskManager::s_closeBegan;
 
 namespace {
 
@@ -103,6 +104,7 @@ void TaskManager::deleteInstance()
     if (s_instance)
         s_instance->removeAll();
     s_instance.reset();
+    s_closeBegan.reset();
 }
 
 TaskManager::~TaskManager()
@@ -170,7 +172,7 @@ void TaskManager::removeAll()
     // Every task is told to stop before the first wait, so they end together.
     for (const std::unique_ptr<TaskBase>& task : m_tasks)
         task->cancel();
-    const auto deadline = std::chrono::steady_clock::now() + AppDelays::TaskStopLimit;
+    const auto deadline = stopDeadline();
     std::vector<TaskBase*> stuck;
     for (const std::unique_ptr<TaskBase>& task : m_tasks) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -204,6 +206,20 @@ void TaskManager::leaveBehind(TaskBase* task)
 bool TaskManager::leftTasksBehind()
 {
     return s_leftBehind.load();
+}
+
+void TaskManager::noteCloseBegan()
+{
+    if (!s_closeBegan)
+        s_closeBegan = std::chrono::steady_clock::now();
+}
+
+std::chrono::steady_clock::time_point TaskManager::stopDeadline()
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (!s_closeBegan)
+        return now + AppDelays::TaskStopLimit;
+    return std::max(*s_closeBegan + AppDelays::TaskStopLimit, now + AppDelays::TaskStopGrace);
 }
 
 QString TaskManager::uiLanguage()

@@ -3,8 +3,10 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class ParamBase;
@@ -26,7 +28,7 @@ public:
 
     static TaskManager* instance();
     // Cancels every task, waits for all of them to end, deletes them, then the
-    // manager.
+    // manager; the close's start is forgotten.
     static void deleteInstance();
     ~TaskManager();
 
@@ -38,8 +40,7 @@ public:
     // its own copy of the request.
     TaskBase* addTask(const ParamBase* request, QObject* receiver);
     // Cancels every task, then joins and deletes them, in list order. A task
-    // that has not ended within AppDelays::TaskStopLimit of the cancel is
-    // left behind, as by leaveBehind.
+    // that has not ended by stopDeadline is left behind, as by leaveBehind.
     void removeAll();
     // Gives up a task whose thread is stuck where no cancel reaches it (in a
     // file system that stopped answering): it is never joined nor freed,
@@ -48,6 +49,13 @@ public:
     void leaveBehind(TaskBase* task);
     // Whether any task was left behind in this process.
     static bool leftTasksBehind();
+    // The program's close began now; a later call keeps the first moment.
+    static void noteCloseBegan();
+    // Until when a wait for tasks told to stop now lasts: until
+    // AppDelays::TaskStopLimit after the close's start, and at least
+    // AppDelays::TaskStopGrace from now (for a task stopped late in the
+    // close); without a close, TaskStopLimit from now.
+    static std::chrono::steady_clock::time_point stopDeadline();
     // Tells every task of the manager, if there is one, to stop, and waits
     // for none of them: requests still retrying end at once.
     static void cancelAll();
@@ -68,4 +76,5 @@ private:
 
     static std::unique_ptr<TaskManager> s_instance;
     static std::atomic<bool> s_leftBehind;
+    static std::optional<std::chrono::steady_clock::time_point> s_closeBegan;
 };

@@ -17,6 +17,11 @@ void FileCollector::deleteInstance()
     s_instance.reset();
 }
 
+std::shared_ptr<const FileCollector> FileCollector::aside()
+{
+    return std::shared_ptr<const FileCollector>(new FileCollector);
+}
+
 TransFileStateList FileCollector::collectPaths(const QStringList& paths) const
 {
     TransFileStateList files;
@@ -70,9 +75,9 @@ QList<TransFileState> FileCollector::collectFolder(const QFileInfo& folder) cons
             return states;
     }
     const QString id = provisionalId();
-    // A folder of many thousand files is gathered on the GUI thread while the
-    // user waits for the key: each file is looked at once, through what the
-    // iterator already knows of it, and without a name filter to match.
+    // A folder of many thousand files is gathered while the user waits for
+    // the key: each file is looked at once, through what the iterator
+    // already knows of it, and without a name filter to match.
     QDirIterator it(base, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();

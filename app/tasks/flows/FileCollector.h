@@ -18,6 +18,10 @@ class FileCollector
 public:
     static FileCollector* instance();
     static void deleteInstance();
+    // A collector of its own for a walk run aside (see PathProbe), which may
+    // outlive the instance: a drive that stopped answering holds its thread
+    // until the program ends.
+    static std::shared_ptr<const FileCollector> aside();
 
     TransFileStateList collectPaths(const QStringList& paths) const;
     TransFileStateList collectFileInfos(const QList<QFileInfo>& entries) const;

@@ -3,11 +3,14 @@
 #include "CustomPopUpWidget.h"
 #include "FileCollector.h"
 #include "ParamUpload.h"
+#include "PathProbe.h"
 #include "PeerDevDao.h"
 #include "SendInvoker.h"
 #include "Sender.h"
 
 #include <QFileInfo>
+
+#include <optional>
 
 std::unique_ptr<SendFileAdder> SendFileAdder::s_instance;
 SendFileAdder::KeySendOpener SendFileAdder::s_keySendOpener;
@@ -35,6 +38,32 @@ void SendFileAdder::showMessage(const QString& text)
     dialog.exec();
 }
 
+namespace {
+
+// What the drive said of the paths to send: the first that is neither a file
+// nor a folder, or else the files to send.
+struct Listing
+{
+    std::optional<QString> notFileOrDir;
+    TransFileStateList files;
+};
+
+Listing list(const QStringList& paths, const FileCollector& collector)
+{
+    Listing listing;
+    for (const QString& path : paths) {
+        const QFileInfo info(path);
+        if (!info.isDir() && !info.isFile()) {
+            listing.notFileOrDir = path;
+            return listing;
+        }
+    }
+    listing.files = collector.collectPaths(paths);
+    return listing;
+}
+
+} // namespace
+
 void SendFileAdder::addFiles(const QString& devId, const QString& fileList)
 {
     int mode = ParamUpload::ByKey;
@@ -45,13 +74,17 @@ void SendFileAdder::addFiles(const QString& devId, const QString& fileList)
             return;
         }
     }
-    if (!checkPaths(splitFileList(fileList)))
-        return;
-    const TransFileStateList files =
-        FileCollector::instance()->collectPaths(splitFileList(fileList));
-    if (!checkLimit(files, mode))
-        return;
-    startSend(files, mode, devId);
+    const QStringList paths = splitFileList(fileList);
+    PathProbe::askFor<Listing>(
+        [paths, collector = FileCollector::aside()] { return list(paths, *collector); }, this,
+        [this, devId, mode](Listing listing) {
+            if (listing.notFileOrDir) {
+                showMessage(tr("%1 is not a file or directory type").arg(*listing.notFileOrDir));
+                return;
+            }
+            if (checkLimit(listing.files, mode))
+                startSend(listing.files, mode, devId);
+        });
 }
 
 QStringList SendFileAdder::splitFileList(const QString& fileList) const
@@ -60,24 +93,6 @@ QStringList SendFileAdder::splitFileList(const QString& fileList) const
     for (const QString& part : fileList.split(QLatin1Char('|')))
         parts.append(part.trimmed());
     return parts;
-}
-
-bool SendFileAdder::isFileOrDir(const QString& path) const
-{
-    const QFileInfo info(path);
-    if (info.isDir() || info.isFile())
-        return true;
-    showMessage(tr("%1 is not a file or directory type").arg(path));
-    return false;
-}
-
-bool SendFileAdder::checkPaths(const QStringList& paths) const
-{
-    for (const QString& path : paths) {
-        if (!isFileOrDir(path))
-            return false;
-    }
-    return true;
 }
 
 bool SendFileAdder::checkLimit(const TransFileStateList& files, int mode) const

@@ -28,12 +28,12 @@ public:
     static void setKeySendOpener(KeySendOpener opener);
 
     // devId "*" sends by key; any other id pushes to that known device.
-    // fileList holds the paths joined by "|".
+    // fileList holds the paths joined by "|". The paths are looked at aside
+    // (see PathProbe): a drive that does not answer holds no window, and the
+    // send begins once it answers, while this object exists.
     void addFiles(const QString& devId, const QString& fileList);
 
     QStringList splitFileList(const QString& fileList) const;
-    bool isFileOrDir(const QString& path) const;
-    bool checkPaths(const QStringList& paths) const;
     bool checkLimit(const TransFileStateList& files, int mode) const;
     void startSend(const TransFileStateList& files, int mode, const QString& devId);
 

@@ -80,6 +80,9 @@ void SafeAppCloser::setClosing()
     if (m_closing)
         return;
     m_closing = true;
+    // Every wait of the close counts from here, so that they do not add up.
+    m_closeBegan.start();
+    TaskManager::noteCloseBegan();
     emit closingBegins();
 }
 
@@ -91,7 +94,6 @@ void SafeAppCloser::stopAllAndClose()
         return;
     }
     stopAllTransfers();
-    m_waiting.start();
     scheduleCheck();
 }
 
@@ -113,8 +115,8 @@ void SafeAppCloser::scheduleCheck()
 void SafeAppCloser::waitAllStopAndClose()
 {
     if (isTransferring()) {
-        if (!m_waiting.isValid() ||
-            m_waiting.elapsed() < AppDelays::scaledMsecs(AppDelays::SafeCloseLimit)) {
+        if (!m_closeBegan.isValid() ||
+            !m_closeBegan.hasExpired(AppDelays::SafeCloseLimit.count())) {
             scheduleCheck();
             return;
         }
@@ -136,7 +138,7 @@ void SafeAppCloser::stopAllNow()
     // transfer servers run side by side. A transfer stopped before is told
     // again, which cuts its farewell short.
     stopAllTransfers();
-    const auto deadline = std::chrono::steady_clock::now() + AppDelays::TaskStopLimit;
+    const auto deadline = TaskManager::stopDeadline();
     for (const QPointer<TransferFlow>& flow : flows) {
         if (!flow || !flow->task())
             continue;

@@ -75,7 +75,7 @@ private:
 
     bool m_closing = false;
     bool m_windowCloseWaits = false;
-    QElapsedTimer m_waiting;
+    QElapsedTimer m_closeBegan;
 
     static std::unique_ptr<SafeAppCloser> s_instance;
 };

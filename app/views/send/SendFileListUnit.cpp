@@ -6,6 +6,7 @@
 #include "FileChooser.h"
 #include "FileCollector.h"
 #include "GlobalConfig.h"
+#include "PathProbe.h"
 #include "SendEmptyListView.h"
 #include "SendFileItem.h"
 #include "SendFileList.h"
@@ -108,9 +109,17 @@ QList<QFileInfo> SendFileListUnit::entries() const
     return infos;
 }
 
-TransFileStateList SendFileListUnit::collectFiles() const
+void SendFileListUnit::collectFiles(QObject* context,
+                                    std::function<void(const TransFileStateList&)> done) const
 {
-    return FileCollector::instance()->collectFileInfos(entries());
+    // Walked from the paths: the rows' entries fill their caches on this
+    // thread.
+    QStringList paths;
+    for (const QFileInfo& entry : entries())
+        paths.append(entry.absoluteFilePath());
+    PathProbe::askFor<TransFileStateList>(
+        [paths, collector = FileCollector::aside()] { return collector->collectPaths(paths); },
+        context, [done = std::move(done)](const TransFileStateList& files) { done(files); });
 }
 
 void SendFileListUnit::addPaths(const QStringList& paths)
@@ -120,22 +129,39 @@ void SendFileListUnit::addPaths(const QStringList& paths)
 
 void SendFileListUnit::addLoop(const QStringList& paths)
 {
-    // The loop lets the event loop run: the dialog, and this unit with it,
-    // may be gone when it comes back.
-    QPointer<SendFileListUnit> self(this);
     ++m_busy;
     emit changeItemCount();
     showList(true);
+    // Each entry is read whole aside, and carries what its drive said in its
+    // cache: the rows and the summary read types and sizes from there.
+    PathProbe::askFor<QList<LookedAt>>(
+        [paths] {
+            QList<LookedAt> looked;
+            for (const QString& path : paths) {
+                const QFileInfo info(path);
+                looked.append({info, !path.isEmpty() && (info.isDir() || info.isFile())});
+            }
+            return looked;
+        },
+        this, [this](const QList<LookedAt>& looked) { addLooked(looked); });
+}
+
+void SendFileListUnit::addLooked(const QList<LookedAt>& looked)
+{
+    // The loop lets the event loop run: the dialog, and this unit with it,
+    // may be gone when it comes back.
+    QPointer<SendFileListUnit> self(this);
     int accepted = 0;
-    for (const QString& path : paths) {
+    for (const LookedAt& entry : looked) {
         if (m_stopRequested)
             break;
-        if (!isFileOrDir(path)) {
+        if (!entry.fileOrDir) {
+            tellNotFileOrDir(entry.info.filePath());
             if (!self)
                 return;
             continue;
         }
-        addEntry(QFileInfo(path));
+        addEntry(entry.info);
         if (++accepted % kRefreshEvery == 0) {
             refreshView();
             QCoreApplication::processEvents();
@@ -148,15 +174,11 @@ void SendFileListUnit::addLoop(const QStringList& paths)
     emit changeItemCount();
 }
 
-bool SendFileListUnit::isFileOrDir(const QString& path)
+void SendFileListUnit::tellNotFileOrDir(const QString& path)
 {
-    const QFileInfo info(path);
-    if (!path.isEmpty() && (info.isDir() || info.isFile()))
-        return true;
     CustomPopUpWidget message(tr("%1 is not a file or directory type").arg(path),
                               CustomPopUpWidget::Notice);
     message.exec();
-    return false;
 }
 
 void SendFileListUnit::addEntry(const QFileInfo& info)
@@ -170,7 +192,9 @@ void SendFileListUnit::addEntry(const QFileInfo& info)
 QStringList SendFileListUnit::choose(int kind)
 {
     QString start = GlobalConfig::instance()->getSelectFilePath();
-    if (!QDir(start).exists())
+    // A remembered folder whose drive does not answer at once would hold the
+    // chooser as well: it opens at home then.
+    if (!PathProbe::answerNow([start] { return QDir(start).exists(); }).value_or(false))
         start = QDir::homePath();
     QPointer<SendFileListUnit> self(this);
     const FileChooser::Answer answer =
@@ -194,18 +218,9 @@ void SendFileListUnit::addFolderPushed()
 {
     if (!m_list)
         return;
-    QPointer<SendFileListUnit> self(this);
     const QStringList paths = choose(FileChooser::Folder);
-    if (!self || paths.isEmpty())
-        return;
-    const QString path = paths.first();
-    if (isFileOrDir(path)) {
-        if (!self)
-            return;
-        addEntry(QFileInfo(path));
-    }
-    refreshView();
-    emit changeItemCount();
+    if (!paths.isEmpty())
+        addLoop({paths.first()});
 }
 
 void SendFileListUnit::resetPushed()

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
+
 class CustomButton;
 class SendEmptyListView;
 class SendFileList;
@@ -24,9 +26,13 @@ public:
     explicit SendFileListUnit(QWidget* parent);
     ~SendFileListUnit() override;
 
+    // The paths are looked at aside (see PathProbe): a drive that does not
+    // answer holds no window, and the unit is busy until it answers.
     void addPaths(const QStringList& paths);
-    // The listed files, and the files inside the listed folders, for a send.
-    TransFileStateList collectFiles() const;
+    // The listed files, and the files inside the listed folders, for a send:
+    // walked aside, and handed to done on context's thread, while context
+    // exists.
+    void collectFiles(QObject* context, std::function<void(const TransFileStateList&)> done) const;
     // The listed entries in row order.
     QList<QFileInfo> entries() const;
 
@@ -55,8 +61,18 @@ protected:
 
 private:
     CustomButton* makeTextButton(const QString& text, const char* slot);
+    // What the drive said of a path to add.
+    struct LookedAt
+    {
+        QFileInfo info;
+        bool fileOrDir = false;
+    };
+
     void addLoop(const QStringList& paths);
-    bool isFileOrDir(const QString& path);
+    // A row for each entry that is a file or a folder; the user is told of
+    // the others.
+    void addLooked(const QList<LookedAt>& looked);
+    static void tellNotFileOrDir(const QString& path);
     void addEntry(const QFileInfo& info);
     // The chooser's selection, empty when cancelled; remembers its folder.
     QStringList choose(int kind);

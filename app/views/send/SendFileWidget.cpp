@@ -247,8 +247,18 @@ void SendFileWidget::textChanged()
 
 void SendFileWidget::sendPushed()
 {
+    // The listed folders are walked aside; nothing else is asked of the
+    // dialog meanwhile.
+    setInputEnabled(false);
+    m_listUnit->collectFiles(this, [this](const TransFileStateList& files) {
+        setInputEnabled(true);
+        send(files);
+    });
+}
+
+void SendFileWidget::send(const TransFileStateList& files)
+{
     QPointer<SendFileWidget> self(this);
-    const TransFileStateList files = m_listUnit->collectFiles();
     if (!SendFileAdder::instance()->checkLimit(files, m_mode) || !self)
         return;
     if (m_mode == SendByKey) {

@@ -68,6 +68,7 @@ private:
     QWidget* buildHeader();
     void setCommentVisible(bool visible);
     void setInputEnabled(bool enabled);
+    void send(const TransFileStateList& files);
 
     QString m_devId;
     int m_mode;

@@ -1,4 +1,5 @@
 #include "SendFileListUnit.h"
+#include "FatDrive.h"
 #include "GlobalConfig.h"
 #include "QtWaits.h"
 #include "SendEmptyListView.h"
@@ -6,6 +7,7 @@
 #include "SendFileList.h"
 #include "SendTestSupport.h"
 #include "SendTotalFile.h"
+#include "TestDelays.h"
 #include "TestEnvironment.h"
 #include "WidgetTestSupport.h"
 
@@ -19,6 +21,11 @@
 #include <QTimer>
 #include <QTranslator>
 #include <QUrl>
+
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 using SendTest::names;
 
@@ -68,6 +75,14 @@ protected:
         QDropEvent event(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(unit.get(), &event);
     }
+    // The files a send of the list would take, once walked.
+    TransFileStateList collected()
+    {
+        std::optional<TransFileStateList> files;
+        unit->collectFiles(unit.get(), [&](const TransFileStateList& walked) { files = walked; });
+        EXPECT_TRUE(ParceloraTest::qWaitFor([&] { return files.has_value(); }));
+        return files.value_or(TransFileStateList());
+    }
     bool showsList() const
     {
         return unit->list()->isVisible() && unit->total()->isVisible() &&
@@ -102,7 +117,7 @@ TEST_F(ListUnitCase, DroppedFilesAreListedOnceWithTheirSummary)
     EXPECT_GE(changed.count(), 2);
     EXPECT_TRUE(messages.recorder().messages.isEmpty());
 
-    const TransFileStateList files = unit->collectFiles();
+    const TransFileStateList files = collected();
     ASSERT_EQ(files.count(), 25);
     EXPECT_EQ(files.at(0).fileName(), "f00.txt");
     EXPECT_EQ(files.at(0).filePath(), QFileInfo(paths.first()).absoluteFilePath());
@@ -114,7 +129,7 @@ TEST_F(ListUnitCase, RefusedPathsAreNamedAndTheRestStillAdded)
     const QString missing = folder + "/gone.txt";
     drop({file("a.txt", 10), missing, "http://127.0.0.1/x.txt", file("b.txt", 20)});
 
-    EXPECT_EQ(names(unit->collectFiles()), QStringList({"a.txt", "b.txt"}));
+    EXPECT_EQ(names(collected()), QStringList({"a.txt", "b.txt"}));
     ASSERT_EQ(messages.recorder().messages.size(), 2);
     EXPECT_EQ(messages.recorder().messages[0].text, missing + " is not a file or directory type");
     // A link that is no local file has no path to show.
@@ -137,10 +152,10 @@ TEST_F(ListUnitCase, FoldersCountWithoutSizeAndAreWalkedWhenCollected)
     unit->addPaths({loose});
     EXPECT_EQ(unit->total()->text(), "2 Folders | 1 File | 2.00 KB");
 
-    QStringList collected = names(unit->collectFiles());
-    EXPECT_EQ(collected.takeLast(), "z.txt");
-    collected.sort();
-    EXPECT_EQ(collected, QStringList({"Photos/2016/x.jpg", "Photos/y.jpg"}));
+    QStringList walked = names(collected());
+    EXPECT_EQ(walked.takeLast(), "z.txt");
+    walked.sort();
+    EXPECT_EQ(walked, QStringList({"Photos/2016/x.jpg", "Photos/y.jpg"}));
 }
 
 TEST_F(ListUnitCase, OneFolderOrFileIsCountedInTheSingularInEveryLanguage)
@@ -268,6 +283,87 @@ TEST_F(ListUnitCase, StopEndsALongAddAtItsNextPath)
     unit->addPaths(paths);
     EXPECT_EQ(unit->count(), 10);
     EXPECT_FALSE(unit->isBusy());
+}
+
+// The drive stopped while the window asks something of it; resumed from
+// aside once the window's calls came back, or after a stall far longer than
+// any wait of the window, whichever comes first.
+class DriveStall
+{
+public:
+    explicit DriveStall(ParceloraTest::FatDrive& drive) : m_drive(drive)
+    {
+        m_drive.stall();
+        m_resumer = std::thread([this] {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_cond.wait_for(lock, ParceloraTest::TestDelays::Deadline, [this] { return m_over; });
+            m_drive.resume();
+            m_resumed = true;
+        });
+    }
+    ~DriveStall() { end(); }
+
+    // Resumes the drive; whether the window's calls came back before the
+    // stall ran out.
+    bool end()
+    {
+        bool inTime = false;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            inTime = !m_resumed;
+            m_over = true;
+        }
+        m_cond.notify_all();
+        if (m_resumer.joinable())
+            m_resumer.join();
+        return inTime;
+    }
+
+private:
+    ParceloraTest::FatDrive& m_drive;
+    std::mutex m_mutex;
+    std::condition_variable m_cond;
+    bool m_over = false;
+    bool m_resumed = false;
+    std::thread m_resumer;
+};
+
+// Files and folders on a drive that stops answering: the window's thread
+// goes on meanwhile, whether they are added, walked for the send, or where
+// the chooser opens; what they are comes once the drive answers.
+TEST_F(ListUnitCase, ADriveThatStopsAnsweringHoldsNoWindow)
+{
+    auto& chooser = choosers.chooser();
+    ParceloraTest::FatDrive drive(ParceloraTest::TestEnvironment::makeTempDir("drive"));
+    if (!drive.problem().empty())
+        GTEST_SKIP() << drive.problem();
+    const QString outbox = QString::fromStdString(drive.path()) + "/outbox";
+    QDir().mkpath(outbox);
+    WidgetTest::writeBytes(outbox + "/a.txt", QByteArray(10, 'x'));
+    GlobalConfig::instance()->setSelectFilePath(outbox);
+
+    auto stall = std::make_unique<DriveStall>(drive);
+    unit->addPaths({outbox + "/a.txt", outbox});
+    const bool busy = unit->isBusy();
+    const int rows = unit->count();
+    // The remembered folder does not answer: the chooser opens at home.
+    unit->addFilesPushed();
+    EXPECT_TRUE(stall->end()) << "the window waited for the drive";
+    EXPECT_TRUE(busy);
+    EXPECT_EQ(rows, 0);
+    ASSERT_EQ(chooser.asked.size(), 1);
+    EXPECT_EQ(chooser.asked[0].startFolder, QDir::homePath());
+    ASSERT_TRUE(ParceloraTest::qWaitFor([&] { return !unit->isBusy(); }));
+    EXPECT_EQ(unit->count(), 2);
+    EXPECT_EQ(unit->total()->text(), "1 Folder | 1 File | 10 bytes");
+    EXPECT_TRUE(messages.recorder().messages.isEmpty());
+
+    stall = std::make_unique<DriveStall>(drive);
+    std::optional<TransFileStateList> files;
+    unit->collectFiles(unit.get(), [&](const TransFileStateList& walked) { files = walked; });
+    EXPECT_TRUE(stall->end()) << "the window waited for the drive";
+    ASSERT_TRUE(ParceloraTest::qWaitFor([&] { return files.has_value(); }));
+    EXPECT_EQ(names(*files), QStringList({"a.txt", "outbox/a.txt"}));
 }
 
 TEST_F(ListUnitCase, TheDropAreaDrawsItsDashedFrame)
