@@ -130,13 +130,16 @@ bool PeerDevDao::updateDevice(const PeerDevInfo& info)
 
 int PeerDevDao::insertDevice(const PeerDevInfo& info, int type)
 {
+    // A row already there is kept as it is, also one that an insert handed to
+    // the writer earlier made meanwhile.
     return db()->insert(
         QStringLiteral("INSERT INTO %1 (DEVID, DEVNAME, PROFILE, OSTYPE, HASPUSHID, "
                        "HIDDEN, CREATETIME, TYPE, THUMB) "
-                       "VALUES(?, ?, ?, ?, ?, 0, ?, ?, ?)")
+                       "SELECT ?, ?, ?, ?, ?, 0, ?, ?, ? WHERE NOT EXISTS "
+                       "(SELECT 1 FROM %1 WHERE DEVID=?)")
             .arg(db()->peerDevTable()),
         {info.devId(), info.devName(), info.profile(), info.osType(), info.hasPushId() ? 1 : 0,
-         seconds(HistoryClock::now()), type, info.thumb()});
+         seconds(HistoryClock::now()), type, info.thumb(), info.devId()});
 }
 
 void PeerDevDao::setHidden(const QString& devId, bool hidden)

@@ -1,11 +1,17 @@
 #include "HistoryDbTest.h"
 
+#include "AppDelays.h"
 #include "GlobalConfig.h"
 #include "HistoryDao.h"
+#include "HistoryDatabase.h"
+#include "HistoryWriteHelper.h"
 #include "NotificationDao.h"
 #include "PeerDevDao.h"
+#include "SqliteLock.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -158,6 +164,33 @@ TEST_F(HistoryDbTest, DeviceTableIsSeededOnceFromHistoryAndNotifications)
     addEntry(entry);
     dao();
     EXPECT_EQ(rowCount("PEERDEVTABLENAME"), 3);
+}
+
+TEST_F(HistoryDbTest, ADeviceFirstMetWhileAnotherProgramHoldsTheFileIsListedAfterARestart)
+{
+    struct ShortDelays
+    {
+        ShortDelays() { AppDelays::setDivisor(40); }
+        ~ShortDelays() { AppDelays::setDivisor(1); }
+    } shortDelays;
+    GlobalConfig::instance()->init();
+    dao();
+    auto lock = std::make_unique<ParceloraTest::SqliteLock>(dbPath().toStdString(),
+                                                            ParceloraTest::SqliteLock::Write);
+    ASSERT_TRUE(lock->isHeld()) << lock->errorText();
+    dao()->ensureDevice("met-now", PeerDevDao::Ordinary, false);
+    dao()->setLastComment("met-now", "hello");
+    lock.reset();
+    HistoryWriteHelper::instance()->finishPendingWrites();
+
+    // The next start.
+    HistoryWriteHelper::deleteInstance();
+    PeerDevDao::deleteInstance();
+    HistoryDatabase::deleteInstance();
+    HistoryDatabase::instance()->init(dbPath());
+    const QStringList listed = dao()->recentDevices();
+    EXPECT_TRUE(listed.contains("met-now")) << listed.join(' ').toStdString();
+    EXPECT_EQ(dao()->lastComment("met-now"), "hello");
 }
 
 TEST_F(HistoryDbTest, PeersAreOrderedByTheirNewestEntry)
