@@ -65,6 +65,14 @@ bool HistoryWriteHelper::hasPendingStatements() const
     return m_writer && m_writer->hasPendingStatements();
 }
 
+void HistoryWriteHelper::afterPendingStatements(QObject* receiver, std::function<void()> done)
+{
+    if (hasPendingStatements())
+        writer().whenDone(receiver, std::move(done));
+    else
+        done();
+}
+
 bool HistoryWriteHelper::hasPendingWrites() const
 {
     return m_writer && m_writer->isPending();

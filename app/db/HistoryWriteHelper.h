@@ -40,6 +40,10 @@ public:
                              std::function<void(int id)> stored);
     // Whether such a change is not yet written or given up.
     bool hasPendingStatements() const;
+    // done() follows once every such change handed over so far is written or
+    // given up, from the event loop while receiver lives; at once when none
+    // waits.
+    void afterPendingStatements(QObject* receiver, std::function<void()> done);
     // Entries handed to writeLater whose outcome is not yet told.
     bool hasPendingWrites() const;
     // Stores every pending entry and tells its outcome before returning.

@@ -105,6 +105,16 @@ void HistoryWriter::writeStatement(const QString& sql, const QVariantList& value
     push(std::move(job));
 }
 
+void HistoryWriter::whenDone(QObject* receiver, std::function<void()> done)
+{
+    Job job;
+    job.marker = true;
+    job.bound = true;
+    job.receiver = receiver;
+    job.written = [done = std::move(done)](int) { done(); };
+    push(std::move(job));
+}
+
 void HistoryWriter::push(Job job)
 {
     {
@@ -183,6 +193,8 @@ void HistoryWriter::run()
 
 int HistoryWriter::store(Job& job)
 {
+    if (job.marker)
+        return 0;
     bool said = false;
     for (;;) {
         QString failure;

@@ -50,6 +50,9 @@ public:
     // a receiver it is told in any case.
     void writeStatement(const QString& sql, const QVariantList& values, const QString& filePath,
                         QObject* receiver, Written written);
+    // done() follows, as written above, once everything handed over before
+    // is dealt with.
+    void whenDone(QObject* receiver, std::function<void()> done);
     // Whether an entry is still being stored or its outcome not yet told.
     bool isPending() const;
     // Whether a statement handed over is not yet run (or given up).
@@ -66,7 +69,9 @@ public:
 private:
     struct Job
     {
-        // A statement when sql is set, else an entry.
+        // A statement when sql is set, else an entry, or only a place in the
+        // order.
+        bool marker = false;
         HistoryInfo info;
         QString sql;
         QVariantList values;

@@ -5,6 +5,7 @@
 #include "HistoryClock.h"
 #include "HistoryDao.h"
 #include "HistoryInfo.h"
+#include "HistoryWriteHelper.h"
 #include "LogStream.h"
 #include "NotificationDao.h"
 #include "ParamQueryKey.h"
@@ -175,7 +176,10 @@ void RecptKeyListener::recvSigRecptKeyInfo(const RecptKeyInfo& keyInfo)
     PeerDevDao* devices = PeerDevDao::instance();
     devices->ensureDevice(peer, 0, false);
     devices->setLastComment(peer, keyInfo.comment());
-    SlaveStateProvider::instance()->updateState(peer);
+    // The device's state is read from the history: once what the key changed
+    // there is written, when it met the file locked.
+    HistoryWriteHelper::instance()->afterPendingStatements(
+        this, [peer] { SlaveStateProvider::instance()->updateState(peer); });
 }
 
 void RecptKeyListener::showNotification(const RecptKeyInfo& keyInfo)

@@ -184,6 +184,8 @@ TEST_F(RecptKeyListenerTest, AKeyPushedWhileAnotherProgramHoldsTheHistoryIsShown
 
     lock.reset();
     ASSERT_TRUE(QTest::qWaitFor([&] { return added.size() == 1; }, Deadline));
+    // The device's state is told again once the device's changes are written.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return states.contains("peer-pc"); }, Deadline));
     const int id = added.first().section(' ', 1).toInt();
     EXPECT_EQ(added.first(), "peer-pc " + QString::number(id));
     const NotificationInfo row = NotificationDao::instance()->byId(id);
