@@ -359,11 +359,13 @@ int HistoryDatabase::insert(const QString& sql, const QVariantList& values, QObj
 
 int HistoryDatabase::write(const QString& sql, const QVariantList& values)
 {
+    m_ran = false;
     if (!isUsable())
         return -1;
     QSqlQuery query(m_db);
     if (!run(query, sql, values))
         return -1;
+    m_ran = true;
     if (!sql.startsWith(QLatin1String("INSERT"), Qt::CaseInsensitive))
         return 0;
     // An insert that made no row (its condition held it back) keeps the ID

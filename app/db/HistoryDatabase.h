@@ -90,8 +90,10 @@ public:
     // Whether the last change was handed to the writer.
     bool wasDeferred() const { return m_deferred; }
     // Runs one change as it is, with no handing over: the new row's ID for an
-    // insert, 0 for another statement, -1 when it failed.
+    // insert, 0 for another statement, -1 when it failed or inserted no row.
     int write(const QString& sql, const QVariantList& values);
+    // Whether the last change ran, whether or not it made a row.
+    bool lastChangeRan() const { return m_ran; }
     // One statement for many rows: prepared once, run once per row with that
     // row's values. False when a run failed; the rows before it are stored.
     bool insertRows(const QString& head, const QList<QVariantList>& rows);
@@ -152,6 +154,7 @@ private:
     QSqlDatabase m_db;
     bool m_locked = false;
     bool m_deferred = false;
+    bool m_ran = false;
     // The window's connection hands what meets a lock to the writer.
     bool m_defersLockedWrites = false;
     bool m_inTransaction = false;

@@ -243,6 +243,9 @@ int HistoryWriter::tryStore(Job& job, QString& failure)
     int id = -1;
     if (!job.sql.isEmpty()) {
         id = m_database->write(job.sql, job.values);
+        // An insert held back by its condition (the row was there) is done.
+        if (id == -1 && m_database->lastChangeRan())
+            id = 0;
     } else {
         HistoryDao dao(m_database.get());
         while (dao.writeNextStep(job.info, job.steps) && !job.steps.done) {
