@@ -389,8 +389,14 @@ int HistoryDatabase::change(const QString& sql, const QVariantList& values, QObj
     // A change may not overtake one that waits: it goes after it.
     if (!writer || !writer->hasPendingStatements()) {
         const int id = write(sql, values);
-        if (id != -1 || !m_locked || !writer)
+        if (id != -1 || !m_locked || !writer) {
+            // A file that refuses the window's change (read-only, full) keeps
+            // it from being lost without a word.
+            if (id == -1 && !m_ran && m_defersLockedWrites)
+                LogStream(2) << QStringLiteral("history change not written (%1): %2")
+                                    .arg(m_lastFailure, sql);
             return id;
+        }
     }
     m_deferred = true;
     writer->writeStatementLater(filePath(), sql, values, receiver, std::move(stored));
@@ -481,6 +487,7 @@ bool HistoryDatabase::noted(bool ok, const QSqlError& error)
     // SQLITE_BUSY, and SQLITE_LOCKED for a lock within the process.
     const QString code = error.nativeErrorCode();
     m_locked = !ok && (code == QLatin1String("5") || code == QLatin1String("6"));
+    m_lastFailure = ok ? QString() : error.text();
     if (m_locked) {
         ++m_lockMisses;
         m_noWaitUntil = Clock::now() + AppDelays::scaled(AppDelays::HistoryReadRetry);

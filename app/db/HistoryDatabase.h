@@ -155,6 +155,7 @@ private:
     bool m_locked = false;
     bool m_deferred = false;
     bool m_ran = false;
+    QString m_lastFailure;
     // The window's connection hands what meets a lock to the writer.
     bool m_defersLockedWrites = false;
     bool m_inTransaction = false;
