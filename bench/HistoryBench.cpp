@@ -6,6 +6,7 @@
 // what each index buys.
 //
 // usage: parcelora-history-bench [WORK_DIR]
+#include "AppDelays.h"
 #include "BenchSql.h"
 #include "BenchSupport.h"
 #include "HistoryClock.h"
@@ -34,6 +35,7 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -227,6 +229,46 @@ void printTitle(const QString& title)
     std::fflush(stdout);
 }
 
+// The entry of a transfer of 100,000 files, as one transaction and in the
+// writer's steps with its pauses: the time to store it, and the longest the
+// file's write lock is held for it.
+void measureLargeEntry(qint64& nextTime)
+{
+    constexpr int kLargeFiles = 100000;
+    TransFileStateList files;
+    for (int f = 0; f < kLargeFiles; ++f) {
+        const QString name = QStringLiteral("large-%1.jpg").arg(f);
+        files.append(
+            TransFileState(QString::number(f), QStringLiteral("/in/") + name, name, 1000, 1000, 5));
+    }
+    HistoryInfo info(2, 0, files, at(nextTime),
+                     Send24Info(QStringLiteral("765432"), QStringLiteral("https://l/765432"),
+                                at(nextTime + 86400), false));
+    info.setPeerDev(peerName(1));
+    HistoryDao* history = HistoryDao::instance();
+
+    const auto whole = Clock::now();
+    if (history->writeHistory(info) == -1)
+        throw std::runtime_error("large write failed");
+    std::printf("an entry of %d files in one transaction: %.0f ms (the lock held throughout)\n",
+                kLargeFiles, msSince(whole));
+
+    HistoryDao::EntrySteps steps;
+    double longest = 0;
+    const auto stepped = Clock::now();
+    while (!steps.done) {
+        const auto step = Clock::now();
+        if (!history->writeNextStep(info, steps))
+            throw std::runtime_error("large write step failed");
+        longest = std::max(longest, msSince(step));
+        if (!steps.done)
+            std::this_thread::sleep_for(AppDelays::HistoryWriteStepPause);
+    }
+    std::printf("the same in the writer's steps: %.0f ms, the lock held %.1f ms at most\n",
+                msSince(stepped), longest);
+    nextTime += 10;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -272,7 +314,13 @@ int main(int argc, char** argv)
         }
         const auto seedStart = Clock::now();
         PeerDevDao::instance();
-        std::printf("device table seeding (once per configuration): %.1f ms\n", msSince(seedStart));
+        std::printf("device table seeding (once per configuration) and the look for devices "
+                    "without a row: %.1f ms\n",
+                    msSince(seedStart));
+        const auto missingStart = Clock::now();
+        PeerDevDao::instance()->addMissingDevices();
+        std::printf("the look for devices without a row (every start): %.1f ms\n",
+                    msSince(missingStart));
 
         qint64 nextTime = kFirstTime + qint64(kEntries + 1000) * 60;
         const QStringList indexes = programIndexes();
@@ -280,6 +328,7 @@ int main(int argc, char** argv)
                        .arg(indexes.isEmpty() ? QStringLiteral("none")
                                               : indexes.join(QStringLiteral(", "))));
         measureAll(nextTime);
+        measureLargeEntry(nextTime);
         if (!indexes.isEmpty()) {
             dropIndexes(indexes);
             printTitle(QStringLiteral("without them"));

@@ -99,6 +99,10 @@ public:
     // again this often.
     static constexpr ms HistoryWindowLockWait{200};
     static constexpr ms HistoryReadRetry{1000};
+    // The program's own writer lets the file's write lock go this long
+    // between the steps of a large entry, so that the window and other
+    // programs waiting for it find it free.
+    static constexpr ms HistoryWriteStepPause{5};
     // How long an action waits for a user's drive to answer a look at a file
     // or folder before it goes on without the answer and takes it once it
     // comes: a drive that stops answering holds no window. Never divided: a

@@ -8,6 +8,8 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <algorithm>
+
 namespace {
 
 // The fixed table names, the same on every connection.
@@ -105,7 +107,43 @@ int HistoryDao::writeHistory(const HistoryInfo& info)
     return id;
 }
 
-int HistoryDao::insertMain(const HistoryInfo& info)
+bool HistoryDao::writeNextStep(const HistoryInfo& info, EntrySteps& steps)
+{
+    if (steps.done)
+        return true;
+    if (!db()->writeTransaction())
+        return false;
+    const TransFileStateList files = info.files();
+    bool ok = true;
+    int mainId = steps.mainId;
+    int written = steps.filesWritten;
+    if (mainId == -1) {
+        mainId = insertMain(info, kBeingWritten);
+        ok = mainId != -1;
+    } else if (written < files.count()) {
+        const int count = std::min(kFilesPerStep, files.count() - written);
+        ok = insertFiles(mainId, files, written, count);
+        written += count;
+    } else {
+        ok = insertSend24(mainId, info) &&
+             db()->update(QStringLiteral("UPDATE %1 SET HIDE=0 WHERE ID=?").arg(db()->mainTable()),
+                          {mainId});
+    }
+    if (!ok || !db()->commit()) {
+        // The lock stays told: the rollback is no statement of its own.
+        db()->rollback();
+        return false;
+    }
+    if (steps.mainId != -1 && written == steps.filesWritten) {
+        steps.done = true;
+        LogStream(2) << QStringLiteral("write completed");
+    }
+    steps.mainId = mainId;
+    steps.filesWritten = written;
+    return true;
+}
+
+int HistoryDao::insertMain(const HistoryInfo& info, int hide)
 {
     const QString peer = info.isPeerDevSet() ? info.peerDev() : QString();
     // TIME is unique among one peer's entries (hidden ones included), so the
@@ -120,10 +158,10 @@ int HistoryDao::insertMain(const HistoryInfo& info)
     return db()->insert(
         QStringLiteral("INSERT INTO %1 (TYPE, TIME, RESULT, PEERDEV, RECVPATH, COMMENT, FILECOUNT, "
                        "TRANSCOUNT, FILESIZE, TRANSSIZE, HIDE, THUMB) "
-                       "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?)")
+                       "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
             .arg(db()->mainTable()),
         {info.type(), qint64(time), info.result(), peer, recvPath, comment, files.count(),
-         files.doneCount(), files.totalSize(), files.transSize(), info.thumb()});
+         files.doneCount(), files.totalSize(), files.transSize(), hide, info.thumb()});
 }
 
 bool HistoryDao::existsAtTime(const QString& peerDev, quint32 time)
@@ -137,19 +175,25 @@ bool HistoryDao::insertFiles(int mainId, const HistoryInfo& info)
 {
     const TransFileStateList files = info.files();
     LogStream(2) << QStringLiteral("insert file start : ") << QString::number(files.count());
+    return insertFiles(mainId, files, 0, files.count());
+}
+
+bool HistoryDao::insertFiles(int mainId, const TransFileStateList& files, int first, int count)
+{
     const QString sql = QStringLiteral("INSERT INTO %1 (NAME, PATH, FILESIZE, TRANSSIZE, RESULT, "
                                        "MAINID) VALUES(?, ?, ?, ?, ?, ?)")
                             .arg(db()->fileTable());
     // The statement is prepared once per hundred rows rather than once per
-    // file: the entry of a large transfer is written on the GUI thread.
+    // file.
     constexpr int RowsPerStatement = 100;
+    const int end = first + count;
     QList<QVariantList> rows;
-    for (int i = 0; i < files.count(); ++i) {
+    for (int i = first; i < end; ++i) {
         const TransFileState& file = files.at(i);
         rows.append(QVariantList{file.fileName(), file.filePath(), file.fileSize(),
                                  file.transSize(), file.state(), mainId});
         const int written = i + 1;
-        if (rows.count() < RowsPerStatement && written < files.count())
+        if (rows.count() < RowsPerStatement && written < end)
             continue;
         if (!db()->insertRows(sql, rows))
             return false;

@@ -35,9 +35,26 @@ public:
     // The new entry's ID, or -1 when nothing was stored. The MAIN, FILE and
     // SEND24 rows of an entry are written together or not at all.
     int writeHistory(const HistoryInfo& info);
-    int insertMain(const HistoryInfo& info);
+    // How far an entry written in steps got; a fresh one has not started.
+    struct EntrySteps
+    {
+        int mainId = -1;
+        int filesWritten = 0;
+        bool done = false;
+    };
+    // The same entry written in short transactions, so that the file's write
+    // lock is never held for long: the MAIN row first, marked as being
+    // written (HIDE 2, which every reader leaves out as it leaves out hidden
+    // entries), then the files a batch at a time, then the key and link with
+    // the mark taken off. Each call takes the next step; false when it
+    // failed, steps staying where they were for a later call to go on from.
+    // steps.done once the entry is whole, its ID in steps.mainId.
+    bool writeNextStep(const HistoryInfo& info, EntrySteps& steps);
+    int insertMain(const HistoryInfo& info, int hide = 0);
     bool existsAtTime(const QString& peerDev, quint32 time);
     bool insertFiles(int mainId, const HistoryInfo& info);
+    // Files first to first + count of the entry's list.
+    bool insertFiles(int mainId, const TransFileStateList& files, int first, int count);
     bool insertSend24(int mainId, const HistoryInfo& info);
     bool updateComment(int mainId, const QString& comment);
     bool setReceivedByKey(const QString& key, bool received, const QDateTime& now);
@@ -88,6 +105,11 @@ public:
     QList<HistoryInfo> shareLinkPage(const QDateTime& before, int beforeId, int limit);
     QList<HistoryInfo> devicePage(const QString& devId, const QDateTime& before, int beforeId,
                                   int limit);
+
+    // Files an entry written in steps stores in one step.
+    static constexpr int kFilesPerStep = 1000;
+    // HIDE of an entry whose steps are not all taken.
+    static constexpr int kBeingWritten = 2;
 
 private:
     HistoryDao() = default;

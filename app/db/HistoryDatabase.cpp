@@ -2,6 +2,7 @@
 
 #include "AppDelays.h"
 #include "CachePath.h"
+#include "HistoryWriteHelper.h"
 #include "LogStream.h"
 
 #include <QDir>
@@ -172,6 +173,7 @@ void HistoryDatabase::init(const QString& filePath)
         return;
     // The window runs this connection's statements.
     setLockWait(AppDelays::scaled(AppDelays::HistoryWindowLockWait));
+    m_defersLockedWrites = true;
     useWriteAheadLog();
     createTables();
     upgradeTables();
@@ -336,24 +338,69 @@ QSqlQuery HistoryDatabase::select(const QString& sql, const QVariantList& values
 
 bool HistoryDatabase::update(const QString& sql, const QVariantList& values)
 {
-    return isUsable() && execute(sql, values);
+    return change(sql, values, nullptr, nullptr) != -1 || m_deferred;
 }
 
 bool HistoryDatabase::remove(const QString& sql, const QVariantList& values)
 {
-    return isUsable() && execute(sql, values);
+    return change(sql, values, nullptr, nullptr) != -1 || m_deferred;
 }
 
 int HistoryDatabase::insert(const QString& sql, const QVariantList& values)
 {
+    return change(sql, values, nullptr, nullptr);
+}
+
+int HistoryDatabase::insert(const QString& sql, const QVariantList& values, QObject* receiver,
+                            Stored stored)
+{
+    return change(sql, values, receiver, std::move(stored));
+}
+
+int HistoryDatabase::write(const QString& sql, const QVariantList& values)
+{
+    m_ran = false;
     if (!isUsable())
         return -1;
     QSqlQuery query(m_db);
     if (!run(query, sql, values))
         return -1;
+    m_ran = true;
+    if (!sql.startsWith(QLatin1String("INSERT"), Qt::CaseInsensitive))
+        return 0;
+    // An insert that made no row (its condition held it back) keeps the ID
+    // of an earlier one.
+    if (query.numRowsAffected() < 1)
+        return -1;
     bool ok = false;
     const int id = query.lastInsertId().toInt(&ok);
     return ok ? id : -1;
+}
+
+int HistoryDatabase::change(const QString& sql, const QVariantList& values, QObject* receiver,
+                            Stored stored)
+{
+    m_deferred = false;
+    if (!isUsable())
+        return -1;
+    // The statements of a transaction stay together on this connection.
+    HistoryWriteHelper* writer =
+        m_defersLockedWrites && !m_inTransaction ? HistoryWriteHelper::instance() : nullptr;
+    // A change may not overtake one that waits: it goes after it.
+    if (!writer || !writer->hasPendingStatements()) {
+        const int id = write(sql, values);
+        if (id != -1 || !m_locked || !writer) {
+            // A file that refuses the window's change (read-only, full) keeps
+            // it from being lost without a word.
+            if (id == -1 && !m_ran && m_defersLockedWrites)
+                LogStream(2) << QStringLiteral("history change not written (%1): %2")
+                                    .arg(m_lastFailure, sql);
+            return id;
+        }
+    }
+    m_deferred = true;
+    writer->writeStatementLater(filePath(), sql, values, receiver, std::move(stored));
+    return -1;
 }
 
 bool HistoryDatabase::insertRows(const QString& sql, const QList<QVariantList>& rows)
@@ -375,12 +422,14 @@ bool HistoryDatabase::insertRows(const QString& sql, const QList<QVariantList>& 
 
 bool HistoryDatabase::transaction()
 {
-    return isUsable() && m_db.transaction();
+    m_inTransaction = isUsable() && m_db.transaction();
+    return m_inTransaction;
 }
 
 bool HistoryDatabase::writeTransaction()
 {
-    return isUsable() && execute(QStringLiteral("BEGIN IMMEDIATE"));
+    m_inTransaction = isUsable() && execute(QStringLiteral("BEGIN IMMEDIATE"));
+    return m_inTransaction;
 }
 
 bool HistoryDatabase::commit()
@@ -388,11 +437,15 @@ bool HistoryDatabase::commit()
     // Run as a statement of its own rather than through the driver, which
     // keeps no word of why a commit failed: one that waited for a lock is
     // tried again.
-    return isUsable() && execute(QStringLiteral("COMMIT"));
+    const bool committed = isUsable() && execute(QStringLiteral("COMMIT"));
+    if (committed)
+        m_inTransaction = false;
+    return committed;
 }
 
 bool HistoryDatabase::rollback()
 {
+    m_inTransaction = false;
     return isUsable() && m_db.rollback();
 }
 
@@ -434,6 +487,7 @@ bool HistoryDatabase::noted(bool ok, const QSqlError& error)
     // SQLITE_BUSY, and SQLITE_LOCKED for a lock within the process.
     const QString code = error.nativeErrorCode();
     m_locked = !ok && (code == QLatin1String("5") || code == QLatin1String("6"));
+    m_lastFailure = ok ? QString() : error.text();
     if (m_locked) {
         ++m_lockMisses;
         m_noWaitUntil = Clock::now() + AppDelays::scaled(AppDelays::HistoryReadRetry);

@@ -7,7 +7,10 @@
 #include <QVariantList>
 
 #include <chrono>
+#include <functional>
 #include <memory>
+
+class QObject;
 
 // The program's connection to "history.DB": it creates and upgrades the
 // schema at start-up and runs every statement of the history access objects
@@ -71,11 +74,26 @@ public:
     // order; a null QString binds as an empty text, a null QByteArray as
     // NULL. Without an open connection nothing runs and each gives its
     // failure value: a query that yields no row, false, -1.
+    //
+    // On the window's connection a change that meets the file locked, or
+    // that comes while an earlier one waits, is handed to the history's
+    // writer, which keeps it until it is written, in order with the entries
+    // and changes before it: update and remove then say true, insert -1 with
+    // wasDeferred(), and the new row's ID follows through stored.
     QSqlQuery select(const QString& sql, const QVariantList& values = {});
     bool update(const QString& sql, const QVariantList& values = {});
     bool remove(const QString& sql, const QVariantList& values = {});
-    // The new row's ID, or -1 when the statement failed.
+    // The new row's ID, or -1 when the statement failed or inserted no row.
     int insert(const QString& sql, const QVariantList& values = {});
+    using Stored = std::function<void(int id)>;
+    int insert(const QString& sql, const QVariantList& values, QObject* receiver, Stored stored);
+    // Whether the last change was handed to the writer.
+    bool wasDeferred() const { return m_deferred; }
+    // Runs one change as it is, with no handing over: the new row's ID for an
+    // insert, 0 for another statement, -1 when it failed or inserted no row.
+    int write(const QString& sql, const QVariantList& values);
+    // Whether the last change ran, whether or not it made a row.
+    bool lastChangeRan() const { return m_ran; }
     // One statement for many rows: prepared once, run once per row with that
     // row's values. False when a run failed; the rows before it are stored.
     bool insertRows(const QString& head, const QList<QVariantList>& rows);
@@ -121,6 +139,8 @@ private:
     bool noted(bool ok, const QSqlError& error);
     bool run(QSqlQuery& query, const QString& sql, const QVariantList& values);
     bool execute(const QString& sql, const QVariantList& values = {});
+    // A change of the window's: run at once, or handed to the writer.
+    int change(const QString& sql, const QVariantList& values, QObject* receiver, Stored stored);
 
     static constexpr const char* kMainTable = "MAIN";
     static constexpr const char* kFileTable = "FILE";
@@ -133,6 +153,12 @@ private:
     QString m_connectionName;
     QSqlDatabase m_db;
     bool m_locked = false;
+    bool m_deferred = false;
+    bool m_ran = false;
+    QString m_lastFailure;
+    // The window's connection hands what meets a lock to the writer.
+    bool m_defersLockedWrites = false;
+    bool m_inTransaction = false;
     int m_lockMisses = 0;
     // Negative: the driver's own wait, as set when the file was opened.
     std::chrono::milliseconds m_lockWait{-1};

@@ -36,16 +36,41 @@ int HistoryWriteHelper::write(const TransInfoGroup& record)
     return HistoryDao::instance()->writeHistory(makeHistoryInfo(record));
 }
 
-void HistoryWriteHelper::writeLater(const TransInfoGroup& record, QObject* receiver,
-                                    std::function<void(int id)> written)
+HistoryWriter& HistoryWriteHelper::writer()
 {
     if (!m_writer) {
         m_writer = std::make_unique<HistoryWriter>();
         if (m_writeLimit)
             m_writer->giveUpBy(*m_writeLimit);
     }
-    m_writer->write(makeHistoryInfo(record), HistoryDatabase::instance()->filePath(), receiver,
-                    std::move(written));
+    return *m_writer;
+}
+
+void HistoryWriteHelper::writeLater(const TransInfoGroup& record, QObject* receiver,
+                                    std::function<void(int id)> written)
+{
+    writer().write(makeHistoryInfo(record), HistoryDatabase::instance()->filePath(), receiver,
+                   std::move(written));
+}
+
+void HistoryWriteHelper::writeStatementLater(const QString& filePath, const QString& sql,
+                                             const QVariantList& values, QObject* receiver,
+                                             std::function<void(int id)> stored)
+{
+    writer().writeStatement(sql, values, filePath, receiver, std::move(stored));
+}
+
+bool HistoryWriteHelper::hasPendingStatements() const
+{
+    return m_writer && m_writer->hasPendingStatements();
+}
+
+void HistoryWriteHelper::afterPendingStatements(QObject* receiver, std::function<void()> done)
+{
+    if (hasPendingStatements())
+        writer().whenDone(receiver, std::move(done));
+    else
+        done();
 }
 
 bool HistoryWriteHelper::hasPendingWrites() const

@@ -3,6 +3,7 @@
 #include "HistoryInfo.h"
 
 #include <QString>
+#include <QVariantList>
 
 #include <chrono>
 #include <functional>
@@ -31,6 +32,18 @@ public:
     // event loop once it is stored, while receiver lives.
     void writeLater(const TransInfoGroup& record, QObject* receiver,
                     std::function<void(int id)> written);
+    // A change of the window's that met the file locked, stored on the same
+    // thread, after the entries and changes handed over before it. stored(id)
+    // follows as written above; without a receiver, whatever lives.
+    void writeStatementLater(const QString& filePath, const QString& sql,
+                             const QVariantList& values, QObject* receiver,
+                             std::function<void(int id)> stored);
+    // Whether such a change is not yet written or given up.
+    bool hasPendingStatements() const;
+    // done() follows once every such change handed over so far is written or
+    // given up, from the event loop while receiver lives; at once when none
+    // waits.
+    void afterPendingStatements(QObject* receiver, std::function<void()> done);
     // Entries handed to writeLater whose outcome is not yet told.
     bool hasPendingWrites() const;
     // Stores every pending entry and tells its outcome before returning.
@@ -50,6 +63,8 @@ public:
 
 private:
     HistoryWriteHelper();
+
+    HistoryWriter& writer();
 
     std::unique_ptr<HistoryWriter> m_writer;
     std::optional<std::chrono::steady_clock::time_point> m_writeLimit;

@@ -7,8 +7,12 @@
 
 #include <QMetaObject>
 
+#include <QByteArray>
+#include <QStringList>
+
 #include <algorithm>
 #include <atomic>
+#include <thread>
 
 namespace {
 
@@ -42,6 +46,21 @@ void logLostEntry(const HistoryInfo& info, const QString& failure)
     }
 }
 
+// A statement that could not be run, for the log, with its values; pictures
+// and other bytes by their size.
+void logLostStatement(const QString& sql, const QVariantList& values, const QString& failure)
+{
+    QStringList shown;
+    for (const QVariant& value : values) {
+        if (value.userType() == QMetaType::QByteArray)
+            shown.append(QStringLiteral("<%1 bytes>").arg(value.toByteArray().size()));
+        else
+            shown.append(QLatin1Char('"') + value.toString() + QLatin1Char('"'));
+    }
+    LogStream(2) << QStringLiteral("history change not written (%1): %2 with %3")
+                        .arg(failure, sql, shown.join(QStringLiteral(", ")));
+}
+
 } // namespace
 
 HistoryWriter::HistoryWriter() : m_home(std::make_unique<QObject>())
@@ -64,9 +83,45 @@ HistoryWriter::~HistoryWriter()
 void HistoryWriter::write(const HistoryInfo& info, const QString& filePath, QObject* receiver,
                           Written written)
 {
+    Job job;
+    job.info = info;
+    job.filePath = filePath;
+    job.bound = true;
+    job.receiver = receiver;
+    job.written = std::move(written);
+    push(std::move(job));
+}
+
+void HistoryWriter::writeStatement(const QString& sql, const QVariantList& values,
+                                   const QString& filePath, QObject* receiver, Written written)
+{
+    Job job;
+    job.sql = sql;
+    job.values = values;
+    job.filePath = filePath;
+    job.bound = receiver != nullptr;
+    job.receiver = receiver;
+    job.written = std::move(written);
+    push(std::move(job));
+}
+
+void HistoryWriter::whenDone(QObject* receiver, std::function<void()> done)
+{
+    Job job;
+    job.marker = true;
+    job.bound = true;
+    job.receiver = receiver;
+    job.written = [done = std::move(done)](int) { done(); };
+    push(std::move(job));
+}
+
+void HistoryWriter::push(Job job)
+{
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_queue.push_back(Job{info, filePath, receiver, std::move(written), -1});
+        if (!job.sql.isEmpty())
+            ++m_pendingStatements;
+        m_queue.push_back(std::move(job));
     }
     m_wake.notify_all();
 }
@@ -75,6 +130,12 @@ bool HistoryWriter::isPending() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_busy || !m_queue.empty() || !m_done.empty();
+}
+
+bool HistoryWriter::hasPendingStatements() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_pendingStatements > 0;
 }
 
 void HistoryWriter::giveUpBy(Clock::time_point limit)
@@ -115,6 +176,8 @@ void HistoryWriter::run()
         job.id = store(job);
         lock.lock();
         m_busy = false;
+        if (!job.sql.isEmpty())
+            --m_pendingStatements;
         m_done.push_back(std::move(job));
         // One delivery serves every outcome that is ready by then.
         if (m_done.size() == 1)
@@ -128,8 +191,10 @@ void HistoryWriter::run()
     m_database.reset();
 }
 
-int HistoryWriter::store(const Job& job)
+int HistoryWriter::store(Job& job)
 {
+    if (job.marker)
+        return 0;
     bool said = false;
     for (;;) {
         QString failure;
@@ -154,12 +219,15 @@ int HistoryWriter::store(const Job& job)
             }
             failure = QStringLiteral("the database stayed locked past the close's limit");
         }
-        logLostEntry(job.info, failure);
+        if (job.sql.isEmpty())
+            logLostEntry(job.info, failure);
+        else
+            logLostStatement(job.sql, job.values, failure);
         return -1;
     }
 }
 
-int HistoryWriter::tryStore(const Job& job, QString& failure)
+int HistoryWriter::tryStore(Job& job, QString& failure)
 {
     if (!m_database || m_database->filePath() != job.filePath) {
         m_database.reset();
@@ -172,7 +240,22 @@ int HistoryWriter::tryStore(const Job& job, QString& failure)
         failure = QStringLiteral("the database cannot be opened");
         return -1;
     }
-    const int id = HistoryDao(m_database.get()).writeHistory(job.info);
+    int id = -1;
+    if (!job.sql.isEmpty()) {
+        id = m_database->write(job.sql, job.values);
+        // An insert held back by its condition (the row was there) is done.
+        if (id == -1 && m_database->lastChangeRan())
+            id = 0;
+    } else {
+        HistoryDao dao(m_database.get());
+        while (dao.writeNextStep(job.info, job.steps) && !job.steps.done) {
+            // The lock is let go between steps for long enough that those
+            // waiting for it, polling, find it free.
+            std::this_thread::sleep_for(AppDelays::scaled(AppDelays::HistoryWriteStepPause));
+        }
+        if (job.steps.done)
+            id = job.steps.mainId;
+    }
     if (id == -1 && !m_database->wasLocked())
         failure = QStringLiteral("the database refused it");
     return id;
@@ -186,7 +269,7 @@ void HistoryWriter::deliver()
         done.swap(m_done);
     }
     for (Job& job : done) {
-        if (job.receiver)
+        if (job.written && (!job.bound || job.receiver))
             job.written(job.id);
     }
 }

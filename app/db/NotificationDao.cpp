@@ -71,6 +71,12 @@ bool NotificationDao::existsAtTime(const QString& peerDev, quint32 time)
 
 int NotificationDao::insertNotification(const NotificationInfo& info)
 {
+    return insertNotification(info, nullptr, nullptr);
+}
+
+int NotificationDao::insertNotification(const NotificationInfo& info, QObject* receiver,
+                                        std::function<void(int id)> stored)
+{
     // TIME is unique per peer, so the rooms can page by it without ties.
     quint32 time = EpochSeconds::of(info.time());
     while (existsAtTime(info.peerDev(), time))
@@ -81,12 +87,24 @@ int NotificationDao::insertNotification(const NotificationInfo& info)
             .arg(db()->notificationTable()),
         {info.key(), info.profile(), info.peerDev(), seconds(info.sentTime()),
          seconds(info.expiresTime()), info.fileCount(), info.fileSize(), info.comment(),
-         qint64(time), info.thumb()});
+         qint64(time), info.thumb()},
+        receiver, std::move(stored));
 }
 
 int NotificationDao::addNotification(const NotificationInfo& info)
 {
     return insertNotification(info);
+}
+
+int NotificationDao::addNotification(const NotificationInfo& info, QObject* receiver,
+                                     std::function<void(int id)> stored)
+{
+    return insertNotification(info, receiver, std::move(stored));
+}
+
+bool NotificationDao::wasDeferred() const
+{
+    return db()->wasDeferred();
 }
 
 void NotificationDao::removeById(int id)

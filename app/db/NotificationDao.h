@@ -9,7 +9,10 @@
 #include <QString>
 #include <QVariantList>
 
+#include <functional>
 #include <memory>
+
+class QObject;
 
 // Every statement on NOTIFICATION: keys other devices pushed to this one.
 // Stateless; GUI thread only.
@@ -25,6 +28,15 @@ public:
     // second at or after the record's time for its peer.
     int insertNotification(const NotificationInfo& info);
     int addNotification(const NotificationInfo& info);
+    // The same; one that met the file locked is stored later, stored(id)
+    // following from the event loop while receiver lives, and -1 is given
+    // with wasDeferred().
+    int insertNotification(const NotificationInfo& info, QObject* receiver,
+                           std::function<void(int id)> stored);
+    int addNotification(const NotificationInfo& info, QObject* receiver,
+                        std::function<void(int id)> stored);
+    // Whether the last change was handed over to be stored later.
+    bool wasDeferred() const;
     void removeById(int id);
     void removeByPeer(const QString& peerDev);
     void removeExpired();

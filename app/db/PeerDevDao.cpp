@@ -4,6 +4,7 @@
 #include "GlobalConfig.h"
 #include "HistoryClock.h"
 #include "HistoryDatabase.h"
+#include "LogStream.h"
 #include "TransTaskType.h"
 
 #include <QSqlQuery>
@@ -48,6 +49,7 @@ PeerDevDao* PeerDevDao::instance()
     if (!s_instance) {
         s_instance.reset(new PeerDevDao());
         s_instance->seedFromHistory();
+        s_instance->addMissingDevices();
     }
     return s_instance.get();
 }
@@ -130,13 +132,16 @@ bool PeerDevDao::updateDevice(const PeerDevInfo& info)
 
 int PeerDevDao::insertDevice(const PeerDevInfo& info, int type)
 {
+    // A row already there is kept as it is, also one that an insert handed to
+    // the writer earlier made meanwhile.
     return db()->insert(
         QStringLiteral("INSERT INTO %1 (DEVID, DEVNAME, PROFILE, OSTYPE, HASPUSHID, "
                        "HIDDEN, CREATETIME, TYPE, THUMB) "
-                       "VALUES(?, ?, ?, ?, ?, 0, ?, ?, ?)")
+                       "SELECT ?, ?, ?, ?, ?, 0, ?, ?, ? WHERE NOT EXISTS "
+                       "(SELECT 1 FROM %1 WHERE DEVID=?)")
             .arg(db()->peerDevTable()),
         {info.devId(), info.devName(), info.profile(), info.osType(), info.hasPushId() ? 1 : 0,
-         seconds(HistoryClock::now()), type, info.thumb()});
+         seconds(HistoryClock::now()), type, info.thumb(), info.devId()});
 }
 
 void PeerDevDao::setHidden(const QString& devId, bool hidden)
@@ -282,6 +287,34 @@ QStringList PeerDevDao::mergeDeviceLists(const QStringList& list, const QStringL
     }
     merged += list;
     return merged;
+}
+
+void PeerDevDao::addMissingDevices()
+{
+    // Each table's peers are walked through its (PEERDEV, TIME) index one
+    // distinct peer at a time, so that the cost follows the number of peers,
+    // not of entries. A peer counts for the history with a visible entry
+    // that is no share link, as for seedFromHistory.
+    const QString peers = QStringLiteral(
+        "WITH RECURSIVE P(DEV) AS (SELECT MIN(PEERDEV) FROM %1 WHERE PEERDEV > '' UNION ALL "
+        "SELECT (SELECT MIN(PEERDEV) FROM %1 WHERE PEERDEV > P.DEV) FROM P WHERE P.DEV IS NOT "
+        "NULL) SELECT DEV FROM P WHERE DEV IS NOT NULL AND NOT EXISTS (SELECT 1 FROM %2 WHERE "
+        "DEVID = P.DEV)%3");
+    const QString visibleEntry =
+        QStringLiteral(
+            " AND EXISTS (SELECT 1 FROM %1 WHERE PEERDEV = P.DEV AND HIDE=0 AND TYPE != ? AND "
+            "TYPE != ?)")
+            .arg(db()->mainTable());
+    const QStringList fromHistory = stringColumn(
+        peers.arg(db()->mainTable(), db()->peerDevTable(), visibleEntry),
+        {int(TransTaskType::SendUpload), int(TransTaskType::RecvUpload)}, QStringLiteral("DEV"));
+    const QStringList fromNotifications =
+        stringColumn(peers.arg(db()->notificationTable(), db()->peerDevTable(), QString()), {},
+                     QStringLiteral("DEV"));
+    for (const QString& id : mergeDeviceLists(fromHistory, fromNotifications)) {
+        LogStream(2) << QStringLiteral("the device list gets back a device of the history: ") << id;
+        insertDevice(PeerDevInfo(id), Ordinary);
+    }
 }
 
 void PeerDevDao::seedFromHistory()

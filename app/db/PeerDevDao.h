@@ -66,6 +66,10 @@ public:
     // The items of extra missing from list, in extra's order, then list.
     QStringList mergeDeviceLists(const QStringList& list, const QStringList& extra) const;
     void seedFromHistory();
+    // Gives every device that has visible entries or notifications but no
+    // row one: a row whose insert was lost (an earlier version dropped those
+    // that met the file locked) would leave the device out of the list.
+    void addMissingDevices();
 
     // A share-link receiver stays listed this long after CREATETIME.
     static constexpr qint64 kShareLinkListedSecs = 259200;

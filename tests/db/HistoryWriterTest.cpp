@@ -2,18 +2,23 @@
 
 #include "AppDelays.h"
 #include "HistoryDao.h"
+#include "HistoryWriteHelper.h"
 #include "HistoryWriter.h"
+#include "PeerDevDao.h"
 #include "Send24Info.h"
 #include "SqliteLock.h"
 #include "TestDelays.h"
+#include "TransInfoGroup.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QHash>
 #include <QObject>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -218,3 +223,57 @@ INSTANTIATE_TEST_SUITE_P(Locks, HistoryWriterLockTest, ::testing::ValuesIn(write
                          [](const ::testing::TestParamInfo<WriterLockCase>& info) {
                              return std::string(info.param.name);
                          });
+
+TEST_F(HistoryWriterTest, TheWindowsChangesDuringALargeEntryAreAllStoredAndTheEntryIsSeenWhole)
+{
+    const int devices = 40;
+    PeerDevDao* table = PeerDevDao::instance();
+    for (int i = 0; i < devices; ++i)
+        ASSERT_NE(table->insertDevice(PeerDevInfo(QStringLiteral("dev-%1").arg(i)), 0), -1);
+
+    TransInfoGroup record;
+    record.setType(2);
+    record.setPeerDevId("dev-big");
+    record.setKey("654321");
+    record.setTime(at(kStart));
+    record.setExpireTime(at(kStart + 86400));
+    record.setFiles(makeFiles(100000));
+    HistoryWriteHelper* helper = HistoryWriteHelper::instance();
+    QObject receiver;
+    QList<int> told;
+    helper->writeLater(record, &receiver, [&](int id) { told.append(id); });
+
+    // Changes asked at the window's pace while the entry is being stored,
+    // each device's last one to be kept; a reader never sees the entry in
+    // part.
+    QHash<QString, QString> last;
+    QList<int> seenFiles;
+    int asked = 0;
+    QTimer pace;
+    QObject::connect(&pace, &QTimer::timeout, [&] {
+        if (!helper->hasPendingWrites()) {
+            pace.stop();
+            return;
+        }
+        const QString device = QStringLiteral("dev-%1").arg(asked % devices);
+        const QString comment = QStringLiteral("c%1").arg(asked++);
+        table->setLastComment(device, comment);
+        last.insert(device, comment);
+        seenFiles.append(scalar("SELECT COUNT(*) FROM FILE JOIN MAIN ON MAIN.ID = FILE.MAINID "
+                                "WHERE MAIN.HIDE = 0")
+                             .toInt());
+    });
+    pace.start(20);
+    ASSERT_TRUE(runUntil([&] { return !pace.isActive(); }));
+    helper->finishPendingWrites();
+    EXPECT_GT(asked, 0);
+
+    ASSERT_EQ(told.size(), 1);
+    ASSERT_NE(told[0], -1);
+    EXPECT_EQ(HistoryDao::instance()->fileList(told[0]).count(), 100000);
+    EXPECT_EQ(HistoryDao::instance()->historyById(told[0]).send24Info().key(), "654321");
+    for (int files : seenFiles)
+        EXPECT_TRUE(files == 0 || files == 100000) << files;
+    for (auto it = last.cbegin(); it != last.cend(); ++it)
+        EXPECT_EQ(table->lastComment(it.key()).toStdString(), it.value().toStdString());
+}

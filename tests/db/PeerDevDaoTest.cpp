@@ -1,11 +1,17 @@
 #include "HistoryDbTest.h"
 
+#include "AppDelays.h"
 #include "GlobalConfig.h"
 #include "HistoryDao.h"
+#include "HistoryDatabase.h"
+#include "HistoryWriteHelper.h"
 #include "NotificationDao.h"
 #include "PeerDevDao.h"
+#include "SqliteLock.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -152,12 +158,51 @@ TEST_F(HistoryDbTest, DeviceTableIsSeededOnceFromHistoryAndNotifications)
               QList<QVariantList>({{"C", 0, 0, 0}, {"A", 0, 0, 0}, {"B", 0, 0, 0}}));
     EXPECT_TRUE(GlobalConfig::instance()->getFirstInitPeerDevTable());
 
+    // A later start seeds no more; only a device with visible entries and
+    // no row gets one back.
     PeerDevDao::deleteInstance();
+    exec("DELETE FROM PEERDEVTABLENAME WHERE DEVID='A'");
     entry.peer = "D";
     entry.type = 0;
-    addEntry(entry);
+    HistoryDao::instance()->hideHistory(addEntry(entry));
     dao();
-    EXPECT_EQ(rowCount("PEERDEVTABLENAME"), 3);
+    EXPECT_EQ(rows("SELECT DEVID FROM PEERDEVTABLENAME ORDER BY rowid"),
+              QList<QVariantList>({{"C"}, {"B"}, {"A"}}));
+}
+
+TEST_F(HistoryDbTest, ADeviceFirstMetWhileAnotherProgramHoldsTheFileIsListedAfterARestart)
+{
+    struct ShortDelays
+    {
+        ShortDelays() { AppDelays::setDivisor(40); }
+        ~ShortDelays() { AppDelays::setDivisor(1); }
+    } shortDelays;
+    GlobalConfig::instance()->init();
+    dao();
+    // An earlier version dropped the row of a device met under a lock; its
+    // entries are there.
+    Entry entry;
+    entry.peer = "lost-earlier";
+    addEntry(entry);
+    exec("DELETE FROM PEERDEVTABLENAME WHERE DEVID='lost-earlier'");
+
+    auto lock = std::make_unique<ParceloraTest::SqliteLock>(dbPath().toStdString(),
+                                                            ParceloraTest::SqliteLock::Write);
+    ASSERT_TRUE(lock->isHeld()) << lock->errorText();
+    dao()->ensureDevice("met-now", PeerDevDao::Ordinary, false);
+    dao()->setLastComment("met-now", "hello");
+    lock.reset();
+    HistoryWriteHelper::instance()->finishPendingWrites();
+
+    // The next start.
+    HistoryWriteHelper::deleteInstance();
+    PeerDevDao::deleteInstance();
+    HistoryDatabase::deleteInstance();
+    HistoryDatabase::instance()->init(dbPath());
+    const QStringList listed = dao()->recentDevices();
+    EXPECT_TRUE(listed.contains("met-now")) << listed.join(' ').toStdString();
+    EXPECT_TRUE(listed.contains("lost-earlier")) << listed.join(' ').toStdString();
+    EXPECT_EQ(dao()->lastComment("met-now"), "hello");
 }
 
 TEST_F(HistoryDbTest, PeersAreOrderedByTheirNewestEntry)

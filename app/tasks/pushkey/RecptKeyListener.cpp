@@ -5,6 +5,7 @@
 #include "HistoryClock.h"
 #include "HistoryDao.h"
 #include "HistoryInfo.h"
+#include "HistoryWriteHelper.h"
 #include "LogStream.h"
 #include "NotificationDao.h"
 #include "ParamQueryKey.h"
@@ -175,7 +176,10 @@ void RecptKeyListener::recvSigRecptKeyInfo(const RecptKeyInfo& keyInfo)
     PeerDevDao* devices = PeerDevDao::instance();
     devices->ensureDevice(peer, 0, false);
     devices->setLastComment(peer, keyInfo.comment());
-    SlaveStateProvider::instance()->updateState(peer);
+    // The device's state is read from the history: once what the key changed
+    // there is written, when it met the file locked.
+    HistoryWriteHelper::instance()->afterPendingStatements(
+        this, [peer] { SlaveStateProvider::instance()->updateState(peer); });
 }
 
 void RecptKeyListener::showNotification(const RecptKeyInfo& keyInfo)
@@ -196,9 +200,19 @@ void RecptKeyListener::showNotification(const RecptKeyInfo& keyInfo)
     }
 
     const NotificationInfo record(keyInfo, HistoryClock::now());
-    const int id = notifications->addNotification(record);
-    if (id == -1)
+    // A key that meets the history locked is stored once the lock goes: the
+    // user sees it at once all the same, and its row in the room once it is
+    // there.
+    const int id = notifications->addNotification(record, this, [this, peer](int stored) {
+        if (stored != -1)
+            emit notificationAdded(peer, stored);
+    });
+    if (id == -1) {
+        if (!notifications->wasDeferred())
+            LogStream(2) << "A pushed key could not be stored: " + keyInfo.key();
+        emit toastRequested(record);
         return;
+    }
     emit notificationAdded(peer, id);
     const NotificationInfo stored = notifications->byId(id);
     emit toastRequested(stored.isValid() ? stored : record);

@@ -65,9 +65,18 @@ void SafeAppCloser::stopAllTransfers()
         flow->userCancel(true);
 }
 
+bool SafeAppCloser::movesBytes()
+{
+    // A transfer whose bytes have all arrived and whose entry only waits to
+    // be stored loses nothing by the close, which waits for the entry.
+    const QList<TransferFlow*> flows = runningFlows();
+    return std::any_of(flows.begin(), flows.end(),
+                       [](const TransferFlow* flow) { return !flow->isWriting(); });
+}
+
 int SafeAppCloser::askCancelTransfers()
 {
-    if (!isTransferring())
+    if (!movesBytes())
         return NoTransferRuns;
     CustomPopUpWidget question(tr("Are You Sure You Want To Cancel The Transfer?"),
                                CustomPopUpWidget::Question);

@@ -29,12 +29,15 @@ public:
     static void deleteInstance();
     ~SafeAppCloser() override;
 
-    // 0 when no transfer runs (nothing asked), 1 when the user agreed to
-    // cancel them, 2 when the user declined.
+    // 0 when no transfer moves bytes (nothing asked), 1 when the user agreed
+    // to cancel them, 2 when the user declined.
     static int askCancelTransfers();
     // A transfer runs while its card is shown (in a device room or the
     // shared-links view).
     static bool isTransferring();
+    // Whether a running transfer is not yet at its end: one whose history
+    // entry is all that is left of it is not.
+    static bool movesBytes();
     // Every running transfer is cancelled without a question.
     static void stopAllTransfers();
 

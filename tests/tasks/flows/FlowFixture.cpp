@@ -144,9 +144,10 @@ void FlowFixture::refuseNewEntries()
 
 QList<HistoryInfo> FlowFixture::history() const
 {
-    return HistoryDao::instance()->historyList(QStringLiteral("SELECT * FROM %1 ORDER BY ID")
-                                                   .arg(HistoryDatabase::instance()->mainTable()),
-                                               {});
+    return HistoryDao::instance()->historyList(
+        QStringLiteral("SELECT * FROM %1 WHERE HIDE IS NOT ? ORDER BY ID")
+            .arg(HistoryDatabase::instance()->mainTable()),
+        {HistoryDao::kBeingWritten});
 }
 
 TransFileStateList FlowFixture::filesOf(const HistoryInfo& entry) const

@@ -43,7 +43,8 @@ public:
     // The history file itself refuses every new entry from now on, as a
     // full disk would; what it holds stays readable.
     void refuseNewEntries();
-    // Every history entry, oldest first.
+    // Every history entry, hidden ones too, oldest first; none the writer
+    // is still storing.
     QList<HistoryInfo> history() const;
     // The files stored with an entry.
     TransFileStateList filesOf(const HistoryInfo& entry) const;

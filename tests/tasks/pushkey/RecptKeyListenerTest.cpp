@@ -8,6 +8,7 @@
 #include "HistoryDao.h"
 #include "HistoryDatabase.h"
 #include "HistoryInfo.h"
+#include "HistoryWriteHelper.h"
 #include "MyDevListManager.h"
 #include "NotificationDao.h"
 #include "PeerDevDao.h"
@@ -15,6 +16,7 @@
 #include "RecptKeyListener.h"
 #include "SlaveStateProvider.h"
 #include "SleepWatcher.h"
+#include "SqliteLock.h"
 #include "TaskBase.h"
 #include "WaitUntil.h"
 #include "push_Fixture.h"
@@ -76,6 +78,7 @@ public:
     void TearDown() override
     {
         RecptKeyListener::deleteInstance();
+        HistoryWriteHelper::deleteInstance();
         SlaveStateProvider::deleteInstance();
         MyDevListManager::deleteInstance();
         NotificationDao::deleteInstance();
@@ -164,6 +167,34 @@ TEST_F(RecptKeyListenerTest, PushedKeyBecomesOneRowOneCardAndOneToast)
     EXPECT_EQ(updated, QStringList{"peer-pc " + QString::number(id)});
     EXPECT_EQ(toasts.last().comment(), "again");
     EXPECT_EQ(dao->byId(id).comment(), "again");
+}
+
+TEST_F(RecptKeyListenerTest, AKeyPushedWhileAnotherProgramHoldsTheHistoryIsShownAndStoredAfter)
+{
+    listener->start();
+    ASSERT_TRUE(waitForSub(1));
+    auto lock = std::make_unique<ParceloraTest::SqliteLock>(
+        HistoryDatabase::instance()->filePath().toStdString(), ParceloraTest::SqliteLock::Write);
+    ASSERT_TRUE(lock->isHeld()) << lock->errorText();
+
+    const std::string key = pushFromPeer("while locked");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return toasts.size() == 1; }, Deadline));
+    EXPECT_EQ(toasts.first().key(), QString::fromStdString(key));
+    EXPECT_EQ(toasts.first().comment(), "while locked");
+
+    lock.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return added.size() == 1; }, Deadline));
+    // The device's state is told again once the device's changes are written.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return states.contains("peer-pc"); }, Deadline));
+    const int id = added.first().section(' ', 1).toInt();
+    EXPECT_EQ(added.first(), "peer-pc " + QString::number(id));
+    const NotificationInfo row = NotificationDao::instance()->byId(id);
+    ASSERT_TRUE(row.isValid());
+    EXPECT_EQ(row.key(), QString::fromStdString(key));
+    EXPECT_EQ(row.comment(), "while locked");
+    EXPECT_EQ(NotificationDao::instance()->count(), 1);
+    EXPECT_TRUE(PeerDevDao::instance()->exists("peer-pc"));
+    EXPECT_EQ(PeerDevDao::instance()->lastComment("peer-pc"), "while locked");
 }
 
 TEST_F(RecptKeyListenerTest, PushedKeyOfAKnownEntryIsAResumeOffer)

@@ -5,12 +5,15 @@
 #include "AppDelays.h"
 #include "DimEffect.h"
 #include "GlobalConfig.h"
+#include "HistoryDatabase.h"
+#include "HistoryWriteHelper.h"
 #include "MainPanels.h"
 #include "MainWidget.h"
 #include "QtWaits.h"
 #include "ReceiveInvoker.h"
 #include "Receiver.h"
 #include "SafeAppCloser.h"
+#include "SqliteLock.h"
 #include "TrayCreator.h"
 
 #include <velkaro/runtime/BaseTask.h>
@@ -230,6 +233,24 @@ TEST_F(MainWindowTest, ClosingWithARunningTransferAsksStopsItAndRecordsIt)
         messages.recorder().messages.clear();
         MainPanels::install(std::make_unique<RecordingPanels>(&panelCalls));
     }
+}
+
+TEST_F(MainWindowTest, ClosingWhenATransferHasArrivedAndOnlyItsEntryWaitsAsksNothing)
+{
+    MainWidget* window = MainWidget::instance();
+    window->show();
+    Receiver* receiver = runningReceive();
+    // Another program holds the history: the entry waits for it.
+    auto lock = std::make_unique<ParceloraTest::SqliteLock>(
+        HistoryDatabase::instance()->filePath().toStdString(), ParceloraTest::SqliteLock::Write);
+    ASSERT_TRUE(lock->isHeld()) << lock->errorText();
+    receiver->recvSigFinish(Velkaro::BaseTask::FINISHED_SUCCESS);
+    ASSERT_TRUE(HistoryWriteHelper::instance()->hasPendingWrites());
+    EXPECT_TRUE(SafeAppCloser::isTransferring());
+
+    window->close();
+    EXPECT_TRUE(messages.recorder().messages.isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 60000));
 }
 
 TEST_F(MainWindowTest, TheTrayIconKeepsItsMenuAndHidesTheWindowOnlyWhereATrayExists)
