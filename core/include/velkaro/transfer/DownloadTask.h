@@ -288,9 +288,10 @@ private:
     std::chrono::steady_clock::time_point m_unplacedSince;
     // How many times the record was written whole (with the files' lock).
     std::uint64_t m_recordStores = 0;
-    // Taken shared by a note of a file's stretch, alone by a store of the
-    // whole record: a note never lands between the record's text and its
-    // store, which would lose it. The parts note their stretches without
+    // Taken shared by a note in the record (a file's stretch, a file made,
+    // put in place or a name claimed), alone by a store of the whole
+    // record: a note never lands between the record's text and its store,
+    // which would lose it. The parts note their stretches without
     // the files' lock, and so without waiting on each other.
     std::shared_mutex m_recordWrite;
     // Names claimed for files being moved into place, by the sender's name
