@@ -117,18 +117,20 @@ protected:
 
     // The same, killed right after its first call of syscall (on the file
     // path, when one is given), where its tracer stops it; meanwhile is done
-    // once the receiver runs.
+    // once the receiver runs. With failed (an errno's name), the call is not
+    // made and fails so instead.
     void receiveUntilKilledAfter(const std::string& data, const std::string& key,
                                  const std::string& inbox, const std::string& syscall,
                                  const std::string& path = std::string(),
-                                 const std::function<bool()>& meanwhile = nullptr)
+                                 const std::function<bool()>& meanwhile = nullptr,
+                                 const std::string& failed = std::string())
     {
         const std::string trace = data + ".trace";
-        std::vector<std::string> args = {"-f",    "-qq",
-                                         "-o",    trace,
-                                         "-e",    "trace=" + syscall,
-                                         "-e",    "inject=" + syscall + ":signal=SIGSTOP:when=1",
-                                         driver()};
+        const std::string injected =
+            syscall + (failed.empty() ? "" : ":error=" + failed) + ":signal=SIGSTOP:when=1";
+        std::vector<std::string> args = {
+            "-f",    "-qq", "-o", trace, "-e", "trace=" + syscall, "-e", "inject=" + injected,
+            driver()};
         if (!path.empty())
             args.insert(args.begin(), {"-P", path});
         for (const std::string& arg : driverArgs(data, {"receive", key, "--dir", inbox}))
@@ -710,6 +712,61 @@ TEST_F(TransferDriverTest, AReceiveKilledInAFilesFirstStretchOnADriveWithoutBirt
         EXPECT_EQ(sending.probe->finish(), TransferTask::FINISHED_SUCCESS)
             << ::testing::PrintToString(sending.probe->codes());
         const std::map<std::string, std::string> expected = {{"f2.bin", source.bytes()}};
+        const auto found = treeContents(inbox);
+        EXPECT_TRUE(found == expected) << "the folder holds:\n" << describe(found);
+        EXPECT_THAT(recordsLeft(data), IsEmpty());
+    }
+}
+
+// Where a move can neither refuse to replace nor be made by a second name,
+// an empty file claims a file's name before the file is moved over it. A
+// receive killed in between, before the empty file was noted or after, is
+// run again: the file is whole under its own name, and nothing else is left.
+TEST_F(TransferDriverTest, AReceiveKilledBetweenClaimingANameAndTheMoveOverItLeavesNothingElse)
+{
+    if (ChildProcess::run("strace", {"-o", "/dev/null", "true"}).exitCode != 0)
+        GTEST_SKIP() << "strace cannot trace a program here";
+    const ParceloraTest::FatDrive fat(work);
+    if (!fat.problem().empty())
+        GTEST_SKIP() << fat.problem();
+    oneFileAtATime("sender");
+    const struct
+    {
+        const char* what;
+        // Killed right after this call on the name (failed so instead).
+        const char* syscall;
+        const char* failed;
+    } rows[] = {
+        {"killed as the empty file is made", "openat", ""},
+        {"killed as the file is moved over it", "renameat", "EIO"},
+    };
+    const std::string name = "claimed.bin";
+    int round = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        ++round;
+        GatedSource source(patternBytes(30000, 90 + round), 30000);
+        source.open();
+        Sending sending;
+        ASSERT_NO_FATAL_FAILURE(
+            startSending(sending, {{&source, Velkaro::fromUtf8(name)}}, TransferTask::MODE_DIRECT));
+        const std::string inbox = fat.path() + "/inbox" + std::to_string(round);
+        const std::string data = work + "/receiver-data" + std::to_string(round);
+        fs::create_directories(inbox);
+        // The tracer knows the call by the name it is given.
+        ASSERT_NO_FATAL_FAILURE(receiveUntilKilledAfter(data, sending.key, inbox, row.syscall, name,
+                                                        nullptr, row.failed));
+        ASSERT_TRUE(fs::exists(inbox + "/" + name));
+        ASSERT_EQ(fs::file_size(inbox + "/" + name), 0u);
+        ASSERT_TRUE(fs::exists(inbox + "/" + name + ".parcelora"));
+
+        auto again = ChildProcess::run(
+            driver(), driverArgs(data, {"receive", sending.key, "--dir", inbox}), driverEnv());
+        EXPECT_EQ(again.exitCode, 0) << again.err;
+        EXPECT_THAT(again.out, HasSubstr("received 1 file ("));
+        EXPECT_EQ(sending.probe->finish(), TransferTask::FINISHED_SUCCESS)
+            << ::testing::PrintToString(sending.probe->codes());
+        const std::map<std::string, std::string> expected = {{name, source.bytes()}};
         const auto found = treeContents(inbox);
         EXPECT_TRUE(found == expected) << "the folder holds:\n" << describe(found);
         EXPECT_THAT(recordsLeft(data), IsEmpty());

@@ -22,6 +22,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
@@ -808,6 +809,40 @@ TEST_F(AFileResumesOnlyFromBytesOfTheSameFile,
          },
          {{"old.bin.parcelora", a.substr(0, Gate) + "more"}, {"doc.txt", "world"}},
          {""}});
+    EXPECT_TRUE(expiredRecordNamesLeftover());
+}
+
+// Such a leftover is read back once: later receives of other keys, into any
+// folder, read nothing of it while it stays as it was judged, and the log
+// says once which file stays and why. Once it changes it is judged again.
+TEST_F(AFileResumesOnlyFromBytesOfTheSameFile,
+       AnExpiredKeysLeftoverProvenOnlyInPartIsReadOnceWhileItStaysAsItWas)
+{
+    const IdentitiesAsRead asRead;
+    noBirthTimes();
+    expiredLeftover();
+    const std::string leftover = inbox + "/old.bin.parcelora";
+    std::ofstream(leftover, std::ios::app) << "more";
+    const LogLines log;
+    // Each read of it begins at its first byte; nothing else here is read.
+    std::atomic<int> reads{0};
+    Velkaro::StretchHasher::setPieceWatch([&](std::uint64_t at) { reads += at == 0 ? 1 : 0; });
+    const auto receiveInto = [&](const std::string& folder) {
+        EXPECT_EQ(receive(upload({stream(L"doc.txt", "world", SenderTime)}), folder),
+                  TransferTask::FINISHED_SUCCESS);
+    };
+    for (const std::string& folder : {inbox, work + "/elsewhere", inbox})
+        receiveInto(folder);
+    EXPECT_EQ(reads.load(), 1) << "reads of the leftover";
+    const std::string kept = "old.bin.parcelora: left by a receive whose key expired, kept";
+    EXPECT_EQ(log.containing(kept).size(), 1u);
+
+    std::ofstream(leftover, std::ios::app) << "!";
+    receiveInto(work + "/elsewhere");
+    Velkaro::StretchHasher::setPieceWatch({});
+    EXPECT_EQ(reads.load(), 2) << "reads of the leftover";
+    EXPECT_EQ(log.containing(kept).size(), 2u);
+    EXPECT_EQ(ParceloraTest::readFile(leftover), a.substr(0, Gate) + "more!");
     EXPECT_TRUE(expiredRecordNamesLeftover());
 }
 

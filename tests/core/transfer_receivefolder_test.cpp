@@ -159,3 +159,37 @@ TEST(ReceiveFolderTest, AFileIsPlacedOnlyWhereItWasMadeWhateverBecameOfTheLastFo
         EXPECT_EQ(contents(inbox), row.inbox);
     }
 }
+
+// A file is known by its number only on file systems that keep it for as
+// long as the file lives; elsewhere by the stretches noted of its bytes,
+// which means reading it back.
+TEST(ReceiveFolderTest, FileSystemsThatKeepTheirFilesNumbers)
+{
+    const struct
+    {
+        const char* what;
+        long type;
+        bool keeps;
+    } rows[] = {
+        {"ext4", 0xef53, true},
+        {"xfs", 0x58465342, true},
+        {"btrfs", 0x9123683e, true},
+        {"f2fs", static_cast<long>(0xf2f52010), true},
+        {"tmpfs", 0x01021994, true},
+        {"nfs", 0x6969, true},
+        {"overlay", 0x794c7630, true},
+        {"ntfs3", 0x7366746e, true},
+        {"zfs", 0x2fc12fc1, true},
+        {"bcachefs", static_cast<long>(0xca451a4e), true},
+        {"cephfs", 0x00c36400, true},
+        {"vfat", 0x4d44, false},
+        {"exfat", 0x2011bab0, false},
+        {"fuse", 0x65735546, false},
+        {"smb2", static_cast<long>(0xfe534d42), false},
+        {"cifs", static_cast<long>(0xff534d42), false},
+        {"unknown", 0x2e2e2e2e, false},
+        {"unreadable", 0, false},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(ReceiveFolder::keepsFileNumbers(row.type), row.keeps) << row.what;
+}

@@ -20,6 +20,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <regex>
@@ -287,6 +288,11 @@ std::string DownloadTask::recordText(bool madeOnly, bool withPlaced) const
             TemporaryRecords::add(text, temp,
                                   {file->size, file->time, noted.value_or(NotedFile())});
     }
+    {
+        std::lock_guard<std::mutex> lock(m_claimsMutex);
+        for (const auto& [senderName, claim] : m_claims)
+            TemporaryRecords::addClaim(text, senderName, claim);
+    }
     addEarlierLeftovers(text);
     return text;
 }
@@ -428,7 +434,7 @@ bool DownloadTask::adoptPlaced(FileState& file)
     const ReceiveFolder::Placement placement =
         m_receiveFolder.isPlaced(placed->name, placed->noted, file.size, keptTime(file), facts);
     if (placement == ReceiveFolder::Placement::None)
-        return false;
+        return adoptClaimed(file, *placed);
     // A run killed between the move and setting the time left the file
     // with the time it was written at.
     struct timespec times[2];
@@ -439,6 +445,43 @@ bool DownloadTask::adoptPlaced(FileState& file)
     // Reported with its own size and time: nothing of it is fetched again.
     file.temporary = FileState::Temporary::None;
     m_adopted.insert(&file);
+    return true;
+}
+
+bool DownloadTask::adoptClaimed(FileState& file, const TemporaryRecords::Placed& placed)
+{
+    const TemporaryRecords::Claim* claim = m_records.claim(toUtf8(file.name));
+    if (!claim || claim->name != placed.name || m_receiveFolder.made(claim->temporary))
+        return false;
+    // The temporary file the record names, noted as the file it was to move.
+    const TemporaryRecords::Entry* entry = m_records.find(claim->temporary);
+    if (!entry || !entry->sameSource(file.size, file.time) ||
+        entry->noted.made != placed.noted.made)
+        return false;
+    ReceiveFolder::Claim claimed{claim->since, std::nullopt};
+    if (claim->made) {
+        ReceiveFolder::Facts made;
+        made.size = claim->made->size;
+        made.timeNs = claim->made->timeNs;
+        made.changeNs = claim->made->changeNs;
+        made.identity = claim->made->identity;
+        claimed.made = made;
+    }
+    struct timespec times[2];
+    const bool timed = placedTimes(file, times);
+    ReceiveFolder::Facts held;
+    if (!m_receiveFolder.placeClaimed(claim->temporary, claim->name, entry->noted, file.size,
+                                      claimed, held, timed ? times : nullptr))
+        return false;
+    logFormat(boost::format("%1%: moved over the empty file that claimed its name, as a run cut "
+                            "off in between was to\n") %
+              claim->name);
+    m_naming.assignPaths(file, fromUtf8(claim->name), true, nullptr);
+    file.placed = entry->noted;
+    file.placed.made = held.identity;
+    file.temporary = FileState::Temporary::None;
+    m_adopted.insert(&file);
+    m_records.forget(claim->temporary);
     return true;
 }
 
@@ -831,7 +874,8 @@ int DownloadTask::claimTemporary(std::string& name)
         const int fd = m_receiveFolder.create(name, &made);
         if (fd >= 0) {
             // Noted at once: a run killed now leaves bytes the next one
-            // knows as its own.
+            // knows as its own. Not between a store's text and its rename.
+            std::shared_lock<std::shared_mutex> noting(m_recordWrite);
             bool noted;
             if (renamed) {
                 renamed->noted.made = made;
@@ -839,6 +883,7 @@ int DownloadTask::claimTemporary(std::string& name)
             } else {
                 noted = m_records.noteMade(name, made);
             }
+            noting.unlock();
             if (!noted) {
                 noResume(recordWriteFailure());
                 tellNoResume();
@@ -998,9 +1043,11 @@ bool DownloadTask::endHeldFile(Transfer& transport, const std::string& url, cons
 bool DownloadTask::placeFile(FileState& file, const std::string& temp, const NotedFile& whole)
 {
     std::string name;
+    std::string senderName;
     {
         std::lock_guard<std::mutex> lock(filesMutex());
         name = m_naming.relativeName(file.path);
+        senderName = toUtf8(file.name);
     }
     struct timespec times[2];
     placedTimes(file, times);
@@ -1009,8 +1056,13 @@ bool DownloadTask::placeFile(FileState& file, const std::string& temp, const Not
         // that appeared at the name meanwhile stays, and this one takes the
         // next free name.
         ReceiveFolder::Facts held;
-        const int error =
-            m_receiveFolder.place(temp, name, file.size, held, !renameOnConflict, times);
+        const int error = m_receiveFolder.place(
+            temp, name, file.size, held, !renameOnConflict, times,
+            [&](const ReceiveFolder::Facts* made) { noteClaim(senderName, temp, name, made); });
+        {
+            std::lock_guard<std::mutex> lock(m_claimsMutex);
+            m_claims.erase(senderName);
+        }
         if (error == ReceiveFolder::NotWhole) {
             // Whatever the transport reported, the file is not whole: it
             // stays a temporary file and the task cannot end in success.
@@ -1049,6 +1101,31 @@ bool DownloadTask::placeFile(FileState& file, const std::string& temp, const Not
         }
         logFormat(boost::format("%1%: the name was taken meanwhile\n") % name);
         name = toUtf8(next);
+    }
+}
+
+void DownloadTask::noteClaim(const std::string& senderName, const std::string& temp,
+                             const std::string& name, const ReceiveFolder::Facts* made)
+{
+    std::shared_lock<std::shared_mutex> noting(m_recordWrite);
+    bool noted;
+    {
+        std::lock_guard<std::mutex> lock(m_claimsMutex);
+        if (!made) {
+            TemporaryRecords::Claim& claim = m_claims[senderName];
+            claim = {temp, name, static_cast<std::int64_t>(std::time(nullptr)), std::nullopt};
+            noted = m_records.noteClaim(senderName, claim);
+        } else {
+            const TemporaryRecords::Found found{made->size, made->timeNs, made->changeNs,
+                                                made->identity};
+            m_claims[senderName].made = found;
+            noted = m_records.noteClaimed(senderName, found);
+        }
+    }
+    if (!noted) {
+        noting.unlock();
+        noResume(recordWriteFailure());
+        tellNoResume();
     }
 }
 
@@ -1138,7 +1215,9 @@ std::string DownloadTask::notePlaced(const FileState& file, const std::string& n
         return noted;
     // A run killed before the next store takes the file up where it is,
     // whatever became of its time since.
+    std::shared_lock<std::shared_mutex> noting(m_recordWrite);
     if (!m_records.notePlaced(senderName, placed)) {
+        noting.unlock();
         noResume(recordWriteFailure());
         tellNoResume();
     }

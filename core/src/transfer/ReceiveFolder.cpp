@@ -177,42 +177,11 @@ long fileSystemType(int fd)
     return type;
 }
 
-// Whether the file system that fd is on keeps the number (inode) of each of
-// its files for as long as the file lives, by the type it reports. Some make
-// a number up each time a file is looked up anew (at every mount, or once it
-// left the cache), and may give it to another file later: there a number
-// says nothing of which file it is.
-// - FAT (vfat, msdos) and exFAT keep no numbers: the kernel makes them from
-//   where a file's entry lies, or counts them up, at each mount.
-// - FUSE file systems (exFAT and NTFS drivers, sshfs and many others) show
-//   whatever numbers their program makes, which many count up anew.
-// - SMB shares (cifs, smb3) keep the server's numbers only where the server
-//   gives them and the mount asks for them, and make them up otherwise.
-// Those below keep them on disk (ext4, xfs, btrfs, f2fs, NTFS in the kernel,
-// HFS+, tmpfs while mounted), take the server's (NFS), or show those of the
-// layer a file lives on (overlay: the files a download makes live on its
-// upper layer). Any other type, and one that cannot be read, counts as one
-// that does not keep them: the stretches only ever claim less.
+// Whether the file system that fd is on keeps its files' numbers (see
+// keepsFileNumbers).
 bool numbersLast(int fd)
 {
-    constexpr unsigned long Ntfs3Magic = 0x7366746e;
-    constexpr unsigned long NtfsMagic = 0x5346544e;
-    constexpr unsigned long HfsPlusMagic = 0x482b;
-    switch (static_cast<unsigned long>(fileSystemType(fd))) {
-    case EXT4_SUPER_MAGIC:
-    case XFS_SUPER_MAGIC:
-    case BTRFS_SUPER_MAGIC:
-    case F2FS_SUPER_MAGIC:
-    case TMPFS_MAGIC:
-    case NFS_SUPER_MAGIC:
-    case OVERLAYFS_SUPER_MAGIC:
-    case Ntfs3Magic:
-    case NtfsMagic:
-    case HfsPlusMagic:
-        return true;
-    default:
-        return false;
-    }
+    return ReceiveFolder::keepsFileNumbers(fileSystemType(fd));
 }
 
 // The type of the FUSE mount (its "fuse." or "fuseblk." subtype) that holds
@@ -290,7 +259,8 @@ bool heldElsewhere(int fd)
 
 // Moves from to to in one folder or two without ever replacing what is at
 // to: 0, or the system's error.
-int moveNoReplace(int fromDir, const char* from, int toDir, const char* to)
+int moveNoReplace(int fromDir, const char* from, int toDir, const char* to,
+                  const ReceiveFolder::Claiming& claiming)
 {
     if (::renameat2(fromDir, from, toDir, to, RENAME_NOREPLACE) == 0)
         return 0;
@@ -306,10 +276,15 @@ int moveNoReplace(int fromDir, const char* from, int toDir, const char* to)
         return EEXIST;
     // Nor links: an empty file claims the name first, and only it is
     // replaced.
+    if (claiming)
+        claiming(nullptr);
     const int placeholder =
         ::openat(toDir, to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (placeholder < 0)
         return errno;
+    ReceiveFolder::Facts made;
+    if (claiming && regularFacts(placeholder, std::string(), made))
+        claiming(&made);
     ::close(placeholder);
     if (::renameat(fromDir, from, toDir, to) == 0)
         return 0;
@@ -763,11 +738,16 @@ bool ReceiveFolder::adopt(const std::string& name, const NotedFile& noted)
     return true;
 }
 
-ReceiveFolder::Removal ReceiveFolder::removeWhole(const std::string& name, const NotedFile& noted)
+ReceiveFolder::Removal ReceiveFolder::removeWhole(const std::string& name, const NotedFile& noted,
+                                                  Facts* judged, std::uint64_t* proven)
 {
     Descriptor file;
     Facts found;
     const Proof proof = judgeAt(name, noted, Hold::Take, file, found);
+    if (judged)
+        *judged = found;
+    if (proven)
+        *proven = proof.prefix ? proof.prefix->length : 0;
     if (!proof.decided)
         return Removal::Undecided;
     if (!proof.whole)
@@ -795,6 +775,49 @@ ReceiveFolder::Placement ReceiveFolder::isPlaced(const std::string& name, const 
                                                                      : Placement::Placed;
 }
 
+// Some file systems make a number up each time a file is looked up anew (at
+// every mount, or once it left the cache), and may give it to another file
+// later: there a number says nothing of which file it is.
+// - FAT (vfat, msdos) and exFAT keep no numbers: the kernel makes them from
+//   where a file's entry lies, or counts them up, at each mount.
+// - FUSE file systems (exFAT and NTFS drivers, sshfs and many others) show
+//   whatever numbers their program makes, which many count up anew.
+// - SMB shares (cifs, smb3) keep the server's numbers only where the server
+//   gives them and the mount asks for them, and make them up otherwise.
+// Those below keep them on disk (ext2/3/4, xfs, btrfs, f2fs, ZFS, bcachefs,
+// NTFS in the kernel, HFS+, tmpfs while mounted), take the server's (NFS,
+// CephFS, whose numbers are the cluster's), or show those of the layer a
+// file lives on (overlay: the files a download makes live on its upper
+// layer). Any other type, and one that cannot be read, counts as one that
+// does not keep them: the stretches only ever claim less.
+bool ReceiveFolder::keepsFileNumbers(long type)
+{
+    constexpr unsigned long Ntfs3Magic = 0x7366746e;
+    constexpr unsigned long NtfsMagic = 0x5346544e;
+    constexpr unsigned long HfsPlusMagic = 0x482b;
+    constexpr unsigned long ZfsMagic = 0x2fc12fc1;
+    constexpr unsigned long BcachefsMagic = 0xca451a4e;
+    constexpr unsigned long CephMagic = 0x00c36400;
+    switch (static_cast<unsigned long>(type)) {
+    case EXT4_SUPER_MAGIC:
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case F2FS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+    case NFS_SUPER_MAGIC:
+    case OVERLAYFS_SUPER_MAGIC:
+    case Ntfs3Magic:
+    case NtfsMagic:
+    case HfsPlusMagic:
+    case ZfsMagic:
+    case BcachefsMagic:
+    case CephMagic:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool ReceiveFolder::sameTime(int a, int b) const
 {
     return std::llabs(static_cast<long long>(a) - b) < m_timeStep;
@@ -811,7 +834,8 @@ void ReceiveFolder::setFileSystemView(std::function<void(long&)> view)
 }
 
 int ReceiveFolder::place(const std::string& from, const std::string& to, std::uint64_t size,
-                         Facts& held, bool replace, const struct timespec* times)
+                         Facts& held, bool replace, const struct timespec* times,
+                         const Claiming& claiming)
 {
     const std::optional<FileIdentity> identity = made(from);
     if (!identity)
@@ -850,7 +874,7 @@ int ReceiveFolder::place(const std::string& from, const std::string& to, std::ui
     if (replace)
         error = ::renameat(fromDir, fromLeaf.c_str(), toDir, toLeaf.c_str()) == 0 ? 0 : errno;
     else
-        error = moveNoReplace(fromDir, fromLeaf.c_str(), toDir, toLeaf.c_str());
+        error = moveNoReplace(fromDir, fromLeaf.c_str(), toDir, toLeaf.c_str(), claiming);
     if (error != 0) {
         // Whole, it waits for the folder: nothing writes it meanwhile, and
         // nothing keeps its drive from being made read-only.
@@ -864,6 +888,51 @@ int ReceiveFolder::place(const std::string& from, const std::string& to, std::ui
         ::utimensat(toDir, toLeaf.c_str(), times, AT_SYMLINK_NOFOLLOW);
     release(from);
     return 0;
+}
+
+bool ReceiveFolder::placeClaimed(const std::string& from, const std::string& to,
+                                 const NotedFile& noted, std::uint64_t size, const Claim& claim,
+                                 Facts& held, const struct timespec* times)
+{
+    // Held while it is moved: nobody else takes it up meanwhile.
+    Descriptor file;
+    const Proof proof = judgeAt(from, noted, Hold::Take, file, held);
+    if (!proof.holdsWhole(size) || held.size != size)
+        return false;
+    Descriptor toOwned;
+    std::string toLeaf;
+    const int toDir = parentOf(to, toLeaf, toOwned);
+    if (toDir < 0)
+        return false;
+    const Descriptor claimed(
+        ::openat(toDir, toLeaf.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+    Facts there;
+    if (claimed.get() < 0 || !regularFacts(claimed.get(), std::string(), there) ||
+        there.size != 0 || heldElsewhere(claimed.get()))
+        return false;
+    if (claim.made) {
+        // The very file made, as it was made: nothing wrote to it since, and
+        // where numbers last, it is the one numbered so.
+        const Facts& made = *claim.made;
+        if (there.timeNs != made.timeNs ||
+            (m_numbersLast && (there.changeNs != made.changeNs || there.identity != made.identity)))
+            return false;
+    } else if (there.time < claim.since - m_timeStep) {
+        // Killed before the empty file was noted: made no earlier than the
+        // claim, as the file system keeps times (to its step, and a clock
+        // read coarsely may lag a little).
+        return false;
+    }
+    Descriptor fromOwned;
+    std::string fromLeaf;
+    const int fromDir = parentOf(from, fromLeaf, fromOwned);
+    Facts again;
+    if (fromDir < 0 || !regularFacts(fromDir, fromLeaf, again) || again.identity != held.identity ||
+        ::renameat(fromDir, fromLeaf.c_str(), toDir, toLeaf.c_str()) != 0)
+        return false;
+    if (times)
+        ::utimensat(toDir, toLeaf.c_str(), times, AT_SYMLINK_NOFOLLOW);
+    return true;
 }
 
 bool ReceiveFolder::exists(const std::string& name) const

@@ -1,6 +1,7 @@
 #include "velkaro/transfer/TemporaryRecords.h"
 
 #include "velkaro/runtime/Codecs.h"
+#include "velkaro/runtime/Log.h"
 #include "velkaro/runtime/TextCodec.h"
 #include "velkaro/transfer/ReceiveFolder.h"
 #include "velkaro/transport/WideFile.h"
@@ -15,6 +16,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <limits>
 #include <map>
@@ -55,6 +57,11 @@ struct Record
     std::int64_t expires = 0;
     std::unordered_map<std::string, TemporaryRecords::Entry> entries;
     std::unordered_map<std::string, TemporaryRecords::Placed> placed;
+    std::unordered_map<std::string, TemporaryRecords::Claim> claims;
+    // The key expired, and the file at the temporary file's name was proven
+    // the download's only in part: it stays, and is not judged again while
+    // it is found as it was then (see removeTemporaries).
+    std::unordered_map<std::string, TemporaryRecords::Found> kept;
 };
 
 // A number in decimal. A file's notes are made as its bytes come: they are
@@ -151,6 +158,33 @@ bool readIdentity(const char*& next, FileIdentity& identity)
            readNumber(next, identity.birthNs);
 }
 
+void addFound(std::string& out, const TemporaryRecords::Found& found)
+{
+    addNumber(out, found.size);
+    out += ' ';
+    addNumber(out, found.timeNs);
+    out += ' ';
+    addNumber(out, found.changeNs);
+    out += ' ';
+    addIdentity(out, found.identity);
+}
+
+bool readFound(const char*& next, TemporaryRecords::Found& found)
+{
+    return readNumber(next, found.size) && readNumber(next, found.timeNs) &&
+           readNumber(next, found.changeNs) && readIdentity(next, found.identity);
+}
+
+// A line of a leftover of an expired key kept as found (see prune).
+void addKept(std::string& out, const std::string& temporary, const TemporaryRecords::Found& found)
+{
+    out += "k ";
+    addFound(out, found);
+    out += ' ';
+    out += temporary;
+    out += '\n';
+}
+
 // A file is noted as put in place, with the stretches of every byte of it,
 // before it is moved: a run killed before the move left it at its temporary
 // name, and the entry that names the file made there (the same identity,
@@ -197,10 +231,10 @@ bool parse(const std::string& in, Record& record)
             givePlacedStretches(record);
             return true;
         }
-        // Numbers end in a space; a line ends in its name (none for "p" and
-        // "e").
-        const std::string line =
-            in.substr(at, end - at) + (in[at] == 'p' || in[at] == 'e' ? " " : "");
+        // Numbers end in a space; a line ends in its name (none for "p",
+        // "e", "h" and "g", whose names follow as texts).
+        const bool numbersOnly = in[at] == 'p' || in[at] == 'e' || in[at] == 'h' || in[at] == 'g';
+        const std::string line = in.substr(at, end - at) + (numbersOnly ? " " : "");
         at = end + 1;
         if (line.size() < 2 || line[1] != ' ')
             return false;
@@ -225,7 +259,37 @@ bool parse(const std::string& in, Record& record)
                 // on this one.
                 found->second.noted = NotedFile();
                 found->second.noted.made = made;
+                record.kept.erase(next);
             }
+            break;
+        }
+        case 'k': {
+            TemporaryRecords::Found kept;
+            if (!readFound(next, kept) || *next == '\0')
+                return false;
+            if (record.entries.count(next))
+                record.kept[next] = kept;
+            break;
+        }
+        case 'h': {
+            TemporaryRecords::Claim claim;
+            std::string sender;
+            if (!readNumber(next, claim.since) || *next != '\0' || !readText(in, at, sender) ||
+                !readText(in, at, claim.temporary) || !readText(in, at, claim.name))
+                return false;
+            if (ReceiveFolder::isPlainName(claim.temporary) &&
+                ReceiveFolder::isPlainName(claim.name))
+                record.claims[sender] = std::move(claim);
+            break;
+        }
+        case 'g': {
+            TemporaryRecords::Found made;
+            std::string sender;
+            if (!readFound(next, made) || *next != '\0' || !readText(in, at, sender))
+                return false;
+            const auto found = record.claims.find(sender);
+            if (found != record.claims.end())
+                found->second.made = made;
             break;
         }
         case 's': {
@@ -435,21 +499,41 @@ bool expired(const Record& record)
 // wrote goes where the folder proves every byte of it the download's; the
 // files it put in place stay, and so does whatever else took a name since.
 // A file proven the download's only in part stays as well, and the record
-// keeps naming it, so that it is never left without a record that knows it.
-// The proof needs the folder: while it cannot be reached the record stays as
-// it is, to be pruned once it can. So it does when stop gives up a read on
-// the way; false then.
-bool removeTemporaries(Record& record, const std::function<bool()>& stop)
+// keeps naming it, so that it is never left without a record that knows it;
+// kept tells what the file was like then (lines to add to the record), and
+// while it stays so it is not read again: every later receive would read it
+// whole, and nothing about it changes. The proof needs the folder: while it
+// cannot be reached the record stays as it is, to be pruned once it can. So
+// it does when stop gives up a read on the way; false then.
+bool removeTemporaries(Record& record, const std::function<bool()>& stop, std::string& kept)
 {
     ReceiveFolder folder;
     if (folderAway(record) || !folder.open(record.folder))
         return true;
     folder.stopReadingWhen(stop);
+    ReceiveFolder::Looks looks;
     for (auto entry = record.entries.begin(); entry != record.entries.end();) {
-        switch (folder.removeWhole(entry->first, entry->second.noted)) {
+        const std::string& name = entry->first;
+        ReceiveFolder::Facts facts;
+        const auto judged = record.kept.find(name);
+        if (judged != record.kept.end() && folder.facts(name, facts, &looks) &&
+            judged->second ==
+                TemporaryRecords::Found{facts.size, facts.timeNs, facts.changeNs, facts.identity}) {
+            ++entry;
+            continue;
+        }
+        std::uint64_t proven = 0;
+        switch (folder.removeWhole(name, entry->second.noted, &facts, &proven)) {
         case ReceiveFolder::Removal::Undecided:
             return false;
         case ReceiveFolder::Removal::Kept:
+            // (A file proven whole that could not be removed is tried again.)
+            if (proven < facts.size || facts.size == 0) {
+                addKept(kept, name, {facts.size, facts.timeNs, facts.changeNs, facts.identity});
+                logFormat(boost::format("%1%/%2%: left by a receive whose key expired, kept: only "
+                                        "%3% of its %4% bytes are known as that receive's\n") %
+                          record.folder % name % proven % facts.size);
+            }
             ++entry;
             break;
         case ReceiveFolder::Removal::Removed:
@@ -466,6 +550,27 @@ bool endsWith(const std::string& text, const std::string& end)
 {
     return text.size() >= end.size() &&
            text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// Adds lines to the record at path, which holds text and is looked at (not
+// held): written beside it and renamed over it, as its holder stores it, by
+// a name of its own, since others may look at it meanwhile. Its holder, who
+// waits for the looks to end, then takes the record anew.
+void addToRecord(const std::string& path, const std::string& folder, std::string text,
+                 const std::string& lines)
+{
+    // A note cut short by a crash would run into the first line added.
+    text.erase(text.rfind('\n') + 1);
+    text += lines;
+    std::string fresh = path + ".XXXXXX" + NewSuffix;
+    const int fd = ::mkostemps(fresh.data(), static_cast<int>(std::strlen(NewSuffix)), O_CLOEXEC);
+    if (fd < 0)
+        return;
+    if (writeAll(fd, text, 0) && ::fdatasync(fd) == 0 && ::rename(fresh.c_str(), path.c_str()) == 0)
+        syncFolder(folder);
+    else
+        ::unlink(fresh.c_str());
+    ::close(fd);
 }
 
 } // namespace
@@ -486,6 +591,7 @@ TemporaryRecords::Taken TemporaryRecords::take(const std::wstring& key, const st
     release(false);
     m_entries.clear();
     m_placed.clear();
+    m_claims.clear();
     if (m_folder.empty())
         return Taken::Off;
     // The keys in the records are the user's business alone.
@@ -503,6 +609,7 @@ TemporaryRecords::Taken TemporaryRecords::take(const std::wstring& key, const st
         record.folder == folder) {
         m_entries = std::move(record.entries);
         m_placed = std::move(record.placed);
+        m_claims = std::move(record.claims);
     }
     {
         std::lock_guard<std::shared_mutex> lock(m_mutex);
@@ -535,6 +642,12 @@ const TemporaryRecords::Placed* TemporaryRecords::placed(const std::string& send
     return found == m_placed.end() ? nullptr : &found->second;
 }
 
+const TemporaryRecords::Claim* TemporaryRecords::claim(const std::string& senderName) const
+{
+    const auto found = m_claims.find(senderName);
+    return found == m_claims.end() ? nullptr : &found->second;
+}
+
 void TemporaryRecords::add(std::string& text, const std::string& temporary, const Entry& entry)
 {
     addFacts(text, 't', entry.size, entry.time, entry.noted.made);
@@ -561,6 +674,23 @@ void TemporaryRecords::addPlaced(std::string& text, const std::string& senderNam
     text += '\n';
     addText(text, senderName);
     addText(text, placed.name);
+}
+
+void TemporaryRecords::addClaim(std::string& text, const std::string& senderName,
+                                const Claim& claim)
+{
+    text += "h ";
+    addNumber(text, claim.since);
+    text += '\n';
+    addText(text, senderName);
+    addText(text, claim.temporary);
+    addText(text, claim.name);
+    if (claim.made) {
+        text += "g ";
+        addFound(text, *claim.made);
+        text += '\n';
+        addText(text, senderName);
+    }
 }
 
 bool TemporaryRecords::store(const std::string& text)
@@ -620,6 +750,24 @@ bool TemporaryRecords::notePlaced(const std::string& senderName, const Placed& p
 {
     std::string lines;
     addPlaced(lines, senderName, placed);
+    return note(lines);
+}
+
+bool TemporaryRecords::noteClaim(const std::string& senderName, const Claim& claim)
+{
+    Claim made = claim;
+    made.made.reset();
+    std::string lines;
+    addClaim(lines, senderName, made);
+    return note(lines);
+}
+
+bool TemporaryRecords::noteClaimed(const std::string& senderName, const Found& made)
+{
+    std::string lines = "g ";
+    addFound(lines, made);
+    lines += '\n';
+    addText(lines, senderName);
     return note(lines);
 }
 
@@ -685,10 +833,13 @@ void TemporaryRecords::prune(const std::string& own, const std::function<bool()>
         bool stopped = false;
         if (readAll(fd, text)) {
             const bool read = parse(text, record);
+            std::string kept;
             if (read && expired(record))
-                stopped = !removeTemporaries(record, stop);
+                stopped = !removeTemporaries(record, stop, kept);
             if (!read || !anyFileLeft(record))
                 ::unlink(path.c_str());
+            else if (!kept.empty())
+                addToRecord(path, m_folder, std::move(text), kept);
         }
         ::close(fd);
         if (stopped)

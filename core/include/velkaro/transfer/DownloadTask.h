@@ -183,8 +183,13 @@ private:
     // adoptPlaced): the one choice that proveEarlierFiles reads ahead for.
     const TemporaryRecords::Placed* placedToTakeUp(const FileState& file) const;
     // With the files' lock held: the file as an earlier run of the download
-    // put it in place, when it is still there as it was.
+    // put it in place, when it is still there as it was; or, where that run
+    // was killed between claiming the name by an empty file and moving the
+    // file over it, once that move is completed (see adoptClaimed).
     bool adoptPlaced(FileState& file);
+    // With the files' lock held: completes the move into place that an
+    // earlier run was killed in, where placed says the file was to be put.
+    bool adoptClaimed(FileState& file, const TemporaryRecords::Placed& placed);
     // Reads back, without the files' lock, whatever files of an earlier run
     // the files not prepared yet may take up, so that preparing them finds
     // them judged. False when a cancel gave the reading up.
@@ -227,6 +232,11 @@ private:
     // the name noted. whole: what was noted of all its bytes, until it is in
     // place.
     std::string notePlaced(const FileState& file, const std::string& noted, const NotedFile& whole);
+    // Notes in the record, and keeps for its stores until the move is over,
+    // that the name of the sender's file senderName is claimed for the
+    // temporary file temp (see ReceiveFolder::Claiming).
+    void noteClaim(const std::string& senderName, const std::string& temp, const std::string& name,
+                   const ReceiveFolder::Facts* made);
     // Notes why a whole file cannot be moved to its name.
     static void notPlaced(FileState& file, int error);
     // placeFile, and what goes with a file in place: its record goes. False
@@ -278,11 +288,16 @@ private:
     std::chrono::steady_clock::time_point m_unplacedSince;
     // How many times the record was written whole (with the files' lock).
     std::uint64_t m_recordStores = 0;
-    // Taken shared by a note of a file's stretch, alone by a store of the
-    // whole record: a note never lands between the record's text and its
-    // store, which would lose it. The parts note their stretches without
+    // Taken shared by a note in the record (a file's stretch, a file made,
+    // put in place or a name claimed), alone by a store of the whole
+    // record: a note never lands between the record's text and its store,
+    // which would lose it. The parts note their stretches without
     // the files' lock, and so without waiting on each other.
     std::shared_mutex m_recordWrite;
+    // Names claimed for files being moved into place, by the sender's name
+    // (see noteClaim): every store of the record notes them again.
+    mutable std::mutex m_claimsMutex;
+    std::unordered_map<std::string, TemporaryRecords::Claim> m_claims;
 };
 
 } // namespace Velkaro

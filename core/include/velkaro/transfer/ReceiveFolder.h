@@ -166,8 +166,11 @@ public:
         Undecided,
     };
     // Removes the file at name when an earlier run is proven to have written
-    // the whole of it (see ProvenWhole); nothing is ever cut.
-    Removal removeWhole(const std::string& name, const NotedFile& noted);
+    // the whole of it (see ProvenWhole); nothing is ever cut. judged, when
+    // given, is told what the file judged held, and proven how many of its
+    // first bytes were proven the download's.
+    Removal removeWhole(const std::string& name, const NotedFile& noted, Facts* judged = nullptr,
+                        std::uint64_t* proven = nullptr);
     // What isPlaced finds of a file an earlier run put in place.
     enum class Placement
     {
@@ -189,18 +192,46 @@ public:
     // not read again.
     Placement isPlaced(const std::string& name, const NotedFile& noted, std::uint64_t size,
                        int time, Facts& facts) const;
+    // Whether a file system of the type given (as statfs gives it) keeps the
+    // number (inode) of each of its files for as long as the file lives.
+    static bool keepsFileNumbers(long type);
     // Whether two modification times are the same as the folder's file
     // system keeps times: FAT keeps them in 2-second steps.
     bool sameTime(int a, int b) const;
 
+    // Told, where a move cannot refuse to replace (see place), just before
+    // an empty file is made to claim the name (made: null), and once it is
+    // (made: what it holds), so that a run killed before the move over it
+    // leaves its word on whose the empty file is (see placeClaimed).
+    using Claiming = std::function<void(const Facts* made)>;
     // Moves the file this download made at from to the name to, when it
     // holds size bytes: never over what is there unless replace; then gives
     // it times, when there are any. 0, NotWhole, or the system's error
     // (EEXIST: something is at to; ENOENT: the download has no file at
     // from). held: what the file held as it was looked at before the move.
+    // Where the folder can neither refuse to replace on a move nor give a
+    // file a second name, an empty file claims the name first, and only it
+    // is replaced; claiming hears of it.
     static constexpr int NotWhole = -1;
     int place(const std::string& from, const std::string& to, std::uint64_t size, Facts& held,
-              bool replace, const struct timespec* times = nullptr);
+              bool replace, const struct timespec* times = nullptr,
+              const Claiming& claiming = nullptr);
+    // What a run noted as it claimed a name (see Claiming): the clock's
+    // seconds just before the empty file was made, and the empty file as
+    // made, when that was noted.
+    struct Claim
+    {
+        std::int64_t since = 0;
+        std::optional<Facts> made;
+    };
+    // Completes the move into place of a run killed between claiming to and
+    // moving from over it: when from holds the file noted, proven whole
+    // (size bytes, see judge), and to is still the empty file claimed, as
+    // claim tells, and nobody holds it. Then gives it times, when there are
+    // any. held: what the file held as it was looked at before the move.
+    bool placeClaimed(const std::string& from, const std::string& to, const NotedFile& noted,
+                      std::uint64_t size, const Claim& claim, Facts& held,
+                      const struct timespec* times = nullptr);
     // Whether the file identified (one this download made) is at name, and
     // what it holds.
     bool isAt(const std::string& name, const FileIdentity& identity, Facts& facts,

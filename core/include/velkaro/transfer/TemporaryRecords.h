@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
 #include <string>
 #include <unordered_map>
@@ -37,6 +38,21 @@ namespace Velkaro {
 class TemporaryRecords
 {
 public:
+    // What a file found at a name was like when it was judged.
+    struct Found
+    {
+        std::uint64_t size = 0;
+        std::int64_t timeNs = 0;
+        std::int64_t changeNs = 0;
+        FileIdentity identity;
+
+        bool operator==(const Found& other) const
+        {
+            return size == other.size && timeNs == other.timeNs && changeNs == other.changeNs &&
+                   identity == other.identity;
+        }
+    };
+
     struct Entry
     {
         std::uint64_t size = 0;
@@ -57,6 +73,20 @@ public:
         std::uint64_t size = 0;
         int time = 0;
         NotedFile noted;
+    };
+
+    // A name a file of the download was claimed for by an empty file, to be
+    // moved over it, where the folder cannot refuse to replace on a move
+    // (see ReceiveFolder::place), by the sender's name of the file.
+    struct Claim
+    {
+        // The temporary file moved, and the name below the folder.
+        std::string temporary;
+        std::string name;
+        // The clock's seconds just before the empty file was made.
+        std::int64_t since = 0;
+        // The empty file as it was made, once that was noted.
+        std::optional<Found> made;
     };
 
     enum class Taken
@@ -101,10 +131,13 @@ public:
     const Placed* placed(const std::string& senderName) const;
     // Whether it said any file was put in place.
     bool anyPlaced() const { return !m_placed.empty(); }
+    // The last name it said the sender's file name was claimed for.
+    const Claim* claim(const std::string& senderName) const;
 
     // Notes an entry in the text that store writes.
     static void add(std::string& text, const std::string& temporary, const Entry& entry);
     static void addPlaced(std::string& text, const std::string& senderName, const Placed& placed);
+    static void addClaim(std::string& text, const std::string& senderName, const Claim& claim);
     // Replaces what the held record says with text made by add and
     // addPlaced; false (the record then goes) when it could not be written.
     bool store(const std::string& text);
@@ -115,6 +148,9 @@ public:
     bool noteMade(const std::string& temporary, const FileIdentity& made);
     bool noteEntry(const std::string& temporary, const Entry& entry);
     bool notePlaced(const std::string& senderName, const Placed& placed);
+    // noteClaim before the empty file is made, noteClaimed once it is.
+    bool noteClaim(const std::string& senderName, const Claim& claim);
+    bool noteClaimed(const std::string& senderName, const Found& made);
     // Notes in the held record (if any) a stretch of the bytes written into
     // the temporary file named, which begins at start; false (the record
     // then goes) when it could not be written.
@@ -144,6 +180,7 @@ private:
     std::atomic<std::uint64_t> m_end{0};
     std::unordered_map<std::string, Entry> m_entries;
     std::unordered_map<std::string, Placed> m_placed;
+    std::unordered_map<std::string, Claim> m_claims;
 };
 
 } // namespace Velkaro
